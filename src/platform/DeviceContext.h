@@ -1,0 +1,51 @@
+#pragma once
+// The device context that the engine measures on: device caps by their GDI index
+// names, the selected font, text metrics and extents of CP932 bytes.
+
+#include "Font.h"
+
+#include <QSize>
+
+#include <optional>
+
+enum TDeviceCap : int {
+  HORZSIZE = 4,
+  VERTSIZE = 6,
+  HORZRES = 8,
+  VERTRES = 10,
+  LOGPIXELSX = 88,
+  LOGPIXELSY = 90,
+  PHYSICALWIDTH = 110,
+  PHYSICALHEIGHT = 111,
+  PHYSICALOFFSETX = 112,
+  PHYSICALOFFSETY = 113,
+};
+
+struct TTextMetric {
+  int tmHeight = 0; // ascent + descent
+  int tmAscent = 0;
+  int tmDescent = 0;
+  int tmExternalLeading = 0;
+};
+
+class TDeviceContext {
+public:
+  virtual ~TDeviceContext() = default;
+
+  virtual int GetDeviceCaps(int index) const = 0;
+
+  // Makes the font current; its character height in pixels is
+  // MulDiv(Size, LOGPIXELSY, 72). Returns the font that was current before (none
+  // when the context had none of ours).
+  virtual std::optional<TFont> SelectFont(const TFont& font) = 0;
+  // Forgets the current font (the state before the first SelectFont).
+  virtual void DeselectFont() = 0;
+  virtual std::optional<TFont> CurrentFont() const = 0;
+
+  virtual TTextMetric GetTextMetrics() const = 0;
+  // Width and height of n bytes of CP932 text in the current font.
+  virtual QSize GetTextExtent(const char* s, int n) const = 0;
+  // The number of bytes of the longest prefix of whole characters whose width is
+  // at most maxExtent; false when nothing can be measured (no font).
+  virtual bool GetTextFit(const char* s, int n, int maxExtent, int& fit) const = 0;
+};

@@ -1,0 +1,74 @@
+#include "FakeDeviceContext.h"
+
+#include "Codepage.h"
+#include "SysUtils.h"
+
+TFakeDeviceContext::TFakeDeviceContext(int dpi) {
+  // A4: 210 x 297 mm.
+  const int w = MulDiv(2100, dpi, 254);
+  const int h = MulDiv(2970, dpi, 254);
+  FCaps = {{HORZSIZE, 210},     {VERTSIZE, 297},       {HORZRES, w},          {VERTRES, h},
+           {LOGPIXELSX, dpi},   {LOGPIXELSY, dpi},     {PHYSICALWIDTH, w},    {PHYSICALHEIGHT, h},
+           {PHYSICALOFFSETX, 0}, {PHYSICALOFFSETY, 0}};
+}
+
+int TFakeDeviceContext::GetDeviceCaps(int index) const {
+  auto it = FCaps.find(index);
+  return it == FCaps.end() ? 0 : it->second;
+}
+
+std::optional<TFont> TFakeDeviceContext::SelectFont(const TFont& font) {
+  std::optional<TFont> old = FFont;
+  FFont = font;
+  return old;
+}
+
+int TFakeDeviceContext::CharHeight() const {
+  if (FixedHeight > 0) return FixedHeight;
+  return FFont ? MulDiv(FFont->Size, GetDeviceCaps(LOGPIXELSY), 72) : 0;
+}
+
+int TFakeDeviceContext::SingleWidth() const {
+  return FixedSingleWidth > 0 ? FixedSingleWidth : CharHeight() / 2;
+}
+
+int TFakeDeviceContext::DoubleWidth() const {
+  return FixedDoubleWidth > 0 ? FixedDoubleWidth : 2 * SingleWidth();
+}
+
+TTextMetric TFakeDeviceContext::GetTextMetrics() const {
+  TTextMetric tm;
+  tm.tmHeight = CharHeight();
+  tm.tmAscent = tm.tmHeight * 4 / 5;
+  tm.tmDescent = tm.tmHeight - tm.tmAscent;
+  tm.tmExternalLeading = ExternalLeading;
+  return tm;
+}
+
+QSize TFakeDeviceContext::GetTextExtent(const char* s, int n) const {
+  ++MeasureCalls;
+  const std::string_view text(s, static_cast<std::size_t>(n));
+  int width = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t len = CharLength(text, pos);
+    width += len == 2 ? DoubleWidth() : SingleWidth();
+    pos += len;
+  }
+  return {width, CharHeight()};
+}
+
+bool TFakeDeviceContext::GetTextFit(const char* s, int n, int maxExtent, int& fit) const {
+  ++MeasureCalls;
+  fit = 0;
+  if (!FFont && FixedHeight <= 0) return false;
+  const std::string_view text(s, static_cast<std::size_t>(n));
+  int width = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t len = CharLength(text, pos);
+    width += len == 2 ? DoubleWidth() : SingleWidth();
+    if (width > maxExtent) break;
+    pos += len;
+    fit = static_cast<int>(pos);
+  }
+  return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The printer object: the current printer, its device context for measuring and,
+// during a print job, its canvas.
+
+#include "DeviceContext.h"
+
+#include <QString>
+
+#include <memory>
+
+class TCanvas;
+
+class TPrinter {
+public:
+  virtual ~TPrinter() = default;
+
+  // The device context on which the engine measures (the printer's own).
+  virtual TDeviceContext& Handle() = 0;
+  // True between BeginDoc and EndDoc/Abort.
+  virtual bool Printing() const = 0;
+  // The canvas of the open print job; null while not printing.
+  virtual TCanvas* Canvas() = 0;
+  virtual QString PrinterName() const = 0;
+
+  virtual void SetTitle(const QString& title) = 0;
+  virtual void BeginDoc() = 0;
+  virtual void NewPage() = 0;
+  virtual void EndDoc() = 0;
+  virtual void Abort() = 0;
+  virtual bool Aborted() const = 0;
+};
+
+// The current printer; null when none has been installed. The program installs the
+// Qt printer at start-up; tests install a printer on a fake device context.
+TPrinter* Printer();
+// Installs a new current printer and returns the previous one.
+std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer);

@@ -1,0 +1,23 @@
+#include "Codepage.h"
+#include "TestUtil.h"
+
+#include <gtest/gtest.h>
+
+TEST(Codepage, DecodesWindowsMapping) {
+  // 0x5C is a backslash and 0x8160 the wave dash of the Windows mapping.
+  EXPECT_EQ(Cp932ToQString(std::string_view("\x5c\x81\x60")), QString::fromUtf8("\\～"));
+  EXPECT_EQ(Cp932ToQString(Sjis("日本語ｶﾅabc")), QString::fromUtf8("日本語ｶﾅabc"));
+}
+
+TEST(Codepage, LenientOnBrokenInput) {
+  // A lead byte at the end, a lead byte before a control byte, bytes without a mapping.
+  EXPECT_EQ(Cp932ToQString(std::string_view("a\x82")), QString::fromUtf8("a\uFFFD"));
+  EXPECT_EQ(Cp932ToQString(std::string_view("\x82\x0a" "b")).size(), 2);
+  EXPECT_EQ(Cp932ToQString(std::string_view("\xfd\xa0\x80")), QString::fromUtf8("\uFFFD\uFFFD\uFFFD"));
+}
+
+TEST(Codepage, RoundTripsThroughEncoder) {
+  const QString text = QString::fromUtf8("（〔［｛〈《「『【‘“｢ぁ。ｰﾞ漢字 ~\\");
+  EXPECT_EQ(Cp932ToQString(QStringToCp932(text)), text);
+  EXPECT_EQ(QStringToCp932(QString::fromUtf8("\U0001F600")), "??"); // no CP932 form
+}
