@@ -1,0 +1,111 @@
+#pragma once
+// The print document: an ordered list of text files and a private copy of the
+// print options, laid out as one sequence of rows cut into pages of equal height.
+
+#include "PrintOptions.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TCanvas;
+class TFileMan;
+class TPrinter;
+
+// A small wrapper of the printer's device context that selects fonts and measures.
+// It puts back the font the context held before it, when it goes.
+class TPrinterSurface {
+public:
+  explicit TPrinterSurface(TPrinter& printer);
+  ~TPrinterSurface();
+  TPrinterSurface(const TPrinterSurface&) = delete;
+  TPrinterSurface& operator=(const TPrinterSurface&) = delete;
+
+  void SelectFont(const TFont& font);
+  TDeviceContext& Handle() const;
+  int LineHeight() const;
+  QSize TextExtent(std::string_view text) const;
+  int TextWidth(std::string_view text) const { return TextExtent(text).width(); }
+  int TextHeight(std::string_view text) const { return TextExtent(text).height(); }
+
+private:
+  TPrinter& FPrinter;
+  bool FOwnFont = false;             // false while printing: the canvas carries the font
+  std::optional<TFont> FOldFont;     // the context's font from before the surface
+  bool FOldFontSaved = false;
+};
+
+struct TPrintFileInfo {
+  QString FileName;
+  int FirstPage = 0;
+  int LastPage = 0;
+  int LineCount = 0;
+};
+
+class TPrintDocument {
+public:
+  TPrintDocument();
+  ~TPrintDocument();
+  TPrintDocument(const TPrintDocument&) = delete;
+  TPrintDocument& operator=(const TPrintDocument&) = delete;
+
+  QString BaseDir;        // the listed directory, with a trailing separator
+  QDateTime CreatedAt;    // the moment every page shows
+  bool Previewing = false;
+  int PageLimit = 0;      // 0: no limit
+
+  void AddFile(const QString& path);
+  int FileCount() const;
+  void SetOptions(const TPrintOptions& options);
+  const TPrintOptions& Options() const { return *FOptions; }
+  void Invalidate() { FLaidOut = false; }
+  void Layout();
+  int PageCount();
+  void DrawPage(int page, TCanvas& canvas);
+
+  QString GetFileName(int index) const;
+  void GetFileInfo(int index, TPrintFileInfo& info);
+  int FileOfPage(int page);
+  int FirstPageOfFile(int index);
+  int PageOfRow(int row) const { return row / FRowsPerPage + 1; }
+
+  QString PageNumberText(int page, int file);
+  QString FileNameText(const QString& path) const;
+  QString DateText(const QDateTime& t) const;
+  QString LineNumberText(int n) const;
+  int BodyWidth(bool withLineNumbers) const;
+
+  // How many bytes of s to draw on a row no wider than limit, and how many the row
+  // consumes (the drawn bytes plus the blanks it swallows at a break).
+  void FitText(const TDeviceContext& dc, const char* s, int n, int limit, int& draw, int& advance) const;
+  // The rows that a whole line takes, at least 1.
+  int CountRows(const TDeviceContext& dc, std::string_view line) const;
+
+  // Layout results, for tests and the preview.
+  int BodyLeft() const { return FBodyLeft; }
+  int BodyTop() const { return FBodyTop; }
+  int BodyRight() const { return FBodyRight; }
+  int BodyBottom() const { return FBodyBottom; }
+  int LineNumberWidth() const { return FLineNumberWidth; }
+  int LineHeight() const { return FLineHeight; }
+  int LinePitch() const { return FLinePitch; }
+  int RowsPerPage() const { return FRowsPerPage; }
+  TFileMan& FileMan() { return *FFileMan; }
+
+private:
+  std::unique_ptr<TFileMan> FFileMan;
+  std::unique_ptr<TPrintOptions> FOptions;
+  int FBodyLeft = 0;
+  int FBodyTop = 0;
+  int FBodyRight = 0;
+  int FBodyBottom = 0;
+  int FLineNumberWidth = 0;
+  bool FLaidOut = false;
+  int FLineHeight = 0;
+  int FLinePitch = 0;
+  int FRowsPerPage = 1;
+  int FTotalPages = 0;
+};

@@ -1,0 +1,168 @@
+#include "PrintOptions.h"
+
+#include "Codepage.h"
+#include "Printer.h"
+#include "Strings.h"
+#include "SysUtils.h"
+
+namespace {
+
+const char* const kSuffixes[] = {"mm", "cm", "in", "pt"};
+
+TCharClass AlnumClass() {
+  TCharClass c;
+  for (int b = '0'; b <= '9'; ++b) c.set(static_cast<std::size_t>(b));
+  for (int b = 'A'; b <= 'Z'; ++b) c.set(static_cast<std::size_t>(b));
+  for (int b = 'a'; b <= 'z'; ++b) c.set(static_cast<std::size_t>(b));
+  return c;
+}
+
+} // namespace
+
+// ---- Lengths and units ----
+
+QString UnitSuffix(TLengthUnit unit) {
+  return unit <= luPoint ? QString::fromLatin1(kSuffixes[unit]) : QString();
+}
+
+TLength TextToLength(const QString& text) {
+  // The unit is looked at before the number, and the text is not trimmed: "10mm "
+  // has no unit.
+  const QString unitText = text.size() < 2 ? text : text.right(2);
+  const QString numberText = text.left(text.size() - unitText.size());
+  for (int u = luMillimeter; u <= luPoint; ++u) {
+    if (unitText.compare(QLatin1String(kSuffixes[u]), Qt::CaseInsensitive) == 0) {
+      return TLength{StrToFloat(numberText), static_cast<TLengthUnit>(u)};
+    }
+  }
+  throw EConvertError(Str::NoUnit());
+}
+
+QString LengthToText(const TLength& length) { return FloatToStr(length.Value) + UnitSuffix(length.Unit); }
+
+int LengthToDevice(const TLength& length, int axis, const TDeviceContext* dc) {
+  if (!dc) {
+    TPrinter* printer = Printer();
+    if (!printer) throw EPrinter(Str::NoPrinter());
+    dc = &printer->Handle();
+  }
+  const int sizeMM = dc->GetDeviceCaps(axis == 0 ? HORZSIZE : VERTSIZE);
+  const int sizePixels = dc->GetDeviceCaps(axis == 0 ? HORZRES : VERTRES);
+  const int pixelsPerInch = dc->GetDeviceCaps(axis == 0 ? LOGPIXELSX : LOGPIXELSY);
+  double pixels;
+  switch (length.Unit) {
+  case luMillimeter:
+    pixels = length.Value / sizeMM * sizePixels;
+    break;
+  case luCentimeter:
+    pixels = length.Value / sizeMM * sizePixels * 10;
+    break;
+  case luInch:
+    pixels = length.Value * pixelsPerInch;
+    break;
+  case luPoint:
+    pixels = length.Value * pixelsPerInch / 72;
+    break;
+  default:
+    pixels = length.Value;
+    break;
+  }
+  return static_cast<int>(pixels); // truncates toward zero
+}
+
+// ---- Print options ----
+
+TPrintOptions::TPrintOptions() {
+  for (int i = 0; i < 3; ++i) SetCharClassText(i, DefaultCharClassText(i));
+  for (int i = 0; i < 2; ++i) SetKinsokuChars(i, DefaultKinsokuChars(i));
+  for (int i = 0; i < 5; ++i) FFormats[static_cast<std::size_t>(i)] = DefaultFormat(i);
+}
+
+void TPrintOptions::Assign(const TPrintOptions& source) {
+  Distribution = source.Distribution;
+  FMargins = source.FMargins;
+  SepHeader = source.SepHeader;
+  SepFooter = source.SepFooter;
+  RuleWidth = source.RuleWidth;
+  LineSpace = source.LineSpace;
+  TabWidth = source.TabWidth;
+  WrapStyle = source.WrapStyle;
+  WordWrap = source.WordWrap;
+  Kinsoku = source.Kinsoku;
+  HandlePageBreak = source.HandlePageBreak;
+  FCharClasses = source.FCharClasses;
+  FKinsokuChars = source.FKinsokuChars;
+  PrintFlags = source.PrintFlags;
+  FFormats = source.FFormats;
+  for (int i = 0; i < 4; ++i) SetFont(i, source.GetFont(i));
+}
+
+void TPrintOptions::SetFont(int i, const TFont* font) {
+  auto& place = FFonts.at(static_cast<std::size_t>(i));
+  if (!font) {
+    place.reset();
+  } else if (place.get() != font) {
+    if (place)
+      *place = *font;
+    else
+      place = std::make_unique<TFont>(*font);
+  }
+}
+
+void TPrintOptions::SetCharClassText(int i, const std::string& text) {
+  TCharClass c;
+  for (unsigned char b : text) c.set(b);
+  if (i == CharClassWord) c |= AlnumClass();
+  FCharClasses.at(static_cast<std::size_t>(i)) = c;
+}
+
+std::string TPrintOptions::GetCharClassText(int i, bool withAlnum) const {
+  TCharClass c = GetCharClass(i);
+  if (i == CharClassWord && !withAlnum) c &= ~AlnumClass();
+  std::string text;
+  for (std::size_t b = 0; b < 256; ++b)
+    if (c.test(b)) text.push_back(static_cast<char>(b));
+  return text;
+}
+
+QString TPrintOptions::DefaultFormat(int i) {
+  switch (i) {
+  case FormatPageNumber:
+    return QStringLiteral("- %d -");
+  case FormatTotalPages:
+    return QStringLiteral("- %d / %d -");
+  case FormatFileName:
+    return QStringLiteral("%s");
+  case FormatDate:
+    return QStringLiteral("ddddd t");
+  case FormatLineNumber:
+    return QStringLiteral("%d : ");
+  default:
+    return {};
+  }
+}
+
+std::string TPrintOptions::DefaultCharClassText(int i) {
+  switch (i) {
+  case CharClassWord:
+    return "_";
+  case CharClassOpenParen:
+    return "([{\"'";
+  case CharClassCloseParen:
+    return ".,:;!?)]}\"'";
+  default:
+    return {};
+  }
+}
+
+std::string TPrintOptions::DefaultKinsokuChars(int i) {
+  switch (i) {
+  case CharClassKinsokuBol:
+    return QStringToCp932(QString::fromUtf8(
+        "ぁぃぅぇぉゃゅょっァィゥェォャュョッー゛゜ｧｨｩｪｫｬｭｮｯｰﾞﾟ、。，．・：；？！｡､･｣）〕］｝〉》」』】’”ヽヾゝゞ々"));
+  case CharClassKinsokuEol:
+    return QStringToCp932(QString::fromUtf8("（〔［｛〈《「『【‘“｢"));
+  default:
+    return {};
+  }
+}

@@ -1,0 +1,150 @@
+#pragma once
+// Every setting that decides how a print document looks, and the lengths with
+// units in which margins, distances and rule widths are typed.
+
+#include "DeviceContext.h"
+#include "Font.h"
+
+#include <QString>
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// ---- Lengths and units ----
+
+enum TLengthUnit : std::uint8_t { luMillimeter = 0, luCentimeter = 1, luInch = 2, luPoint = 3 };
+
+struct TLength {
+  double Value = 0.0;
+  TLengthUnit Unit = luMillimeter;
+  bool operator==(const TLength&) const = default;
+};
+
+// "mm", "cm", "in", "pt"; empty for a value outside the enumeration.
+QString UnitSuffix(TLengthUnit unit);
+// Raises EConvertError "単位が指定されていません" or "'%s' は浮動小数点数ではありません".
+TLength TextToLength(const QString& text);
+QString LengthToText(const TLength& length);
+// Whole pixels of dc along axis (0 horizontal, 1 vertical), truncated toward zero;
+// a null dc means the current printer's.
+int LengthToDevice(const TLength& length, int axis, const TDeviceContext* dc = nullptr);
+
+// ---- Print options ----
+
+enum TDistribution : std::uint8_t { dsPage = 0, dsSingle = 1, dsDouble = 2, dsCont = 3, dsSolid = 4, dsDotted = 5 };
+
+enum TWrapStyle : std::uint8_t { wsLeft = 0, wsRight = 1, wsAlignPrev = 2, wsNoWrap = 3 };
+
+enum TPrintFlag : std::uint8_t {
+  PrintLineNumber = 0,
+  PrintPageNumber = 1,
+  PrintTotalPages = 2,
+  FileLocalPageNumber = 3,
+  PrintDate = 4,
+  PrintFileName = 5,
+  PrintFullPath = 6,
+  PrintFileHeader = 7,
+};
+
+// A set of TPrintFlag in one byte: bit n is member n.
+class TPrintFlags {
+public:
+  constexpr TPrintFlags() = default;
+  constexpr TPrintFlags(std::initializer_list<TPrintFlag> flags) {
+    for (TPrintFlag f : flags) Include(f);
+  }
+  constexpr bool Contains(TPrintFlag f) const { return (FBits >> f) & 1u; }
+  constexpr void Include(TPrintFlag f) { FBits = static_cast<std::uint8_t>(FBits | (1u << f)); }
+  constexpr void Exclude(TPrintFlag f) { FBits = static_cast<std::uint8_t>(FBits & ~(1u << f)); }
+  constexpr void Set(TPrintFlag f, bool on) { on ? Include(f) : Exclude(f); }
+  constexpr std::uint8_t Bits() const { return FBits; }
+  constexpr void SetBits(std::uint8_t bits) { FBits = bits; }
+  constexpr bool operator==(const TPrintFlags&) const = default;
+
+private:
+  std::uint8_t FBits = 0;
+};
+
+// A set of byte values.
+using TCharClass = std::bitset<256>;
+
+enum TFontIndex : int { BodyFont = 0, LineNumberFont = 1, HeaderFont = 2, FooterFont = 3 };
+enum TCharClassIndex : int { CharClassWord = 0, CharClassOpenParen = 1, CharClassCloseParen = 2 };
+enum TKinsokuIndex : int { CharClassKinsokuBol = 0, CharClassKinsokuEol = 1 };
+enum TFormatIndex : int {
+  FormatPageNumber = 0,
+  FormatTotalPages = 1,
+  FormatFileName = 2,
+  FormatDate = 3,
+  FormatLineNumber = 4,
+};
+enum TMarginSide : int { MarginLeft = 0, MarginTop = 1, MarginRight = 2, MarginBottom = 3 };
+
+class TConfigIo;
+
+class TPrintOptions {
+public:
+  TPrintOptions();
+  TPrintOptions(const TPrintOptions&) = delete;
+  TPrintOptions& operator=(const TPrintOptions&) = delete;
+
+  // Copies every field of source; fonts are copied by value, absent ones removed.
+  void Assign(const TPrintOptions& source);
+
+  // Scalar settings, read and written directly.
+  TDistribution Distribution = dsPage;
+  TLength SepHeader{6.0, luPoint};
+  TLength SepFooter{6.0, luPoint};
+  TLength RuleWidth{0.5, luPoint};
+  int LineSpace = 0;
+  int TabWidth = 4;
+  TWrapStyle WrapStyle = wsLeft;
+  bool WordWrap = true;
+  bool Kinsoku = true;
+  bool HandlePageBreak = true;
+  TPrintFlags PrintFlags{PrintPageNumber, PrintFileName};
+
+  TLength GetMargin(int side) const { return FMargins.at(static_cast<std::size_t>(side)); }
+  void SetMargin(int side, const TLength& length) { FMargins.at(static_cast<std::size_t>(side)) = length; }
+
+  // The font of index 0..3, or null when absent (no copy).
+  const TFont* GetFont(int i) const { return FFonts.at(static_cast<std::size_t>(i)).get(); }
+  // Copies font into place i, or removes the font there when font is null.
+  void SetFont(int i, const TFont* font);
+
+  // The class as line breaking uses it: class 0 always holds the ASCII letters and digits.
+  const TCharClass& GetCharClass(int i) const { return FCharClasses.at(static_cast<std::size_t>(i)); }
+  void SetCharClassText(int i, const std::string& text);
+  // Members as single bytes in ascending order; class 0 without letters and digits
+  // unless withAlnum.
+  std::string GetCharClassText(int i, bool withAlnum) const;
+
+  // Kinsoku strings, CP932 bytes.
+  const std::string& GetKinsokuChars(int i) const { return FKinsokuChars.at(static_cast<std::size_t>(i)); }
+  void SetKinsokuChars(int i, const std::string& text) { FKinsokuChars.at(static_cast<std::size_t>(i)) = text; }
+
+  QString GetFormat(int i) const { return FFormats.at(static_cast<std::size_t>(i)); }
+  void SetFormat(int i, const QString& format) { FFormats.at(static_cast<std::size_t>(i)) = format; }
+
+  static QString DefaultFormat(int i);
+  static std::string DefaultCharClassText(int i);
+  // CP932 bytes.
+  static std::string DefaultKinsokuChars(int i);
+
+  // Read and write the settings file's section "Format" and its font sub-sections.
+  void LoadOptions();
+  void SaveOptions();
+
+private:
+  void ExchangeOptions(TConfigIo& io);
+
+  std::array<std::unique_ptr<TFont>, 4> FFonts;
+  std::array<TLength, 4> FMargins{TLength{1.0, luCentimeter}, TLength{1.0, luCentimeter},
+                                  TLength{1.0, luCentimeter}, TLength{1.0, luCentimeter}};
+  std::array<TCharClass, 3> FCharClasses;
+  std::array<std::string, 2> FKinsokuChars;
+  std::array<QString, 5> FFormats;
+};
