@@ -1,0 +1,64 @@
+#pragma once
+// The canvas that pages are drawn on: the printer's during a print job, a
+// recording one for the preview. Coordinates are device pixels; text is CP932 bytes
+// drawn with its top-left corner at the given point.
+
+#include "Font.h"
+
+#include <QColor>
+#include <QPoint>
+
+#include <cstdint>
+#include <string_view>
+
+enum TPenStyle : std::uint8_t { psSolid = 0, psDot = 1 };
+enum TBrushStyle : std::uint8_t { bsSolid = 0, bsClear = 1 };
+
+struct TPen {
+  TPenStyle Style = psSolid;
+  int Width = 1; // 0: the thinnest line the device draws
+  QColor Color = Qt::black;
+};
+
+struct TBrush {
+  TBrushStyle Style = bsSolid;
+  QColor Color = Qt::white;
+};
+
+class TCanvas {
+public:
+  virtual ~TCanvas() = default;
+
+  TPen Pen;
+  TBrush Brush;
+
+  // Copies the font; its character height is given in device pixels, so a size in
+  // points never gets re-resolved against another device's resolution.
+  void SetFont(const TFont& font, int pixelHeight) {
+    FFont = font;
+    FFontHeight = pixelHeight;
+    FontChanged();
+  }
+  const TFont& Font() const { return FFont; }
+  int FontHeight() const { return FFontHeight; }
+
+  void MoveTo(int x, int y) { FPenPos = QPoint(x, y); }
+  QPoint PenPos() const { return FPenPos; }
+  // A line with the pen from the pen position to (x, y), which becomes the position.
+  virtual void LineTo(int x, int y) = 0;
+  // Fills left <= x < right, top <= y < bottom with the brush.
+  virtual void FillRect(int left, int top, int right, int bottom) = 0;
+  // Outline with the pen, inside with the brush.
+  virtual void Rectangle(int left, int top, int right, int bottom) = 0;
+  virtual void TextOut(int x, int y, std::string_view text) = 0;
+  // The identity of the device context the canvas draws on.
+  virtual const void* Handle() const { return this; }
+
+protected:
+  virtual void FontChanged() {}
+  QPoint FPenPos;
+
+private:
+  TFont FFont;
+  int FFontHeight = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// A printer on a fake device context: exact layout numbers without a device.
+// BeginDoc gives it a recording canvas that selects fonts on the context, as a
+// real printer's canvas does.
+
+#include "FakeDeviceContext.h"
+#include "Printer.h"
+#include "RecordingCanvas.h"
+
+#include <memory>
+
+class TFakePrinter : public TPrinter {
+public:
+  explicit TFakePrinter(int dpi = 600) : FDc(dpi) {}
+
+  TFakeDeviceContext& Dc() { return FDc; }
+  // Every page of the job, as drawn.
+  std::vector<std::vector<TCanvasOp>> Pages;
+  QString Title;
+
+  TDeviceContext& Handle() override { return FDc; }
+  bool Printing() const override { return FCanvas != nullptr; }
+  TCanvas* Canvas() override { return FCanvas.get(); }
+  QString PrinterName() const override { return QStringLiteral("Fake"); }
+  void SetTitle(const QString& title) override { Title = title; }
+  void BeginDoc() override;
+  void NewPage() override;
+  void EndDoc() override;
+  void Abort() override;
+  bool Aborted() const override { return FAborted; }
+
+private:
+  TFakeDeviceContext FDc;
+  std::unique_ptr<TRecordingCanvas> FCanvas;
+  bool FAborted = false;
+};

@@ -1,0 +1,57 @@
+#include "QtCanvas.h"
+
+#include "Codepage.h"
+#include "DeviceContext.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace {
+
+QPen ToQPen(const TPen& pen) {
+  QPen p(pen.Color);
+  p.setWidth(pen.Width);
+  p.setCosmetic(pen.Width == 0);
+  p.setStyle(pen.Style == psDot ? Qt::DotLine : Qt::SolidLine);
+  p.setCapStyle(Qt::FlatCap);
+  p.setJoinStyle(Qt::MiterJoin);
+  return p;
+}
+
+} // namespace
+
+TQtCanvas::TQtCanvas(QPainter& painter, TDeviceContext* handle) : FPainter(painter), FHandle(handle) {}
+
+const void* TQtCanvas::Handle() const { return FHandle ? static_cast<const void*>(FHandle) : this; }
+
+void TQtCanvas::FontChanged() {
+  FQFont = Font().ToQFont(FontHeight());
+  FPainter.setFont(FQFont);
+  FAscent = QFontMetricsF(FQFont, FPainter.device()).ascent();
+  if (FHandle) FHandle->SelectFont(Font());
+}
+
+void TQtCanvas::LineTo(int x, int y) {
+  FPainter.setPen(ToQPen(Pen));
+  FPainter.drawLine(FPenPos, QPoint(x, y));
+  FPenPos = QPoint(x, y);
+}
+
+void TQtCanvas::FillRect(int left, int top, int right, int bottom) {
+  if (Brush.Style == bsClear) return;
+  FPainter.fillRect(QRect(left, top, right - left, bottom - top), Brush.Color);
+}
+
+void TQtCanvas::Rectangle(int left, int top, int right, int bottom) {
+  FPainter.setPen(ToQPen(Pen));
+  FPainter.setBrush(Brush.Style == bsClear ? QBrush(Qt::NoBrush) : QBrush(Brush.Color));
+  // The outline lies inside the rectangle, as the platform draws it.
+  const qreal half = Pen.Width / 2.0;
+  FPainter.drawRect(QRectF(left + half, top + half, right - left - Pen.Width, bottom - top - Pen.Width));
+}
+
+void TQtCanvas::TextOut(int x, int y, std::string_view text) {
+  if (text.empty()) return;
+  FPainter.setPen(QPen(Font().Color));
+  FPainter.drawText(QPointF(x, y + FAscent), Cp932ToQString(text));
+}

@@ -1,0 +1,32 @@
+#pragma once
+// A canvas over a QPainter: on the printer during a print job, or on a QPicture
+// that records a page for the preview.
+
+#include "Canvas.h"
+
+#include <QFont>
+
+class QPainter;
+class TDeviceContext;
+
+class TQtCanvas : public TCanvas {
+public:
+  // handle: the device context the painter draws on, when it is one the engine
+  // also measures on (the printer's); the canvas then keeps its font selected there.
+  explicit TQtCanvas(QPainter& painter, TDeviceContext* handle = nullptr);
+
+  void LineTo(int x, int y) override;
+  void FillRect(int left, int top, int right, int bottom) override;
+  void Rectangle(int left, int top, int right, int bottom) override;
+  void TextOut(int x, int y, std::string_view text) override;
+  const void* Handle() const override;
+
+protected:
+  void FontChanged() override;
+
+private:
+  QPainter& FPainter;
+  TDeviceContext* FHandle;
+  QFont FQFont;
+  qreal FAscent = 0;
+};

@@ -1,0 +1,124 @@
+#include "QtDeviceContext.h"
+
+#include "Codepage.h"
+#include "SysUtils.h"
+
+#include <QPaintDevice>
+
+#include <cmath>
+
+struct TQtDeviceContext::TFontCache {
+  TFont Font;
+  int PixelHeight;
+  QFontMetricsF Metrics;
+  std::array<float, 256> Single;
+  std::vector<float> Double; // by lead << 8 | trail, filled on first use
+  TFontCache(const TFont& font, int pixelHeight, QPaintDevice* device)
+      : Font(font), PixelHeight(pixelHeight), Metrics(font.ToQFont(pixelHeight), device) {
+    Single.fill(-1.0f);
+  }
+};
+
+TQtDeviceContext::TQtDeviceContext(QPaintDevice* device) : FDevice(device) {}
+
+TQtDeviceContext::~TQtDeviceContext() = default;
+
+int TQtDeviceContext::GetDeviceCaps(int index) const {
+  switch (index) {
+  case HORZSIZE:
+    return FDevice->widthMM();
+  case VERTSIZE:
+    return FDevice->heightMM();
+  case HORZRES:
+  case PHYSICALWIDTH:
+    return FDevice->width();
+  case VERTRES:
+  case PHYSICALHEIGHT:
+    return FDevice->height();
+  case LOGPIXELSX:
+    return FDevice->logicalDpiX();
+  case LOGPIXELSY:
+    return FDevice->logicalDpiY();
+  default:
+    return 0;
+  }
+}
+
+std::optional<TFont> TQtDeviceContext::SelectFont(const TFont& font) {
+  std::optional<TFont> old = FFont;
+  FFont = font;
+  FCurrent = nullptr;
+  return old;
+}
+
+void TQtDeviceContext::DeselectFont() {
+  FFont.reset();
+  FCurrent = nullptr;
+}
+
+TQtDeviceContext::TFontCache* TQtDeviceContext::Cache() const {
+  if (FCurrent) return FCurrent;
+  if (!FFont) return nullptr;
+  const int pixelHeight = MulDiv(FFont->Size, GetDeviceCaps(LOGPIXELSY), 72);
+  for (auto& cache : FCaches) {
+    if (cache->PixelHeight == pixelHeight && cache->Font == *FFont) return FCurrent = cache.get();
+  }
+  // The roles of a document use four fonts at most; keep a few more for dialogs.
+  if (FCaches.size() >= 16) FCaches.erase(FCaches.begin());
+  FCaches.push_back(std::make_unique<TFontCache>(*FFont, pixelHeight, FDevice));
+  return FCurrent = FCaches.back().get();
+}
+
+qreal TQtDeviceContext::Advance(TFontCache& cache, const unsigned char* p, int len) const {
+  if (len == 1) {
+    float& a = cache.Single[p[0]];
+    if (a < 0) a = static_cast<float>(cache.Metrics.horizontalAdvance(Cp932ToQString(reinterpret_cast<const char*>(p), 1)));
+    return a;
+  }
+  if (cache.Double.empty()) cache.Double.assign(65536, -1.0f);
+  float& a = cache.Double[static_cast<std::size_t>(p[0] << 8 | p[1])];
+  if (a < 0) a = static_cast<float>(cache.Metrics.horizontalAdvance(Cp932ToQString(reinterpret_cast<const char*>(p), 2)));
+  return a;
+}
+
+TTextMetric TQtDeviceContext::GetTextMetrics() const {
+  TTextMetric tm;
+  if (TFontCache* cache = Cache()) {
+    tm.tmAscent = qRound(cache->Metrics.ascent());
+    tm.tmDescent = qRound(cache->Metrics.descent());
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmExternalLeading = std::max(0, qRound(cache->Metrics.leading()));
+  }
+  return tm;
+}
+
+QSize TQtDeviceContext::GetTextExtent(const char* s, int n) const {
+  TFontCache* cache = Cache();
+  if (!cache) return {};
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  qreal width = 0;
+  for (int pos = 0; pos < n;) {
+    const int len = (IsDBCSLeadByte(p[pos]) && pos + 1 < n) ? 2 : 1;
+    width += Advance(*cache, p + pos, len);
+    pos += len;
+  }
+  const TTextMetric tm = GetTextMetrics();
+  return {qRound(width), tm.tmHeight};
+}
+
+bool TQtDeviceContext::GetTextFit(const char* s, int n, int maxExtent, int& fit) const {
+  fit = 0;
+  TFontCache* cache = Cache();
+  if (!cache) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  qreal width = 0;
+  for (int pos = 0; pos < n;) {
+    const int len = (IsDBCSLeadByte(p[pos]) && pos + 1 < n) ? 2 : 1;
+    width += Advance(*cache, p + pos, len);
+    // Rounded as the extent is, so that a prefix fits exactly when its extent does.
+    if (qRound(width) > maxExtent) break;
+    pos += len;
+    fit = pos;
+  }
+  return true;
+}

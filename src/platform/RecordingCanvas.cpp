@@ -1,0 +1,62 @@
+#include "RecordingCanvas.h"
+
+#include "Codepage.h"
+
+TCanvasOp TRecordingCanvas::Make(TCanvasOp::TKind kind) const {
+  TCanvasOp op{kind};
+  op.Pen = Pen;
+  op.Brush = Brush;
+  op.Font = Font();
+  op.FontHeight = FontHeight();
+  return op;
+}
+
+void TRecordingCanvas::LineTo(int x, int y) {
+  TCanvasOp op = Make(TCanvasOp::opLine);
+  op.X1 = FPenPos.x();
+  op.Y1 = FPenPos.y();
+  op.X2 = x;
+  op.Y2 = y;
+  Ops.push_back(op);
+  FPenPos = QPoint(x, y);
+}
+
+void TRecordingCanvas::FillRect(int left, int top, int right, int bottom) {
+  TCanvasOp op = Make(TCanvasOp::opFill);
+  op.X1 = left;
+  op.Y1 = top;
+  op.X2 = right;
+  op.Y2 = bottom;
+  Ops.push_back(op);
+}
+
+void TRecordingCanvas::Rectangle(int left, int top, int right, int bottom) {
+  TCanvasOp op = Make(TCanvasOp::opRect);
+  op.X1 = left;
+  op.Y1 = top;
+  op.X2 = right;
+  op.Y2 = bottom;
+  Ops.push_back(op);
+}
+
+void TRecordingCanvas::TextOut(int x, int y, std::string_view text) {
+  TCanvasOp op = Make(TCanvasOp::opText);
+  op.X1 = x;
+  op.Y1 = y;
+  op.Text = std::string(text);
+  Ops.push_back(op);
+}
+
+std::vector<QString> TRecordingCanvas::Texts() const {
+  std::vector<QString> texts;
+  for (const TCanvasOp& op : Ops)
+    if (op.Kind == TCanvasOp::opText) texts.push_back(Cp932ToQString(op.Text));
+  return texts;
+}
+
+std::vector<TCanvasOp> TRecordingCanvas::OpsOf(TCanvasOp::TKind kind) const {
+  std::vector<TCanvasOp> ops;
+  for (const TCanvasOp& op : Ops)
+    if (op.Kind == kind) ops.push_back(op);
+  return ops;
+}

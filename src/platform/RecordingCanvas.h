@@ -1,0 +1,35 @@
+#pragma once
+// A canvas that keeps a list of what was drawn where, for tests and for
+// inspecting a page without a device.
+
+#include "Canvas.h"
+
+#include <string>
+#include <vector>
+
+struct TCanvasOp {
+  enum TKind { opLine, opFill, opRect, opText } Kind;
+  int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0; // Text: X1, Y1 only
+  std::string Text;                   // CP932 bytes
+  TPen Pen;
+  TBrush Brush;
+  TFont Font;
+  int FontHeight = 0;
+};
+
+class TRecordingCanvas : public TCanvas {
+public:
+  std::vector<TCanvasOp> Ops;
+
+  void LineTo(int x, int y) override;
+  void FillRect(int left, int top, int right, int bottom) override;
+  void Rectangle(int left, int top, int right, int bottom) override;
+  void TextOut(int x, int y, std::string_view text) override;
+
+  // The texts drawn, decoded, in drawing order.
+  std::vector<QString> Texts() const;
+  std::vector<TCanvasOp> OpsOf(TCanvasOp::TKind kind) const;
+
+private:
+  TCanvasOp Make(TCanvasOp::TKind kind) const;
+};
