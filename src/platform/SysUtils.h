@@ -66,14 +66,18 @@ private:
 };
 
 // Formats like the run-time library's Format: "%[index:][-][width][.prec]type" with the
-// types d, u, x, s (and e, f, g, n, m for floats), "%%" for a percent sign. Every
-// specifier is checked against its argument: a bad format or a wrong argument type
-// raises EConvertError; user text never reaches printf.
+// types d, u, x (upper-case hex), s, and e, f, g, n for floats; "%%" is a percent sign.
+// Index, width and precision may be "*", taking the next (integer) argument; above
+// 65536 they are an error. Every specifier is checked against its argument: a bad
+// format, a wrong argument type or a missing argument raises EConvertError; user text
+// never reaches printf.
 QString Format(const QString& format, std::initializer_list<TVarRec> args);
 
-// Formats a date-time by the run-time library's pattern language ("ddddd" the
-// locale's short date, "t" its short time, "yyyy", "mm", "hh", "nn", "ss", quoted
-// text, ...). Uses the default QLocale, which follows the system locale.
+// Formats a date-time by the run-time library's pattern language: d dd ddd dddd,
+// ddddd (the locale's short date), dddddd (long date), m mm mmm mmmm (minutes right
+// after h/hh), yy yyyy, h hh, n nn, s ss, z zzz, t (short time), tt (long time), c,
+// am/pm a/p ampm, "/" and ":" (the locale's separators), quoted text; any other
+// character is copied. An empty pattern means "c". Uses the default QLocale.
 QString FormatDateTime(const QString& pattern, const QDateTime& dateTime);
 
 // Reads a floating-point number: blanks (0x20), optional sign, digits with an
