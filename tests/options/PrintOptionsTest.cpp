@@ -1,0 +1,178 @@
+#include "PrintOptions.h"
+
+#include "Codepage.h"
+#include "FakeDeviceContext.h"
+#include "SysUtils.h"
+#include "TestUtil.h"
+
+#include <gtest/gtest.h>
+
+TEST(PrintOptions, DefaultsOfANewInstance) {
+  TPrintOptions o;
+  EXPECT_EQ(o.Distribution, dsPage);
+  for (int side = 0; side < 4; ++side) EXPECT_EQ(o.GetMargin(side), (TLength{1.0, luCentimeter}));
+  EXPECT_EQ(o.SepHeader, (TLength{6.0, luPoint}));
+  EXPECT_EQ(o.SepFooter, (TLength{6.0, luPoint}));
+  EXPECT_EQ(o.RuleWidth, (TLength{0.5, luPoint}));
+  EXPECT_EQ(o.LineSpace, 0);
+  EXPECT_EQ(o.TabWidth, 4);
+  EXPECT_EQ(o.WrapStyle, wsLeft);
+  EXPECT_TRUE(o.WordWrap);
+  EXPECT_TRUE(o.Kinsoku);
+  EXPECT_TRUE(o.HandlePageBreak);
+  EXPECT_EQ(o.PrintFlags.Bits(), (1 << PrintPageNumber) | (1 << PrintFileName));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(o.GetFont(i), nullptr);
+  EXPECT_EQ(o.GetFormat(FormatPageNumber), "- %d -");
+  EXPECT_EQ(o.GetFormat(FormatTotalPages), "- %d / %d -");
+  EXPECT_EQ(o.GetFormat(FormatFileName), "%s");
+  EXPECT_EQ(o.GetFormat(FormatDate), "ddddd t");
+  EXPECT_EQ(o.GetFormat(FormatLineNumber), "%d : ");
+  EXPECT_EQ(o.GetCharClassText(CharClassWord, false), "_");
+  EXPECT_EQ(o.GetCharClassText(CharClassOpenParen, false), "\"'([{");
+  EXPECT_EQ(o.GetCharClassText(CharClassCloseParen, false), "!\"'),.:;?]}");
+  EXPECT_EQ(Cp932ToQString(o.GetKinsokuChars(CharClassKinsokuEol)), QString::fromUtf8("（〔［｛〈《「『【‘“｢"));
+  EXPECT_TRUE(Cp932ToQString(o.GetKinsokuChars(CharClassKinsokuBol)).startsWith(QString::fromUtf8("ぁぃ")));
+  EXPECT_TRUE(TPrintOptions::DefaultFormat(5).isEmpty());
+  EXPECT_TRUE(TPrintOptions::DefaultFormat(-1).isEmpty());
+  EXPECT_TRUE(TPrintOptions::DefaultCharClassText(3).empty());
+  EXPECT_TRUE(TPrintOptions::DefaultKinsokuChars(2).empty());
+}
+
+TEST(PrintOptions, WordClassAlwaysHoldsLettersAndDigits) {
+  TPrintOptions o;
+  o.SetCharClassText(CharClassWord, "");
+  EXPECT_EQ(o.GetCharClass(CharClassWord).count(), 62u);
+  EXPECT_TRUE(o.GetCharClass(CharClassWord).test('z'));
+  EXPECT_EQ(o.GetCharClassText(CharClassWord, false), "");
+  EXPECT_EQ(o.GetCharClassText(CharClassWord, true).size(), 62u);
+  // Members come back in byte order, duplicates collapsed; other classes get no letters.
+  o.SetCharClassText(CharClassOpenParen, "{(({");
+  EXPECT_EQ(o.GetCharClassText(CharClassOpenParen, true), "({");
+  o.SetCharClassText(CharClassWord, "-_-");
+  EXPECT_EQ(o.GetCharClassText(CharClassWord, false), "-_");
+}
+
+TEST(PrintOptions, FontsAreOwnedCopiesAndAssignCopiesEveryField) {
+  TPrintOptions source;
+  TFont font;
+  font.Name = QString::fromUtf8("ＭＳ ゴシック");
+  font.Size = 12;
+  font.Style = fsBold;
+  for (int i = 0; i < 3; ++i) source.SetFont(i, &font);
+  font.Size = 99; // the options keep their own copy
+  EXPECT_EQ(source.GetFont(BodyFont)->Size, 12);
+
+  source.Distribution = dsDotted;
+  source.SetMargin(MarginRight, TLength{2.5, luMillimeter});
+  source.RuleWidth = TLength{1.0, luPoint};
+  source.LineSpace = 50;
+  source.TabWidth = 8;
+  source.WrapStyle = wsAlignPrev;
+  source.WordWrap = false;
+  source.Kinsoku = false;
+  source.HandlePageBreak = false;
+  source.PrintFlags = TPrintFlags{PrintLineNumber, PrintFileHeader};
+  source.SetCharClassText(CharClassCloseParen, ".");
+  source.SetKinsokuChars(CharClassKinsokuBol, Sjis("。"));
+  source.SetFormat(FormatLineNumber, QStringLiteral("%5d| "));
+
+  TPrintOptions copy;
+  TFont footer;
+  copy.SetFont(FooterFont, &footer);
+  copy.Assign(source);
+  EXPECT_EQ(copy.Distribution, dsDotted);
+  EXPECT_EQ(copy.GetMargin(MarginRight), (TLength{2.5, luMillimeter}));
+  EXPECT_EQ(copy.RuleWidth, (TLength{1.0, luPoint}));
+  EXPECT_EQ(copy.LineSpace, 50);
+  EXPECT_EQ(copy.TabWidth, 8);
+  EXPECT_EQ(copy.WrapStyle, wsAlignPrev);
+  EXPECT_FALSE(copy.WordWrap);
+  EXPECT_FALSE(copy.Kinsoku);
+  EXPECT_FALSE(copy.HandlePageBreak);
+  EXPECT_EQ(copy.PrintFlags, (TPrintFlags{PrintLineNumber, PrintFileHeader}));
+  EXPECT_EQ(copy.GetCharClassText(CharClassCloseParen, true), ".");
+  EXPECT_EQ(copy.GetKinsokuChars(CharClassKinsokuBol), Sjis("。"));
+  EXPECT_EQ(copy.GetFormat(FormatLineNumber), "%5d| ");
+  ASSERT_NE(copy.GetFont(HeaderFont), nullptr);
+  EXPECT_NE(copy.GetFont(HeaderFont), source.GetFont(HeaderFont));
+  EXPECT_EQ(*copy.GetFont(HeaderFont), *source.GetFont(HeaderFont));
+  EXPECT_EQ(copy.GetFont(FooterFont), nullptr); // absent in the source, so removed
+
+  copy.SetFont(BodyFont, nullptr);
+  EXPECT_EQ(copy.GetFont(BodyFont), nullptr);
+}
+
+TEST(Lengths, TextToLengthParsesUnitsFirstThenNumber) {
+  struct Case {
+    const char* text;
+    double value;
+    TLengthUnit unit;
+  } cases[] = {
+      {"1cm", 1, luCentimeter}, {"1CM", 1, luCentimeter}, {"1Cm", 1, luCentimeter},
+      {" 10 mm", 10, luMillimeter}, {"-1cm", -1, luCentimeter}, {"1e1mm", 10, luMillimeter},
+      {"0.5pt", 0.5, luPoint}, {"2in", 2, luInch}, {"12.5mm", 12.5, luMillimeter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TLength l = TextToLength(QString::fromUtf8(c.text));
+    EXPECT_DOUBLE_EQ(l.Value, c.value);
+    EXPECT_EQ(l.Unit, c.unit);
+  }
+}
+
+TEST(Lengths, TextToLengthErrors) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"10mm ", "単位が指定されていません"},
+      {"", "単位が指定されていません"},
+      {"1", "単位が指定されていません"},
+      {"10km", "単位が指定されていません"},
+      {"mm", "'' は浮動小数点数ではありません"},
+      {"1,5cm", "'1,5' は浮動小数点数ではありません"},
+      {"abcpt", "'abc' は浮動小数点数ではありません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      TextToLength(QString::fromUtf8(c.text));
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+    }
+  }
+}
+
+TEST(Lengths, TextFormRoundTrips) {
+  EXPECT_EQ(LengthToText({1, luCentimeter}), "1cm");
+  EXPECT_EQ(LengthToText({6, luPoint}), "6pt");
+  EXPECT_EQ(LengthToText({0.5, luPoint}), "0.5pt");
+  EXPECT_EQ(LengthToText({12.5, luMillimeter}), "12.5mm");
+  EXPECT_EQ(LengthToText(TextToLength("1CM")), "1cm");
+  for (double v : {0.1, 123456.789012345, -2.5, 1e-7, 1e20}) {
+    const TLength l{v, luInch};
+    EXPECT_EQ(TextToLength(LengthToText(l)), l) << v;
+  }
+  EXPECT_EQ(UnitSuffix(static_cast<TLengthUnit>(4)), "");
+}
+
+TEST(Lengths, LengthToDeviceTruncatesOnTheAxisOfTheDevice) {
+  TFakeDeviceContext dc600(600);
+  EXPECT_EQ(LengthToDevice({1, luInch}, 0, &dc600), 600);
+  EXPECT_EQ(LengthToDevice({72, luPoint}, 1, &dc600), 600);
+  EXPECT_EQ(LengthToDevice({6, luPoint}, 1, &dc600), 50);
+  EXPECT_EQ(LengthToDevice({0.5, luPoint}, 1, &dc600), 4);
+  EXPECT_EQ(LengthToDevice({-0.5, luPoint}, 1, &dc600), -4);
+
+  TFakeDeviceContext dc;
+  dc.SetCaps(HORZSIZE, 203);
+  dc.SetCaps(HORZRES, 4800);
+  EXPECT_EQ(LengthToDevice({1, luCentimeter}, 0, &dc), 236);
+  EXPECT_EQ(LengthToDevice({10, luMillimeter}, 0, &dc), 236);
+  // Each axis reads its own caps.
+  dc.SetCaps(VERTSIZE, 100);
+  dc.SetCaps(VERTRES, 1000);
+  EXPECT_EQ(LengthToDevice({1, luCentimeter}, 1, &dc), 100);
+  EXPECT_EQ(LengthToDevice({7, static_cast<TLengthUnit>(9)}, 1, &dc), 7);
+}
