@@ -1,0 +1,364 @@
+#include "FileMan.h"
+
+#include "FileConv.h"
+#include "Strings.h"
+#include "SysUtils.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The scan reads through a buffer of this size.
+constexpr int ScanBufferSize = 4096;
+// Lines are read back through a window of this size; longer lines bypass it.
+constexpr std::int64_t WindowSize = 64 * 1024;
+// Offsets are 32-bit: the scan ends at the last byte they can address.
+constexpr std::int64_t MaxScanLength = std::numeric_limits<std::int32_t>::max();
+
+constexpr unsigned char LF = 0x0A;
+constexpr unsigned char FF = 0x0C;
+constexpr unsigned char CR = 0x0D;
+constexpr char TAB = 0x09;
+
+constexpr auto IsLineBreakByte = [] {
+  std::array<bool, 256> table{};
+  table[LF] = table[FF] = table[CR] = true;
+  return table;
+}();
+
+std::string ExpandTabs(std::string line, int tabWidth) {
+  if (tabWidth <= 0 || line.find(TAB) == std::string::npos) return line;
+  std::string out;
+  out.reserve(line.size() + static_cast<std::size_t>(tabWidth) * 2);
+  for (const char c : line) {
+    if (c == TAB) {
+      // At least one blank, then on to the next multiple of the tab width.
+      const std::size_t blanks = tabWidth - out.size() % static_cast<std::size_t>(tabWidth);
+      out.append(blanks, ' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+// The one open file. Reads go to explicit offsets, so nothing depends on a file
+// position that another read may have moved.
+class TFileMan::TStream {
+public:
+  // nullptr when the path cannot be opened as a regular file.
+  static std::unique_ptr<TStream> Open(const QString& path) {
+    // Non-blocking, so that a FIFO given as a file cannot hang the program; it is
+    // then refused like every other file that is not a regular one.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::unique_ptr<TStream>(new TStream(fd));
+  }
+
+  ~TStream() { ::close(FFd); }
+  TStream(const TStream&) = delete;
+  TStream& operator=(const TStream&) = delete;
+
+  // Up to n bytes from offset; fewer at the end of the file, and none after a failure.
+  std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t n) {
+    std::int64_t done = 0;
+    while (done < n) {
+      const ssize_t r = ::pread(FFd, buffer + done, static_cast<std::size_t>(n - done), offset + done);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      done += r;
+    }
+    return done;
+  }
+
+private:
+  explicit TStream(int fd) : FFd(fd) {}
+  int FFd;
+};
+
+TFileMan::TFileMan() = default;
+TFileMan::~TFileMan() = default;
+
+void TFileMan::AddFile(const QString& path) {
+  FList.push_back({path, nullptr});
+}
+
+void TFileMan::CheckIndex(int index) const {
+  TESS_ASSERT(index >= 0 && index < Count(), "TFileMan: file index is out of range");
+}
+
+QString TFileMan::GetName(int index) const {
+  CheckIndex(index);
+  return FList[static_cast<std::size_t>(index)].Path;
+}
+
+TFileInfo& TFileMan::GetInfo(int index) {
+  CheckIndex(index);
+  TEntry& entry = FList[static_cast<std::size_t>(index)];
+  if (!entry.Info) {
+    // The record comes before the file is opened: a file that cannot be opened keeps
+    // an empty record and counts as a file without lines from then on.
+    entry.Info = std::make_unique<TFileInfo>();
+    OpenFile(index);
+    Scan(*entry.Info);
+    entry.Info->InputCode = GetConverterCode(GetCurrentConverter());
+  }
+  return *entry.Info;
+}
+
+void TFileMan::Scan(TFileInfo& info) {
+  char buffer[ScanBufferSize];
+  TSection lines;
+  std::int32_t lineOffset = 0;
+  std::int32_t lineLength = 0;
+  bool afterCR = false;
+
+  auto endLine = [&](std::int64_t nextOffset) {
+    lines.push_back({lineOffset, lineLength, 0, 0});
+    lineOffset = static_cast<std::int32_t>(nextOffset);
+    lineLength = 0;
+  };
+  auto closeSection = [&](TSection& section) {
+    section.shrink_to_fit();
+    info.Sections.push_back(std::move(section));
+    section = TSection();
+  };
+
+  std::int64_t pos = 0; // file offset of buffer[0]
+  for (;;) {
+    const std::int64_t n =
+        FStream->ReadAt(pos, buffer, std::min<std::int64_t>(ScanBufferSize, MaxScanLength - pos));
+    if (n <= 0) break;
+    const auto* const start = reinterpret_cast<const unsigned char*>(buffer);
+    const auto* const end = start + n;
+    const auto* p = start;
+    if (afterCR) {
+      afterCR = false;
+      // The LF belongs to the CR's line end.
+      if (*p == LF) {
+        lineOffset = static_cast<std::int32_t>(pos + 1);
+        ++p;
+      }
+    }
+    while (p < end) {
+      // Most bytes belong to a line; skip over them as a run.
+      const auto* q = p;
+      while (q < end && !IsLineBreakByte[*q])
+        ++q;
+      lineLength += static_cast<std::int32_t>(q - p);
+      if (q == end) break;
+      const std::int64_t next = pos + (q - start) + 1;
+      if (*q == FF) {
+        // The section keeps its current line, even an empty one, so that the page
+        // break shows where the form feed stood.
+        endLine(next);
+        closeSection(lines);
+      } else {
+        endLine(next);
+        if (*q == CR) {
+          if (q + 1 == end) {
+            afterCR = true; // the next byte comes with the next read
+          } else if (q[1] == LF) {
+            lineOffset = static_cast<std::int32_t>(next + 1);
+            ++q;
+          }
+        }
+      }
+      p = q + 1;
+    }
+    pos += n;
+  }
+
+  // The current line is part of the last section until its trailing empty lines go.
+  lines.push_back({lineOffset, lineLength, 0, 0});
+  while (!lines.empty() && lines.back().Length == 0)
+    lines.pop_back();
+  closeSection(lines);
+
+  info.SectionStart.reserve(info.Sections.size());
+  std::int64_t count = 0;
+  for (const TSection& section : info.Sections) {
+    info.SectionStart.push_back(static_cast<std::int32_t>(count));
+    count += static_cast<std::int64_t>(section.size());
+  }
+  info.LineCount = static_cast<std::int32_t>(count);
+}
+
+TLineRec* TFileMan::LocateLine(TFileInfo& info, int lineNo, int* section, int* indexInSection) {
+  const std::int64_t k = static_cast<std::int64_t>(lineNo) - 1;
+  if (k < 0 || k >= info.LineCount) return nullptr;
+  // The last section that starts at or before the line; empty sections share their
+  // start with the next one, so the one found always holds the line.
+  const auto it = std::upper_bound(info.SectionStart.begin(), info.SectionStart.end(), k) - 1;
+  const auto s = static_cast<std::size_t>(it - info.SectionStart.begin());
+  const auto i = static_cast<std::size_t>(k - *it);
+  if (section) *section = static_cast<int>(s);
+  if (indexInSection) *indexInSection = static_cast<int>(i);
+  return &info.Sections[s][i];
+}
+
+int TFileMan::GetLineCount(int index) {
+  return GetInfo(index).LineCount;
+}
+
+int TFileMan::GetSectionCount(int index) {
+  return static_cast<int>(GetInfo(index).Sections.size());
+}
+
+int TFileMan::GetSectionLineCount(int index, int section) {
+  const TFileInfo& info = GetInfo(index);
+  if (section < 0 || section >= static_cast<int>(info.Sections.size())) return 0;
+  return static_cast<int>(info.Sections[static_cast<std::size_t>(section)].size());
+}
+
+std::string TFileMan::GetLine(int index, int lineNo, int tabWidth) {
+  TFileInfo& info = GetInfo(index);
+  const TLineRec* rec = LocateLine(info, lineNo);
+  if (!rec) return {};
+  OpenFile(index);
+  std::string line = ReadBytes(rec->Offset, rec->Length);
+  // Until a line gives the file's code, every line is examined anew; the code found
+  // then holds for the rest of the file.
+  SetInputCode(info.InputCode);
+  ConvertString(line);
+  info.InputCode = GetInputCode();
+  return ExpandTabs(std::move(line), tabWidth);
+}
+
+std::string TFileMan::ReadBytes(std::int32_t offset, std::int32_t length) {
+  if (length <= 0) return {};
+  std::string out;
+  if (length > WindowSize) {
+    out.resize(static_cast<std::size_t>(length));
+    out.resize(static_cast<std::size_t>(FStream->ReadAt(offset, out.data(), length)));
+    return out;
+  }
+  if (offset < FWindowOffset || offset + length > FWindowOffset + FWindowLength) {
+    if (!FWindow) FWindow = std::make_unique_for_overwrite<char[]>(WindowSize);
+    FWindowOffset = offset;
+    FWindowLength = FStream->ReadAt(offset, FWindow.get(), WindowSize);
+  }
+  // A file that has shrunk since its scan gives what is left of the line.
+  const std::int64_t available = std::clamp<std::int64_t>(FWindowOffset + FWindowLength - offset, 0, length);
+  out.assign(FWindow.get() + (offset - FWindowOffset), static_cast<std::size_t>(available));
+  return out;
+}
+
+void TFileMan::SetStartRow(int index, int row) {
+  GetInfo(index).StartRow = row;
+}
+
+void TFileMan::SetLayout(int index, int lineNo, int startRow, int rowCount) {
+  TLineRec* rec = LocateLine(GetInfo(index), lineNo);
+  if (!rec) throw EAssertionFailed(QStringLiteral("TFileMan.SetLayout: line_no is out of range"));
+  rec->StartRow = startRow;
+  rec->RowCount = rowCount;
+}
+
+void TFileMan::GetLayout(int index, int lineNo, int& startRow, int& rowCount) {
+  const TLineRec* rec = LocateLine(GetInfo(index), lineNo);
+  if (!rec) throw EAssertionFailed(QStringLiteral("TFileMan.GetLayout: line_no is out of range"));
+  startRow = rec->StartRow;
+  rowCount = rec->RowCount;
+}
+
+bool TFileMan::FindRow(int row, int& fileIndex, int& lineNo) {
+  int file = -1;
+  for (int i = 0; i < Count(); ++i) {
+    if (GetLineCount(i) == 0) continue;
+    if (GetInfo(i).StartRow > row) break;
+    file = i;
+  }
+  if (file < 0) {
+    for (int i = 0; i < Count() && file < 0; ++i)
+      if (GetLineCount(i) > 0) file = i;
+  }
+  if (file < 0) {
+    fileIndex = 0;
+    lineNo = 0;
+    return false;
+  }
+
+  const TFileInfo& info = GetInfo(file);
+  std::size_t section = 0;
+  for (std::size_t s = 0; s < info.Sections.size(); ++s) {
+    if (info.Sections[s].empty()) continue;
+    if (info.Sections[s].front().StartRow > row) break;
+    section = s;
+  }
+
+  // Start rows strictly increase within a section, as every line takes a row.
+  const TSection& lines = info.Sections[section];
+  const auto after = std::upper_bound(lines.begin(), lines.end(), row,
+                                      [](int r, const TLineRec& rec) { return r < rec.StartRow; });
+  const std::size_t i = after == lines.begin() ? 0 : static_cast<std::size_t>(after - lines.begin()) - 1;
+
+  fileIndex = file;
+  lineNo = info.SectionStart[section] + static_cast<int>(i) + 1;
+  return true;
+}
+
+bool TFileMan::NextLine(int& fileIndex, int& lineNo) {
+  lineNo += 1;
+  if (lineNo > GetLineCount(fileIndex)) {
+    do {
+      fileIndex += 1;
+    } while (fileIndex < Count() && GetLineCount(fileIndex) == 0);
+    lineNo = 1;
+  }
+  return fileIndex < Count();
+}
+
+void TFileMan::GetFileRows(int index, int& firstRow, int& lastRow) {
+  const TFileInfo& info = GetInfo(index);
+  firstRow = info.StartRow;
+  lastRow = firstRow;
+  for (auto s = info.Sections.rbegin(); s != info.Sections.rend(); ++s) {
+    if (s->empty()) continue;
+    lastRow = s->back().StartRow + s->back().RowCount - 1;
+    break;
+  }
+}
+
+void TFileMan::DeleteFrom(int index) {
+  // Count itself is allowed: deleting after the last file deletes nothing.
+  TESS_ASSERT(index >= 0 && index <= Count(), "TFileMan: file index is out of range");
+  // The open file may be among those removed; a file added later at its index must
+  // not be read through the old stream.
+  if (FOpenIndex >= index) CloseFile();
+  while (Count() > index)
+    FList.pop_back();
+}
+
+void TFileMan::OpenFile(int index) {
+  if (index == FOpenIndex) return;
+  CloseFile();
+  const QString& path = FList[static_cast<std::size_t>(index)].Path;
+  FStream = TStream::Open(path);
+  if (!FStream) throw EFOpenError(Format(Str::CannotOpenFile(), {path}));
+  FOpenIndex = index;
+}
+
+void TFileMan::CloseFile() {
+  FStream.reset();
+  FOpenIndex = -1;
+  FWindowOffset = 0;
+  FWindowLength = 0;
+}

@@ -1,0 +1,437 @@
+// The text file store on real files: the scan into sections and lines, reading lines
+// back through the converter, the layout's rows, and files that go wrong.
+
+#include "FileMan.h"
+
+#include "FileConv.h"
+#include "SysUtils.h"
+#include "TestUtil.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TSections = std::vector<std::vector<std::string>>;
+
+class FileManTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    DoneConverters();
+    SetConverterLibraryDir(QString());
+    ASSERT_TRUE(FDir.isValid());
+  }
+  void TearDown() override { DoneConverters(); }
+
+  QString Write(const QString& name, const std::string& bytes) {
+    const QString path = FDir.filePath(name);
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  // Every line of the file, section by section, read with the file-wide numbering.
+  static TSections Sections(TFileMan& fm, int index, int tabWidth = 0) {
+    TSections result;
+    int n = 1;
+    for (int s = 0; s < fm.GetSectionCount(index); ++s) {
+      result.emplace_back();
+      for (int i = 0; i < fm.GetSectionLineCount(index, s); ++i)
+        result.back().push_back(fm.GetLine(index, n++, tabWidth));
+    }
+    EXPECT_EQ(n - 1, fm.GetLineCount(index));
+    return result;
+  }
+
+  static std::vector<std::string> Lines(TFileMan& fm, int index) {
+    std::vector<std::string> lines;
+    for (int n = 1; n <= fm.GetLineCount(index); ++n)
+      lines.push_back(fm.GetLine(index, n, 0));
+    return lines;
+  }
+
+  QTemporaryDir FDir;
+};
+
+struct TScanCase {
+  const char* Name;
+  std::string Bytes;
+  TSections Expected;
+};
+
+TEST_F(FileManTest, ScanSplitsLinesAndSections) {
+  const std::string longLine(4095, 'x');
+  const TScanCase cases[] = {
+      {"CR LF, CR and LF each end one line", "a\r\nb\rc\nd", {{"a", "b", "c", "d"}}},
+      {"LF CR ends two lines", "a\n\rb", {{"a", "", "b"}}},
+      {"CR CR LF", "a\r\r\nb", {{"a", "", "b"}}},
+      {"trailing empty lines are dropped", "abc\n\n\n", {{"abc"}}},
+      {"leading empty lines are kept", "\n\nabc", {{"", "", "abc"}}},
+      {"only line ends: no line", "\r\n\n\r", {{}}},
+      {"no byte at all: no line", "", {{}}},
+      {"no final line end", "abc\ndef", {{"abc", "def"}}},
+      {"form feed in the middle of a line", "abc\fdef", {{"abc"}, {"def"}}},
+      {"empty lines around a form feed", "abc\r\n\f\r\ndef", {{"abc", ""}, {"", "def"}}},
+      {"form feed at the start", "\fabc", {{""}, {"abc"}}},
+      {"form feed at the end", "abc\f", {{"abc"}, {}}},
+      {"two form feeds at the end", "abc\f\f", {{"abc"}, {""}, {}}},
+      {"only a form feed", "\f", {{""}, {}}},
+      {"empty lines before a form feed stay", "a\n\n\fb\n\n", {{"a", "", ""}, {"b"}}},
+      {"CR then form feed", "a\r\fb", {{"a", ""}, {"b"}}},
+      {"NUL and vertical tab are ordinary bytes", std::string("a\0b\x0B", 4), {{std::string("a\0b\x0B", 4)}}},
+      {"CR LF split across the read buffer", longLine + "\r\nz", {{longLine, "z"}}},
+      {"CR at the buffer's end, then a letter", longLine + "\rz", {{longLine, "z"}}},
+      {"form feed right after the buffer", longLine + "y\fz", {{longLine + "y"}, {"z"}}},
+  };
+  for (const TScanCase& c : cases) {
+    TFileMan fm;
+    fm.AddFile(Write(QStringLiteral("scan.txt"), c.Bytes));
+    EXPECT_EQ(Sections(fm, 0), c.Expected) << c.Name;
+  }
+}
+
+TEST_F(FileManTest, LineOutsideTheFileReadsEmpty) {
+  TFileMan fm;
+  fm.AddFile(Write(QStringLiteral("a.txt"), "abc\fdef\n"));
+  EXPECT_EQ(fm.GetLine(0, 2, 4), "def");
+  EXPECT_EQ(fm.GetLine(0, 0, 4), "");
+  EXPECT_EQ(fm.GetLine(0, 3, 4), "");
+  EXPECT_EQ(fm.GetLine(0, -5, 4), "");
+  EXPECT_EQ(fm.GetSectionLineCount(0, 2), 0);
+  EXPECT_EQ(fm.GetSectionLineCount(0, -1), 0);
+}
+
+TEST_F(FileManTest, ManyLinesKeepTheirOffsets) {
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 2500; ++i) {
+    expected.push_back("line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 37), '-'));
+    bytes += expected.back() + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  TFileMan fm;
+  fm.AddFile(Write(QStringLiteral("many.txt"), bytes));
+  EXPECT_EQ(Lines(fm, 0), expected);
+}
+
+// Lines come from a window of the file; whatever the order of reading, and for
+// lines longer than the window, each line must be its own bytes.
+TEST_F(FileManTest, LinesReadInAnyOrderMatchTheFile) {
+  std::mt19937 rng(7);
+  std::vector<std::string> expected;
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) {
+    std::size_t length = std::uniform_int_distribution<std::size_t>(0, 120)(rng);
+    if (i == 1000) length = 70000; // longer than the window
+    if (i == 1001) length = 65536; // exactly the window
+    std::string line(length, static_cast<char>('a' + i % 26));
+    if (!line.empty()) line[0] = 'A';
+    expected.push_back(line);
+    bytes += line + "\n";
+  }
+  while (!expected.empty() && expected.back().empty())
+    expected.pop_back();
+
+  TFileMan fm;
+  fm.AddFile(Write(QStringLiteral("window.txt"), bytes));
+  ASSERT_EQ(fm.GetLineCount(0), static_cast<int>(expected.size()));
+  std::vector<int> order(expected.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = static_cast<int>(i) + 1;
+  for (int pass = 0; pass < 3; ++pass) {
+    if (pass == 1) std::reverse(order.begin(), order.end());
+    if (pass == 2) std::shuffle(order.begin(), order.end(), rng);
+    for (const int n : order)
+      ASSERT_EQ(fm.GetLine(0, n, 0), expected[static_cast<std::size_t>(n) - 1]) << "line " << n;
+  }
+}
+
+struct TTabCase {
+  int TabWidth;
+  std::string Line;
+  std::string Expected;
+};
+
+TEST_F(FileManTest, TabsExpandToColumnsCountedInBytes) {
+  const TTabCase cases[] = {
+      {4, "a\tb", "a   b"},
+      {4, "abcd\te", "abcd    e"},
+      {4, "\t", "    "},
+      {4, "ab\t\tc", "ab      c"},
+      {4, std::string("a\0\tb", 4), std::string("a\0  b", 5)},
+      {4, Sjis("あ") + "\tx", Sjis("あ") + "  x"},
+      {1, "a\t\tb", "a  b"},
+      {8, "Item\tCount", "Item    Count"},
+      {0, "a\tb", "a\tb"},
+      {-1, "a\tb", "a\tb"},
+  };
+  for (const TTabCase& c : cases) {
+    TFileMan fm;
+    fm.AddFile(Write(QStringLiteral("tabs.txt"), c.Line));
+    EXPECT_EQ(fm.GetLine(0, 1, c.TabWidth), c.Expected) << "width " << c.TabWidth << ": " << c.Line;
+  }
+}
+
+TEST_F(FileManTest, CrLfReportWithAPageBreakAndColumns) {
+  TFileMan fm;
+  fm.AddFile(FixturePath(QStringLiteral("report-crlf.txt")));
+  const TSections expected = {
+      {"Monthly report", "", "Item    Count   Note", "Apples  12      fresh", ""},
+      {"Page two", "Pears   7"},
+  };
+  EXPECT_EQ(Sections(fm, 0, 8), expected);
+}
+
+// The same text in three encodings reads back as the same Shift_JIS bytes.
+TEST_F(FileManTest, JapaneseFixturesReadBackAsShiftJis) {
+  TFileMan plain;
+  plain.AddFile(FixturePath(QStringLiteral("japanese-sjis.txt")));
+  const std::vector<std::string> sjis = Lines(plain, 0);
+  ASSERT_EQ(sjis.size(), 9u);
+  EXPECT_EQ(sjis[4].substr(0, 6), Sjis("日本語"));
+
+  SetCurrentConverter(1);
+  for (const char* name : {"japanese-sjis.txt", "japanese-euc.txt", "japanese-jis.txt"}) {
+    TFileMan fm;
+    fm.AddFile(FixturePath(QString::fromLatin1(name)));
+    EXPECT_EQ(Lines(fm, 0), sjis) << name;
+  }
+
+  // With the code chosen instead of detected.
+  const std::pair<const char*, int> chosen[] = {{"japanese-euc.txt", jcEuc}, {"japanese-jis.txt", jcJis}};
+  for (const auto& [name, code] : chosen) {
+    SetConverterCode(1, code);
+    TFileMan fm;
+    fm.AddFile(FixturePath(QString::fromLatin1(name)));
+    EXPECT_EQ(fm.GetInfo(0).InputCode, code) << "the chosen code is the file's from its scan on";
+    EXPECT_EQ(Lines(fm, 0), sjis) << name;
+  }
+}
+
+TEST_F(FileManTest, CodeStaysUndecidedUntilTheFirstJapaneseLine) {
+  SetCurrentConverter(1);
+  TFileMan fm;
+  fm.AddFile(FixturePath(QStringLiteral("japanese-jis.txt")));
+  EXPECT_EQ(fm.GetInfo(0).InputCode, jcAuto);
+  for (int n = 1; n <= 4; ++n) {
+    const std::string line = fm.GetLine(0, n, 0);
+    EXPECT_TRUE(
+        std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    EXPECT_EQ(fm.GetInfo(0).InputCode, jcAuto) << "after line " << n;
+  }
+  fm.GetLine(0, 5, 0);
+  EXPECT_EQ(fm.GetInfo(0).InputCode, jcJis);
+}
+
+TEST_F(FileManTest, PlainAsciiWithTheKitIsLeftAlone) {
+  SetCurrentConverter(1);
+  TFileMan fm;
+  fm.AddFile(Write(QStringLiteral("ascii.txt"), "one\ntwo\tx\nthree\n"));
+  EXPECT_EQ(Lines(fm, 0), (std::vector<std::string>{"one", "two\tx", "three"}));
+  EXPECT_EQ(fm.GetInfo(0).InputCode, jcAuto);
+}
+
+TEST_F(FileManTest, LayoutIsStoredPerLineAndChecked) {
+  TFileMan fm;
+  fm.AddFile(Write(QStringLiteral("a.txt"), "a\nb\fc"));
+  fm.SetLayout(0, 3, 40, 2);
+  int start = 0, rows = 0;
+  fm.GetLayout(0, 3, start, rows);
+  EXPECT_EQ(start, 40);
+  EXPECT_EQ(rows, 2);
+
+  const auto message = [](auto&& call) -> std::string {
+    try {
+      call();
+    } catch (const EAssertionFailed& e) {
+      return e.Message().toStdString();
+    }
+    return "no error";
+  };
+  for (const int n : {0, 4}) {
+    EXPECT_EQ(message([&] { fm.SetLayout(0, n, 1, 1); }), "TFileMan.SetLayout: line_no is out of range");
+    EXPECT_EQ(message([&] { fm.GetLayout(0, n, start, rows); }),
+              "TFileMan.GetLayout: line_no is out of range");
+  }
+  EXPECT_THROW(fm.GetLine(1, 1, 0), EAssertionFailed);
+  EXPECT_THROW(fm.GetLineCount(-1), EAssertionFailed);
+  EXPECT_THROW(fm.GetName(1), EAssertionFailed);
+}
+
+// A document of an empty file, a file with a page break between its sections, and
+// a file of one line over three rows. Two header rows before each file's lines;
+// five rows per page, the second section page-aligned.
+class FileManRowsTest : public FileManTest {
+protected:
+  void SetUp() override {
+    FileManTest::SetUp();
+    FFm.AddFile(Write(QStringLiteral("empty.txt"), "\n\n"));
+    FFm.AddFile(Write(QStringLiteral("two.txt"), "a\r\nb\r\n\f\r\nd\n"));
+    FFm.AddFile(Write(QStringLiteral("long.txt"), "e"));
+    FFm.SetStartRow(0, 0);      // header rows 0, 1
+    FFm.SetStartRow(1, 2);      // header rows 2, 3
+    FFm.SetLayout(1, 1, 4, 2);  // a: rows 4, 5
+    FFm.SetLayout(1, 2, 6, 1);  // b: row 6
+    FFm.SetLayout(1, 3, 7, 1);  // the empty line before the form feed: row 7; 8, 9 blank
+    FFm.SetLayout(1, 4, 10, 1); // the empty line after it: row 10
+    FFm.SetLayout(1, 5, 11, 1); // d: row 11
+    FFm.SetStartRow(2, 13);     // a separating row 12, header rows 13, 14
+    FFm.SetLayout(2, 1, 15, 3); // e: rows 15 to 17
+  }
+  TFileMan FFm;
+};
+
+TEST_F(FileManRowsTest, FindRowGivesTheLineThatHoldsOrFollowsTheRow) {
+  struct TCase {
+    int Row, File, Line;
+  } const cases[] = {
+      {0, 1, 1},  // first file empty: the first file that has lines
+      {1, 1, 1},  //
+      {2, 1, 1},  // header rows of file 1
+      {3, 1, 1},  //
+      {4, 1, 1},  // a
+      {5, 1, 1},  // a's second row
+      {6, 1, 2},  // b
+      {7, 1, 3},  // the empty line before the form feed
+      {9, 1, 3},  // a blank row before the page break: the last line started
+      {10, 1, 4}, // top of the next page: section 1's first line, numbered file-wide
+      {11, 1, 5}, // d
+      {12, 1, 5}, // separating row: still the file before
+      {13, 2, 1}, // header rows of file 2
+      {16, 2, 1}, // inside e
+      {99, 2, 1}, // past the end
+      {-1, 1, 1},
+  };
+  for (const TCase& c : cases) {
+    int file = -1, line = -1;
+    EXPECT_TRUE(FFm.FindRow(c.Row, file, line));
+    EXPECT_EQ(file, c.File) << "row " << c.Row;
+    EXPECT_EQ(line, c.Line) << "row " << c.Row;
+  }
+}
+
+TEST_F(FileManRowsTest, NextLineWalksTheDocumentAndFileRowsSpanIt) {
+  std::vector<std::pair<int, int>> walked;
+  int file = 1, line = 1;
+  do
+    walked.emplace_back(file, line);
+  while (FFm.NextLine(file, line));
+  EXPECT_EQ(walked, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 1}}));
+  EXPECT_EQ(file, 3);
+
+  file = 0, line = 0;
+  EXPECT_TRUE(FFm.NextLine(file, line)) << "an empty file is stepped over";
+  EXPECT_EQ(std::make_pair(file, line), std::make_pair(1, 1));
+
+  int first = -1, last = -1;
+  FFm.GetFileRows(0, first, last);
+  EXPECT_EQ(std::make_pair(first, last), std::make_pair(0, 0));
+  FFm.GetFileRows(1, first, last);
+  EXPECT_EQ(std::make_pair(first, last), std::make_pair(2, 11));
+  FFm.GetFileRows(2, first, last);
+  EXPECT_EQ(std::make_pair(first, last), std::make_pair(13, 17));
+}
+
+TEST_F(FileManTest, FileRowsEndAtTheLastSectionThatHoldsLines) {
+  TFileMan fm;
+  fm.AddFile(Write(QStringLiteral("a.txt"), "x\ny\f\n\n"));
+  ASSERT_EQ(fm.GetSectionCount(0), 2);
+  ASSERT_EQ(fm.GetSectionLineCount(0, 1), 0);
+  fm.SetStartRow(0, 5);
+  fm.SetLayout(0, 1, 5, 1);
+  fm.SetLayout(0, 2, 6, 4);
+  int first = 0, last = 0;
+  fm.GetFileRows(0, first, last);
+  EXPECT_EQ(std::make_pair(first, last), std::make_pair(5, 9));
+}
+
+TEST_F(FileManTest, FindRowWithoutAnyLine) {
+  TFileMan none;
+  int file = -1, line = -1;
+  EXPECT_FALSE(none.FindRow(0, file, line));
+  none.AddFile(Write(QStringLiteral("e.txt"), ""));
+  EXPECT_FALSE(none.FindRow(0, file, line));
+  EXPECT_EQ(std::make_pair(file, line), std::make_pair(0, 0));
+}
+
+TEST_F(FileManTest, MissingFileRaisesTheOpenErrorOnceAndThenHasNoLines) {
+  const QString missing = FDir.filePath(QStringLiteral("なし.txt"));
+  TFileMan fm;
+  fm.AddFile(missing);
+  fm.AddFile(Write(QStringLiteral("ok.txt"), "ok"));
+  try {
+    fm.GetLineCount(0);
+    FAIL() << "no open error";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("ファイル %1 は開けません").arg(missing));
+  }
+  // The record stays: the file is not opened again and counts as one without lines.
+  WriteBytes(missing, "now it exists");
+  EXPECT_EQ(fm.GetLineCount(0), 0);
+  EXPECT_EQ(fm.GetSectionCount(0), 0);
+  EXPECT_EQ(fm.GetLine(0, 1, 4), "");
+  int file = -1, line = -1;
+  EXPECT_TRUE(fm.FindRow(0, file, line));
+  EXPECT_EQ(std::make_pair(file, line), std::make_pair(1, 1));
+  int first = -1, last = -1;
+  fm.GetFileRows(0, first, last);
+  EXPECT_EQ(first, last);
+}
+
+TEST_F(FileManTest, OnlyRegularFilesOpen) {
+  const QString fifo = FDir.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  TFileMan fm;
+  fm.AddFile(FDir.path());
+  fm.AddFile(fifo);
+  EXPECT_THROW(fm.GetLineCount(0), EFOpenError);
+  EXPECT_THROW(fm.GetLineCount(1), EFOpenError) << "a FIFO must neither hang nor be read";
+}
+
+TEST_F(FileManTest, FileChangedAfterItsScanIsReadAtTheOldOffsets) {
+  const QString path = Write(QStringLiteral("c.txt"), "hello\nworld\nagain\n");
+  TFileMan fm;
+  fm.AddFile(path);
+  fm.AddFile(Write(QStringLiteral("other.txt"), "other"));
+  ASSERT_EQ(fm.GetLineCount(0), 3);
+  QFile::resize(path, 8);
+  EXPECT_EQ(fm.GetLine(0, 1, 0), "hello");
+  EXPECT_EQ(fm.GetLine(0, 2, 0), "wo");
+  EXPECT_EQ(fm.GetLine(0, 3, 0), "");
+
+  // Gone while another file is open: reading it again is an open error.
+  EXPECT_EQ(fm.GetLine(1, 1, 0), "other");
+  ASSERT_TRUE(QFile::remove(path));
+  EXPECT_THROW(fm.GetLine(0, 1, 0), EFOpenError);
+  EXPECT_EQ(fm.GetLineCount(0), 3) << "the line table stays as it was";
+}
+
+TEST_F(FileManTest, DeleteFromDropsTheTailAndItsOpenFile) {
+  TFileMan fm;
+  fm.AddFile(Write(QStringLiteral("0.txt"), "zero"));
+  fm.AddFile(Write(QStringLiteral("1.txt"), "one"));
+  fm.AddFile(Write(QStringLiteral("2.txt"), "two"));
+  EXPECT_EQ(fm.GetLine(2, 1, 0), "two"); // leaves file 2 open
+  fm.DeleteFrom(3);
+  EXPECT_EQ(fm.Count(), 3);
+  fm.DeleteFrom(1);
+  EXPECT_EQ(fm.Count(), 1);
+  EXPECT_EQ(fm.GetName(0), FDir.filePath(QStringLiteral("0.txt")));
+
+  // New files at the old indexes are read from themselves, not from the old stream.
+  fm.AddFile(Write(QStringLiteral("x.txt"), "ex"));
+  fm.AddFile(Write(QStringLiteral("y.txt"), "why"));
+  EXPECT_EQ(fm.GetLine(2, 1, 0), "why");
+  EXPECT_EQ(fm.GetLine(1, 1, 0), "ex");
+  EXPECT_THROW(fm.DeleteFrom(4), EAssertionFailed);
+  EXPECT_THROW(fm.DeleteFrom(-1), EAssertionFailed);
+}
+
+} // namespace
