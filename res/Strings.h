@@ -19,4 +19,20 @@ inline QString ConvCodeAuto() { return QStringLiteral("自動判別"); }
 inline QString ConvCodeJis() { return QStringLiteral("ISO-2022-JP (JIS)"); }
 inline QString ConvCodeEuc() { return QStringLiteral("EUC-JP"); }
 
+// File list and main window.
+inline QString FileNotFound() { return QStringLiteral("%s: ファイルが存在しません"); }
+inline QString FileCount() { return QStringLiteral("ファイル: %d個"); }
+inline QString FileCountOf() { return QStringLiteral("ファイル: %d個のうち%d個を表示"); }
+inline QString CheckedCount() { return QStringLiteral("印刷対象: %d個"); }
+inline QString DriveNotReady() { return QStringLiteral("ドライブの準備ができていません"); }
+
+// Batch mode.
+inline QString PrintJobTitle() { return QStringLiteral("%s - %d個のファイル"); }
+inline QString BatchPage() { return QStringLiteral("ページ %d / %d"); }
+inline QString BatchDone() { return QStringLiteral("印刷が終了しました (%d個のファイル、%dページ)"); }
+inline QString BatchNothingToPrint() { return QStringLiteral("印刷するファイルがありません"); }
+inline QString BatchSwitchNeedsValue() { return QStringLiteral("%s の後に出力先を指定してください"); }
+inline QString BatchOneTarget() { return QStringLiteral("--print-to と --printer は同時に指定できません"); }
+inline QString PrinterNotFound() { return QStringLiteral("%s: プリンタが見つかりません"); }
+
 } // namespace Str

@@ -1,0 +1,296 @@
+#include "FileUtil.h"
+
+#include "Masks.h"
+#include "Strings.h"
+#include "SysUtils.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QMimeDatabase>
+
+#include <mutex>
+
+// ---- Paths and masks ----
+
+QString JoinPath(const QString& dir, const QString& name) {
+  return IncludeTrailingPathDelimiter(dir) + name;
+}
+
+QString IncludeTrailingPathDelimiter(const QString& dir) {
+  return dir.endsWith(u'/') ? dir : dir + u'/';
+}
+
+QString ExtractFileDir(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  if (slash < 0) return {};
+  return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString ExtractFileName(const QString& path) {
+  return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString ExtractFileExt(const QString& path) {
+  const QString name = ExtractFileName(path);
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot < 0 ? QString() : name.mid(dot);
+}
+
+bool IsDirectory(const QString& path) {
+  return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+void SplitMasks(const QString& text, QStringList& list) {
+  list.clear();
+  for (const QString& part : text.split(u';')) {
+    // Blanks and control characters at both ends, as the filter box may hold either.
+    qsizetype b = 0, e = part.size();
+    while (b < e && part.at(b).unicode() <= 0x20)
+      ++b;
+    while (e > b && part.at(e - 1).unicode() <= 0x20)
+      --e;
+    if (e > b) list.append(part.mid(b, e - b));
+  }
+}
+
+bool MatchMask(const QString& name, const QString& mask) {
+  return MatchesMask(name, mask);
+}
+
+bool MatchMasks(const QString& name, const QStringList& list) {
+  for (const QString& mask : list)
+    if (MatchMask(name, mask)) return true;
+  return false;
+}
+
+// ---- Texts of a row ----
+
+QString FormatFileSize(qint64 size) {
+  qint64 kb = size / 1024;
+  if (kb == 0 && size > 0) kb = 1;
+  return QLocale().toString(kb) + QStringLiteral(" KB");
+}
+
+QString FormatFileTime(qint64 time) {
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(time);
+  const QLocale locale;
+  return locale.toString(t.date(), QLocale::ShortFormat) + u' ' +
+         locale.toString(t.time(), QLocale::ShortFormat);
+}
+
+namespace {
+
+struct TImageList {
+  std::mutex Lock;
+  QStringList Names;
+  QStringList Generic;
+  QHash<QString, int> Index;
+};
+
+TImageList& ImageList() {
+  static TImageList list;
+  return list;
+}
+
+const QMimeDatabase& MimeDatabase() {
+  static const QMimeDatabase db;
+  return db;
+}
+
+} // namespace
+
+int SystemImageList::IndexOf(const QString& iconName, const QString& genericIconName) {
+  TImageList& list = ImageList();
+  const std::lock_guard guard(list.Lock);
+  const QString key = iconName + u'\n' + genericIconName;
+  if (const auto it = list.Index.constFind(key); it != list.Index.cend()) return it.value();
+  const int index = static_cast<int>(list.Names.size());
+  list.Names.append(iconName);
+  list.Generic.append(genericIconName);
+  list.Index.insert(key, index);
+  return index;
+}
+
+int SystemImageList::Count() {
+  TImageList& list = ImageList();
+  const std::lock_guard guard(list.Lock);
+  return static_cast<int>(list.Names.size());
+}
+
+QString SystemImageList::IconName(int index) {
+  TImageList& list = ImageList();
+  const std::lock_guard guard(list.Lock);
+  return index >= 0 && index < list.Names.size() ? list.Names.at(index) : QString();
+}
+
+QString SystemImageList::GenericIconName(int index) {
+  TImageList& list = ImageList();
+  const std::lock_guard guard(list.Lock);
+  return index >= 0 && index < list.Generic.size() ? list.Generic.at(index) : QString();
+}
+
+void GetFileTypeInfo(const QString& path, QString& typeName, int& iconIndex) {
+  typeName = ExtractFileExt(path).toUpper();
+  iconIndex = -1;
+  const QMimeType mime = MimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+  if (!mime.isValid() || mime.isDefault()) return; // the database does not know the name
+  const QString comment = mime.comment();
+  if (!comment.isEmpty()) typeName = comment;
+  iconIndex = SystemImageList::IndexOf(mime.iconName(), mime.genericIconName());
+}
+
+void SetListItemFromSearch(TListItem& row, const TSearchRec& entry, const QString& dir,
+                           const QString& baseDir) {
+  row.Data = TFileItemData{};
+  row.Data.FileSize = entry.Size;
+  row.Data.FileTime = entry.Time;
+  QString location;
+  if (!baseDir.isEmpty()) {
+    const QString base = IncludeTrailingPathDelimiter(baseDir);
+    const QString full = IncludeTrailingPathDelimiter(dir);
+    location = full.startsWith(base) ? full.mid(base.size()) : QDir(base).relativeFilePath(full) + u'/';
+    if (location.endsWith(u'/')) location.chop(1);
+    row.Data.IsAbsolute = false;
+  } else {
+    location = dir;
+    row.Data.IsAbsolute = true;
+  }
+  QString typeName;
+  int iconIndex = -1;
+  GetFileTypeInfo(JoinPath(dir, entry.Name), typeName, iconIndex);
+  row.Caption = entry.Name;
+  row.SubItems = {FormatFileSize(entry.Size), typeName, FormatFileTime(entry.Time), location};
+  row.ImageIndex = iconIndex;
+}
+
+void SetListItemFromFile(TListItem& row, const QString& path) {
+  TSearchRec entry;
+  if (!FindEntry(path, 0, entry)) throw Exception(Format(Str::FileNotFound(), {path}));
+  SetListItemFromSearch(row, entry, ExtractFileDir(path), QString());
+}
+
+QString GetListItemPath(const TListItem& row, const QString& baseDir) {
+  QString location = row.SubItems[lcLocation - 1];
+  if (!row.Data.IsAbsolute) location = JoinPath(baseDir, location);
+  return JoinPath(location, row.Caption);
+}
+
+int FindListItem(const TListItems& list, const QString& path, const QString& baseDir) {
+  // File names on this platform tell letter case apart: a.txt and A.txt are two files.
+  const QString name = ExtractFileName(path);
+  const QString wanted = QDir::cleanPath(path);
+  const int count = static_cast<int>(list.size());
+  for (int i = 0; i < count; ++i) {
+    if (list[i].Caption != name) continue;
+    if (QDir::cleanPath(GetListItemPath(list[i], baseDir)) == wanted) return i;
+  }
+  return -1;
+}
+
+QString GetListItemText(const TListItem& row, int column) {
+  if (column <= 0) return row.Caption;
+  return column <= 4 ? row.SubItems[column - 1] : QString();
+}
+
+// ---- Order ----
+
+namespace {
+
+// File names compare without regard to case, in the user's collation.
+const QCollator& NameCollator() {
+  thread_local const QCollator collator = [] {
+    QCollator c{QLocale()};
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+  }();
+  return collator;
+}
+
+int Sign(int v) {
+  return (v > 0) - (v < 0);
+}
+
+template <typename T> int CompareNumbers(T a, T b) {
+  return (a > b) - (a < b);
+}
+
+// Ordinal, with only the ASCII letters folded.
+int CompareTypeNames(const QString& a, const QString& b) {
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    char16_t ca = a.at(i).unicode(), cb = b.at(i).unicode();
+    if (ca >= u'a' && ca <= u'z') ca = static_cast<char16_t>(ca - 32);
+    if (cb >= u'a' && cb <= u'z') cb = static_cast<char16_t>(cb - 32);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return CompareNumbers(a.size(), b.size());
+}
+
+// Compares two locations one directory level at a time, which is what comparing
+// their keys amounts to: the delimiter ranks below every character, so "sub" comes
+// before "sub/deep", which comes before "sub1". (A collator ignores control
+// characters, so the keys themselves cannot be handed to it.)
+int CompareLocations(QStringView a, QStringView b) {
+  const QCollator& collator = NameCollator();
+  for (;;) {
+    const qsizetype ea = a.indexOf(u'/'), eb = b.indexOf(u'/');
+    const QStringView pa = ea < 0 ? a : a.left(ea);
+    const QStringView pb = eb < 0 ? b : b.left(eb);
+    if (const int c = Sign(collator.compare(pa, pb)); c != 0) return c;
+    if (ea < 0 || eb < 0) return CompareNumbers(ea >= 0, eb >= 0); // the shorter path first
+    a = a.mid(ea + 1);
+    b = b.mid(eb + 1);
+  }
+}
+
+} // namespace
+
+int CompareListItems(const TListItem& a, const TListItem& b, int column) {
+  switch (column) {
+  case lcName:
+    return Sign(NameCollator().compare(a.Caption, b.Caption));
+  case lcSize:
+    return CompareNumbers(a.Data.FileSize, b.Data.FileSize);
+  case lcType:
+    return CompareTypeNames(a.SubItems[lcType - 1], b.SubItems[lcType - 1]);
+  case lcDate:
+    return CompareNumbers(a.Data.FileTime, b.Data.FileTime);
+  case lcLocation:
+    return CompareLocations(a.SubItems[lcLocation - 1], b.SubItems[lcLocation - 1]);
+  default:
+    return 0;
+  }
+}
+
+QString MakeLocationKey(const QString& location) {
+  QString key = location;
+  key.replace(u'/', QChar(1));
+  return key;
+}
+
+std::uint32_t MakeSortFlags(const TSortInfo& info, bool nameTieBreak) {
+  std::uint32_t flags = (info.SortColumn >= lcName && info.SortColumn <= lcLocation)
+                            ? static_cast<std::uint32_t>(info.SortColumn)
+                            : static_cast<std::uint32_t>(lcName);
+  if (info.SortDescend) flags |= sfDescending;
+  if (info.SortGrouped) flags |= sfGrouped;
+  if (nameTieBreak) flags |= sfNameTieBreak;
+  return flags;
+}
+
+int ListItemSortProc(const TListItem& a, const TListItem& b, std::uint32_t flags) {
+  const int key = static_cast<int>(flags & sfColumnMask);
+  if ((flags & sfGrouped) && key != lcLocation) {
+    // The grouping stays ascending whatever the key's direction.
+    if (const int r = CompareListItems(a, b, lcLocation); r != 0) return r;
+  }
+  int r = CompareListItems(a, b, key);
+  if (flags & sfDescending) r = -r;
+  if (r != 0) return r;
+  if ((flags & sfNameTieBreak) && key != lcName) return CompareListItems(a, b, lcName);
+  return 0;
+}

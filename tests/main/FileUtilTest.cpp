@@ -1,0 +1,206 @@
+#include "FileTree.h"
+#include "FileUtil.h"
+#include "SysUtils.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+TEST(FileUtil, SplitMasksTrimsAndDropsEmptyParts) {
+  const struct {
+    const char* text;
+    QStringList masks;
+  } cases[] = {
+      {"*.txt;;  ; *.log ", {"*.txt", "*.log"}}, // the odd filter of the user guide
+      {"*.c; *.cpp; *.h", {"*.c", "*.cpp", "*.h"}},
+      {"\t*.c\x01;", {"*.c"}}, // control characters count as blanks
+      {" ; ;", {}},
+      {"", {}},
+      {"*.*", {"*.*"}},
+  };
+  for (const auto& c : cases) {
+    QStringList list{"old"};
+    SplitMasks(QString::fromUtf8(c.text), list);
+    EXPECT_EQ(list, c.masks) << c.text;
+  }
+}
+
+TEST(FileUtil, MatchMasksTriesEveryMaskOfEveryEntry) {
+  EXPECT_FALSE(MatchMasks("a.txt", {})); // no mask, no file
+  EXPECT_TRUE(MatchMasks("a.TXT", {"*.c", "*.txt"}));
+  // An exclusion entry as stored may hold several masks.
+  EXPECT_TRUE(MatchMasks("x.h", {"*.bak", "*.c; *.h"}));
+  EXPECT_FALSE(MatchMasks("x.cpp", {"*.bak", "*.c; *.h"}));
+  EXPECT_TRUE(MatchMasks("Makefile", {"*.*"}));
+}
+
+TEST(FileUtil, FormatFileSizeInKilobytes) {
+  const struct {
+    qint64 size;
+    const char* text;
+  } cases[] = {
+      {0, "0 KB"},
+      {1, "1 KB"},
+      {1024, "1 KB"},
+      {2047, "1 KB"},
+      {2048, "2 KB"},
+      {1500 * 1024, "1,500 KB"},
+      {Q_INT64_C(5) << 30, "5,242,880 KB"}, // sizes beyond 2 GiB are kept whole
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatFileSize(c.size), QString::fromUtf8(c.text)) << c.size;
+}
+
+TEST(FileUtil, FormatFileTimeInTheLocalesShortFormats) {
+  const QDateTime t(QDate(2024, 3, 5), QTime(9, 7, 31));
+  EXPECT_EQ(FormatFileTime(t.toSecsSinceEpoch()), "2024/03/05 9:07");
+}
+
+TEST(FileUtil, TypeNamesComeFromTheMimeDatabaseOrTheExtension) {
+  QString type;
+  int icon = -2;
+  GetFileTypeInfo("/x/readme.txt", type, icon);
+  EXPECT_FALSE(type.isEmpty());
+  EXPECT_NE(type, ".TXT");
+  EXPECT_GE(icon, 0);
+  EXPECT_EQ(SystemImageList::IconName(icon), "text-plain");
+
+  GetFileTypeInfo("/x/data.zq9", type, icon); // unknown: the upper-case extension
+  EXPECT_EQ(type, ".ZQ9");
+  EXPECT_EQ(icon, -1);
+  GetFileTypeInfo("/x/noextension", type, icon); // unknown and no extension: empty
+  EXPECT_EQ(type, "");
+  EXPECT_EQ(icon, -1);
+}
+
+TEST(FileUtil, RowsFromASearchKeepTheirLocationRelativeToTheBase) {
+  TSearchRec entry;
+  entry.Name = "a.txt";
+  entry.Size = 3000;
+  entry.Time = QDateTime(QDate(2024, 1, 2), QTime(3, 4)).toSecsSinceEpoch();
+  const struct {
+    const char* dir;
+    const char* base;
+    const char* location;
+    bool absolute;
+  } cases[] = {
+      {"/b", "/b/", "", false},
+      {"/b/", "/b/", "", false},
+      {"/b/sub", "/b/", "sub", false},
+      {"/b/sub/deep", "/b/", "sub/deep", false},
+      {"/else/where", "", "/else/where", true},
+  };
+  for (const auto& c : cases) {
+    TListItem row;
+    SetListItemFromSearch(row, entry, c.dir, c.base);
+    EXPECT_EQ(row.SubItems[3], c.location) << c.dir;
+    EXPECT_EQ(row.Data.IsAbsolute, c.absolute);
+    EXPECT_EQ(row.Caption, "a.txt");
+    EXPECT_EQ(row.SubItems[0], "2 KB");
+    EXPECT_EQ(row.SubItems[2], "2024/01/02 3:04");
+    EXPECT_EQ(GetListItemPath(row, "/b/"),
+              JoinPath(c.absolute ? c.location : QString("/b/") + c.location, "a.txt"));
+  }
+}
+
+TEST(FileUtil, RowFromAPathNeedsAnOrdinaryVisibleFile) {
+  TFileTree tree;
+  tree.File("日本語.txt", 10);
+  tree.File(".hidden");
+  tree.Dir("dir");
+  TListItem row;
+  SetListItemFromFile(row, tree.Abs("日本語.txt"));
+  EXPECT_TRUE(row.Data.IsAbsolute);
+  EXPECT_EQ(row.SubItems[3], tree.Path());
+  EXPECT_EQ(GetListItemPath(row, "/unused/"), tree.Abs("日本語.txt"));
+  EXPECT_EQ(row.Data.FileSize, 10);
+
+  for (const QString& bad : {tree.Abs("missing.txt"), tree.Abs(".hidden"), tree.Abs("dir")}) {
+    try {
+      SetListItemFromFile(row, bad);
+      ADD_FAILURE() << bad.toStdString();
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), bad + ": ファイルが存在しません");
+    }
+  }
+}
+
+TEST(FileUtil, FindListItemComparesWholePaths) {
+  TListItems list(4);
+  const auto fill = [](TListItem& row, const char* name, const char* location, bool absolute) {
+    row.Caption = name;
+    row.SubItems[3] = location;
+    row.Data.IsAbsolute = absolute;
+  };
+  fill(list[0], "a.txt", "", false);
+  fill(list[1], "a.txt", "sub", false);
+  fill(list[2], "b.txt", "/other", true);
+  fill(list[3], "B.txt", "", false);
+  EXPECT_EQ(FindListItem(list, "/base/a.txt", "/base/"), 0);
+  EXPECT_EQ(FindListItem(list, "/base/sub/a.txt", "/base/"), 1); // past a row of the same name
+  EXPECT_EQ(FindListItem(list, "/base/sub//a.txt", "/base/"), 1);
+  EXPECT_EQ(FindListItem(list, "/other/b.txt", "/base/"), 2);
+  EXPECT_EQ(FindListItem(list, "/base/B.txt", "/base/"), 3);
+  EXPECT_EQ(FindListItem(list, "/base/deep/a.txt", "/base/"), -1); // name matches, directory not
+  // File names here tell letter case apart: A.txt is another file than a.txt.
+  EXPECT_EQ(FindListItem(list, "/base/A.txt", "/base/"), -1);
+  EXPECT_EQ(FindListItem(list, "/base/b.txt", "/base/"), -1);
+}
+
+TEST(FileUtil, LocationKeysPutSubdirectoriesRightAfterTheirParent) {
+  EXPECT_EQ(MakeLocationKey("sub/deep"), QString("sub") + QChar(1) + "deep");
+  const QStringList ordered{"", "sub", "sub/deep", "sub/deep/er", "sub1", "suba", "Subb"};
+  for (int i = 0; i < ordered.size(); ++i) {
+    for (int j = 0; j < ordered.size(); ++j) {
+      TListItem a, b;
+      a.SubItems[3] = ordered[i];
+      b.SubItems[3] = ordered[j];
+      const int r = CompareListItems(a, b, lcLocation);
+      EXPECT_EQ(r < 0, i < j) << ordered[i].toStdString() << " vs " << ordered[j].toStdString();
+      EXPECT_EQ(r == 0, i == j);
+    }
+  }
+}
+
+TEST(FileUtil, ComparisonsByColumn) {
+  TListItem a, b;
+  a.Caption = "apple.txt";
+  b.Caption = "Banana.txt";
+  a.Data.FileSize = 10;
+  b.Data.FileSize = 9;
+  a.SubItems[1] = "b type";
+  b.SubItems[1] = "A TYPE";
+  a.Data.FileTime = 100;
+  b.Data.FileTime = 100;
+  EXPECT_LT(CompareListItems(a, b, lcName), 0); // letter case aside
+  EXPECT_GT(CompareListItems(a, b, lcSize), 0);
+  EXPECT_GT(CompareListItems(a, b, lcType), 0);
+  EXPECT_EQ(CompareListItems(a, b, lcDate), 0);
+  b.Caption = "APPLE.TXT";
+  EXPECT_EQ(CompareListItems(a, b, lcName), 0);
+  // Only the ASCII letters of type names are folded.
+  a.SubItems[1] = "ｂ";
+  b.SubItems[1] = "Ｂ";
+  EXPECT_NE(CompareListItems(a, b, lcType), 0);
+}
+
+TEST(FileUtil, SortFlagsAndTheComparisonCallback) {
+  EXPECT_EQ(MakeSortFlags({3, true, true}, true), 3u | sfDescending | sfGrouped | sfNameTieBreak);
+  EXPECT_EQ(MakeSortFlags({1, false, false}, false), 1u);
+  EXPECT_EQ(MakeSortFlags({9, false, false}, false), 0u); // a stray column sorts by name
+
+  TListItem a, b;
+  a.Caption = "b";
+  b.Caption = "a";
+  a.SubItems[3] = "";
+  b.SubItems[3] = "sub";
+  a.Data.FileSize = b.Data.FileSize = 5;
+  // Grouped: location first, ascending even when the key descends.
+  EXPECT_LT(ListItemSortProc(a, b, 1u | sfGrouped | sfDescending), 0);
+  // Equal keys: by name only with the tie-break, and then ascending.
+  EXPECT_EQ(ListItemSortProc(a, b, 1u), 0);
+  EXPECT_GT(ListItemSortProc(a, b, 1u | sfNameTieBreak | sfDescending), 0);
+  // Sorting by location is not grouped a second time.
+  EXPECT_LT(ListItemSortProc(a, b, 4u | sfGrouped), 0);
+  EXPECT_GT(ListItemSortProc(a, b, 4u | sfGrouped | sfDescending), 0);
+}
