@@ -7,6 +7,7 @@ namespace Str {
 
 inline QString NoUnit() { return QStringLiteral("単位が指定されていません"); }
 inline QString NoPrinter() { return QStringLiteral("プリンタがインストールされていません"); }
+inline QString CannotWriteIni(const QString& path) { return QStringLiteral("%1 に書き込めません").arg(path); }
 inline QString BodyTooSmall() { return QStringLiteral("本文を印刷できません。余白を調整してください"); }
 
 // Text file store

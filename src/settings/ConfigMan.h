@@ -1,0 +1,94 @@
+#pragma once
+// Short-lived access to one section of the settings file in one direction, with the
+// value encodings that every part keeping settings shares.
+
+#include "Font.h"
+#include "IniFile.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+enum TConfigMode : std::uint8_t { cmRead = 0, cmWrite = 1 };
+
+// A rectangle as the settings keep it: right and bottom lie just outside it.
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  bool operator==(const TRect&) const = default;
+
+  static TRect FromQRect(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  }
+  QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
+};
+
+// The comma text of a string list, both ways (used for string lists and rectangles).
+QString ListToCommaText(const QStringList& list);
+QStringList CommaTextToList(const QString& text);
+
+class TConfigIo {
+public:
+  // Makes the INI file object for IniFileName(); the file is neither opened nor read.
+  TConfigIo(const QString& section, TConfigMode mode);
+  ~TConfigIo();
+  TConfigIo(const TConfigIo&) = delete;
+  TConfigIo& operator=(const TConfigIo&) = delete;
+
+  TConfigMode Mode() const { return FMode; }
+  const QString& Section() const { return FSection; }
+
+  // Plain reads; each requires cmRead. A missing or unreadable value gives def.
+  bool ReadBool(const QString& key, bool def);
+  int ReadInteger(const QString& key, int def);
+  QString ReadString(const QString& key, const QString& def);
+  // Clears list and fills it from the key's list text; a missing key gives an empty list.
+  void ReadStrings(const QString& key, QStringList& list);
+  // True when the sub-section "<section>.<key>" holds a face and a size other than 0;
+  // otherwise false and font is untouched.
+  bool ReadFont(const QString& key, TFont& font);
+
+  // Plain writes; each requires cmWrite. The file is changed before they return.
+  void WriteBool(const QString& key, bool value);
+  void WriteInteger(const QString& key, int value);
+  // Encloses value in double quotes, so blanks at its ends survive.
+  void WriteString(const QString& key, const QString& value);
+  void WriteStrings(const QString& key, const QStringList& list);
+  void WriteFont(const QString& key, const TFont& font);
+
+  // "left,top,right,bottom" through ReadString / WriteString and their modes.
+  void WriteRect(const QString& key, const TRect& rect);
+  // False when fewer than four items are stored (rect untouched) or an item is no
+  // integer (the sides before it already stored).
+  bool ReadRect(const QString& key, TRect& rect);
+
+  // Read the key into value in cmRead, write value to the key in cmWrite.
+  void ExchangeBool(const QString& key, bool& value, bool def);
+  void ExchangeInteger(const QString& key, int& value, int def);
+  void ExchangeString(const QString& key, QString& value, const QString& def);
+  void ExchangeStrings(const QString& key, QStringList& list);
+
+  // A one-byte setting (an enumeration) is kept as an integer; reading stores only
+  // its low 8 bits.
+  template <typename T>
+  requires(sizeof(T) == 1 &&
+           (std::is_enum_v<T> ||
+            std::is_integral_v<T>)&&!std::is_same_v<T, bool>) void ExchangeInteger(const QString& key,
+                                                                                   T& value, int def) {
+    if (FMode == cmRead)
+      value = static_cast<T>(static_cast<std::uint8_t>(ReadInteger(key, def)));
+    else if (FMode == cmWrite)
+      WriteInteger(key, static_cast<int>(static_cast<std::uint8_t>(value)));
+  }
+
+private:
+  TConfigMode FMode;
+  std::unique_ptr<TIniFile> FIniFile;
+  QString FSection;
+};

@@ -1,0 +1,217 @@
+#include "IniFile.h"
+#include "SysUtils.h"
+#include "TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+  QTemporaryDir FDir;
+  QString FPath = FDir.filePath(QStringLiteral("Tessaline.ini"));
+  TIniFile FIni{FPath};
+};
+
+const char kHandWritten[] = "; settings by hand\n"
+                            "[Other]\n"
+                            "Name = kept\n"
+                            "\n"
+                            "  [format]  \n"
+                            "tabwidth =  8  \n"
+                            "# a note\n"
+                            "Word Wrap=0\n"
+                            "LineSpace\n"
+                            "\n"
+                            "; about the next one\n"
+                            "[FORMAT]\n"
+                            "TabWidth=3\n";
+
+} // namespace
+
+TEST_F(IniFileTest, ReadsLikeTheProfileFunctions) {
+  WriteBytes(FPath, kHandWritten);
+  const QString none = QStringLiteral("<none>");
+  struct {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"Format", "TabWidth", "8"},       // case of names ignored, blanks around the value trimmed
+      {"FORMAT", "TABWIDTH", "8"},       // the first section of a name wins
+      {"other", "name", "kept"},         // blanks around the "=" belong to neither side
+      {"Format", "Word Wrap", "0"},      // inner blanks are part of the name
+      {"Format", "LineSpace", "<none>"}, // a line without "=" is no key
+      {"Format", "# a note", "<none>"},  {"Missing", "TabWidth", "<none>"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FIni.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), none),
+              QString::fromUtf8(c.expected))
+        << c.section << "/" << c.key;
+}
+
+TEST_F(IniFileTest, ValueTrimmingAndQuotes) {
+  const struct {
+    const char* stored;
+    const char* expected;
+  } cases[] = {
+      {"abc   ", "abc"},
+      {"  \"  x  \"  ", "  x  "},
+      {"\"%d : \"", "%d : "},
+      {"\"\"", ""},
+      {"", ""},
+      {"\"", "\""},
+      {"\"abc", "\"abc"},
+      {"a\"b\"", "a\"b\""},
+      {"\"a\"b\"", "a\"b"},
+      {"\"日本語\"", "日本語"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(FPath, std::string("[S]\nK=") + c.stored + "\n");
+    EXPECT_EQ(FIni.ReadString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("def")),
+              QString::fromUtf8(c.expected))
+        << c.stored;
+  }
+  // A missing key gives the default exactly as given, blanks and quotes included.
+  EXPECT_EQ(FIni.ReadString(QStringLiteral("S"), QStringLiteral("None"), QStringLiteral(" \"d\" ")),
+            QStringLiteral(" \"d\" "));
+}
+
+TEST_F(IniFileTest, ReadsAtMost2047Bytes) {
+  std::string kana;
+  for (int i = 0; i < 1000; ++i)
+    kana += "あ";
+  WriteBytes(FPath, "[S]\nA=\"" + std::string(3000, 'a') + "\"\nJ=" + kana + "\n");
+  EXPECT_EQ(FIni.ReadString(QStringLiteral("S"), QStringLiteral("A"), {}), QString(2047, QLatin1Char('a')));
+  // 2047 bytes end inside the 683rd character, which is dropped whole.
+  EXPECT_EQ(FIni.ReadString(QStringLiteral("S"), QStringLiteral("J"), {}), QString(682, QChar(0x3042)));
+}
+
+TEST_F(IniFileTest, ValueInShiftJisFromAnOlderFile) {
+  WriteBytes(FPath, "[S]\nFace=\"" + Sjis("ＭＳ ゴシック") + "\"\n");
+  EXPECT_EQ(FIni.ReadString(QStringLiteral("S"), QStringLiteral("Face"), {}),
+            QString::fromUtf8("ＭＳ ゴシック"));
+}
+
+TEST_F(IniFileTest, MissingOrUnreadableFileGivesDefaults) {
+  EXPECT_EQ(FIni.ReadString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")),
+            QStringLiteral("d"));
+  EXPECT_FALSE(QFile::exists(FPath)); // reading never creates the file
+  ASSERT_TRUE(QDir().mkdir(FPath));   // a folder where the file should be
+  EXPECT_EQ(FIni.ReadInteger(QStringLiteral("S"), QStringLiteral("K"), 7), 7);
+}
+
+TEST_F(IniFileTest, WritesKeepEveryOtherLine) {
+  WriteBytes(FPath, kHandWritten);
+  FIni.WriteString(QStringLiteral("Format"), QStringLiteral("TabWidth"), QStringLiteral("4"));
+  FIni.WriteString(QStringLiteral("Format"), QStringLiteral("Kinsoku"), QStringLiteral("1"));
+  FIni.WriteString(QStringLiteral("other"), QStringLiteral("Added"), QStringLiteral("x"));
+  FIni.WriteString(QStringLiteral("New"), QStringLiteral("Key"), QStringLiteral("\"v\""));
+  // Replaced in place under the caller's spelling, added after the section's last
+  // key (so comments that introduce the next section stay with it), new sections at
+  // the end after a blank line.
+  EXPECT_EQ(ReadBytes(FPath), "; settings by hand\n"
+                              "[Other]\n"
+                              "Name = kept\n"
+                              "Added=x\n"
+                              "\n"
+                              "  [format]  \n"
+                              "TabWidth=4\n"
+                              "# a note\n"
+                              "Word Wrap=0\n"
+                              "Kinsoku=1\n"
+                              "LineSpace\n"
+                              "\n"
+                              "; about the next one\n"
+                              "[FORMAT]\n"
+                              "TabWidth=3\n"
+                              "\n"
+                              "[New]\n"
+                              "Key=\"v\"\n");
+}
+
+TEST_F(IniFileTest, KeepsLineEndsAndByteOrderMark) {
+  WriteBytes(FPath, "\xEF\xBB\xBF[S]\r\nA=1\r\n; \x82\xA0 not UTF-8\r\n");
+  FIni.WriteInteger(QStringLiteral("S"), QStringLiteral("B"), -5);
+  EXPECT_EQ(ReadBytes(FPath), "\xEF\xBB\xBF[S]\r\nA=1\r\nB=-5\r\n; \x82\xA0 not UTF-8\r\n");
+  EXPECT_EQ(FIni.ReadInteger(QStringLiteral("s"), QStringLiteral("a"), 0), 1);
+}
+
+TEST_F(IniFileTest, UnchangedValueIsNotWrittenAgain) {
+  auto inode = [&] {
+    struct stat info {};
+    ::stat(QFile::encodeName(FPath).constData(), &info);
+    return info.st_ino;
+  };
+  FIni.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("1"));
+  const auto first = inode();
+  FIni.WriteString(QStringLiteral("s"), QStringLiteral("K"), QStringLiteral("1"));
+  EXPECT_EQ(inode(), first);
+  FIni.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("1")); // another spelling
+  EXPECT_NE(inode(), first); // replaced, never rewritten in place
+  EXPECT_EQ(ReadBytes(FPath), "[S]\nk=1\n");
+}
+
+TEST_F(IniFileTest, WritesThroughASymbolicLink) {
+  // Settings kept elsewhere (a dotfiles folder) and linked into place stay linked.
+  const QString target = FDir.filePath(QStringLiteral("elsewhere.ini"));
+  WriteBytes(target, "[S]\nK=0\n");
+  ASSERT_TRUE(QFile::link(target, FPath));
+  FIni.WriteInteger(QStringLiteral("S"), QStringLiteral("K"), 1);
+  EXPECT_TRUE(QFileInfo(FPath).isSymLink());
+  EXPECT_EQ(ReadBytes(target), "[S]\nK=1\n");
+}
+
+TEST_F(IniFileTest, FirstWriteCreatesFileAndFolders) {
+  TIniFile ini(FDir.filePath(QStringLiteral("a/b/Tessaline.ini")));
+  ini.WriteBool(QStringLiteral("S"), QStringLiteral("On"), true);
+  ini.WriteString(QStringLiteral("S"), QStringLiteral("Text"), QStringLiteral("line 1\nline 2\r\n[Evil]"));
+  // Each write is on disk when it returns; a line break cannot start a new line.
+  EXPECT_EQ(ReadBytes(ini.FileName()), "[S]\nOn=1\nText=line 1 line 2  [Evil]\n");
+  EXPECT_TRUE(ini.ReadBool(QStringLiteral("S"), QStringLiteral("On"), false));
+}
+
+TEST_F(IniFileTest, RefusedWriteNamesTheFullPath) {
+  // The folder of the settings file is a plain file: nothing can be created there.
+  WriteBytes(FDir.filePath(QStringLiteral("plain")), "x");
+  const QString path = FDir.filePath(QStringLiteral("plain/Tessaline.ini"));
+  TIniFile ini(path);
+  try {
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v"));
+    FAIL() << "no error";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.Message(), QFileInfo(path).absoluteFilePath() + QStringLiteral(" に書き込めません"));
+  }
+  // A settings file that exists but cannot be read is never replaced by a new one.
+  ASSERT_TRUE(QDir().mkdir(FPath));
+  EXPECT_THROW(FIni.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")),
+               EIniFileException);
+}
+
+TEST(IniFileName, FollowsXdgConfigHome) {
+  QTemporaryDir dir;
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+  SetIniFileName(QString());
+  qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+  const QString automatic = IniFileName();
+  qputenv("XDG_CONFIG_HOME", "relative/path"); // invalid, so ignored
+  const QString fromHome = IniFileName();
+  SetIniFileName(dir.filePath(QStringLiteral("x.ini")));
+  const QString chosen = IniFileName();
+  SetIniFileName(QString());
+  if (wasSet)
+    qputenv("XDG_CONFIG_HOME", saved);
+  else
+    qunsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(automatic, dir.path() + QStringLiteral("/Tessaline/Tessaline.ini"));
+  EXPECT_EQ(fromHome, QDir::homePath() + QStringLiteral("/.config/Tessaline/Tessaline.ini"));
+  EXPECT_EQ(chosen, dir.filePath(QStringLiteral("x.ini")));
+}

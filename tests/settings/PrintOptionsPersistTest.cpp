@@ -1,0 +1,252 @@
+#include "Codepage.h"
+#include "ConfigMan.h"
+#include "PrintOptions.h"
+#include "SettingsFixture.h"
+#include "Strings.h"
+#include "SysUtils.h"
+#include "TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+using PrintOptionsPersist = SettingsTest;
+
+TFont StartupFont() {
+  TFont font;
+  font.Name = DefaultFontFace();
+  font.Size = 10;
+  return font;
+}
+
+// The user's options as the main window makes them before loading.
+void GiveStartupFonts(TPrintOptions& options) {
+  const TFont font = StartupFont();
+  for (int i = 0; i < 4; ++i)
+    options.SetFont(i, &font);
+}
+
+std::string Hex(const std::string& bytes) {
+  std::ostringstream out;
+  for (unsigned char b : bytes)
+    out << std::hex << static_cast<int>(b) << ' ';
+  return out.str();
+}
+
+void ExpectSameOptions(const TPrintOptions& a, const TPrintOptions& b) {
+  EXPECT_EQ(a.Distribution, b.Distribution);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(a.GetMargin(i), b.GetMargin(i)) << "margin " << i;
+    const TFont* fa = a.GetFont(i);
+    const TFont* fb = b.GetFont(i);
+    ASSERT_EQ(fa == nullptr, fb == nullptr) << "font " << i;
+    if (fa) {
+      EXPECT_EQ(fa->Name, fb->Name) << "font " << i;
+      EXPECT_EQ(fa->Size, fb->Size) << "font " << i;
+      EXPECT_EQ(fa->Charset, fb->Charset) << "font " << i;
+      EXPECT_EQ(fa->Pitch, fb->Pitch) << "font " << i;
+      EXPECT_EQ(fa->Style, fb->Style) << "font " << i;
+    }
+  }
+  EXPECT_EQ(a.SepHeader, b.SepHeader);
+  EXPECT_EQ(a.SepFooter, b.SepFooter);
+  EXPECT_EQ(a.RuleWidth, b.RuleWidth);
+  EXPECT_EQ(a.LineSpace, b.LineSpace);
+  EXPECT_EQ(a.TabWidth, b.TabWidth);
+  EXPECT_EQ(a.WrapStyle, b.WrapStyle);
+  EXPECT_EQ(a.WordWrap, b.WordWrap);
+  EXPECT_EQ(a.Kinsoku, b.Kinsoku);
+  EXPECT_EQ(a.HandlePageBreak, b.HandlePageBreak);
+  EXPECT_EQ(a.PrintFlags.Bits(), b.PrintFlags.Bits());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(a.GetCharClass(i), b.GetCharClass(i)) << "class " << i;
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(Hex(a.GetKinsokuChars(i)), Hex(b.GetKinsokuChars(i))) << "kinsoku " << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(a.GetFormat(i), b.GetFormat(i)) << "format " << i;
+}
+
+} // namespace
+
+TEST_F(PrintOptionsPersist, MissingFileGivesEveryDefault) {
+  TPrintOptions loaded;
+  GiveStartupFonts(loaded);
+  // Values that a load must replace, not keep.
+  loaded.PrintFlags = TPrintFlags{PrintLineNumber, PrintDate};
+  loaded.SetMargin(MarginTop, TLength{3, luInch});
+  loaded.SetKinsokuChars(0, "x");
+  loaded.LoadOptions();
+
+  TPrintOptions expected;
+  GiveStartupFonts(expected);
+  ExpectSameOptions(loaded, expected);
+  EXPECT_EQ(loaded.GetMargin(MarginLeft), (TLength{1.0, luCentimeter}));
+  EXPECT_EQ(loaded.SepHeader, (TLength{6.0, luPoint}));
+  EXPECT_EQ(loaded.RuleWidth, (TLength{0.5, luPoint}));
+  EXPECT_EQ(loaded.PrintFlags, (TPrintFlags{PrintPageNumber, PrintFileName}));
+  EXPECT_EQ(loaded.GetKinsokuChars(1), Sjis("（〔［｛〈《「『【‘“｢"));
+  EXPECT_EQ(loaded.GetFormat(FormatLineNumber), QStringLiteral("%d : "));
+  EXPECT_EQ(loaded.GetFont(FooterFont)->Name, QString::fromUtf8("ＭＳ ゴシック"));
+  EXPECT_FALSE(QFile::exists(FPath));
+}
+
+TEST_F(PrintOptionsPersist, SaveThenLoadGivesBackEverySetting) {
+  TPrintOptions saved;
+  saved.Distribution = dsDotted;
+  saved.SetMargin(MarginLeft, TLength{12.3456789012345, luMillimeter});
+  saved.SetMargin(MarginTop, TLength{-2.5, luCentimeter});
+  saved.SetMargin(MarginRight, TLength{1e-7, luInch});
+  saved.SetMargin(MarginBottom, TLength{1.5e20, luPoint});
+  saved.SepHeader = TLength{0.333333333333333, luInch};
+  saved.SepFooter = TLength{0, luMillimeter};
+  saved.RuleWidth = TLength{1, luPoint};
+  saved.LineSpace = 150;
+  saved.TabWidth = -1;
+  saved.WrapStyle = wsNoWrap;
+  saved.WordWrap = false;
+  saved.Kinsoku = false;
+  saved.HandlePageBreak = false;
+  saved.PrintFlags = TPrintFlags{PrintLineNumber, PrintTotalPages, FileLocalPageNumber,
+                                 PrintDate,       PrintFullPath,   PrintFileHeader};
+  const TFont fonts[3] = {{QStringLiteral("IPAGothic"), 9, 1, fpFixed, fsItalic},
+                          {QString::fromUtf8("ＭＳ 明朝"), 14, 128, fpVariable, fsBold | fsUnderline},
+                          {QStringLiteral("Courier New"), -12, 0, fpDefault, fsStrikeOut}};
+  for (int i = 0; i < 3; ++i)
+    saved.SetFont(i, &fonts[i]);
+  saved.SetFont(FooterFont, nullptr); // an absent font writes nothing and loads as it was
+  // Classes hold any bytes: quotes, blanks, a tab, a line feed, bytes above 0x7F.
+  saved.SetCharClassText(CharClassWord, "-_$");
+  saved.SetCharClassText(CharClassOpenParen, std::string("\"' \t\n<\x81\xA2\xFF", 9));
+  saved.SetCharClassText(CharClassCloseParen, "");
+  // Double-byte and half-width characters, a code that shares its Unicode character
+  // with another (0xFA56 and 0xEEFC are both U+FF07), and bytes that are no character.
+  saved.SetKinsokuChars(0, Sjis("」』）ｰﾞ。") + "\xFA\x56" + "\xEE\xFC" + "\x80" + "a\\" + "\x82");
+  saved.SetKinsokuChars(1, Sjis("  「『（ ") + "\x87\x54" + "\xFA\x4A");
+  saved.SetFormat(FormatPageNumber, QStringLiteral(" p.%d "));
+  saved.SetFormat(FormatTotalPages, QStringLiteral("%d/%d\"total\""));
+  saved.SetFormat(FormatFileName, QStringLiteral("[%s]"));
+  saved.SetFormat(FormatDate, QStringLiteral("yyyy/mm/dd hh:nn"));
+  saved.SetFormat(FormatLineNumber, QStringLiteral("%5d: "));
+  saved.SaveOptions();
+
+  TPrintOptions loaded;
+  GiveStartupFonts(loaded);
+  loaded.LoadOptions();
+
+  TPrintOptions expected;
+  expected.Assign(saved);
+  const TFont startup = StartupFont();
+  expected.SetFont(FooterFont, &startup);
+  ExpectSameOptions(loaded, expected);
+  EXPECT_EQ(loaded.GetCharClassText(CharClassOpenParen, true), std::string("\t\n \"'<\x81\xA2\xFF", 9));
+
+  // Character texts are readable UTF-8 in the file.
+  const QString file = QString::fromUtf8(ReadBytes(FPath));
+  // A code without a Unicode character of its own is kept as a private-use character.
+  const char32_t rawFA56 = 0xFFA56;
+  EXPECT_TRUE(file.contains(QString::fromUtf8("CharClass.KinsokuBol=\"」』）ｰﾞ。") +
+                            QString::fromUcs4(&rawFA56, 1) + Cp932ToQString(std::string_view("\xEE\xFC"))))
+      << file.toStdString();
+  EXPECT_TRUE(file.contains(QStringLiteral("CharClass.Word=\"$-_\""))) << file.toStdString();
+  EXPECT_TRUE(file.contains(QStringLiteral("Margin.Left=\"12.3456789012345mm\""))) << file.toStdString();
+}
+
+TEST_F(PrintOptionsPersist, HandWrittenFileReadsAndKeepsItsOtherLines) {
+  const std::string original = "; Tessaline settings, edited by hand\n"
+                               "[Preview]\n"
+                               "Zoom=150\n"
+                               "\n"
+                               "[format]\n"
+                               "distribution = 258\n"
+                               "MARGIN.LEFT = 2cm\n"
+                               "Margin.Top=5\n"
+                               "Margin.Right=\"3km\"\n"
+                               "Margin.Bottom=\" 10 MM\"\n"
+                               "Sep.Header=\"\"\n"
+                               "; the next two have no quotes\n"
+                               "Format.LineNumber=%d:   \n"
+                               "CharClass.KinsokuEol=「（\n"
+                               "CharClass.Word=\"\"\n"
+                               "PrintDate=true\n"
+                               "PrintFileName=0\n"
+                               "TabWidth=0x10\n"
+                               "Unknown.Key=kept\n"
+                               "\n"
+                               "[Format.HeaderFont]\n"
+                               "TypeFace=\"\"\n"
+                               "Size=20\n"
+                               "[Format.BodyFont]\n"
+                               "typeface=IPAGothic\n"
+                               "size=11\n"
+                               "[Somebody Else]\n"
+                               "x=1\n";
+  WriteBytes(FPath, original);
+  TPrintOptions options;
+  GiveStartupFonts(options);
+  options.LoadOptions();
+
+  EXPECT_EQ(options.Distribution, 2); // low 8 bits of 258
+  EXPECT_EQ(options.GetMargin(MarginLeft), (TLength{2, luCentimeter}));
+  EXPECT_EQ(options.GetMargin(MarginTop), (TLength{1, luCentimeter}));   // no unit
+  EXPECT_EQ(options.GetMargin(MarginRight), (TLength{1, luCentimeter})); // not a unit
+  EXPECT_EQ(options.GetMargin(MarginBottom), (TLength{10, luMillimeter}));
+  EXPECT_EQ(options.SepHeader, (TLength{6, luPoint}));
+  EXPECT_EQ(options.GetFormat(FormatLineNumber), QStringLiteral("%d:"));
+  EXPECT_EQ(options.GetKinsokuChars(CharClassKinsokuEol), Sjis("「（"));
+  EXPECT_EQ(options.GetCharClassText(CharClassWord, true),
+            "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  EXPECT_EQ(options.PrintFlags, (TPrintFlags{PrintPageNumber})); // "true" is no number
+  EXPECT_EQ(options.TabWidth, 16);
+  EXPECT_EQ(*options.GetFont(HeaderFont), StartupFont()); // empty face: left as it was
+  EXPECT_EQ(options.GetFont(BodyFont)->Name, QStringLiteral("IPAGothic"));
+  EXPECT_EQ(options.GetFont(BodyFont)->Size, 11);
+
+  options.SaveOptions();
+  // Every line the options do not own is still there, in its order.
+  const std::string after = ReadBytes(FPath);
+  std::size_t from = 0;
+  for (const char* line : {"; Tessaline settings, edited by hand\n", "[Preview]\n", "Zoom=150\n",
+                           "[format]\n", "; the next two have no quotes\n", "Unknown.Key=kept\n",
+                           "[Format.HeaderFont]\n", "[Format.BodyFont]\n", "[Somebody Else]\n", "x=1\n"}) {
+    const std::size_t at = after.find(line, from);
+    ASSERT_NE(at, std::string::npos) << line << "in\n" << after;
+    from = at + std::strlen(line);
+  }
+  // Keys are replaced in place, not added a second time.
+  EXPECT_EQ(after.find("distribution"), std::string::npos);
+  EXPECT_NE(after.find("[format]\nDistribution=2\nMargin.Left=\"2cm\"\n"), std::string::npos) << after;
+
+  TPrintOptions reloaded;
+  reloaded.LoadOptions();
+  ExpectSameOptions(reloaded, options);
+}
+
+TEST_F(PrintOptionsPersist, RefusedSaveRaisesWithPathAndKeepsTheOldFile) {
+  TPrintOptions options;
+  options.SaveOptions();
+  const std::string before = ReadBytes(FPath);
+  options.TabWidth = 8;
+
+  std::optional<QString> message;
+  {
+    TWriteBlocker blocker(FDir.path());
+    if (!blocker.Active()) GTEST_SKIP() << "no way to make the settings folder refuse writes";
+    try {
+      options.SaveOptions();
+    } catch (const EIniFileException& e) {
+      message = e.Message();
+    }
+  }
+  ASSERT_TRUE(message.has_value()) << "the save did not fail";
+  EXPECT_EQ(*message, Str::CannotWriteIni(QFileInfo(FPath).absoluteFilePath()));
+  EXPECT_EQ(ReadBytes(FPath), before);
+  EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("Tessaline.ini")});
+  EXPECT_EQ(options.TabWidth, 8); // saving changes no field
+}

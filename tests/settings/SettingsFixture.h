@@ -1,0 +1,42 @@
+#pragma once
+// Every settings test works on its own settings file in a temporary folder.
+
+#include "IniFile.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+class SettingsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    SetIniFileName(FPath);
+  }
+  void TearDown() override { SetIniFileName(QString()); }
+
+  QTemporaryDir FDir;
+  QString FPath = FDir.filePath(QStringLiteral("Tessaline.ini"));
+};
+
+// Makes every write into a folder fail while its files stay readable: by taking the
+// write permission away, or, where that does not stop the writer (root), by a file
+// size limit of one byte. Keep it alive only around the write under test: output
+// written to files meanwhile is lost.
+class TWriteBlocker {
+public:
+  explicit TWriteBlocker(const QString& dir);
+  ~TWriteBlocker();
+  TWriteBlocker(const TWriteBlocker&) = delete;
+  TWriteBlocker& operator=(const TWriteBlocker&) = delete;
+  bool Active() const { return FActive; }
+
+private:
+  QString FDir;
+  bool FActive = false;
+  bool FByPermissions = false;
+  bool FByLimit = false;
+  unsigned FOldMode = 0700;
+  unsigned long long FOldSoft = 0;
+  void (*FOldHandler)(int) = nullptr;
+};
