@@ -1,5 +1,7 @@
 #include "PrintConfig.h"
 
+#include "FileConv.h"
+
 // ---- TTrimmedStringList ----
 
 void TTrimmedStringList::Assign(const QStringList& source) {
@@ -44,10 +46,12 @@ void TPrintConfig::LoadConfig() {
   ExchangeConfig(cmRead);
   FilterList.RemoveEmpty();
   ExcludeFiles.RemoveEmpty();
+  LoadConverterSettings();
 }
 
 void TPrintConfig::SaveConfig() {
   ExchangeConfig(cmWrite);
+  SaveConverterSettings();
 }
 
 void TPrintConfig::ExchangeConfig(TConfigMode mode) {

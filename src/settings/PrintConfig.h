@@ -30,7 +30,8 @@ public:
   TPrintConfig(const TPrintConfig&) = delete;
   TPrintConfig& operator=(const TPrintConfig&) = delete;
 
-  // Section "Config", then the converter settings.
+  // Section "Config", then the converter settings (section "JConvert"), so that one
+  // call covers everything the environment settings dialog shows.
   void LoadConfig();
   void SaveConfig();
 

@@ -38,6 +38,12 @@ TEST_F(PrintConfigTest, FirstStartWithoutFile) {
   EXPECT_TRUE(config.ExcludeFiles.isEmpty());
   EXPECT_EQ(config.MaxFiles, 1000);
   EXPECT_EQ(config.MaxPreviewPages, 1000);
+  // The converter settings stay as the registry starts: no conversion, automatic
+  // detection chosen for the kit, and the kit's library not loaded.
+  EXPECT_EQ(GetCurrentConverter(), 0);
+  EXPECT_EQ(GetConverterCode(0), jcAuto);
+  EXPECT_EQ(GetConverterCode(1), jcAuto);
+  EXPECT_EQ(GetConverter(1)->LoadState(), TConvClass::lsNotTried);
   EXPECT_FALSE(QFile::exists(FPath));
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// Every settings test works on its own settings file in a temporary folder.
+// Every settings test works on its own settings file in a temporary folder, with a
+// fresh converter registry that loads the kit from the program's folder.
 
+#include "FileConv.h"
 #include "IniFile.h"
 
 #include <QTemporaryDir>
@@ -12,8 +14,16 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(FDir.isValid());
     SetIniFileName(FPath);
+    ResetConverters();
   }
-  void TearDown() override { SetIniFileName(QString()); }
+  void TearDown() override {
+    SetIniFileName(QString());
+    ResetConverters();
+  }
+  static void ResetConverters() {
+    DoneConverters();
+    SetConverterLibraryDir(QString());
+  }
 
   QTemporaryDir FDir;
   QString FPath = FDir.filePath(QStringLiteral("Tessaline.ini"));
