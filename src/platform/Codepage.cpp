@@ -52,8 +52,20 @@ struct TCp932Table {
           c = decode(bytes, 2);
         }
         Double[LeadSlot(static_cast<unsigned char>(lead)) * 256 + trail] = c;
-        if (c != kReplacement && !Reverse.contains(c))
-          Reverse.insert(c, static_cast<std::uint16_t>(lead << 8 | trail));
+      }
+    }
+    // Encoding picks the code Windows picks where several share one character: the
+    // lowest, except that the NEC-selected IBM extensions (lead 0xED, 0xEE) yield to
+    // the IBM extensions (0xFA..0xFC).
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsDBCSLeadByte(static_cast<unsigned char>(lead))) continue;
+        if ((lead == 0xED || lead == 0xEE) != (pass == 1)) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+          const char16_t c = Double[LeadSlot(static_cast<unsigned char>(lead)) * 256 + trail];
+          if (c != kReplacement && !Reverse.contains(c))
+            Reverse.insert(c, static_cast<std::uint16_t>(lead << 8 | trail));
+        }
       }
     }
     for (int b = 0; b < 256; ++b)

@@ -20,4 +20,8 @@ TEST(Codepage, RoundTripsThroughEncoder) {
   const QString text = QString::fromUtf8("（〔［｛〈《「『【‘“｢ぁ。ｰﾞ漢字 ~\\");
   EXPECT_EQ(Cp932ToQString(QStringToCp932(text)), text);
   EXPECT_EQ(QStringToCp932(QString::fromUtf8("\U0001F600")), "??"); // no CP932 form
+  // Characters with several codes take the one Windows writes.
+  EXPECT_EQ(QStringToCp932(QString::fromUtf8("＇")), "\xfa\x56");
+  EXPECT_EQ(QStringToCp932(QString::fromUtf8("Ⅰ")), "\x87\x54");
+  EXPECT_EQ(QStringToCp932(QString::fromUtf8("￢∵")), "\x81\xca\x81\xe6");
 }

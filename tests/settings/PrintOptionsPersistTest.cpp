@@ -149,9 +149,10 @@ TEST_F(PrintOptionsPersist, SaveThenLoadGivesBackEverySetting) {
   // Character texts are readable UTF-8 in the file.
   const QString file = QString::fromUtf8(ReadBytes(FPath));
   // A code without a Unicode character of its own is kept as a private-use character.
-  const char32_t rawFA56 = 0xFFA56;
-  EXPECT_TRUE(file.contains(QString::fromUtf8("CharClass.KinsokuBol=\"」』）ｰﾞ。") +
-                            QString::fromUcs4(&rawFA56, 1) + Cp932ToQString(std::string_view("\xEE\xFC"))))
+  // 0xFA56 is the code Windows writes for U+FF07, so the other one is kept raw.
+  const char32_t rawEEFC = 0xFEEFC;
+  EXPECT_TRUE(file.contains(QString::fromUtf8("CharClass.KinsokuBol=\"」』）ｰﾞ。＇") +
+                            QString::fromUcs4(&rawEEFC, 1)))
       << file.toStdString();
   EXPECT_TRUE(file.contains(QStringLiteral("CharClass.Word=\"$-_\""))) << file.toStdString();
   EXPECT_TRUE(file.contains(QStringLiteral("Margin.Left=\"12.3456789012345mm\""))) << file.toStdString();
