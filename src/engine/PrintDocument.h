@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <bitset>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,8 +34,8 @@ public:
 
 private:
   TPrinter& FPrinter;
-  bool FOwnFont = false;             // false while printing: the canvas carries the font
-  std::optional<TFont> FOldFont;     // the context's font from before the surface
+  bool FOwnFont = false;         // false while printing: the canvas carries the font
+  std::optional<TFont> FOldFont; // the context's font from before the surface
   bool FOldFontSaved = false;
 };
 
@@ -52,10 +53,10 @@ public:
   TPrintDocument(const TPrintDocument&) = delete;
   TPrintDocument& operator=(const TPrintDocument&) = delete;
 
-  QString BaseDir;        // the listed directory, with a trailing separator
-  QDateTime CreatedAt;    // the moment every page shows
+  QString BaseDir;     // the listed directory, with a trailing separator
+  QDateTime CreatedAt; // the moment every page shows
   bool Previewing = false;
-  int PageLimit = 0;      // 0: no limit
+  int PageLimit = 0; // 0: no limit
 
   void AddFile(const QString& path);
   int FileCount() const;
@@ -96,6 +97,25 @@ public:
   TFileMan& FileMan() { return *FFileMan; }
 
 private:
+  // The characters of a kinsoku string, for a test in constant time: single bytes by
+  // their value, two-byte characters by lead << 8 | trail.
+  class TCharSet {
+  public:
+    void Assign(std::string_view chars);
+    bool Contains(unsigned code) const { return FCodes.test(code); }
+
+  private:
+    std::bitset<65536> FCodes;
+  };
+
+  // The width of the blanks that begin a line: the indent of its continuation rows.
+  static int LeadingBlanksWidth(const TDeviceContext& dc, std::string_view line);
+  static int ContinuationIndent(const TDeviceContext& dc, std::string_view line, int width);
+  // FitText for one row of a line, taking at least one character.
+  void FitRow(const TDeviceContext& dc, std::string_view rest, int limit, int& draw, int& advance) const;
+  const TFont& RoleFont(int role) const;
+  int AssignRows(const TDeviceContext& dc);
+
   std::unique_ptr<TFileMan> FFileMan;
   std::unique_ptr<TPrintOptions> FOptions;
   int FBodyLeft = 0;
@@ -108,4 +128,6 @@ private:
   int FLinePitch = 0;
   int FRowsPerPage = 1;
   int FTotalPages = 0;
+  TCharSet FKinsokuBol;
+  TCharSet FKinsokuEol;
 };

@@ -11,9 +11,12 @@ const char* const kSuffixes[] = {"mm", "cm", "in", "pt"};
 
 TCharClass AlnumClass() {
   TCharClass c;
-  for (int b = '0'; b <= '9'; ++b) c.set(static_cast<std::size_t>(b));
-  for (int b = 'A'; b <= 'Z'; ++b) c.set(static_cast<std::size_t>(b));
-  for (int b = 'a'; b <= 'z'; ++b) c.set(static_cast<std::size_t>(b));
+  for (int b = '0'; b <= '9'; ++b)
+    c.set(static_cast<std::size_t>(b));
+  for (int b = 'A'; b <= 'Z'; ++b)
+    c.set(static_cast<std::size_t>(b));
+  for (int b = 'a'; b <= 'z'; ++b)
+    c.set(static_cast<std::size_t>(b));
   return c;
 }
 
@@ -38,7 +41,9 @@ TLength TextToLength(const QString& text) {
   throw EConvertError(Str::NoUnit());
 }
 
-QString LengthToText(const TLength& length) { return FloatToStr(length.Value) + UnitSuffix(length.Unit); }
+QString LengthToText(const TLength& length) {
+  return FloatToStr(length.Value) + UnitSuffix(length.Unit);
+}
 
 int LengthToDevice(const TLength& length, int axis, const TDeviceContext* dc) {
   if (!dc) {
@@ -73,9 +78,12 @@ int LengthToDevice(const TLength& length, int axis, const TDeviceContext* dc) {
 // ---- Print options ----
 
 TPrintOptions::TPrintOptions() {
-  for (int i = 0; i < 3; ++i) SetCharClassText(i, DefaultCharClassText(i));
-  for (int i = 0; i < 2; ++i) SetKinsokuChars(i, DefaultKinsokuChars(i));
-  for (int i = 0; i < 5; ++i) FFormats[static_cast<std::size_t>(i)] = DefaultFormat(i);
+  for (int i = 0; i < 3; ++i)
+    SetCharClassText(i, DefaultCharClassText(i));
+  for (int i = 0; i < 2; ++i)
+    SetKinsokuChars(i, DefaultKinsokuChars(i));
+  for (int i = 0; i < 5; ++i)
+    FFormats[static_cast<std::size_t>(i)] = DefaultFormat(i);
 }
 
 void TPrintOptions::Assign(const TPrintOptions& source) {
@@ -94,7 +102,8 @@ void TPrintOptions::Assign(const TPrintOptions& source) {
   FKinsokuChars = source.FKinsokuChars;
   PrintFlags = source.PrintFlags;
   FFormats = source.FFormats;
-  for (int i = 0; i < 4; ++i) SetFont(i, source.GetFont(i));
+  for (int i = 0; i < 4; ++i)
+    SetFont(i, source.GetFont(i));
 }
 
 void TPrintOptions::SetFont(int i, const TFont* font) {
@@ -111,7 +120,8 @@ void TPrintOptions::SetFont(int i, const TFont* font) {
 
 void TPrintOptions::SetCharClassText(int i, const std::string& text) {
   TCharClass c;
-  for (unsigned char b : text) c.set(b);
+  for (unsigned char b : text)
+    c.set(b);
   if (i == CharClassWord) c |= AlnumClass();
   FCharClasses.at(static_cast<std::size_t>(i)) = c;
 }
@@ -158,8 +168,8 @@ std::string TPrintOptions::DefaultCharClassText(int i) {
 std::string TPrintOptions::DefaultKinsokuChars(int i) {
   switch (i) {
   case CharClassKinsokuBol:
-    return QStringToCp932(QString::fromUtf8(
-        "ぁぃぅぇぉゃゅょっァィゥェォャュョッー゛゜ｧｨｩｪｫｬｭｮｯｰﾞﾟ、。，．・：；？！｡､･｣）〕］｝〉》」』】’”ヽヾゝゞ々"));
+    return QStringToCp932(QString::fromUtf8("ぁぃぅぇぉゃゅょっァィゥェォャュョッー゛゜ｧｨｩｪｫｬｭｮｯｰﾞﾟ、。，．・"
+                                            "：；？！｡､･｣）〕］｝〉》」』】’”ヽヾゝゞ々"));
   case CharClassKinsokuEol:
     return QStringToCp932(QString::fromUtf8("（〔［｛〈《「『【‘“｢"));
   default:

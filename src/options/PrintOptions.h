@@ -34,7 +34,14 @@ int LengthToDevice(const TLength& length, int axis, const TDeviceContext* dc = n
 
 // ---- Print options ----
 
-enum TDistribution : std::uint8_t { dsPage = 0, dsSingle = 1, dsDouble = 2, dsCont = 3, dsSolid = 4, dsDotted = 5 };
+enum TDistribution : std::uint8_t {
+  dsPage = 0,
+  dsSingle = 1,
+  dsDouble = 2,
+  dsCont = 3,
+  dsSolid = 4,
+  dsDotted = 5
+};
 
 enum TWrapStyle : std::uint8_t { wsLeft = 0, wsRight = 1, wsAlignPrev = 2, wsNoWrap = 3 };
 
@@ -54,7 +61,8 @@ class TPrintFlags {
 public:
   constexpr TPrintFlags() = default;
   constexpr TPrintFlags(std::initializer_list<TPrintFlag> flags) {
-    for (TPrintFlag f : flags) Include(f);
+    for (TPrintFlag f : flags)
+      Include(f);
   }
   constexpr bool Contains(TPrintFlag f) const { return (FBits >> f) & 1u; }
   constexpr void Include(TPrintFlag f) { FBits = static_cast<std::uint8_t>(FBits | (1u << f)); }
@@ -124,7 +132,9 @@ public:
 
   // Kinsoku strings, CP932 bytes.
   const std::string& GetKinsokuChars(int i) const { return FKinsokuChars.at(static_cast<std::size_t>(i)); }
-  void SetKinsokuChars(int i, const std::string& text) { FKinsokuChars.at(static_cast<std::size_t>(i)) = text; }
+  void SetKinsokuChars(int i, const std::string& text) {
+    FKinsokuChars.at(static_cast<std::size_t>(i)) = text;
+  }
 
   QString GetFormat(int i) const { return FFormats.at(static_cast<std::size_t>(i)); }
   void SetFormat(int i, const QString& format) { FFormats.at(static_cast<std::size_t>(i)) = format; }

@@ -22,8 +22,9 @@ inline std::size_t CharLength(std::string_view s, std::size_t pos) {
 // Decodes CP932 bytes. Every invalid or truncated sequence becomes U+FFFD; nothing
 // is dropped and nothing reads past n.
 QString Cp932ToQString(const char* s, std::size_t n);
-inline QString Cp932ToQString(std::string_view s) { return Cp932ToQString(s.data(), s.size()); }
+inline QString Cp932ToQString(std::string_view s) {
+  return Cp932ToQString(s.data(), s.size());
+}
 
 // Encodes into CP932; a character that has no CP932 form becomes "?".
 std::string QStringToCp932(const QString& s);
-

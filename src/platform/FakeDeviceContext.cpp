@@ -7,8 +7,8 @@ TFakeDeviceContext::TFakeDeviceContext(int dpi) {
   // A4: 210 x 297 mm.
   const int w = MulDiv(2100, dpi, 254);
   const int h = MulDiv(2970, dpi, 254);
-  FCaps = {{HORZSIZE, 210},     {VERTSIZE, 297},       {HORZRES, w},          {VERTRES, h},
-           {LOGPIXELSX, dpi},   {LOGPIXELSY, dpi},     {PHYSICALWIDTH, w},    {PHYSICALHEIGHT, h},
+  FCaps = {{HORZSIZE, 210},      {VERTSIZE, 297},     {HORZRES, w},       {VERTRES, h},
+           {LOGPIXELSX, dpi},    {LOGPIXELSY, dpi},   {PHYSICALWIDTH, w}, {PHYSICALHEIGHT, h},
            {PHYSICALOFFSETX, 0}, {PHYSICALOFFSETY, 0}};
 }
 

@@ -14,7 +14,9 @@ QFont TFont::ToQFont(int pixelHeight) const {
   return f;
 }
 
-QString DefaultFontFace() { return QStringLiteral("ＭＳ ゴシック"); }
+QString DefaultFontFace() {
+  return QStringLiteral("ＭＳ ゴシック");
+}
 
 void RegisterFontSubstitutions() {
   // Fontconfig knows none of the Windows face names and would fall back to a font
@@ -23,11 +25,10 @@ void RegisterFontSubstitutions() {
     const char* from;
     const char* to;
   } table[] = {
-      {"ＭＳ ゴシック", "IPAGothic"},     {"MS Gothic", "IPAGothic"},
-      {"ＭＳ Ｐゴシック", "IPAPGothic"},  {"MS PGothic", "IPAPGothic"},
-      {"ＭＳ 明朝", "IPAMincho"},         {"MS Mincho", "IPAMincho"},
-      {"ＭＳ Ｐ明朝", "IPAPMincho"},      {"MS PMincho", "IPAPMincho"},
-      {"MS Sans Serif", "DejaVu Sans"},   {"Courier New", "DejaVu Sans Mono"},
+      {"ＭＳ ゴシック", "IPAGothic"},      {"MS Gothic", "IPAGothic"},   {"ＭＳ Ｐゴシック", "IPAPGothic"},
+      {"MS PGothic", "IPAPGothic"},        {"ＭＳ 明朝", "IPAMincho"},   {"MS Mincho", "IPAMincho"},
+      {"ＭＳ Ｐ明朝", "IPAPMincho"},       {"MS PMincho", "IPAPMincho"}, {"MS Sans Serif", "DejaVu Sans"},
+      {"Courier New", "DejaVu Sans Mono"},
   };
   for (const auto& entry : table) {
     const QString from = QString::fromUtf8(entry.from);

@@ -22,7 +22,9 @@ QPen ToQPen(const TPen& pen) {
 
 TQtCanvas::TQtCanvas(QPainter& painter, TDeviceContext* handle) : FPainter(painter), FHandle(handle) {}
 
-const void* TQtCanvas::Handle() const { return FHandle ? static_cast<const void*>(FHandle) : this; }
+const void* TQtCanvas::Handle() const {
+  return FHandle ? static_cast<const void*>(FHandle) : this;
+}
 
 void TQtCanvas::FontChanged() {
   FQFont = Font().ToQFont(FontHeight());

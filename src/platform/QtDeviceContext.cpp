@@ -72,12 +72,16 @@ TQtDeviceContext::TFontCache* TQtDeviceContext::Cache() const {
 qreal TQtDeviceContext::Advance(TFontCache& cache, const unsigned char* p, int len) const {
   if (len == 1) {
     float& a = cache.Single[p[0]];
-    if (a < 0) a = static_cast<float>(cache.Metrics.horizontalAdvance(Cp932ToQString(reinterpret_cast<const char*>(p), 1)));
+    if (a < 0)
+      a = static_cast<float>(
+          cache.Metrics.horizontalAdvance(Cp932ToQString(reinterpret_cast<const char*>(p), 1)));
     return a;
   }
   if (cache.Double.empty()) cache.Double.assign(65536, -1.0f);
   float& a = cache.Double[static_cast<std::size_t>(p[0] << 8 | p[1])];
-  if (a < 0) a = static_cast<float>(cache.Metrics.horizontalAdvance(Cp932ToQString(reinterpret_cast<const char*>(p), 2)));
+  if (a < 0)
+    a = static_cast<float>(
+        cache.Metrics.horizontalAdvance(Cp932ToQString(reinterpret_cast<const char*>(p), 2)));
   return a;
 }
 

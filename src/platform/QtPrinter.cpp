@@ -25,7 +25,8 @@ int TQtPrinterDeviceContext::GetDeviceCaps(int index) const {
   }
 }
 
-TQtPrinter::TQtPrinter(std::unique_ptr<QPrinter> printer) : FPrinter(std::move(printer)), FDc(FPrinter.get()) {}
+TQtPrinter::TQtPrinter(std::unique_ptr<QPrinter> printer)
+    : FPrinter(std::move(printer)), FDc(FPrinter.get()) {}
 
 TQtPrinter::~TQtPrinter() {
   if (FPrinting) Abort();
@@ -49,7 +50,9 @@ QString TQtPrinter::PrinterName() const {
              : FPrinter->printerName();
 }
 
-TCanvas* TQtPrinter::Canvas() { return FPrinting ? FCanvas.get() : nullptr; }
+TCanvas* TQtPrinter::Canvas() {
+  return FPrinting ? FCanvas.get() : nullptr;
+}
 
 void TQtPrinter::BeginDoc() {
   if (FPrinting) return;
@@ -62,7 +65,8 @@ void TQtPrinter::BeginDoc() {
 }
 
 void TQtPrinter::NewPage() {
-  if (FPrinting && !FPrinter->newPage()) throw EPrinter(QStringLiteral("印刷できません: %1").arg(PrinterName()));
+  if (FPrinting && !FPrinter->newPage())
+    throw EPrinter(QStringLiteral("印刷できません: %1").arg(PrinterName()));
 }
 
 void TQtPrinter::EndDoc() {

@@ -23,10 +23,10 @@ private:
   QByteArray FUtf8;
 };
 
-#define TESS_EXCEPTION_CLASS(Name, Base)                                                             \
-  class Name : public Base {                                                                       \
-  public:                                                                                          \
-    using Base::Base;                                                                              \
+#define TESS_EXCEPTION_CLASS(Name, Base)                                                                     \
+  class Name : public Base {                                                                                 \
+  public:                                                                                                    \
+    using Base::Base;                                                                                        \
   }
 
 TESS_EXCEPTION_CLASS(EConvertError, Exception);
@@ -38,9 +38,9 @@ TESS_EXCEPTION_CLASS(EPrinter, Exception);
 // Raises EAssertionFailed with "<message> (<unit>, line <n>)"; an empty message
 // becomes "Assertion failure".
 [[noreturn]] void AssertFailed(const QString& message, const char* file, int line);
-#define TESS_ASSERT(cond, message)                                                                 \
-  do {                                                                                             \
-    if (!(cond)) AssertFailed(QStringLiteral(message), __FILE__, __LINE__);                       \
+#define TESS_ASSERT(cond, message)                                                                           \
+  do {                                                                                                       \
+    if (!(cond)) AssertFailed(QStringLiteral(message), __FILE__, __LINE__);                                  \
   } while (0)
 
 // One argument of Format: an integer, a string or a floating-point number.

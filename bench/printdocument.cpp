@@ -1,0 +1,106 @@
+// Lays out and prints to PDF a corpus of real text: the first 1,000 headers under
+// /usr/include (sorted by path). Reports pages and lines per second and peak memory.
+#include "BenchMain.h"
+#include "FileMan.h"
+#include "PrintDocument.h"
+#include "PrintJob.h"
+#include "QtPrinter.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+QStringList Corpus(int count) {
+  QStringList files;
+  QDirIterator it("/usr/include", {"*.h"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    files << it.next();
+  std::sort(files.begin(), files.end());
+  if (files.size() > count) files = files.mid(0, count);
+  return files;
+}
+
+long PeakRssKb() {
+  QFile f("/proc/self/status");
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return 0;
+}
+
+void SetUp(TPrintOptions& options) {
+  TFont gothic;
+  gothic.Name = DefaultFontFace();
+  gothic.Size = 10;
+  for (int i = 0; i < 4; ++i)
+    options.SetFont(i, &gothic);
+  options.PrintFlags = TPrintFlags{PrintPageNumber, PrintFileName, PrintDate};
+}
+
+std::unique_ptr<TPrintDocument> MakeDoc(const QStringList& files) {
+  auto doc = std::make_unique<TPrintDocument>();
+  doc->BaseDir = "/usr/include/";
+  TPrintOptions options;
+  SetUp(options);
+  doc->SetOptions(options);
+  for (const QString& f : files)
+    doc->AddFile(f);
+  return doc;
+}
+
+long Lines(TPrintDocument& doc) {
+  long lines = 0;
+  for (int i = 0; i < doc.FileCount(); ++i)
+    lines += doc.FileMan().GetLineCount(i);
+  return lines;
+}
+
+void BM_Layout(benchmark::State& state) {
+  QTemporaryDir dir;
+  auto old = SetPrinter(TQtPrinter::CreatePdfPrinter(dir.filePath("l.pdf"), 1200));
+  const QStringList files = Corpus(1000);
+  long lines = 0;
+  long pages = 0;
+  for (auto _ : state) {
+    auto doc = MakeDoc(files);
+    pages = doc->PageCount();
+    lines = Lines(*doc);
+  }
+  state.counters["files"] = files.size();
+  state.counters["pages"] = pages;
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["peakRSS_MB"] = PeakRssKb() / 1024.0;
+  SetPrinter(std::move(old));
+}
+BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PrintToPdf(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QStringList files = Corpus(1000);
+  long lines = 0;
+  long pages = 0;
+  for (auto _ : state) {
+    auto old = SetPrinter(TQtPrinter::CreatePdfPrinter(dir.filePath("p.pdf"), 1200));
+    auto doc = MakeDoc(files);
+    PrintPages(*doc, *Printer(), "Tessaline");
+    pages = doc->PageCount();
+    lines = Lines(*doc);
+    SetPrinter(std::move(old));
+  }
+  state.counters["pages"] = pages;
+  state.counters["pages/s"] =
+      benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["peakRSS_MB"] = PeakRssKb() / 1024.0;
+}
+BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+TESS_BENCHMARK_MAIN();

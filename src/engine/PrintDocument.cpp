@@ -1,0 +1,372 @@
+#include "PrintDocument.h"
+
+#include "Canvas.h"
+#include "Codepage.h"
+#include "FileMan.h"
+#include "Printer.h"
+#include "Strings.h"
+#include "SysUtils.h"
+#include "WaitCursor.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+// ---- TPrinterSurface ----
+
+TPrinterSurface::TPrinterSurface(TPrinter& printer) : FPrinter(printer), FOwnFont(!printer.Printing()) {}
+
+TPrinterSurface::~TPrinterSurface() {
+  if (!FOldFontSaved) return;
+  if (FOldFont)
+    FPrinter.Handle().SelectFont(*FOldFont);
+  else
+    FPrinter.Handle().DeselectFont();
+}
+
+void TPrinterSurface::SelectFont(const TFont& font) {
+  if (!FOwnFont) {
+    // During a print job the canvas carries the font and makes it current on the
+    // printer's context at once.
+    TCanvas* canvas = FPrinter.Canvas();
+    const int height = MulDiv(font.Size, FPrinter.Handle().GetDeviceCaps(LOGPIXELSY), 72);
+    if (canvas) canvas->SetFont(font, height);
+    return;
+  }
+  std::optional<TFont> previous = FPrinter.Handle().SelectFont(font);
+  if (!FOldFontSaved) {
+    FOldFont = std::move(previous);
+    FOldFontSaved = true;
+  }
+}
+
+TDeviceContext& TPrinterSurface::Handle() const {
+  return FPrinter.Handle();
+}
+
+int TPrinterSurface::LineHeight() const {
+  const TTextMetric tm = Handle().GetTextMetrics();
+  return tm.tmHeight + tm.tmExternalLeading;
+}
+
+QSize TPrinterSurface::TextExtent(std::string_view text) const {
+  return Handle().GetTextExtent(text.data(), static_cast<int>(text.size()));
+}
+
+// ---- Line breaking ----
+
+void TPrintDocument::TCharSet::Assign(std::string_view chars) {
+  // Walked character by character, so a two-byte character matches only itself
+  // and a half-width byte only itself.
+  FCodes.reset();
+  for (std::size_t pos = 0; pos < chars.size();) {
+    const std::size_t len = CharLength(chars, pos);
+    const auto b = static_cast<unsigned char>(chars[pos]);
+    FCodes.set(len == 2 ? (b << 8 | static_cast<unsigned char>(chars[pos + 1])) : b);
+    pos += len;
+  }
+}
+
+void TPrintDocument::FitText(const TDeviceContext& dc, const char* s, int n, int limit, int& draw,
+                             int& advance) const {
+  draw = advance = 0;
+  int nFit = 0;
+  if (!dc.GetTextFit(s, n, limit, nFit)) return;
+  if (nFit >= n) {
+    draw = advance = n;
+    return;
+  }
+  const TPrintOptions& o = *FOptions;
+  const bool ww = o.WordWrap && o.WrapStyle != wsNoWrap;
+  const bool ks = o.Kinsoku && o.WrapStyle != wsNoWrap;
+  const TCharClass& word = o.GetCharClass(CharClassWord);
+  const TCharClass& open = o.GetCharClass(CharClassOpenParen);
+  const TCharClass& close = o.GetCharClass(CharClassCloseParen);
+  const std::string_view text(s, static_cast<std::size_t>(n));
+
+  enum { prevOther = 0, prevWord = 1, prevOpen = 2 };
+  int prev = prevOther;
+  for (int pos = 0; pos < nFit;) {
+    const auto b = static_cast<unsigned char>(s[pos]);
+    const int len = static_cast<int>(CharLength(text, static_cast<std::size_t>(pos)));
+    bool breakable;
+    if (b >= 0x80) {
+      const unsigned code = len == 2 ? (b << 8 | static_cast<unsigned char>(s[pos + 1])) : b;
+      breakable = ks ? (prev != prevOpen && !FKinsokuBol.Contains(code)) : true;
+      prev = FKinsokuEol.Contains(code) ? prevOpen : prevOther;
+    } else {
+      bool isWord = false;
+      breakable = true;
+      if (ww) {
+        const bool afterWord = prev == prevWord || prev == prevOpen;
+        isWord = word.test(b) || (afterWord && close.test(b));
+        breakable = !(isWord && afterWord);
+      }
+      prev = open.test(b) ? prevOpen : isWord ? prevWord : prevOther;
+    }
+    if (breakable) draw = pos;
+    pos += len;
+  }
+  if (draw == 0) draw = nFit;
+  advance = draw;
+  if (ww) {
+    while (advance < n && s[advance] == ' ')
+      ++advance;
+  }
+}
+
+void TPrintDocument::FitRow(const TDeviceContext& dc, std::string_view rest, int limit, int& draw,
+                            int& advance) const {
+  FitText(dc, rest.data(), static_cast<int>(rest.size()), limit, draw, advance);
+  // When not even the first character fits the row, it goes on the row anyway:
+  // otherwise the rest of the line would silently vanish from the print.
+  if (advance == 0 && !rest.empty()) {
+    draw = advance = static_cast<int>(CharLength(rest, 0));
+    if (FOptions->WordWrap && FOptions->WrapStyle != wsNoWrap) {
+      while (advance < static_cast<int>(rest.size()) && rest[static_cast<std::size_t>(advance)] == ' ')
+        ++advance;
+    }
+  }
+}
+
+int TPrintDocument::ContinuationIndent(const TDeviceContext& dc, std::string_view line, int width) {
+  const int indent = LeadingBlanksWidth(dc, line);
+  // Leading blanks as wide as the whole column leave no room to continue under
+  // them; such a line continues at the left edge.
+  return indent < width ? indent : 0;
+}
+
+int TPrintDocument::CountRows(const TDeviceContext& dc, std::string_view line) const {
+  const int width = BodyWidth(false);
+  const int length = static_cast<int>(line.size());
+  int rows = 0;
+  int indent = 0;
+  std::string_view rest = line;
+  for (;;) {
+    int draw = 0;
+    int advance = 0;
+    FitRow(dc, rest, width - indent, draw, advance);
+    ++rows;
+    if (rows == 1 && FOptions->WrapStyle == wsAlignPrev && advance < length) {
+      indent = ContinuationIndent(dc, line, width);
+    }
+    rest.remove_prefix(static_cast<std::size_t>(advance));
+    if (rest.empty() || advance == 0) break;
+  }
+  return rows;
+}
+
+int TPrintDocument::LeadingBlanksWidth(const TDeviceContext& dc, std::string_view line) {
+  const std::size_t blanks = std::min(line.find_first_not_of(' '), line.size());
+  return dc.GetTextExtent(line.data(), static_cast<int>(blanks)).width();
+}
+
+int TPrintDocument::BodyWidth(bool withLineNumbers) const {
+  return withLineNumbers ? FBodyRight - FBodyLeft : FBodyRight - FBodyLeft - FLineNumberWidth;
+}
+
+// ---- The document ----
+
+TPrintDocument::TPrintDocument()
+    : CreatedAt(QDateTime::currentDateTime()), FFileMan(std::make_unique<TFileMan>()),
+      FOptions(std::make_unique<TPrintOptions>()) {
+  FKinsokuBol.Assign(FOptions->GetKinsokuChars(CharClassKinsokuBol));
+  FKinsokuEol.Assign(FOptions->GetKinsokuChars(CharClassKinsokuEol));
+}
+
+TPrintDocument::~TPrintDocument() = default;
+
+void TPrintDocument::AddFile(const QString& path) {
+  FFileMan->AddFile(path);
+  Invalidate();
+}
+
+int TPrintDocument::FileCount() const {
+  return FFileMan->Count();
+}
+
+void TPrintDocument::SetOptions(const TPrintOptions& options) {
+  FOptions->Assign(options);
+  FKinsokuBol.Assign(FOptions->GetKinsokuChars(CharClassKinsokuBol));
+  FKinsokuEol.Assign(FOptions->GetKinsokuChars(CharClassKinsokuEol));
+  Invalidate();
+}
+
+int TPrintDocument::PageCount() {
+  Layout();
+  return FTotalPages;
+}
+
+const TFont& TPrintDocument::RoleFont(int role) const {
+  if (const TFont* font = FOptions->GetFont(role)) return *font;
+  if (const TFont* body = FOptions->GetFont(BodyFont)) return *body;
+  static const TFont fallback{DefaultFontFace(), 10, SHIFTJIS_CHARSET};
+  return fallback;
+}
+
+void TPrintDocument::Layout() {
+  if (FLaidOut) return;
+  TPrinter* printer = Printer();
+  if (!printer) throw EPrinter(Str::NoPrinter());
+  TWaitCursor wait;
+  TPrinterSurface surface(*printer);
+  int lastRole = -1;
+  auto selectRole = [&](int role) {
+    if (role == lastRole) return;
+    surface.SelectFont(RoleFont(role));
+    lastRole = role;
+  };
+  const TPrintOptions& o = *FOptions;
+  const TDeviceContext& dc = surface.Handle();
+
+  const int physicalWidth = dc.GetDeviceCaps(PHYSICALWIDTH);
+  const int physicalHeight = dc.GetDeviceCaps(PHYSICALHEIGHT);
+  const int pageWidth = dc.GetDeviceCaps(HORZRES);
+  const int pageHeight = dc.GetDeviceCaps(VERTRES);
+  const int offsetX = dc.GetDeviceCaps(PHYSICALOFFSETX);
+  const int offsetY = dc.GetDeviceCaps(PHYSICALOFFSETY);
+  const int rightBand = physicalWidth - pageWidth - offsetX;
+  const int bottomBand = physicalHeight - pageHeight - offsetY;
+
+  // Margins are measured from the paper's edges, then clipped to the printable area.
+  FBodyLeft = std::max(0, LengthToDevice(o.GetMargin(MarginLeft), 0, &dc) - offsetX);
+  FBodyTop = std::max(0, LengthToDevice(o.GetMargin(MarginTop), 1, &dc) - offsetY);
+  FBodyRight = std::min(pageWidth, pageWidth + rightBand - LengthToDevice(o.GetMargin(MarginRight), 0, &dc));
+  FBodyBottom =
+      std::min(pageHeight, pageHeight + bottomBand - LengthToDevice(o.GetMargin(MarginBottom), 1, &dc));
+
+  if (o.PrintFlags.Contains(PrintDate) || o.PrintFlags.Contains(PrintFileName)) {
+    selectRole(HeaderFont);
+    const int band = LengthToDevice(o.SepHeader, 1, &dc) + surface.LineHeight();
+    if (FBodyTop < band) FBodyTop = band;
+  }
+  if (o.PrintFlags.Contains(PrintPageNumber)) {
+    selectRole(FooterFont);
+    const int band = LengthToDevice(o.SepFooter, 1, &dc) + surface.LineHeight();
+    if (FBodyBottom + band > pageHeight) FBodyBottom = pageHeight - band;
+  }
+  FLineNumberWidth = 0;
+  if (o.PrintFlags.Contains(PrintLineNumber)) {
+    int most = 0;
+    for (int i = 0; i < FFileMan->Count(); ++i)
+      most = std::max(most, FFileMan->GetLineCount(i));
+    selectRole(LineNumberFont);
+    FLineNumberWidth = surface.TextWidth(QStringToCp932(LineNumberText(most)));
+  }
+  selectRole(BodyFont);
+  FLineHeight = surface.LineHeight();
+  const int spacing = MulDiv(FLineHeight, o.LineSpace, 100);
+  FLinePitch = FLineHeight + spacing;
+  FRowsPerPage = FLinePitch > 0 ? (FBodyBottom - FBodyTop + spacing) / FLinePitch : 0;
+  if (FRowsPerPage < 1 || FBodyLeft + FLineNumberWidth >= FBodyRight) {
+    FRowsPerPage = 1; // keeps the lookups harmless until a layout succeeds
+    throw Exception(Str::BodyTooSmall());
+  }
+
+  const int rows = AssignRows(dc);
+  FTotalPages = (rows + FRowsPerPage - 1) / FRowsPerPage;
+  if (PageLimit > 0 && PageLimit < FTotalPages) FTotalPages = PageLimit;
+  FLaidOut = true;
+}
+
+int TPrintDocument::AssignRows(const TDeviceContext& dc) {
+  const TPrintOptions& o = *FOptions;
+  const bool headers = o.PrintFlags.Contains(PrintFileHeader);
+  int r = 0;
+  auto pageAlign = [&] { r = (r + FRowsPerPage - 1) / FRowsPerPage * FRowsPerPage; };
+  for (int i = 0; i < FFileMan->Count(); ++i) {
+    if (i > 0) {
+      static const int added[] = {0, 1, 2, 0, 1, 1};
+      bool newPage = o.Distribution == dsPage;
+      if (o.Distribution <= dsDotted) r += added[o.Distribution];
+      // The two header rows and at least one row of text must fit on the page.
+      if (headers && r % FRowsPerPage + 2 >= FRowsPerPage) newPage = true;
+      if (newPage) pageAlign();
+    }
+    FFileMan->SetStartRow(i, r);
+    if (headers) r += 2;
+    int n = 1;
+    const int sections = FFileMan->GetSectionCount(i);
+    for (int j = 0; j < sections; ++j) {
+      if (j > 0 && o.HandlePageBreak) pageAlign();
+      const int lines = FFileMan->GetSectionLineCount(i, j);
+      for (int k = 0; k < lines; ++k, ++n) {
+        const int count = o.WrapStyle == wsNoWrap ? 1 : CountRows(dc, FFileMan->GetLine(i, n, o.TabWidth));
+        FFileMan->SetLayout(i, n, r, count);
+        r += count;
+      }
+    }
+    if (PageLimit > 0 && r >= PageLimit * FRowsPerPage) {
+      FFileMan->DeleteFrom(i + 1);
+      break;
+    }
+  }
+  return r;
+}
+
+QString TPrintDocument::GetFileName(int index) const {
+  if (index < 0 || index >= FFileMan->Count()) return {};
+  const QString path = FFileMan->GetName(index);
+  if (BaseDir.isEmpty()) return path;
+  return QDir(BaseDir).relativeFilePath(path);
+}
+
+void TPrintDocument::GetFileInfo(int index, TPrintFileInfo& info) {
+  info = TPrintFileInfo();
+  if (index < 0 || index >= FFileMan->Count()) return;
+  info.FileName = FFileMan->GetName(index);
+  int first = 0;
+  int last = 0;
+  FFileMan->GetFileRows(index, first, last);
+  info.FirstPage = PageOfRow(first);
+  info.LastPage = PageOfRow(last);
+  info.LineCount = FFileMan->GetLineCount(index);
+}
+
+int TPrintDocument::FileOfPage(int page) {
+  int file = 0;
+  int line = 0;
+  FFileMan->FindRow((page - 1) * FRowsPerPage, file, line);
+  return file;
+}
+
+int TPrintDocument::FirstPageOfFile(int index) {
+  int first = 0;
+  int last = 0;
+  FFileMan->GetFileRows(index, first, last);
+  return PageOfRow(first);
+}
+
+QString TPrintDocument::PageNumberText(int page, int file) {
+  const TPrintOptions& o = *FOptions;
+  int number = page;
+  int total = FTotalPages;
+  if (o.PrintFlags.Contains(FileLocalPageNumber)) {
+    if (file < 0) file = FileOfPage(page);
+    int first = 0;
+    int last = 0;
+    if (file >= 0 && file < FFileMan->Count()) FFileMan->GetFileRows(file, first, last);
+    const int f = PageOfRow(first);
+    number = page - f + 1;
+    total = PageOfRow(last) - f + 1;
+  }
+  if (o.PrintFlags.Contains(PrintTotalPages)) return Format(o.GetFormat(FormatTotalPages), {number, total});
+  return Format(o.GetFormat(FormatPageNumber), {number});
+}
+
+QString TPrintDocument::FileNameText(const QString& path) const {
+  QString name = path;
+  if (!FOptions->PrintFlags.Contains(PrintFullPath) && !BaseDir.isEmpty() &&
+      path.left(BaseDir.size()).compare(BaseDir, Qt::CaseInsensitive) == 0) {
+    name = path.mid(BaseDir.size());
+  }
+  return Format(FOptions->GetFormat(FormatFileName), {name});
+}
+
+QString TPrintDocument::DateText(const QDateTime& t) const {
+  return FormatDateTime(FOptions->GetFormat(FormatDate), t);
+}
+
+QString TPrintDocument::LineNumberText(int n) const {
+  return Format(FOptions->GetFormat(FormatLineNumber), {n});
+}

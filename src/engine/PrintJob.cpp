@@ -1,0 +1,26 @@
+#include "PrintJob.h"
+
+#include "Canvas.h"
+#include "PrintDocument.h"
+#include "Printer.h"
+
+bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, const TPageProgress& progress) {
+  const int total = doc.PageCount();
+  printer.SetTitle(title);
+  printer.BeginDoc();
+  try {
+    for (int page = 1; page <= total; ++page) {
+      if (progress && !progress(page, total)) {
+        printer.Abort();
+        return false;
+      }
+      if (page > 1) printer.NewPage();
+      doc.DrawPage(page, *printer.Canvas());
+    }
+  } catch (...) {
+    printer.Abort();
+    throw;
+  }
+  printer.EndDoc();
+  return true;
+}

@@ -1,0 +1,189 @@
+#include "EngineFixture.h"
+
+#include "Codepage.h"
+#include "FileMan.h"
+
+#include <algorithm>
+
+class RenderTest : public EngineTest {
+protected:
+  static std::vector<TCanvasOp> Texts(const TRecordingCanvas& c) { return c.OpsOf(TCanvasOp::opText); }
+  static bool HasText(const TRecordingCanvas& c, const QString& text) {
+    const auto texts = c.Texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+};
+
+TEST_F(RenderTest, APageThatBeginsInsideAWrappedLineContinuesItWithoutANumber) {
+  options.PrintFlags = TPrintFlags{PrintLineNumber};
+  std::string text;
+  for (int i = 1; i <= 9; ++i)
+    text += "a" + std::to_string(i) + "\n";
+  text += std::string(40, 'z') + "\n";
+  auto doc = Doc({File("w", text)});
+  ASSERT_EQ(doc->PageCount(), 2);
+  EXPECT_EQ(doc->LineNumberWidth(), 25); // "10 : "
+
+  TRecordingCanvas page1;
+  doc->DrawPage(1, page1);
+  EXPECT_TRUE(HasText(page1, " 9 : ") || HasText(page1, "9 : "));
+  EXPECT_TRUE(HasText(page1, "10 : "));
+  EXPECT_EQ(Texts(page1).back().Text, std::string(15, 'z'));
+  EXPECT_EQ(Texts(page1).back().Y1, 90);
+
+  TRecordingCanvas page2;
+  doc->DrawPage(2, page2);
+  const auto texts = Texts(page2);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].Text, std::string(15, 'z'));
+  EXPECT_EQ(texts[0].X1, 25);
+  EXPECT_EQ(texts[0].Y1, 0);
+  EXPECT_EQ(texts[1].Text, std::string(10, 'z'));
+  EXPECT_EQ(texts[1].Y1, 10);
+
+  // Line numbers are flush right against the text column.
+  const auto n1 = Texts(page1).front();
+  EXPECT_EQ(n1.X1 + 5 * static_cast<int>(n1.Text.size()), 25);
+}
+
+TEST_F(RenderTest, RulesAndHeaderBoxesOnlyOnThePageOfAFilesFirstLine) {
+  options.Distribution = dsSolid;
+  options.PrintFlags = TPrintFlags{PrintFileHeader};
+  // A: header rows 0-1, lines 2-3. B: separator 4, header 5-6, line 7.
+  // C: separator 8, would head on 9: moves to row 10, first line on 12.
+  auto doc = Doc({Lines("a", 2), Lines("b", 1), Lines("c", 1), File("empty", "")});
+  doc->Previewing = true;
+  ASSERT_EQ(doc->PageCount(), 2);
+
+  TRecordingCanvas page1;
+  doc->DrawPage(1, page1);
+  const auto rules = page1.OpsOf(TCanvasOp::opLine);
+  ASSERT_EQ(rules.size(), 1u); // A heads the page; C's first line is on page 2
+  EXPECT_EQ(rules[0].Y1, 45);  // the middle of B's separating row
+  EXPECT_EQ(rules[0].X1, 0);
+  EXPECT_EQ(rules[0].X2, 100);
+  const auto boxes = page1.OpsOf(TCanvasOp::opRect);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].Y1, 2); // rows 0-1, drawn 10 / 4 inside
+  EXPECT_EQ(boxes[0].Y2, 18);
+  EXPECT_EQ(boxes[1].Y1, 52);
+  EXPECT_EQ(boxes[1].Y2, 68);
+  EXPECT_TRUE(HasText(page1, "a"));
+  EXPECT_TRUE(HasText(page1, "b"));
+  const auto name = Texts(page1)[0];
+  EXPECT_EQ(name.X1, 5); // one blank in
+  EXPECT_EQ(name.Y1, (2 + 18 - 10) / 2);
+
+  TRecordingCanvas page2;
+  doc->DrawPage(2, page2);
+  EXPECT_TRUE(page2.OpsOf(TCanvasOp::opLine).empty()); // C starts at the top
+  // The empty file keeps its rows but gets no box.
+  ASSERT_EQ(page2.OpsOf(TCanvasOp::opRect).size(), 1u);
+  EXPECT_EQ(page2.Texts().front(), "c");
+}
+
+TEST_F(RenderTest, HeaderAndFooterPlacement) {
+  options.PrintFlags = TPrintFlags{PrintFileName, PrintDate, PrintPageNumber, PrintTotalPages};
+  options.SetFormat(FormatDate, QStringLiteral("yyyy"));
+  SetBody(100, 10);
+  options.SetMargin(MarginTop, {50, luPoint});
+  options.SetMargin(MarginBottom, {static_cast<double>(printer->Dc().GetDeviceCaps(VERTRES) - 150), luPoint});
+  auto doc = Doc({Lines("a", 15)});
+  doc->Previewing = true;
+  doc->CreatedAt = QDateTime(QDate(2026, 12, 15), QTime(9, 30));
+  ASSERT_EQ(doc->PageCount(), 2);
+  TRecordingCanvas c;
+  doc->DrawPage(2, c);
+  const auto lines = c.OpsOf(TCanvasOp::opLine);
+  ASSERT_EQ(lines.size(), 2u); // one header rule for both texts, one footer rule
+  EXPECT_EQ(lines[0].Y1, 50 + 100 + 6 / 2);
+  EXPECT_EQ(lines[1].Y1, 50 - 6 / 2);
+  const auto texts = Texts(c);
+  EXPECT_EQ(Cp932ToQString(texts[0].Text), "- 2 / 2 -");
+  EXPECT_EQ(texts[0].X1, (0 + 100 - 9 * 5) / 2);
+  EXPECT_EQ(texts[0].Y1, 150 + 6);
+  EXPECT_EQ(Cp932ToQString(texts[1].Text), "a");
+  EXPECT_EQ(texts[1].X1, 0);
+  EXPECT_EQ(texts[1].Y1, 50 - 6 - 10);
+  EXPECT_EQ(Cp932ToQString(texts[2].Text), "2026");
+  EXPECT_EQ(texts[2].X1, 100 - 20);
+
+  TRecordingCanvas none;
+  doc->DrawPage(3, none); // beyond the page count: nothing at all
+  EXPECT_TRUE(none.Ops.empty());
+}
+
+TEST_F(RenderTest, PageNumbersCountWithinEachFile) {
+  options.PrintFlags = TPrintFlags{PrintPageNumber, FileLocalPageNumber};
+  auto doc = Doc({Lines("a", 15), Lines("b", 5)});
+  ASSERT_EQ(doc->PageCount(), 3);
+  const char* expected[] = {"- 1 -", "- 2 -", "- 1 -"};
+  for (int page = 1; page <= 3; ++page) {
+    TRecordingCanvas c;
+    doc->DrawPage(page, c);
+    EXPECT_EQ(c.Texts().front(), expected[page - 1]) << page;
+  }
+  options.PrintFlags.Include(PrintTotalPages);
+  doc->SetOptions(options);
+  EXPECT_EQ(doc->PageNumberText(2, -1), "- 2 / 2 -");
+  EXPECT_EQ(doc->PageNumberText(3, 1), "- 1 / 1 -");
+}
+
+TEST_F(RenderTest, WrapStylesPlaceContinuationRows) {
+  const std::string line = "  " + std::string(30, 'z') + "\n";
+  options.WordWrap = false; // rows of 19 bytes, so the second row holds the last 13
+  const struct {
+    TWrapStyle style;
+    int secondX;
+  } cases[] = {{wsLeft, 0}, {wsRight, 100 - 5 * 13}, {wsAlignPrev, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.style));
+    options.WrapStyle = c.style;
+    auto doc = Doc({File("r", line)});
+    doc->PageCount();
+    TRecordingCanvas canvas;
+    doc->DrawPage(1, canvas);
+    const auto texts = Texts(canvas);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0].X1, 0);
+    EXPECT_EQ(texts[1].X1, c.secondX);
+  }
+}
+
+TEST_F(RenderTest, NulEndsTheDrawnTextButNotTheMeasuredRow) {
+  options.WordWrap = false;
+  auto doc = Doc({File("nul", std::string("ab\0cd\tx", 7) + std::string(20, 'y') + "\n")});
+  doc->PageCount();
+  TRecordingCanvas c;
+  doc->DrawPage(1, c);
+  const auto texts = Texts(c);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].Text, "ab");
+  EXPECT_EQ(texts[1].Text.size(), 10u); // 29 bytes after tab expansion: 19 on the first row
+}
+
+TEST_F(RenderTest, DottedRulesOnPaperAreDashedBands) {
+  auto old = SetPrinter(std::make_unique<TFakePrinter>(600));
+  auto* paper = static_cast<TFakePrinter*>(Printer());
+  options.Distribution = dsDotted;
+  for (int side = 0; side < 4; ++side)
+    options.SetMargin(side, {1, luInch});
+  auto doc = Doc({Lines("a", 1), Lines("b", 1)});
+  paper->BeginDoc();
+  doc->DrawPage(1, *paper->Canvas());
+  EXPECT_EQ(paper->Canvas()->Brush.Color, QColor(Qt::white)); // the brush is given back
+  paper->EndDoc();
+  std::vector<TCanvasOp> dashes;
+  for (const TCanvasOp& op : paper->Pages.at(0))
+    if (op.Kind == TCanvasOp::opFill) dashes.push_back(op);
+  ASSERT_GT(dashes.size(), 2u);
+  const int ruleWidth = 4; // 0.5 pt at 600 dpi
+  for (std::size_t k = 0; k < dashes.size(); ++k) {
+    EXPECT_EQ(dashes[k].X1, 600 + 40 * static_cast<int>(k));
+    EXPECT_EQ(dashes[k].Y2 - dashes[k].Y1, ruleWidth);
+    if (k + 1 < dashes.size()) EXPECT_EQ(dashes[k].X2 - dashes[k].X1, 24);
+  }
+  EXPECT_LE(dashes.back().X2, doc->BodyRight());
+  EXPECT_EQ(dashes.back().X2, std::min(dashes.back().X1 + 24, doc->BodyRight()));
+  SetPrinter(std::move(old));
+}
