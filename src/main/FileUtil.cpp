@@ -14,6 +14,8 @@
 
 #include <mutex>
 
+#include <ctime>
+
 // ---- Paths and masks ----
 
 QString JoinPath(const QString& dir, const QString& name) {
@@ -76,10 +78,14 @@ QString FormatFileSize(qint64 size) {
 }
 
 QString FormatFileTime(qint64 time) {
-  const QDateTime t = QDateTime::fromSecsSinceEpoch(time);
+  // The C library's conversion to local time is many times cheaper than QDateTime's,
+  // which counts in a listing of thousands of files.
+  const time_t t = static_cast<time_t>(time);
+  struct tm local {};
+  if (!localtime_r(&t, &local)) return {};
   const QLocale locale;
-  return locale.toString(t.date(), QLocale::ShortFormat) + u' ' +
-         locale.toString(t.time(), QLocale::ShortFormat);
+  return locale.toString(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), QLocale::ShortFormat) +
+         u' ' + locale.toString(QTime(local.tm_hour, local.tm_min, local.tm_sec), QLocale::ShortFormat);
 }
 
 namespace {
@@ -138,9 +144,20 @@ void GetFileTypeInfo(const QString& path, QString& typeName, int& iconIndex) {
   iconIndex = -1;
   const QMimeType mime = MimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
   if (!mime.isValid() || mime.isDefault()) return; // the database does not know the name
-  const QString comment = mime.comment();
-  if (!comment.isEmpty()) typeName = comment;
-  iconIndex = SystemImageList::IndexOf(mime.iconName(), mime.genericIconName());
+  // The description and icon of a type, looked up once per type.
+  struct TTypeInfo {
+    QString Comment;
+    int IconIndex = -1;
+  };
+  static std::mutex lock;
+  static QHash<QString, TTypeInfo> known;
+  const std::lock_guard guard(lock);
+  auto it = known.find(mime.name());
+  if (it == known.end())
+    it = known.insert(mime.name(),
+                      {mime.comment(), SystemImageList::IndexOf(mime.iconName(), mime.genericIconName())});
+  if (!it->Comment.isEmpty()) typeName = it->Comment;
+  iconIndex = it->IconIndex;
 }
 
 void SetListItemFromSearch(TListItem& row, const TSearchRec& entry, const QString& dir,
@@ -159,12 +176,17 @@ void SetListItemFromSearch(TListItem& row, const TSearchRec& entry, const QStrin
     location = dir;
     row.Data.IsAbsolute = true;
   }
-  QString typeName;
-  int iconIndex = -1;
-  GetFileTypeInfo(JoinPath(dir, entry.Name), typeName, iconIndex);
   row.Caption = entry.Name;
-  row.SubItems = {FormatFileSize(entry.Size), typeName, FormatFileTime(entry.Time), location};
-  row.ImageIndex = iconIndex;
+  row.SubItems = {FormatFileSize(entry.Size), QString(), FormatFileTime(entry.Time), location};
+  row.ImageIndex = -1;
+  row.TypeKnown = false;
+}
+
+void ResolveFileType(const TListItem& row) {
+  if (row.TypeKnown) return;
+  // The type is found by the name alone, so the directory does not matter.
+  GetFileTypeInfo(row.Caption, row.SubItems[lcType - 1], row.ImageIndex);
+  row.TypeKnown = true;
 }
 
 void SetListItemFromFile(TListItem& row, const QString& path) {
@@ -193,6 +215,7 @@ int FindListItem(const TListItems& list, const QString& path, const QString& bas
 
 QString GetListItemText(const TListItem& row, int column) {
   if (column <= 0) return row.Caption;
+  if (column == lcType) ResolveFileType(row);
   return column <= 4 ? row.SubItems[column - 1] : QString();
 }
 
@@ -256,6 +279,8 @@ int CompareListItems(const TListItem& a, const TListItem& b, int column) {
   case lcSize:
     return CompareNumbers(a.Data.FileSize, b.Data.FileSize);
   case lcType:
+    ResolveFileType(a);
+    ResolveFileType(b);
     return CompareTypeNames(a.SubItems[lcType - 1], b.SubItems[lcType - 1]);
   case lcDate:
     return CompareNumbers(a.Data.FileTime, b.Data.FileTime);

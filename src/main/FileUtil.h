@@ -23,10 +23,15 @@ struct TFileItemData {
 // One row of the file list. The row owns its data record; exchanging two rows
 // carries the records along.
 struct TListItem {
-  QString Caption;                 // the file name
-  std::array<QString, 4> SubItems; // size, type name, date, location
-  int ImageIndex = -1;             // into the system image list; -1: none
-  bool Checked = false;            // a print target
+  QString Caption;                         // the file name
+  mutable std::array<QString, 4> SubItems; // size, type name, date, location
+  mutable int ImageIndex = -1;             // into the system image list; -1: none
+  // False until the type name and the icon have been looked up (ResolveFileType).
+  // The type database takes microseconds a name, a tenth of a millisecond for an
+  // unknown extension, and most rows of a large listing are never shown or sorted
+  // by type; so a listing leaves this to the first use.
+  mutable bool TypeKnown = true;
+  bool Checked = false; // a print target
   bool Selected = false;
   bool Focused = false;
   TFileItemData Data;
@@ -77,7 +82,7 @@ QString GenericIconName(int index);
 } // namespace SystemImageList
 
 // Fills row from one search entry found in dir; an empty baseDir gives an absolute
-// location.
+// location. The type name and the icon follow on first use.
 void SetListItemFromSearch(TListItem& row, const TSearchRec& entry, const QString& dir,
                            const QString& baseDir);
 // Fills row from a file path; raises an Exception "%s: ファイルが存在しません" when the
@@ -88,6 +93,12 @@ QString GetListItemPath(const TListItem& row, const QString& baseDir);
 int FindListItem(const TListItems& list, const QString& path, const QString& baseDir);
 // The caption for column 0 or less, else text number column (1..4).
 QString GetListItemText(const TListItem& row, int column);
+// Looks up the type name and the icon of a row filled from a search, once.
+void ResolveFileType(const TListItem& row);
+inline int GetListItemImageIndex(const TListItem& row) {
+  ResolveFileType(row);
+  return row.ImageIndex;
+}
 inline qint64 GetListItemSize(const TListItem& row) {
   return row.Data.FileSize;
 }

@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+
+// Readable failure messages for names and lists of names.
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 class TFileTree {
 public:
@@ -22,6 +28,7 @@ public:
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     f.write(std::string(static_cast<std::size_t>(size), 'x').c_str(), size);
+    f.flush(); // a write after the time would set it again
     if (time.isValid()) ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
   }
   void Bytes(const QString& rel, const std::string& bytes) const {

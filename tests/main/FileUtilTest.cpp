@@ -98,6 +98,8 @@ TEST(FileUtil, RowsFromASearchKeepTheirLocationRelativeToTheBase) {
     EXPECT_EQ(row.Caption, "a.txt");
     EXPECT_EQ(row.SubItems[0], "2 KB");
     EXPECT_EQ(row.SubItems[2], "2024/01/02 3:04");
+    EXPECT_EQ(GetListItemText(row, lcType), "平文テキストドキュメント"); // looked up on first use
+    EXPECT_GE(GetListItemImageIndex(row), 0);
     EXPECT_EQ(GetListItemPath(row, "/b/"),
               JoinPath(c.absolute ? c.location : QString("/b/") + c.location, "a.txt"));
   }

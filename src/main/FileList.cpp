@@ -1,0 +1,347 @@
+#include "FileList.h"
+
+#include "Masks.h"
+#include "PrintConfig.h"
+#include "PrintDocument.h"
+#include "PrintOptions.h"
+#include "Strings.h"
+#include "SysUtils.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace {
+
+// Runs a clean-up when the scope ends, also when an error passes.
+template <typename F> class TFinally {
+public:
+  explicit TFinally(F f) : FF(std::move(f)) {}
+  ~TFinally() { FF(); }
+  TFinally(const TFinally&) = delete;
+  TFinally& operator=(const TFinally&) = delete;
+
+private:
+  F FF;
+};
+
+std::vector<TMask> CompileMasks(const QStringList& masks) {
+  std::vector<TMask> compiled;
+  compiled.reserve(static_cast<std::size_t>(masks.size()));
+  for (const QString& m : masks)
+    compiled.emplace_back(m);
+  return compiled;
+}
+
+bool MatchesAny(const std::vector<TMask>& masks, const QString& foldedName) {
+  return std::any_of(masks.begin(), masks.end(), [&](const TMask& m) { return m.MatchesFolded(foldedName); });
+}
+
+} // namespace
+
+struct TFileList::TScan {
+  bool Recursive = false;
+  int MaxFiles = 0;
+  std::vector<TMask> Masks;
+  std::vector<TMask> Exclude;
+  // The directories being scanned, from the listed one down: a link back to one of
+  // them would recurse for ever.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> Ancestors;
+};
+
+TFileList::TFileList(QObject* parent) : QObject(parent) {
+  FColumnCaptions = {QStringLiteral("名前"), QStringLiteral("サイズ"), QStringLiteral("ファイルの種類"),
+                     QStringLiteral("更新日時"), QStringLiteral("場所")};
+  FCaptions = FColumnCaptions;
+  FFileCountText = Format(Str::FileCount(), {0});
+  FCheckedCountText = Format(Str::CheckedCount(), {0});
+}
+
+TFileList::~TFileList() = default;
+
+bool TFileList::HasSelection() const {
+  return std::any_of(FItems.begin(), FItems.end(), [](const TListItem& r) { return r.Selected; });
+}
+
+int TFileList::SelectedCount() const {
+  return static_cast<int>(
+      std::count_if(FItems.begin(), FItems.end(), [](const TListItem& r) { return r.Selected; }));
+}
+
+// ---- Listing ----
+
+void TFileList::RefreshFileList(const QString& dir, bool recursive) {
+  FScannedCount = 0;
+  BeginUpdate();
+  emit RowsAboutToBeReset();
+  {
+    const TFinally done([this] {
+      FScan = nullptr;
+      EndUpdate();
+      emit RowsReset();
+    });
+    FItems.clear();
+    FFocused = -1;
+    FBaseDir = IncludeTrailingPathDelimiter(dir);
+
+    TScan scan;
+    scan.Recursive = recursive;
+    scan.Masks = CompileMasks(FMasks);
+    if (FPrintConfig) {
+      scan.MaxFiles = FPrintConfig->MaxFiles;
+      scan.Exclude = CompileMasks(FPrintConfig->ExcludeFiles);
+    }
+    TSearchRec self;
+    if (FindEntry(QDir::cleanPath(FBaseDir), faDirectory, self))
+      scan.Ancestors.emplace_back(self.Device, self.Inode);
+    FScan = &scan;
+    ScanDirectory(FBaseDir);
+
+    SortItems(MakeSortFlags(FSortInfo, true));
+    FManualOrder = false;
+    FHasLocations = recursive;
+    if (FFocused < 0 && !FItems.empty()) SetFocused(0);
+  }
+  UpdateFileCountPanel();
+  UpdateCheckedCountPanel();
+  UpdateColumnCaptions();
+}
+
+void TFileList::ScanDirectory(const QString& dir) {
+  if (FileLimitReached()) return;
+  TFileSearch search;
+  TSearchRec rec;
+  if (!search.FindFirst(JoinPath(dir, QStringLiteral("*.*")), FScan->Recursive ? faDirectory : 0, rec))
+    return;
+  do {
+    if (rec.Attr & faDirectory) {
+      const std::pair id(rec.Device, rec.Inode);
+      auto& ancestors = FScan->Ancestors;
+      if (std::find(ancestors.begin(), ancestors.end(), id) == ancestors.end()) {
+        ancestors.push_back(id);
+        ScanDirectory(JoinPath(dir, rec.Name));
+        ancestors.pop_back();
+      }
+    } else {
+      ++FScannedCount;
+      const QString folded = rec.Name.toCaseFolded();
+      if (MatchesAny(FScan->Masks, folded)) {
+        TListItem& row = FItems.emplace_back();
+        SetListItemFromSearch(row, rec, dir, FBaseDir);
+        row.Checked = !MatchesAny(FScan->Exclude, folded);
+      }
+    }
+    if (FileLimitReached()) break;
+  } while (search.FindNext(rec));
+}
+
+bool TFileList::FileLimitReached() const {
+  const int maxFiles = FScan ? FScan->MaxFiles : (FPrintConfig ? FPrintConfig->MaxFiles : 0);
+  return maxFiles > 0 && Count() >= maxFiles;
+}
+
+// ---- Status texts ----
+
+void TFileList::UpdateFileCountPanel() {
+  FFileCountText = FScannedCount == Count() ? Format(Str::FileCount(), {FScannedCount})
+                                            : Format(Str::FileCountOf(), {FScannedCount, Count()});
+  emit FileCountPanelChanged(FFileCountText);
+}
+
+void TFileList::UpdateCheckedCountPanel() {
+  FCheckedCount = static_cast<int>(
+      std::count_if(FItems.begin(), FItems.end(), [](const TListItem& r) { return r.Checked; }));
+  FCheckedCountText = Format(Str::CheckedCount(), {FCheckedCount});
+  emit CheckedCountPanelChanged(FCheckedCountText);
+}
+
+// ---- Ticks, selection, focus ----
+
+void TFileList::ItemStateChanged() {
+  if (FUpdateLock <= 0) UpdateCheckedCountPanel();
+}
+
+void TFileList::SetChecked(int i, bool checked) {
+  TListItem& row = FItems.at(static_cast<std::size_t>(i));
+  if (row.Checked == checked) return;
+  row.Checked = checked;
+  emit RowsChanged(i, i);
+  ItemStateChanged();
+}
+
+void TFileList::SetSelected(int i, bool selected) {
+  TListItem& row = FItems.at(static_cast<std::size_t>(i));
+  if (row.Selected == selected) return;
+  row.Selected = selected;
+  ItemStateChanged();
+}
+
+void TFileList::SetFocused(int i) {
+  if (FFocused >= 0 && FFocused < Count()) FItems[static_cast<std::size_t>(FFocused)].Focused = false;
+  FFocused = (i >= 0 && i < Count()) ? i : -1;
+  if (FFocused >= 0) FItems[static_cast<std::size_t>(FFocused)].Focused = true;
+}
+
+void TFileList::SetCheckOfSelected(TCheckMode mode) {
+  {
+    BeginUpdate();
+    const TFinally unlock([this] { EndUpdate(); });
+    for (TListItem& row : FItems) {
+      if (!row.Selected) continue;
+      row.Checked = mode == ckCheck ? true : mode == ckUncheck ? false : !row.Checked;
+    }
+  }
+  if (!FItems.empty()) emit RowsChanged(0, Count() - 1);
+  UpdateCheckedCountPanel();
+}
+
+void TFileList::SelectAll() {
+  BeginUpdate();
+  const TFinally unlock([this] { EndUpdate(); });
+  for (TListItem& row : FItems)
+    row.Selected = true;
+  emit SelectionChanged();
+}
+
+void TFileList::InvertSelection() {
+  BeginUpdate();
+  const TFinally unlock([this] { EndUpdate(); });
+  for (TListItem& row : FItems)
+    row.Selected = !row.Selected;
+  emit SelectionChanged();
+}
+
+// ---- Printing ----
+
+std::unique_ptr<TPrintDocument> TFileList::BuildDocument(bool forPreview, bool selectedOnly) const {
+  auto doc = std::make_unique<TPrintDocument>();
+  doc->BaseDir = FBaseDir;
+  if (FPrintOptions) doc->SetOptions(*FPrintOptions);
+  for (const TListItem& row : FItems)
+    if (selectedOnly ? row.Selected : row.Checked) doc->AddFile(GetListItemPath(row, FBaseDir));
+  doc->PageLimit = forPreview && FPrintConfig ? FPrintConfig->MaxPreviewPages : 0;
+  return doc;
+}
+
+bool TFileList::CanPrint(bool selectedOnly) const {
+  return selectedOnly ? HasSelection() : FCheckedCount > 0;
+}
+
+// ---- Order ----
+
+void TFileList::SetSortInfo(const TSortInfo& info) {
+  FSortInfo = info;
+  if (FSortInfo.SortColumn < lcName || FSortInfo.SortColumn > lcLocation) FSortInfo.SortColumn = lcName;
+}
+
+void TFileList::SortItems(std::uint32_t flags) {
+  std::stable_sort(FItems.begin(), FItems.end(), [flags](const TListItem& a, const TListItem& b) {
+    return ListItemSortProc(a, b, flags) < 0;
+  });
+  // The focus is a state of its row and travels with it.
+  FFocused = -1;
+  for (int i = 0; i < Count(); ++i)
+    if (FItems[static_cast<std::size_t>(i)].Focused) FFocused = i;
+}
+
+void TFileList::SortFileList() {
+  SortItems(MakeSortFlags(FSortInfo, FManualOrder));
+  if (!FItems.empty()) emit RowsChanged(0, Count() - 1);
+  emit SelectionChanged();
+}
+
+void TFileList::AfterSortRequest() {
+  SortFileList();
+  FManualOrder = false;
+  UpdateColumnCaptions();
+}
+
+void TFileList::ColumnClick(int column) {
+  if (column == FSortInfo.SortColumn && !FManualOrder)
+    FSortInfo.SortDescend = !FSortInfo.SortDescend;
+  else
+    FSortInfo.SortDescend = false;
+  FSortInfo.SortColumn = column;
+  AfterSortRequest();
+}
+
+void TFileList::SortBy(int key) {
+  FSortInfo.SortColumn = key;
+  AfterSortRequest();
+}
+
+void TFileList::SetSortDescend(bool descend) {
+  FSortInfo.SortDescend = descend;
+  AfterSortRequest();
+}
+
+void TFileList::ToggleSortGrouped() {
+  FSortInfo.SortGrouped = !FSortInfo.SortGrouped;
+  // A hand-made order stays; the new setting applies from the next sort.
+  if (FManualOrder) return;
+  AfterSortRequest();
+}
+
+void TFileList::UpdateColumnCaptions() {
+  const int sorted = static_cast<int>(MakeSortFlags(FSortInfo, false) & sfColumnMask);
+  for (int c = 0; c < 5; ++c) {
+    const QString& designed = FColumnCaptions[static_cast<std::size_t>(c)];
+    FCaptions[static_cast<std::size_t>(c)] =
+        c == sorted ? designed + (FSortInfo.SortDescend ? QStringLiteral("↑") : QStringLiteral("↓"))
+                    : designed;
+  }
+  emit ColumnCaptionsChanged();
+}
+
+void TFileList::SwapListItems(int i, int j) {
+  TListItem& a = FItems.at(static_cast<std::size_t>(i));
+  TListItem& b = FItems.at(static_cast<std::size_t>(j));
+  // Everything but the focus changes places; the focus stays at its position.
+  std::swap(a, b);
+  std::swap(a.Focused, b.Focused);
+  if (FUpdateLock <= 0) {
+    emit RowsChanged(std::min(i, j), std::max(i, j));
+    emit SelectionChanged();
+  }
+}
+
+void TFileList::MoveSelected(int delta) {
+  const int focus =
+      (FFocused >= 0 && FItems[static_cast<std::size_t>(FFocused)].Selected) ? FFocused + delta : -1;
+  {
+    BeginUpdate();
+    const TFinally unlock([this] { EndUpdate(); });
+    const int n = Count();
+    for (; delta < 0; ++delta)
+      for (int i = 1; i < n; ++i)
+        if (FItems[static_cast<std::size_t>(i)].Selected) SwapListItems(i, i - 1);
+    for (; delta > 0; --delta)
+      for (int i = n - 2; i >= 0; --i)
+        if (FItems[static_cast<std::size_t>(i)].Selected) SwapListItems(i, i + 1);
+    if (focus >= 0 && focus < n) SetFocused(focus);
+  }
+  FManualOrder = true;
+  if (!FItems.empty()) emit RowsChanged(0, Count() - 1);
+  emit SelectionChanged();
+  UpdateColumnCaptions();
+}
+
+bool TFileList::CanMoveSelected(int direction) const {
+  if (FItems.empty()) return false;
+  const TListItem& edge = direction < 0 ? FItems.front() : FItems.back();
+  return !edge.Selected && HasSelection();
+}
+
+int TFileList::GetDropDistance(int target) const {
+  int first = -1, last = -1;
+  for (int i = 0; i < Count(); ++i) {
+    if (!FItems[static_cast<std::size_t>(i)].Selected) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  if (first < 0) return 0;
+  int d = target - first;
+  if (d > 0) --d;
+  if (last + d > Count() - 1) d = Count() - 1 - last;
+  return d;
+}

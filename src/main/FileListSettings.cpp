@@ -1,0 +1,95 @@
+#include "FileListSettings.h"
+
+#include "ConfigMan.h"
+
+#include <QDir>
+
+namespace {
+const QString Section = QStringLiteral("FileList");
+}
+
+bool TStartupArgs::IsSwitch(const QString& argument) {
+  if (argument.startsWith(u'-')) return true;
+  return argument.compare(QLatin1String("/R"), Qt::CaseInsensitive) == 0 ||
+         argument.compare(QLatin1String("/NR"), Qt::CaseInsensitive) == 0;
+}
+
+bool TStartupArgs::HasSwitch(const QString& name) const {
+  for (const QString& a : FArguments) {
+    if (!IsSwitch(a)) continue;
+    if (a.mid(1).compare(name, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+QStringList TStartupArgs::Parameters() const {
+  QStringList result;
+  for (const QString& a : FArguments)
+    if (!a.isEmpty() && !IsSwitch(a)) result.append(a);
+  return result;
+}
+
+void TStartupArgs::GetDirAndFilter(QString& dir, QString& filter) const {
+  dir.clear();
+  filter.clear();
+  const QStringList params = Parameters();
+  if (params.size() == 1) {
+    dir = params.front();
+    if (!dir.endsWith(u'/') && !IsDirectory(dir)) {
+      filter = ExtractFileName(dir);
+      dir = ExtractFileDir(dir);
+    }
+  } else if (params.size() >= 2) {
+    dir = params.front();
+    filter = params.mid(1).join(u';');
+  }
+}
+
+void TFileListSettings::Load() {
+  TConfigIo io(Section, cmRead);
+  LastDirectory = io.ReadString(QStringLiteral("LastDirectory"), QString());
+  Filter = io.ReadString(QStringLiteral("Filter"), QStringLiteral("*.*"));
+  IncludeSubdir = io.ReadBool(QStringLiteral("IncludeSubdir"), false);
+  ViewStyle = io.ReadInteger(QStringLiteral("ViewStyle"), 3);
+  SortInfo.SortColumn = io.ReadInteger(QStringLiteral("SortColumn"), 0);
+  SortInfo.SortDescend = io.ReadBool(QStringLiteral("SortDescend"), false);
+  SortInfo.SortGrouped = io.ReadBool(QStringLiteral("SortGrouped"), true);
+}
+
+void TFileListSettings::Save() const {
+  TConfigIo io(Section, cmWrite);
+  io.WriteString(QStringLiteral("LastDirectory"), LastDirectory);
+  io.WriteString(QStringLiteral("Filter"), Filter);
+  io.WriteBool(QStringLiteral("IncludeSubdir"), IncludeSubdir);
+  io.WriteInteger(QStringLiteral("ViewStyle"), ViewStyle);
+  io.WriteInteger(QStringLiteral("SortColumn"), SortInfo.SortColumn);
+  io.WriteBool(QStringLiteral("SortDescend"), SortInfo.SortDescend);
+  io.WriteBool(QStringLiteral("SortGrouped"), SortInfo.SortGrouped);
+}
+
+int FindFilterEntry(const QStringList& list, const QString& text) {
+  for (int i = 0; i < list.size(); ++i)
+    if (list.at(i).compare(text, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+TStartup TStartup::Resolve(const TStartupArgs& args, const QStringList& filterList) {
+  TStartup s;
+  QString dir, filter;
+  args.GetDirAndFilter(dir, filter);
+  s.Settings.Load();
+  if (dir.isEmpty()) dir = s.Settings.LastDirectory;
+  // A directory that was given but does not exist is not replaced by the stored
+  // one: the listing starts where the program was started.
+  s.Directory = (!dir.isEmpty() && IsDirectory(dir)) ? QDir(dir).absolutePath() : QDir::currentPath();
+  if (filter.isEmpty()) filter = s.Settings.Filter;
+  s.FilterIndex = FindFilterEntry(filterList, filter);
+  s.Filter = s.FilterIndex >= 0 ? filterList.at(s.FilterIndex) : filter;
+  if (args.HasSwitch(QStringLiteral("R")))
+    s.Recursive = true;
+  else if (args.HasSwitch(QStringLiteral("NR")))
+    s.Recursive = false;
+  else
+    s.Recursive = s.Settings.IncludeSubdir;
+  return s;
+}

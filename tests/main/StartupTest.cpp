@@ -1,0 +1,123 @@
+#include "ConfigMan.h"
+#include "FileListSettings.h"
+#include "FileTree.h"
+#include "IniFile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FormerIni = IniFileName();
+    SetIniFileName(Ini.filePath("Tessaline.ini"));
+    Tree.File("src/main.c");
+    Tree.File("src/x");
+    Tree.Dir("stored");
+    FilterList = {"*.*", "*.txt", "*.c; *.h; *.cpp", "*.pas"};
+  }
+  void TearDown() override { SetIniFileName(FormerIni); }
+  void Store(const QString& lastDirectory, const QString& filter, bool subdir) {
+    TFileListSettings s;
+    s.LastDirectory = lastDirectory;
+    s.Filter = filter;
+    s.IncludeSubdir = subdir;
+    s.Save();
+  }
+  TStartup Start(const QStringList& args) { return TStartup::Resolve(TStartupArgs(args), FilterList); }
+
+  QTemporaryDir Ini;
+  QString FormerIni;
+  TFileTree Tree;
+  QStringList FilterList;
+};
+
+} // namespace
+
+TEST_F(StartupTest, DirectoryAndFilterFromTheArguments) {
+  Store(Tree.Abs("stored"), "*.pas", false);
+  const QString src = Tree.Abs("src");
+  const struct {
+    QStringList args;
+    QString dir;
+    QString filter;
+  } cases[] = {
+      {{src}, src, "*.pas"},                                // an existing directory: the stored filter
+      {{src + "/*.c"}, src, "*.c"},                         // a directory with a mask
+      {{src, "*.c", "*.h"}, src, "*.c;*.h"},                // masks joined without blanks
+      {{src + "/x"}, src, "x"},                             // x is a file: it becomes the filter
+      {{"-R", src, "/NR", "*.c"}, src, "*.c"},              // switches anywhere
+      {{Tree.Abs("nodir/")}, QDir::currentPath(), "*.pas"}, // not LastDirectory
+      {{Tree.Abs("nodir/*.c")}, QDir::currentPath(), "*.c"},
+      {{}, Tree.Abs("stored"), "*.pas"}, // nothing given: the stored ones
+      {{"", "/r"}, Tree.Abs("stored"), "*.pas"},
+      {{src, "*.TXT"}, src, "*.txt"},            // shown as the entry of the list
+      {{src, "*.TXT", "*.c"}, src, "*.TXT;*.c"}, // not an entry: as typed
+  };
+  for (const auto& c : cases) {
+    const TStartup s = Start(c.args);
+    EXPECT_EQ(s.Directory, c.dir) << c.args.join(' ').toStdString();
+    EXPECT_EQ(s.Filter, c.filter) << c.args.join(' ').toStdString();
+  }
+  EXPECT_EQ(Start({src, "*.TXT"}).FilterIndex, 1);
+  EXPECT_EQ(Start({src, "*.TXT", "*.c"}).FilterIndex, -1);
+}
+
+TEST_F(StartupTest, DefaultsWithoutSettings) {
+  const TStartup s = Start({});
+  EXPECT_EQ(s.Directory, QDir::currentPath());
+  EXPECT_EQ(s.Filter, "*.*");
+  EXPECT_EQ(s.FilterIndex, 0);
+  EXPECT_FALSE(s.Recursive);
+  EXPECT_EQ(s.Settings.ViewStyle, 3);
+  EXPECT_EQ(s.Settings.SortInfo, (TSortInfo{0, false, true}));
+}
+
+TEST_F(StartupTest, SwitchesOverrideTheStoredSubdirectorySetting) {
+  const struct {
+    QStringList args;
+    bool stored;
+    bool recursive;
+  } cases[] = {
+      {{"/R"}, false, true},
+      {{"-r"}, false, true},
+      {{"-nr"}, true, false},
+      {{"/Nr"}, true, false},
+      {{"/R", "-NR"}, false, true}, // R wins
+      {{}, true, true},
+      {{}, false, false},
+      {{"/home/R"}, true, true}, // a path, not a switch
+      {{"--print-to=R"}, false, false},
+  };
+  for (const auto& c : cases) {
+    Store("", "*.*", c.stored);
+    EXPECT_EQ(Start(c.args).Recursive, c.recursive) << c.args.join(' ').toStdString();
+  }
+  EXPECT_TRUE(TStartupArgs({"x", "-R"}).HasSwitch("r"));
+  EXPECT_FALSE(TStartupArgs({"/R"}).HasSwitch("NR"));
+  EXPECT_EQ(TStartupArgs({"/R", "a", "-x", "", "/NR", "/b"}).Parameters(), QStringList({"a", "/b"}));
+}
+
+TEST_F(StartupTest, SettingsRoundTrip) {
+  TFileListSettings s;
+  s.LastDirectory = " /with blanks ";
+  s.Filter = "*.c; *.h";
+  s.IncludeSubdir = true;
+  s.ViewStyle = 1;
+  s.SortInfo = {3, true, false};
+  s.Save();
+  TFileListSettings r;
+  r.Load();
+  EXPECT_EQ(r.LastDirectory, s.LastDirectory);
+  EXPECT_EQ(r.Filter, s.Filter);
+  EXPECT_TRUE(r.IncludeSubdir);
+  EXPECT_EQ(r.ViewStyle, 1);
+  EXPECT_EQ(r.SortInfo, s.SortInfo);
+  // The keys in the order of the table, in their section.
+  QFile f(Ini.filePath("Tessaline.ini"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(text.contains("[FileList]"));
+  EXPECT_LT(text.indexOf("LastDirectory="), text.indexOf("SortGrouped="));
+}
