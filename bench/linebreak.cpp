@@ -36,9 +36,7 @@ void BM_CountRows(benchmark::State& state) {
   QTemporaryDir dir;
   auto old = SetPrinter(TQtPrinter::CreatePdfPrinter(dir.filePath("b.pdf"), 1200));
   TPrintOptions options;
-  TFont gothic;
-  gothic.Name = DefaultFontFace();
-  gothic.Size = 10;
+  const TFont gothic = DefaultPrintFont();
   for (int i = 0; i < 4; ++i)
     options.SetFont(i, &gothic);
   // A body narrower than 80 columns, so that most lines wrap once.

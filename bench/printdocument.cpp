@@ -33,9 +33,7 @@ long PeakRssKb() {
 }
 
 void SetUp(TPrintOptions& options) {
-  TFont gothic;
-  gothic.Name = DefaultFontFace();
-  gothic.Size = 10;
+  const TFont gothic = DefaultPrintFont();
   for (int i = 0; i < 4; ++i)
     options.SetFont(i, &gothic);
   options.PrintFlags = TPrintFlags{PrintPageNumber, PrintFileName, PrintDate};

@@ -200,7 +200,7 @@ int TPrintDocument::PageCount() {
 const TFont& TPrintDocument::RoleFont(int role) const {
   if (const TFont* font = FOptions->GetFont(role)) return *font;
   if (const TFont* body = FOptions->GetFont(BodyFont)) return *body;
-  static const TFont fallback{DefaultFontFace(), 10, SHIFTJIS_CHARSET};
+  static const TFont fallback = DefaultPrintFont();
   return fallback;
 }
 

@@ -1,5 +1,6 @@
 #include "Font.h"
 
+#include <QLocale>
 #include <QStringList>
 
 QFont TFont::ToQFont(int pixelHeight) const {
@@ -14,8 +15,14 @@ QFont TFont::ToQFont(int pixelHeight) const {
   return f;
 }
 
-QString DefaultFontFace() {
-  return QStringLiteral("ＭＳ ゴシック");
+QString DefaultFontFace() { return QStringLiteral("ＭＳ ゴシック"); }
+
+TFont DefaultPrintFont() {
+  TFont font;
+  font.Name = DefaultFontFace();
+  font.Size = 10;
+  font.Charset = QLocale().language() == QLocale::Japanese ? SHIFTJIS_CHARSET : DEFAULT_CHARSET;
+  return font;
 }
 
 void RegisterFontSubstitutions() {

@@ -32,6 +32,9 @@ struct TFont {
 
 // The default face of every font role.
 QString DefaultFontFace(); // "ＭＳ ゴシック"
+// The font every role starts with: the default face at 10 points, with the Shift_JIS
+// character set on a Japanese system and the default one elsewhere.
+TFont DefaultPrintFont();
 
 // Registers the installed Japanese fonts as substitutes for the Windows face
 // names that the options and the settings file keep. Safe to call more than once.

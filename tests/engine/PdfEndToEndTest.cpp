@@ -31,10 +31,7 @@ TEST(PdfEndToEnd, PrintsEveryPageWithHeadersNumbersAndText) {
   auto old = SetPrinter(TQtPrinter::CreatePdfPrinter(pdf, 600));
 
   TPrintOptions options;
-  TFont gothic;
-  gothic.Name = DefaultFontFace();
-  gothic.Size = 10;
-  gothic.Charset = SHIFTJIS_CHARSET;
+  const TFont gothic = DefaultPrintFont();
   for (int i = 0; i < 4; ++i)
     options.SetFont(i, &gothic);
   options.PrintFlags = TPrintFlags{PrintPageNumber, PrintFileName, PrintFileHeader, PrintLineNumber};

@@ -12,13 +12,7 @@
 
 namespace {
 
-TFont Gothic10() {
-  TFont f;
-  f.Name = DefaultFontFace();
-  f.Size = 10;
-  f.Charset = SHIFTJIS_CHARSET;
-  return f;
-}
+TFont Gothic10() { return DefaultPrintFont(); }
 
 } // namespace
 
