@@ -8,6 +8,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -21,6 +22,17 @@ QStringList Corpus(int count) {
     files << it.next();
   std::sort(files.begin(), files.end());
   if (files.size() > count) files = files.mid(0, count);
+  return files;
+}
+
+// The reference corpus: the C headers that Debian's libc6-dev installs.
+QStringList LibcCorpus() {
+  QFile list("/var/lib/dpkg/info/libc6-dev:amd64.list");
+  QStringList files;
+  if (list.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : list.readAll().split('\n'))
+      if (line.endsWith(".h") && QFileInfo(QString::fromUtf8(line)).isFile()) files << QString::fromUtf8(line);
+  std::sort(files.begin(), files.end());
   return files;
 }
 
@@ -77,9 +89,8 @@ void BM_Layout(benchmark::State& state) {
 }
 BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_PrintToPdf(benchmark::State& state) {
+void PrintToPdf(benchmark::State& state, const QStringList& files) {
   QTemporaryDir dir;
-  const QStringList files = Corpus(1000);
   long lines = 0;
   long pages = 0;
   for (auto _ : state) {
@@ -97,7 +108,15 @@ void BM_PrintToPdf(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peakRSS_MB"] = PeakRssKb() / 1024.0;
 }
+void BM_PrintToPdf(benchmark::State& state) { PrintToPdf(state, Corpus(1000)); }
 BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PrintLibcCorpusToPdf(benchmark::State& state) {
+  const QStringList files = LibcCorpus();
+  state.counters["files"] = files.size();
+  PrintToPdf(state, files);
+}
+BENCHMARK(BM_PrintLibcCorpusToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
