@@ -1,6 +1,7 @@
 #include "FileListSettings.h"
 
 #include "ConfigMan.h"
+#include "PrintOptions.h"
 
 #include <QDir>
 
@@ -92,4 +93,13 @@ TStartup TStartup::Resolve(const TStartupArgs& args, const QStringList& filterLi
   else
     s.Recursive = s.Settings.IncludeSubdir;
   return s;
+}
+
+void LoadUserOptions(TPrintOptions& options) {
+  TFont font;
+  font.Name = DefaultFontFace();
+  font.Size = 10;
+  for (int i = 0; i < 4; ++i)
+    options.SetFont(i, &font);
+  options.LoadOptions();
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class TPrintOptions;
+
 class TStartupArgs {
 public:
   TStartupArgs() = default;
@@ -53,6 +55,10 @@ struct TStartup {
   // filterList: the entries offered in the filter box.
   static TStartup Resolve(const TStartupArgs& args, const QStringList& filterList);
 };
+
+// Makes options the user's print options: the four fonts "ＭＳ ゴシック" 10 pt, then
+// whatever the settings file holds (stored fonts replace these defaults).
+void LoadUserOptions(TPrintOptions& options);
 
 // The entry of list that equals text without regard to case, or -1.
 int FindFilterEntry(const QStringList& list, const QString& text);

@@ -1,0 +1,150 @@
+#include "FrmHelp.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+void InitProgramResources() {
+  static const bool registered = [] {
+    Q_INIT_RESOURCE(Tessaline);
+    return true;
+  }();
+  (void)registered;
+}
+
+namespace {
+
+struct TTopic {
+  const char* Page;
+  const char* Title;
+  std::initializer_list<int> Contexts;
+};
+
+// The help context numbers of the commands and menus, by page.
+const TTopic Topics[] = {
+    {"index.html", "Tessaline", {0, 36}},
+    {"mainwindow.html", "メインウィンドウ", {9, 19, 31, 32, 34, 35, 77, 78, 111}},
+    {"filelist.html", "印刷するファイルの選択", {20, 21, 22, 26, 27, 29}},
+    {"sort.html", "並べ替え", {23, 24, 28, 30}},
+    {"printing.html", "印刷とプレビュー", {14, 15, 16, 17, 18}},
+    {"commandline.html", "コマンドライン", {}},
+    {"about.html", "バージョン情報", {37}},
+};
+
+QString PageUrl(const QString& page) {
+  return QStringLiteral("qrc:/help/") + page;
+}
+
+// The keywords a page declares in its <meta name="keywords">.
+QStringList KeywordsOf(const QString& page) {
+  QFile f(QStringLiteral(":/help/") + page);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  static const QRegularExpression meta(QStringLiteral("<meta name=\"keywords\" content=\"([^\"]*)\""));
+  const QRegularExpressionMatch m = meta.match(QString::fromUtf8(f.readAll()));
+  return m.hasMatch() ? m.captured(1).split(u',', Qt::SkipEmptyParts) : QStringList();
+}
+
+QPointer<TForm_Help>& HelpWindow() {
+  static QPointer<TForm_Help> window;
+  return window;
+}
+
+} // namespace
+
+TForm_Help::TForm_Help(QWidget* parent) : QWidget(parent, Qt::Window) {
+  InitProgramResources();
+  setObjectName(QStringLiteral("Form_Help"));
+  setWindowTitle(QStringLiteral("Tessaline ヘルプ"));
+  resize(760, 520);
+  auto* splitter = new QSplitter(this);
+  auto* tabs = new QTabWidget(splitter);
+  FContents = new QTreeWidget(tabs);
+  FContents->setHeaderHidden(true);
+  for (const TTopic& t : Topics) {
+    auto* item = new QTreeWidgetItem(FContents, {QString::fromUtf8(t.Title)});
+    item->setData(0, Qt::UserRole, QString::fromUtf8(t.Page));
+  }
+  tabs->addTab(FContents, QStringLiteral("目次"));
+
+  auto* indexPage = new QWidget(tabs);
+  auto* indexLayout = new QVBoxLayout(indexPage);
+  FKeyword = new QLineEdit(indexPage);
+  FIndex = new QListWidget(indexPage);
+  indexLayout->addWidget(FKeyword);
+  indexLayout->addWidget(FIndex);
+  QMap<QString, QString> keywords; // keyword -> page, sorted
+  for (const TTopic& t : Topics)
+    for (const QString& k : KeywordsOf(QString::fromUtf8(t.Page)))
+      keywords.insert(k.trimmed(), QString::fromUtf8(t.Page));
+  for (auto it = keywords.cbegin(); it != keywords.cend(); ++it) {
+    auto* item = new QListWidgetItem(it.key(), FIndex);
+    item->setData(Qt::UserRole, it.value());
+  }
+  tabs->addTab(indexPage, QStringLiteral("キーワード"));
+
+  FBrowser = new QTextBrowser(splitter);
+  FBrowser->setOpenExternalLinks(true);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({200, 560});
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(splitter);
+
+  connect(FContents, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (item) FBrowser->setSource(QUrl(PageUrl(item->data(0, Qt::UserRole).toString())));
+  });
+  const auto openIndexItem = [this](QListWidgetItem* item) {
+    if (item) FBrowser->setSource(QUrl(PageUrl(item->data(Qt::UserRole).toString())));
+  };
+  connect(FIndex, &QListWidget::itemActivated, this, openIndexItem);
+  connect(FIndex, &QListWidget::itemClicked, this, openIndexItem);
+  connect(FKeyword, &QLineEdit::textChanged, this, &TForm_Help::FilterIndex);
+  connect(FKeyword, &QLineEdit::returnPressed, this, [this, openIndexItem] {
+    for (int i = 0; i < FIndex->count(); ++i)
+      if (!FIndex->item(i)->isHidden()) return openIndexItem(FIndex->item(i));
+  });
+}
+
+void TForm_Help::FilterIndex(const QString& text) {
+  for (int i = 0; i < FIndex->count(); ++i)
+    FIndex->item(i)->setHidden(!FIndex->item(i)->text().startsWith(text.trimmed(), Qt::CaseInsensitive));
+}
+
+QString TForm_Help::PageOfContext(int context) {
+  for (const TTopic& t : Topics)
+    for (int c : t.Contexts)
+      if (c == context) return QString::fromUtf8(t.Page);
+  return QStringLiteral("index.html");
+}
+
+void TForm_Help::ShowContext(int context) {
+  const QString page = PageOfContext(context);
+  FBrowser->setSource(QUrl(PageUrl(page)));
+  for (int i = 0; i < FContents->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = FContents->topLevelItem(i);
+    if (item->data(0, Qt::UserRole).toString() == page) {
+      const QSignalBlocker block(FContents);
+      FContents->setCurrentItem(item);
+    }
+  }
+}
+
+void ShowHelp(QWidget* owner, int context) {
+  QPointer<TForm_Help>& window = HelpWindow();
+  if (!window) {
+    window = new TForm_Help(owner ? owner->window() : nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  window->ShowContext(context);
+  window->show();
+  window->raise();
+  window->activateWindow();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The help window: the program's help pages with their contents and a keyword
+// index, opened at a topic by its help context number.
+
+#include <QPointer>
+#include <QWidget>
+
+class QLineEdit;
+class QListWidget;
+class QTextBrowser;
+class QTreeWidget;
+
+class TForm_Help : public QWidget {
+  Q_OBJECT
+public:
+  explicit TForm_Help(QWidget* parent = nullptr);
+  // Shows the page of a help context; 0 (and any unknown number) shows the contents.
+  void ShowContext(int context);
+  static QString PageOfContext(int context);
+  QTextBrowser* Browser() const { return FBrowser; }
+
+private:
+  void FilterIndex(const QString& text);
+  QTextBrowser* FBrowser = nullptr;
+  QTreeWidget* FContents = nullptr;
+  QLineEdit* FKeyword = nullptr;
+  QListWidget* FIndex = nullptr;
+};
+
+// Registers the program's resources (icons, help pages, pictures). They live in a
+// static library, whose registration the linker would otherwise drop; every window
+// that uses them calls this first. Safe to call more than once.
+void InitProgramResources();
+
+// Opens the one help window of the program (made on first use) at a context.
+void ShowHelp(QWidget* owner, int context);

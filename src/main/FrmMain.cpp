@@ -1,0 +1,803 @@
+#include "FrmMain.h"
+
+#include "ui_FrmMain.h"
+
+#include "DlgAbout.h"
+#include "FileListModel.h"
+#include "FrmHelp.h"
+#include "PrintConfig.h"
+#include "PrintOptions.h"
+#include "Strings.h"
+#include "SysUtils.h"
+#include "WaitCursor.h"
+
+#include <QAbstractEventDispatcher>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDrag>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStorageInfo>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <limits>
+
+// ---- The filter box ----
+
+void TFilterBox::showPopup() {
+  emit DropDown();
+  QComboBox::showPopup();
+}
+
+void TFilterBox::hidePopup() {
+  QComboBox::hidePopup();
+  QMetaObject::invokeMethod(
+      this, [this] { emit CloseUp(); }, Qt::QueuedConnection);
+}
+
+// ---- The views of the file list ----
+
+template <typename TBase> void TFileViewBase<TBase>::startDrag(Qt::DropActions) {
+  const QModelIndexList rows = this->selectionModel()->selectedRows();
+  if (rows.isEmpty()) return;
+  QMimeData* data = this->model()->mimeData(rows);
+  if (!data) return;
+  auto* drag = new QDrag(this); // deletes itself when the drag ends
+  drag->setMimeData(data);
+  // The drop moves the rows itself; whatever exec reports, nothing is removed here.
+  drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+template <typename TBase> void TFileViewBase<TBase>::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->source() == this && event->mimeData()->hasFormat(TFileListModel::RowsMimeType())) {
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+template <typename TBase> void TFileViewBase<TBase>::dragMoveEvent(QDragMoveEvent* event) {
+  TBase::dragMoveEvent(event); // scrolls near the edges
+  const int distance =
+      (event->source() == this && DropDistance) ? DropDistance(this, event->position().toPoint()) : 0;
+  if (distance != 0) {
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+template <typename TBase> void TFileViewBase<TBase>::dropEvent(QDropEvent* event) {
+  this->stopAutoScroll();
+  this->setState(QAbstractItemView::NoState);
+  if (event->source() != this || !DropDistance) {
+    event->ignore();
+    return;
+  }
+  const int distance = DropDistance(this, event->position().toPoint());
+  if (distance != 0 && Drop) Drop(distance);
+  event->setDropAction(Qt::MoveAction);
+  event->accept();
+}
+
+template class TFileViewBase<QTreeView>;
+template class TFileViewBase<QListView>;
+
+TFileDetailView::TFileDetailView(QWidget* parent) : TFileViewBase<QTreeView>(parent) {
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setAllColumnsShowFocus(true);
+  setSortingEnabled(false);
+}
+
+TFileIconView::TFileIconView(QWidget* parent) : TFileViewBase<QListView>(parent) {
+  setUniformItemSizes(true);
+  setResizeMode(QListView::Adjust);
+  setMovement(QListView::Static);
+  setSelectionRectVisible(true);
+}
+
+// ---- The main window ----
+
+namespace {
+
+int Tag(QObject* action) {
+  return action ? action->property("Tag").toInt() : 0;
+}
+
+void SetTag(QAction* action, int tag) {
+  action->setProperty("Tag", tag);
+}
+
+} // namespace
+
+TForm_Main::TForm_Main(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), FUi(std::make_unique<Ui::Form_Main>()), FArgs(arguments) {
+  InitProgramResources();
+  FUi->setupUi(this);
+  FFileList = new TFileList(this);
+  FFileModel = new TFileListModel(*FFileList, this);
+  FFileModel->SetFallbackIcon(QIcon(QStringLiteral(":/icons/file.png")));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/Tessaline.png")));
+  BuildToolBar();
+  BuildStatusBar();
+  BuildFileViews();
+  BindActions();
+  FormCreate();
+  FCreating = false;
+  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+          &TForm_Main::UpdateActions);
+  UpdateActions();
+}
+
+TForm_Main::~TForm_Main() = default;
+
+void TForm_Main::BuildToolBar() {
+  QToolBar* bar = FUi->MainToolBar;
+  auto* label = new QLabel(QStringLiteral("フィルタ(&T): "), bar);
+  label->setObjectName(QStringLiteral("LblFilter"));
+  FLstFilter = new TFilterBox(bar);
+  FLstFilter->setObjectName(QStringLiteral("LstFilter"));
+  FLstFilter->setEditable(true);
+  FLstFilter->setInsertPolicy(QComboBox::NoInsert);
+  FLstFilter->setCompleter(nullptr); // a mask is typed as it stands, never completed
+  FLstFilter->setMinimumContentsLength(18);
+  FLstFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  FLstFilter->setStatusTip(QStringLiteral("表示する条件を *.* のように指定します"));
+  // Masks are ASCII; the input method stays closed in the box.
+  FLstFilter->setAttribute(Qt::WA_InputMethodEnabled, false);
+  FLstFilter->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
+  label->setBuddy(FLstFilter);
+  bar->addWidget(label);
+  bar->addWidget(FLstFilter);
+
+  FCmdFilter = new QToolButton(bar);
+  FCmdFilter->setObjectName(QStringLiteral("CmdFilter"));
+  FCmdFilter->setDefaultAction(FUi->ActApplyFilter);
+  FCmdFilter->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  FCmdFilter->setFixedHeight(22);
+  bar->addWidget(FCmdFilter);
+  bar->addSeparator();
+
+  FChkRecursive = new QCheckBox(FUi->ActRecursive->text(), bar);
+  FChkRecursive->setObjectName(QStringLiteral("ChkRecursive"));
+  FChkRecursive->setToolTip(FUi->ActRecursive->toolTip());
+  FChkRecursive->setStatusTip(FUi->ActRecursive->statusTip());
+  bar->addWidget(FChkRecursive);
+  connect(FChkRecursive, &QCheckBox::clicked, FUi->ActRecursive, &QAction::trigger);
+  connect(FUi->ActRecursive, &QAction::toggled, FChkRecursive, &QCheckBox::setChecked);
+
+  connect(FLstFilter, &TFilterBox::DropDown, this, &TForm_Main::LstFilterDropDown);
+  connect(FLstFilter, &TFilterBox::CloseUp, this, &TForm_Main::LstFilterCloseUp);
+  // While the box has the focus, Enter applies the typed text, as the filter
+  // button would as the window's default button.
+  connect(FLstFilter->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    UpdateActions();
+    if (FUi->ActApplyFilter->isEnabled()) FUi->ActApplyFilter->trigger();
+  });
+}
+
+void TForm_Main::BuildStatusBar() {
+  QStatusBar* bar = FUi->FileStatusBar;
+  for (int i = 0; i < 3; ++i) {
+    auto* panel = new QLabel(bar);
+    panel->setObjectName(QStringLiteral("Panel%1").arg(i));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setContentsMargins(2, 0, 2, 0);
+    FPanels[i] = panel;
+  }
+  FPanels[1]->setText(FFileList->FileCountText());
+  FPanels[2]->setText(FFileList->CheckedCountText());
+  bar->setMinimumHeight(FPanels[1]->sizeHint().height() + 4);
+  bar->installEventFilter(this);
+  connect(FFileList, &TFileList::FileCountPanelChanged, FPanels[1], &QLabel::setText);
+  connect(FFileList, &TFileList::CheckedCountPanelChanged, FPanels[2], &QLabel::setText);
+}
+
+void TForm_Main::BuildFileViews() {
+  TFileDetailView* detail = FUi->LstFilesDetail;
+  TFileIconView* icons = FUi->LstFilesIcons;
+  detail->setModel(FFileModel);
+  icons->setModel(FFileModel);
+  FSelection = detail->selectionModel();
+  QItemSelectionModel* own = icons->selectionModel();
+  icons->setSelectionModel(FSelection); // one selection behind every view style
+  delete own;
+
+  // The tree keeps its width when the window grows; the list takes the rest.
+  FUi->Splitter->setStretchFactor(1, 1);
+  FUi->Splitter->setSizes({220, 540});
+
+  QHeaderView* header = detail->header();
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(false);
+  header->setStretchLastSection(true);
+  const int widths[] = {150, 80, 120, 120};
+  for (int c = 0; c < 4; ++c)
+    header->resizeSection(c, widths[c]);
+  connect(header, &QHeaderView::sectionClicked, this, &TForm_Main::LstFilesColumnClick);
+
+  for (QAbstractItemView* view :
+       {static_cast<QAbstractItemView*>(detail), static_cast<QAbstractItemView*>(icons)}) {
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setDragEnabled(true);
+    view->setAcceptDrops(true);
+    view->setDragDropMode(QAbstractItemView::DragDrop);
+    view->setDefaultDropAction(Qt::MoveAction);
+    view->setDropIndicatorShown(false);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](QPoint pos) { ShowListContextMenu(view, pos); });
+  }
+  // SetSystemImageList: the small icons for the details, list and small-icon
+  // styles, the large ones for the icon style (SetViewStyle switches them).
+  detail->setIconSize(QSize(16, 16));
+  const auto distance = [this](QAbstractItemView* view, QPoint p) { return GetDropDistance(view, p); };
+  const auto drop = [this](int d) {
+    FUi->LstFiles->setUpdatesEnabled(false);
+    const auto resume = qScopeGuard([this] { FUi->LstFiles->setUpdatesEnabled(true); });
+    FFileList->MoveSelected(d);
+  };
+  detail->DropDistance = distance;
+  detail->Drop = drop;
+  icons->DropDistance = distance;
+  icons->Drop = drop;
+
+  connect(FSelection, &QItemSelectionModel::selectionChanged, this, &TForm_Main::ViewSelectionChanged);
+  connect(FSelection, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (!FSyncingSelection) FFileList->SetFocused(current.isValid() ? current.row() : -1);
+  });
+  connect(FFileList, &TFileList::SelectionChanged, this, &TForm_Main::PushSelection);
+  connect(FFileList, &TFileList::RowsReset, this, &TForm_Main::PushSelection);
+
+  FPopupListContext = new QMenu(this);
+  FPopupListContext->setObjectName(QStringLiteral("PopupListContext"));
+  FPopupListContext->addActions({FUi->ActListCheck, FUi->ActListUncheck, FUi->ActListToggle});
+  FPopupListContext->addSeparator();
+  FPopupListContext->addActions({FUi->ActMoveUp, FUi->ActMoveDown});
+}
+
+void TForm_Main::BindActions() {
+  Ui::Form_Main& u = *FUi;
+  SetTag(u.ActViewLarge, vsIcon);
+  SetTag(u.ActViewList, vsList);
+  SetTag(u.ActViewDetail, vsReport);
+  for (QAction* a : {u.ActViewLarge, u.ActViewList, u.ActViewDetail})
+    connect(a, &QAction::triggered, this, &TForm_Main::ActViewExecute);
+  // The view menu shows its own captions for the view commands.
+  const std::pair<QAction*, QAction*> viewItems[] = {{u.MenuViewLarge, u.ActViewLarge},
+                                                     {u.MenuViewList, u.ActViewList},
+                                                     {u.MenuViewDetail, u.ActViewDetail}};
+  auto* viewGroup = new QActionGroup(this);
+  viewGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  for (const auto& [item, action] : viewItems) {
+    viewGroup->addAction(item);
+    connect(item, &QAction::triggered, action, &QAction::trigger);
+  }
+
+  connect(u.ActListSelectAll, &QAction::triggered, this, &TForm_Main::ActListSelectAllExecute);
+  connect(u.ActListInvertSel, &QAction::triggered, this, &TForm_Main::ActListInvertSelExecute);
+  SetTag(u.ActListCheck, ckCheck);
+  SetTag(u.ActListUncheck, ckUncheck);
+  SetTag(u.ActListToggle, ckToggle);
+  for (QAction* a : {u.ActListCheck, u.ActListUncheck, u.ActListToggle})
+    connect(a, &QAction::triggered, this, &TForm_Main::ActListCheckExecute);
+  SetTag(u.ActMoveUp, -1);
+  SetTag(u.ActMoveDown, 1);
+  for (QAction* a : {u.ActMoveUp, u.ActMoveDown})
+    connect(a, &QAction::triggered, this, &TForm_Main::ActMoveExecute);
+
+  QAction* sortBy[] = {u.ActSortByName, u.ActSortBySize, u.ActSortByType, u.ActSortByDate,
+                       u.ActSortByLocation};
+  auto* sortGroup = new QActionGroup(this);
+  sortGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  for (int k = 0; k < 5; ++k) {
+    SetTag(sortBy[k], k);
+    sortGroup->addAction(sortBy[k]);
+    connect(sortBy[k], &QAction::triggered, this, &TForm_Main::ActSortByExecute);
+  }
+  auto* orderGroup = new QActionGroup(this);
+  orderGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  SetTag(u.ActSortAscend, 0);
+  SetTag(u.ActSortDescend, 1);
+  for (QAction* a : {u.ActSortAscend, u.ActSortDescend}) {
+    orderGroup->addAction(a);
+    connect(a, &QAction::triggered, this, &TForm_Main::ActSortOrderExecute);
+  }
+  connect(u.ActSortDisc, &QAction::triggered, this, &TForm_Main::ActSortDiscExecute);
+  connect(u.ActApplyFilter, &QAction::triggered, this, &TForm_Main::ActApplyFilterExecute);
+  connect(u.ActRecursive, &QAction::triggered, this, &TForm_Main::ActRecursiveExecute);
+  connect(u.ActRefresh, &QAction::triggered, this, &TForm_Main::ActRefreshExecute);
+  connect(u.ActQuit, &QAction::triggered, this, &QWidget::close);
+  connect(u.ActHelpContents, &QAction::triggered, this, &TForm_Main::ActHelpContentsExecute);
+  connect(u.ActHelpAbout, &QAction::triggered, this, &TForm_Main::ActHelpAboutExecute);
+
+  ResetDirModel();
+  connect(u.LstDrive, &QComboBox::activated, this, &TForm_Main::LstDriveClick);
+}
+
+void TForm_Main::ResetDirModel() {
+  QFileSystemModel* old = FDirModel;
+  FDirModel = new QFileSystemModel(this);
+  FDirModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+  FDirModel->setReadOnly(true);
+  FDirModel->setRootPath(QStringLiteral("/"));
+  QItemSelectionModel* oldSelection = FUi->LstDir->selectionModel();
+  FUi->LstDir->setModel(FDirModel);
+  delete oldSelection;
+  for (int c = 1; c < FDirModel->columnCount(); ++c)
+    FUi->LstDir->hideColumn(c);
+  connect(FUi->LstDir->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (FSettingDirectory || !current.isValid()) return;
+            FDirectory = FDirModel->filePath(current);
+            LstDirChange();
+          });
+  // The model gathers directories in the background: the tree can show the listed
+  // directory only once its parents have been read.
+  connect(FDirModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+    if (FDirectory != path && !FDirectory.startsWith(IncludeTrailingPathDelimiter(path))) return;
+    const QModelIndex index = FDirModel->index(FDirectory);
+    if (!index.isValid()) return;
+    FSettingDirectory = true;
+    const auto done = qScopeGuard([this] { FSettingDirectory = false; });
+    if (FUi->LstDir->currentIndex() != index) FUi->LstDir->setCurrentIndex(index);
+    FUi->LstDir->scrollTo(index);
+  });
+  delete old;
+}
+
+// ---- Creation and destruction ----
+
+void TForm_Main::FormCreate() {
+  FFileList->SetMasks({});
+  // The toolbar's buttons are 22 high (BuildToolBar); the image lists are attached
+  // in BuildFileViews.
+  const QString helpFile = qApp->property("HelpFile").toString();
+  if (!helpFile.isEmpty() && QDir::isRelativePath(helpFile))
+    qApp->setProperty("HelpFile", QDir(QCoreApplication::applicationDirPath()).filePath(helpFile));
+
+  FPrintConfig = std::make_unique<TPrintConfig>();
+  FPrintConfig->LoadConfig();
+  FFileList->SetPrintConfig(FPrintConfig.get());
+
+  RefreshDriveList();
+  LoadSettings();
+  SelectDriveOf(FDirectory);
+  FDriveIndex = FUi->LstDrive->currentIndex();
+
+  QStringList masks;
+  SplitMasks(FLstFilter->currentText(), masks);
+  FFileList->SetMasks(masks);
+  FFilterIndex = FLstFilter->currentIndex();
+  FAppliedFilter = FLstFilter->currentText();
+  FFileList->SetManualOrder(false);
+  RefreshFileList();
+
+  FPrintOptions = std::make_unique<TPrintOptions>();
+  LoadUserOptions(*FPrintOptions);
+  FFileList->SetPrintOptions(FPrintOptions.get());
+}
+
+void TForm_Main::FormDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  SaveSettings();
+}
+
+void TForm_Main::closeEvent(QCloseEvent* event) {
+  // The window's settings are written once, when it closes (which ends the program).
+  FormDestroy();
+  event->accept();
+}
+
+void TForm_Main::LoadSettings() {
+  const TStartup start = TStartup::Resolve(FArgs, FPrintConfig->FilterList);
+  SetDirectory(start.Directory);
+  SetFilterList(start.Filter);
+  FUi->ActRecursive->setChecked(start.Recursive);
+  if (start.Settings.ViewStyle >= vsIcon && start.Settings.ViewStyle <= vsReport)
+    SetViewStyle(start.Settings.ViewStyle);
+  FFileList->SetSortInfo(start.Settings.SortInfo);
+}
+
+void TForm_Main::SaveSettings() {
+  TFileListSettings s;
+  s.LastDirectory = FDirectory;
+  s.Filter = FLstFilter->currentText();
+  s.IncludeSubdir = FUi->ActRecursive->isChecked();
+  s.ViewStyle = FViewStyle;
+  s.SortInfo = FFileList->SortInfo();
+  s.Save();
+}
+
+// ---- Directory and drive ----
+
+QString TForm_Main::DriveOf(const QString& dir) const {
+  const QStorageInfo info(dir);
+  return info.isValid() ? info.rootPath() : QStringLiteral("/");
+}
+
+void TForm_Main::SelectDriveOf(const QString& dir) {
+  const QSignalBlocker block(FUi->LstDrive);
+  FUi->LstDrive->setCurrentIndex(FUi->LstDrive->findData(DriveOf(dir)));
+}
+
+void TForm_Main::SetDirectory(const QString& dir) {
+  const QString path = QDir::cleanPath(QDir(dir).absolutePath());
+  FDirectory = path;
+  {
+    FSettingDirectory = true;
+    const auto done = qScopeGuard([this] { FSettingDirectory = false; });
+    const QModelIndex root = FDirModel->index(DriveOf(path));
+    if (FUi->LstDir->rootIndex() != root) FUi->LstDir->setRootIndex(root);
+    const QModelIndex index = FDirModel->index(path);
+    if (index.isValid()) {
+      FUi->LstDir->setCurrentIndex(index);
+      FUi->LstDir->expand(index);
+      FUi->LstDir->scrollTo(index);
+    }
+  }
+  LstDirChange();
+}
+
+void TForm_Main::LstDirChange() {
+  // The drive box always names the volume of the listed directory.
+  SelectDriveOf(FDirectory);
+  FDriveIndex = FUi->LstDrive->currentIndex();
+  if (!FCreating) RefreshFileList();
+}
+
+void TForm_Main::LstDriveClick(int index) {
+  if (index < 0) return;
+  const QString root = FUi->LstDrive->itemData(index).toString();
+  {
+    const TWaitCursor wait;
+    const QFileInfo info(root);
+    if (info.isDir() && info.isReadable() && info.isExecutable()) {
+      SetDirectory(root);
+    } else {
+      const QSignalBlocker block(FUi->LstDrive);
+      FUi->LstDrive->setCurrentIndex(FDriveIndex);
+      QMessageBox::critical(this, QApplication::applicationName(),
+                            Format(QStringLiteral("%s: %s"), {root, Str::DriveNotReady()}));
+    }
+  }
+  FDriveIndex = FUi->LstDrive->currentIndex();
+}
+
+void TForm_Main::RefreshDriveList() {
+  const QSignalBlocker block(FUi->LstDrive);
+  FUi->LstDrive->clear();
+  QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
+  std::sort(volumes.begin(), volumes.end(),
+            [](const QStorageInfo& a, const QStorageInfo& b) { return a.rootPath() < b.rootPath(); });
+  for (const QStorageInfo& v : volumes) {
+    if (!v.isValid() || !v.isReady() || !QFileInfo(v.rootPath()).isDir()) continue;
+    if (FUi->LstDrive->findData(v.rootPath()) >= 0) continue;
+    QString text = v.rootPath();
+    const QString name = v.displayName();
+    if (!name.isEmpty() && name != v.rootPath()) text += QStringLiteral(" [%1]").arg(name);
+    FUi->LstDrive->addItem(text, v.rootPath());
+  }
+  SelectDriveOf(FDirectory.isEmpty() ? QDir::currentPath() : FDirectory);
+}
+
+// ---- Filter ----
+
+void TForm_Main::SetFilterList(const QString& text) {
+  const QSignalBlocker block(FLstFilter);
+  FLstFilter->clear();
+  FLstFilter->addItems(FPrintConfig->FilterList);
+  const int index = FindFilterEntry(FPrintConfig->FilterList, text);
+  FLstFilter->setCurrentIndex(index);
+  if (index < 0) FLstFilter->setEditText(text);
+}
+
+namespace {
+// The item the box shows; -1 once the text has been edited away from it.
+int ChosenIndex(const QComboBox* box) {
+  const int i = box->currentIndex();
+  return (i >= 0 && box->itemText(i) == box->currentText()) ? i : -1;
+}
+} // namespace
+
+void TForm_Main::LstFilterDropDown() {
+  FFilterIndex = ChosenIndex(FLstFilter);
+}
+
+void TForm_Main::LstFilterCloseUp() {
+  const int i = ChosenIndex(FLstFilter);
+  if (i >= 0 && i != FFilterIndex) ApplyFilter(FLstFilter->itemText(i));
+}
+
+void TForm_Main::ApplyFilter(const QString& text) {
+  QStringList masks;
+  SplitMasks(text, masks);
+  FFileList->SetMasks(masks);
+  FFilterIndex = ChosenIndex(FLstFilter);
+  FAppliedFilter = text;
+  RefreshFileList();
+}
+
+// ---- The file list ----
+
+void TForm_Main::RefreshFileList() {
+  const TWaitCursor wait;
+  FUi->LstFiles->setUpdatesEnabled(false);
+  const auto resume = qScopeGuard([this] { FUi->LstFiles->setUpdatesEnabled(true); });
+  FFileList->RefreshFileList(FDirectory, FUi->ActRecursive->isChecked());
+}
+
+QAbstractItemView* TForm_Main::CurrentFileView() const {
+  return FViewStyle == vsReport ? static_cast<QAbstractItemView*>(FUi->LstFilesDetail)
+                                : static_cast<QAbstractItemView*>(FUi->LstFilesIcons);
+}
+
+void TForm_Main::SetViewStyle(int style) {
+  TFileIconView* icons = FUi->LstFilesIcons;
+  const bool hadFocus = CurrentFileView()->hasFocus();
+  FViewStyle = style;
+  switch (style) {
+  case vsIcon:
+    icons->setViewMode(QListView::IconMode);
+    icons->setIconSize(QSize(32, 32));
+    icons->setGridSize(QSize(104, 64));
+    icons->setWordWrap(true);
+    break;
+  case vsSmallIcon:
+    icons->setViewMode(QListView::ListMode);
+    icons->setFlow(QListView::LeftToRight);
+    icons->setIconSize(QSize(16, 16));
+    icons->setGridSize(QSize(160, 20));
+    icons->setWordWrap(false);
+    break;
+  case vsList:
+    icons->setViewMode(QListView::ListMode);
+    icons->setFlow(QListView::TopToBottom);
+    icons->setIconSize(QSize(16, 16));
+    icons->setGridSize(QSize());
+    icons->setWordWrap(false);
+    break;
+  default:
+    break;
+  }
+  if (style != vsReport) {
+    icons->setMovement(QListView::Static); // rows move by commands and drops only
+    icons->setWrapping(true);
+    icons->setResizeMode(QListView::Adjust);
+  }
+  FUi->LstFiles->setCurrentWidget(CurrentFileView());
+  if (hadFocus) CurrentFileView()->setFocus();
+}
+
+void TForm_Main::ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  if (FSyncingSelection) return;
+  FFileList->BeginUpdate();
+  {
+    const auto unlock = qScopeGuard([this] { FFileList->EndUpdate(); });
+    for (const QItemSelection* changes : {&deselected, &selected})
+      for (const QItemSelectionRange& range : *changes)
+        for (int r = range.top(); r <= range.bottom(); ++r)
+          FFileList->SetSelected(r, FSelection->isSelected(FFileModel->index(r, 0)));
+  }
+  // One change or many, the ticks are counted once.
+  if (FFileList->UpdateLock() <= 0) FFileList->UpdateCheckedCountPanel();
+}
+
+void TForm_Main::PushSelection() {
+  QItemSelection selection;
+  const int n = FFileList->Count();
+  for (int i = 0; i < n;) {
+    if (!FFileList->Item(i).Selected) {
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j + 1 < n && FFileList->Item(j + 1).Selected)
+      ++j;
+    selection.select(FFileModel->index(i, 0), FFileModel->index(j, lcLocation));
+    i = j + 1;
+  }
+  FSyncingSelection = true;
+  const auto done = qScopeGuard([this] { FSyncingSelection = false; });
+  FSelection->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const int focus = FFileList->FocusedIndex();
+  FSelection->setCurrentIndex(focus >= 0 ? FFileModel->index(focus, 0) : QModelIndex(),
+                              QItemSelectionModel::NoUpdate);
+}
+
+int TForm_Main::GetDropDistance(QAbstractItemView* view, QPoint point) const {
+  const int count = FFileList->Count();
+  int target = count;
+  if (point.y() < view->viewport()->height()) {
+    const QModelIndex at = view->indexAt(point);
+    if (at.isValid()) {
+      target = at.row();
+    } else {
+      // The row nearest to the point, in any direction, among those in view.
+      int nearest = -1;
+      qint64 best = std::numeric_limits<qint64>::max();
+      const QRect visible = view->viewport()->rect();
+      for (int r = 0; r < count; ++r) {
+        const QRect rect = view->visualRect(FFileModel->index(r, 0));
+        if (!rect.intersects(visible)) continue;
+        const int dx =
+            point.x() < rect.left() ? rect.left() - point.x() : std::max(0, point.x() - rect.right());
+        const int dy =
+            point.y() < rect.top() ? rect.top() - point.y() : std::max(0, point.y() - rect.bottom());
+        const qint64 d = qint64(dx) * dx + qint64(dy) * dy;
+        if (d < best) {
+          best = d;
+          nearest = r;
+        }
+      }
+      if (nearest >= 0) target = nearest + 1;
+    }
+  }
+  return FFileList->GetDropDistance(target);
+}
+
+void TForm_Main::ShowListContextMenu(QAbstractItemView* view, QPoint pos) {
+  UpdateActions();
+  FPopupListContext->popup(view->viewport()->mapToGlobal(pos));
+}
+
+void TForm_Main::LstFilesColumnClick(int column) {
+  FFileList->ColumnClick(column);
+}
+
+// ---- Status bar ----
+
+QLabel* TForm_Main::StatusPanel(int index) const {
+  return FPanels[index];
+}
+
+void TForm_Main::FileStatusBarResize() {
+  QStatusBar* bar = FUi->FileStatusBar;
+  const int w1 = 200, w2 = 140;
+  const int w0 = std::max(40, bar->width() - w1 - w2);
+  const int h = bar->height();
+  FPanels[0]->setGeometry(0, 0, w0, h);
+  FPanels[1]->setGeometry(w0, 0, w1, h);
+  FPanels[2]->setGeometry(w0 + w1, 0, w2, h);
+}
+
+bool TForm_Main::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    // The long part of the hint goes to panel 0, not over the whole bar.
+    FPanels[0]->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FUi->FileStatusBar && event->type() == QEvent::Resize) FileStatusBarResize();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Commands ----
+
+void TForm_Main::UpdateActions() {
+  if (FDestroyed) return;
+  Ui::Form_Main& u = *FUi;
+  const TFileList& list = *FFileList;
+  u.ActViewLarge->setChecked(FViewStyle == vsIcon);
+  u.ActViewList->setChecked(FViewStyle == vsList);
+  u.ActViewDetail->setChecked(FViewStyle == vsReport);
+  u.MenuViewLarge->setChecked(FViewStyle == vsIcon);
+  u.MenuViewList->setChecked(FViewStyle == vsList);
+  u.MenuViewDetail->setChecked(FViewStyle == vsReport);
+
+  const bool hasFiles = list.HasFiles();
+  const bool hasSelection = list.HasSelection();
+  u.ActListSelectAll->setEnabled(hasFiles);
+  u.ActListInvertSel->setEnabled(hasFiles);
+  for (QAction* a : {u.ActListCheck, u.ActListUncheck, u.ActListToggle})
+    a->setEnabled(hasSelection);
+  u.ActMoveUp->setEnabled(list.CanMoveSelected(-1));
+  u.ActMoveDown->setEnabled(list.CanMoveSelected(1));
+
+  const TSortInfo& sort = list.SortInfo();
+  const bool sorted = !list.ManualOrder();
+  QAction* sortBy[] = {u.ActSortByName, u.ActSortBySize, u.ActSortByType, u.ActSortByDate,
+                       u.ActSortByLocation};
+  for (int k = 0; k < 5; ++k)
+    sortBy[k]->setChecked(sorted && sort.SortColumn == k);
+  u.ActSortByLocation->setEnabled(list.HasLocations());
+  u.ActSortAscend->setChecked(sorted && !sort.SortDescend);
+  u.ActSortDescend->setChecked(sorted && sort.SortDescend);
+  u.ActSortDisc->setEnabled(list.HasLocations());
+  u.ActSortDisc->setChecked(sort.SortGrouped);
+
+  u.ActApplyFilter->setEnabled(FLstFilter->currentText() != FAppliedFilter);
+}
+
+void TForm_Main::ActViewExecute() {
+  SetViewStyle(Tag(sender()));
+  UpdateActions();
+}
+
+void TForm_Main::ActListSelectAllExecute() {
+  FFileList->SelectAll();
+}
+
+void TForm_Main::ActListInvertSelExecute() {
+  FFileList->InvertSelection();
+}
+
+void TForm_Main::ActListCheckExecute() {
+  FFileList->SetCheckOfSelected(static_cast<TCheckMode>(Tag(sender())));
+}
+
+void TForm_Main::ActMoveExecute() {
+  UpdateActions();
+  auto* action = qobject_cast<QAction*>(sender());
+  if (action && !action->isEnabled()) return; // a shortcut may fire before the idle update
+  FUi->LstFiles->setUpdatesEnabled(false);
+  const auto resume = qScopeGuard([this] { FUi->LstFiles->setUpdatesEnabled(true); });
+  FFileList->MoveSelected(Tag(sender()));
+  if (FFileList->FocusedIndex() >= 0)
+    CurrentFileView()->scrollTo(FFileModel->index(FFileList->FocusedIndex(), 0));
+}
+
+void TForm_Main::ActSortByExecute() {
+  FFileList->SortBy(Tag(sender()));
+  UpdateActions();
+}
+
+void TForm_Main::ActSortOrderExecute() {
+  FFileList->SetSortDescend(Tag(sender()) == 1);
+  UpdateActions();
+}
+
+void TForm_Main::ActSortDiscExecute() {
+  FFileList->ToggleSortGrouped();
+  UpdateActions();
+}
+
+void TForm_Main::ActApplyFilterExecute() {
+  ApplyFilter(FLstFilter->currentText());
+  UpdateActions();
+}
+
+void TForm_Main::ActRecursiveExecute() {
+  // The action has already turned its own state over.
+  RefreshFileList();
+  UpdateActions();
+}
+
+void TForm_Main::ActRefreshExecute() {
+  RefreshDriveList();
+  ResetDirModel(); // the tree reads its directories again
+  SetDirectory(FDirectory);
+}
+
+void TForm_Main::ActHelpContentsExecute() {
+  ShowHelp(this, 0);
+}
+
+void TForm_Main::ActHelpAboutExecute() {
+  TForm_About about(this);
+  about.exec();
+}

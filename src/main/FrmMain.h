@@ -1,0 +1,176 @@
+#pragma once
+// The main window: the directory tree and the drive box on the left, the file list
+// on the right, the filter box in the toolbar, three status panels below. It binds
+// the widgets to the file list (which holds all the logic) and to the commands.
+
+#include "FileList.h"
+#include "FileListSettings.h"
+
+#include <QComboBox>
+#include <QListView>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTreeView>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QFileSystemModel;
+class QItemSelectionModel;
+class QLabel;
+class QMenu;
+class QToolButton;
+class TFileListModel;
+class TPrintConfig;
+class TPrintOptions;
+namespace Ui {
+class Form_Main;
+}
+
+// The filter box: an editable combo box that reports the opening and closing of
+// its list.
+class TFilterBox : public QComboBox {
+  Q_OBJECT
+public:
+  using QComboBox::QComboBox;
+  void showPopup() override;
+  void hidePopup() override;
+
+signals:
+  void DropDown();
+  // Queued, so that the item chosen in the list is already current.
+  void CloseUp();
+};
+
+// The drag behaviour both views of the file list share: rows are dragged only
+// within the list, and a drop moves the selected rows by the distance the window
+// computes for the point (0 refuses the drop).
+template <typename TBase> class TFileViewBase : public TBase {
+public:
+  using TBase::TBase;
+  std::function<int(QAbstractItemView*, QPoint)> DropDistance;
+  std::function<void(int)> Drop;
+
+protected:
+  void startDrag(Qt::DropActions supportedActions) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+};
+
+// The details view (report style) of the file list.
+class TFileDetailView : public TFileViewBase<QTreeView> {
+public:
+  explicit TFileDetailView(QWidget* parent = nullptr);
+};
+
+// The icon, small-icon and list views of the file list.
+class TFileIconView : public TFileViewBase<QListView> {
+public:
+  explicit TFileIconView(QWidget* parent = nullptr);
+};
+
+enum TViewStyle : int { vsIcon = 0, vsSmallIcon = 1, vsList = 2, vsReport = 3 };
+
+class TForm_Main : public QMainWindow {
+  Q_OBJECT
+public:
+  // arguments: the program's arguments, without the program itself.
+  explicit TForm_Main(const QStringList& arguments, QWidget* parent = nullptr);
+  ~TForm_Main() override;
+
+  TFileList& FileList() { return *FFileList; }
+  TPrintConfig& PrintConfig() { return *FPrintConfig; }
+  TPrintOptions& PrintOptions() { return *FPrintOptions; }
+  Ui::Form_Main& Controls() { return *FUi; }
+  TFilterBox* LstFilter() const { return FLstFilter; }
+  QCheckBox* ChkRecursive() const { return FChkRecursive; }
+  QToolButton* CmdFilter() const { return FCmdFilter; }
+  QLabel* StatusPanel(int index) const;
+  QAbstractItemView* CurrentFileView() const;
+  QString Directory() const { return FDirectory; }
+  QString AppliedFilter() const { return FAppliedFilter; }
+  int ViewStyle() const { return FViewStyle; }
+
+  // The directory tree goes to dir, which lists it.
+  void SetDirectory(const QString& dir);
+  void SetViewStyle(int style);
+  void RefreshFileList();
+  void RefreshDriveList();
+  void ApplyFilter(const QString& text);
+  void SetFilterList(const QString& text);
+  // The commands' enabled states and check marks; runs whenever the application
+  // goes idle.
+  void UpdateActions();
+  int GetDropDistance(QAbstractItemView* view, QPoint point) const;
+
+  // Handlers, named after control and event.
+  void LstDirChange();
+  void LstDriveClick(int index);
+  void LstFilterDropDown();
+  void LstFilterCloseUp();
+  void LstFilesColumnClick(int column);
+  void FileStatusBarResize();
+
+protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void FormCreate();
+  void FormDestroy();
+  void LoadSettings();
+  void SaveSettings();
+  void BuildToolBar();
+  void BuildStatusBar();
+  void BuildFileViews();
+  void BindActions();
+  void ResetDirModel();
+  void PushSelection();
+  void ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  void ShowListContextMenu(QAbstractItemView* view, QPoint pos);
+  QString DriveOf(const QString& dir) const;
+  void SelectDriveOf(const QString& dir);
+
+  // Command handlers.
+  void ActViewExecute();
+  void ActListSelectAllExecute();
+  void ActListInvertSelExecute();
+  void ActListCheckExecute();
+  void ActMoveExecute();
+  void ActSortByExecute();
+  void ActSortOrderExecute();
+  void ActSortDiscExecute();
+  void ActApplyFilterExecute();
+  void ActRecursiveExecute();
+  void ActRefreshExecute();
+  void ActHelpContentsExecute();
+  void ActHelpAboutExecute();
+
+  std::unique_ptr<Ui::Form_Main> FUi;
+  TStartupArgs FArgs;
+  TFileList* FFileList = nullptr;       // owned as a child
+  TFileListModel* FFileModel = nullptr; // owned as a child
+  QItemSelectionModel* FSelection = nullptr;
+  QFileSystemModel* FDirModel = nullptr;
+  std::unique_ptr<TPrintConfig> FPrintConfig;
+  std::unique_ptr<TPrintOptions> FPrintOptions;
+  TFilterBox* FLstFilter = nullptr;
+  QToolButton* FCmdFilter = nullptr;
+  QCheckBox* FChkRecursive = nullptr;
+  QLabel* FPanels[3] = {};
+  QMenu* FPopupListContext = nullptr;
+
+  QString FDirectory;
+  int FDriveIndex = -1;
+  int FFilterIndex = -1;
+  QString FAppliedFilter;
+  int FViewStyle = vsReport;
+  bool FCreating = true;
+  bool FSyncingSelection = false;
+  bool FSettingDirectory = false;
+  bool FDestroyed = false;
+};
