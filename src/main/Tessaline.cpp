@@ -1,16 +1,115 @@
-// The program entry.
+// The program entry: the application with its title and help file, then the main
+// window until it closes; or, with --print-to / --printer, the batch mode without
+// any window.
 #include "Application.h"
+#include "BatchPrint.h"
 #include "Font.h"
+#include "FrmMain.h"
+#include "QtPrinter.h"
+#include "Strings.h"
+#include "SysUtils.h"
 
-#include <QMainWindow>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QStringList ArgumentsOf(int argc, char** argv) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i)
+    args.append(QString::fromLocal8Bit(argv[i]));
+  return args;
+}
+
+void WriteError(const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+  std::fflush(stderr);
+}
+
+int RunBatch(int argc, char** argv) {
+  // No display is needed: fonts and the PDF printer work on the offscreen platform.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("Tessaline"));
+  RegisterFontSubstitutions();
+  const bool terminal = ::isatty(STDERR_FILENO);
+  bool progressShown = false;
+  try {
+    const TBatchRequest request = TBatchRequest::Parse(ArgumentsOf(argc, argv));
+    std::unique_ptr<TQtPrinter> printer;
+    if (!request.PdfFile.isEmpty()) {
+      printer = TQtPrinter::CreatePdfPrinter(request.PdfFile);
+    } else {
+      const QPrinterInfo info = QPrinterInfo::printerInfo(request.PrinterName);
+      if (info.isNull()) throw Exception(Format(Str::PrinterNotFound(), {request.PrinterName}));
+      printer = std::make_unique<TQtPrinter>(std::make_unique<QPrinter>(info, QPrinter::HighResolution));
+    }
+    TQtPrinter* current = printer.get();
+    SetPrinter(std::move(printer));
+    TBatchPrint batch;
+    batch.Report = [&](const QString& line, bool progress) {
+      // On a terminal the page counter overwrites itself; in a log it is one line a page.
+      if (progress && terminal) {
+        WriteError(u'\r' + line);
+        progressShown = true;
+        return;
+      }
+      if (progressShown) WriteError(QStringLiteral("\n"));
+      progressShown = false;
+      WriteError(line + u'\n');
+    };
+    batch.Run(request.Args, *current);
+    return 0;
+  } catch (const Exception& e) {
+    if (progressShown) WriteError(QStringLiteral("\n"));
+    WriteError(QStringLiteral("Tessaline: ") + e.Message() + u'\n');
+  } catch (const std::exception& e) {
+    if (progressShown) WriteError(QStringLiteral("\n"));
+    WriteError(QStringLiteral("Tessaline: ") + QString::fromLocal8Bit(e.what()) + u'\n');
+  }
+  return 1;
+}
+
+// Without a desktop that names an icon theme, Qt falls back to the bare "hicolor",
+// which has no file-type icons; an installed full theme is the better choice.
+void ChooseIconTheme() {
+  const QString current = QIcon::themeName();
+  if (!current.isEmpty() && current != QLatin1String("hicolor")) return;
+  QStringList paths = QIcon::themeSearchPaths();
+  for (const QString& dir : QStandardPaths::locateAll(
+           QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+    if (!paths.contains(dir)) paths << dir;
+  QIcon::setThemeSearchPaths(paths);
+  for (const char* name : {"Adwaita", "breeze"})
+    for (const QString& dir : paths)
+      if (QFileInfo::exists(dir + u'/' + QLatin1String(name) + QStringLiteral("/index.theme"))) {
+        QIcon::setThemeName(QLatin1String(name));
+        return;
+      }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+  if (TBatchRequest::Wanted(ArgumentsOf(argc, argv))) return RunBatch(argc, argv);
+
   TApplication app(argc, argv);
   TApplication::setApplicationName(QStringLiteral("Tessaline"));
+  app.setProperty("HelpFile", QStringLiteral("Tessaline.hlp"));
+  QIcon icon;
+  for (const char* name : {":/icons/Tessaline.png", ":/icons/Tessaline-48.png", ":/icons/Tessaline-128.png"})
+    icon.addFile(QString::fromLatin1(name));
+  TApplication::setWindowIcon(icon);
   RegisterFontSubstitutions();
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Tessaline"));
-  window.resize(800, 600);
+  ChooseIconTheme();
+  TForm_Main window(QCoreApplication::arguments().mid(1));
   window.show();
   return TApplication::exec();
 }
