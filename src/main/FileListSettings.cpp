@@ -96,9 +96,7 @@ TStartup TStartup::Resolve(const TStartupArgs& args, const QStringList& filterLi
 }
 
 void LoadUserOptions(TPrintOptions& options) {
-  TFont font;
-  font.Name = DefaultFontFace();
-  font.Size = 10;
+  const TFont font = DefaultPrintFont();
   for (int i = 0; i < 4; ++i)
     options.SetFont(i, &font);
   options.LoadOptions();

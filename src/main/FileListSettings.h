@@ -56,7 +56,7 @@ struct TStartup {
   static TStartup Resolve(const TStartupArgs& args, const QStringList& filterList);
 };
 
-// Makes options the user's print options: the four fonts "ＭＳ ゴシック" 10 pt, then
+// Makes options the user's print options: the default print font for all four roles, then
 // whatever the settings file holds (stored fonts replace these defaults).
 void LoadUserOptions(TPrintOptions& options);
 

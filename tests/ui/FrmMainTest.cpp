@@ -182,6 +182,11 @@ TEST_F(FrmMainTest, TickingSelectingAndTheStatusPanels) {
   EXPECT_TRUE(Get("ActListToggle")->isEnabled());
   QTest::keyClick(Detail(), Qt::Key_T, Qt::ControlModifier);
   EXPECT_EQ(Panel(2), "印刷対象: 0個");
+  // Ctrl+C ticks and Ctrl+U unticks here, even in a view that knows Ctrl+C as copy.
+  QTest::keyClick(Detail(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(Panel(2), "印刷対象: 2個");
+  QTest::keyClick(Detail(), Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(Panel(2), "印刷対象: 0個");
   EXPECT_FALSE(Form->FileList().CanPrint(false));
   EXPECT_TRUE(Form->FileList().CanPrint(true));
 
