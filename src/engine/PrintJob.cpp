@@ -18,7 +18,12 @@ bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, co
       doc.DrawPage(page, *printer.Canvas());
     }
   } catch (...) {
-    printer.Abort();
+    // The pages printed so far still come out: the job is ended, not thrown away.
+    try {
+      printer.EndDoc();
+    } catch (...) {
+      printer.Abort();
+    }
     throw;
   }
   printer.EndDoc();

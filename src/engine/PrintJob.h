@@ -13,7 +13,7 @@ class TPrinter;
 using TPageProgress = std::function<bool(int page, int total)>;
 
 // Lays the document out, begins the job with the title, draws every page and ends
-// the job. Returns false when the progress callback aborted it. An error aborts the
-// job and passes on.
+// the job. Returns false when the progress callback aborted it. An error while a
+// page is drawn ends the job, so that the pages before it come out, and passes on.
 bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title,
                 const TPageProgress& progress = {});

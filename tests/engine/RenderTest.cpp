@@ -2,6 +2,8 @@
 
 #include "Codepage.h"
 #include "FileMan.h"
+#include "PrintJob.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 
@@ -186,4 +188,34 @@ TEST_F(RenderTest, DottedRulesOnPaperAreDashedBands) {
   EXPECT_LE(dashes.back().X2, doc->BodyRight());
   EXPECT_EQ(dashes.back().X2, std::min(dashes.back().X1 + 24, doc->BodyRight()));
   SetPrinter(std::move(old));
+}
+
+namespace {
+// A printer whose paper runs out after the first page.
+class TJammingPrinter : public TFakePrinter {
+public:
+  using TFakePrinter::TFakePrinter;
+  void NewPage() override { throw EPrinter(QStringLiteral("paper jam")); }
+};
+} // namespace
+
+TEST_F(RenderTest, PrintJobEndsWithThePagesBeforeAnErrorOrStopsWhenAborted) {
+  auto doc = Doc({Lines("a", 25)});
+  int seen = 0;
+  EXPECT_FALSE(PrintPages(*doc, *printer, "t", [&](int page, int total) {
+    EXPECT_EQ(total, 3);
+    return ++seen, page < 2;
+  }));
+  EXPECT_TRUE(printer->Aborted());
+  EXPECT_FALSE(printer->Printing());
+  EXPECT_EQ(seen, 2);
+
+  auto saved = SetPrinter(std::make_unique<TJammingPrinter>(72));
+  auto* jamming = static_cast<TJammingPrinter*>(Printer());
+  auto doc2 = Doc({Lines("b", 25)});
+  EXPECT_THROW(PrintPages(*doc2, *jamming, "t"), EPrinter);
+  EXPECT_FALSE(jamming->Aborted()); // ended, so page 1 comes out
+  ASSERT_EQ(jamming->Pages.size(), 1u);
+  EXPECT_FALSE(jamming->Pages[0].empty());
+  SetPrinter(std::move(saved));
 }
