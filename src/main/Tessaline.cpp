@@ -3,6 +3,7 @@
 // any window.
 #include "Application.h"
 #include "BatchPrint.h"
+#include "FileConv.h"
 #include "Font.h"
 #include "FrmMain.h"
 #include "QtPrinter.h"
@@ -66,6 +67,7 @@ int RunBatch(int argc, char** argv) {
       WriteError(line + u'\n');
     };
     batch.Run(request.Args, *current);
+    DoneConverters();
     return 0;
   } catch (const Exception& e) {
     if (progressShown) WriteError(QStringLiteral("\n"));
@@ -111,5 +113,8 @@ int main(int argc, char** argv) {
   ChooseIconTheme();
   TForm_Main window(QCoreApplication::arguments().mid(1));
   window.show();
-  return TApplication::exec();
+  const int result = TApplication::exec();
+  // The converters and their library go before the application object.
+  DoneConverters();
+  return result;
 }
