@@ -36,9 +36,7 @@ void BM_CountRows(benchmark::State& state) {
   QTemporaryDir dir;
   auto old = SetPrinter(TQtPrinter::CreatePdfPrinter(dir.filePath("b.pdf"), 1200));
   TPrintOptions options;
-  const TFont gothic = DefaultPrintFont();
-  for (int i = 0; i < 4; ++i)
-    options.SetFont(i, &gothic);
+  options.SetDefaultFonts();
   // A body narrower than 80 columns, so that most lines wrap once.
   options.SetMargin(MarginRight, {static_cast<double>(state.range(0)), luMillimeter});
   QFile seed(dir.filePath("seed.txt"));
@@ -50,7 +48,7 @@ void BM_CountRows(benchmark::State& state) {
   doc.AddFile(seed.fileName());
   doc.PageCount();
   TDeviceContext& dc = Printer()->Handle();
-  dc.SelectFont(gothic);
+  dc.SelectFont(*options.GetFont(BodyFont));
   const auto lines = MixedLines(1000);
   long rows = 0;
   for (auto _ : state) {

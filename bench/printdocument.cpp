@@ -45,9 +45,7 @@ long PeakRssKb() {
 }
 
 void SetUp(TPrintOptions& options) {
-  const TFont gothic = DefaultPrintFont();
-  for (int i = 0; i < 4; ++i)
-    options.SetFont(i, &gothic);
+  options.SetDefaultFonts();
   options.PrintFlags = TPrintFlags{PrintPageNumber, PrintFileName, PrintDate};
 }
 

@@ -10,20 +10,12 @@
 
 namespace {
 
-void GiveFonts(TPrintOptions& options) {
-  TFont font;
-  font.Name = DefaultFontFace();
-  font.Size = 10;
-  for (int i = 0; i < 4; ++i)
-    options.SetFont(i, &font);
-}
-
 // Saving again after a change of one setting, as after the print settings dialog.
 void BM_SaveOptions(benchmark::State& state) {
   QTemporaryDir dir;
   SetIniFileName(dir.filePath(QStringLiteral("Tessaline.ini")));
   TPrintOptions options;
-  GiveFonts(options);
+  options.SetDefaultFonts();
   options.SaveOptions();
   for (auto _ : state) {
     options.TabWidth = options.TabWidth == 4 ? 8 : 4;
@@ -36,7 +28,7 @@ BENCHMARK(BM_SaveOptions)->Unit(benchmark::kMillisecond)->Iterations(10);
 // The first save into a new file: every key is a synced replacement of the file.
 void BM_SaveOptionsFirstTime(benchmark::State& state) {
   TPrintOptions options;
-  GiveFonts(options);
+  options.SetDefaultFonts();
   for (auto _ : state) {
     QTemporaryDir dir;
     SetIniFileName(dir.filePath(QStringLiteral("Tessaline.ini")));
@@ -50,7 +42,7 @@ void BM_LoadOptions(benchmark::State& state) {
   QTemporaryDir dir;
   SetIniFileName(dir.filePath(QStringLiteral("Tessaline.ini")));
   TPrintOptions options;
-  GiveFonts(options);
+  options.SetDefaultFonts();
   options.SaveOptions();
   for (auto _ : state)
     options.LoadOptions();

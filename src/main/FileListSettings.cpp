@@ -96,8 +96,6 @@ TStartup TStartup::Resolve(const TStartupArgs& args, const QStringList& filterLi
 }
 
 void LoadUserOptions(TPrintOptions& options) {
-  const TFont font = DefaultPrintFont();
-  for (int i = 0; i < 4; ++i)
-    options.SetFont(i, &font);
+  options.SetDefaultFonts();
   options.LoadOptions();
 }

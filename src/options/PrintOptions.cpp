@@ -118,6 +118,12 @@ void TPrintOptions::SetFont(int i, const TFont* font) {
   }
 }
 
+void TPrintOptions::SetDefaultFonts() {
+  const TFont font = DefaultPrintFont();
+  for (int i = 0; i < 4; ++i)
+    SetFont(i, &font);
+}
+
 void TPrintOptions::SetCharClassText(int i, const std::string& text) {
   TCharClass c;
   for (unsigned char b : text)

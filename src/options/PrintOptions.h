@@ -122,6 +122,8 @@ public:
   const TFont* GetFont(int i) const { return FFonts.at(static_cast<std::size_t>(i)).get(); }
   // Copies font into place i, or removes the font there when font is null.
   void SetFont(int i, const TFont* font);
+  // Gives every font role the default print font, as the program starts.
+  void SetDefaultFonts();
 
   // The class as line breaking uses it: class 0 always holds the ASCII letters and digits.
   const TCharClass& GetCharClass(int i) const { return FCharClasses.at(static_cast<std::size_t>(i)); }

@@ -22,16 +22,15 @@ void TRecordingCanvas::LineTo(int x, int y) {
 }
 
 void TRecordingCanvas::FillRect(int left, int top, int right, int bottom) {
-  TCanvasOp op = Make(TCanvasOp::opFill);
-  op.X1 = left;
-  op.Y1 = top;
-  op.X2 = right;
-  op.Y2 = bottom;
-  Ops.push_back(op);
+  RecordBox(TCanvasOp::opFill, left, top, right, bottom);
 }
 
 void TRecordingCanvas::Rectangle(int left, int top, int right, int bottom) {
-  TCanvasOp op = Make(TCanvasOp::opRect);
+  RecordBox(TCanvasOp::opRect, left, top, right, bottom);
+}
+
+void TRecordingCanvas::RecordBox(TCanvasOp::TKind kind, int left, int top, int right, int bottom) {
+  TCanvasOp op = Make(kind);
   op.X1 = left;
   op.Y1 = top;
   op.X2 = right;

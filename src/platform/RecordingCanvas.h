@@ -32,4 +32,5 @@ public:
 
 private:
   TCanvasOp Make(TCanvasOp::TKind kind) const;
+  void RecordBox(TCanvasOp::TKind kind, int left, int top, int right, int bottom);
 };

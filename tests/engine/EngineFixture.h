@@ -19,9 +19,7 @@ protected:
   EngineTest() {
     FOldPrinter = SetPrinter(std::make_unique<TFakePrinter>(72));
     printer = static_cast<TFakePrinter*>(Printer());
-    const TFont body = DefaultPrintFont();
-    for (int i = 0; i < 4; ++i)
-      options.SetFont(i, &body);
+    options.SetDefaultFonts();
     options.PrintFlags = TPrintFlags{};
     SetBody(100, 10);
   }

@@ -31,9 +31,7 @@ TEST(PdfEndToEnd, PrintsEveryPageWithHeadersNumbersAndText) {
   auto old = SetPrinter(TQtPrinter::CreatePdfPrinter(pdf, 600));
 
   TPrintOptions options;
-  const TFont gothic = DefaultPrintFont();
-  for (int i = 0; i < 4; ++i)
-    options.SetFont(i, &gothic);
+  options.SetDefaultFonts();
   options.PrintFlags = TPrintFlags{PrintPageNumber, PrintFileName, PrintFileHeader, PrintLineNumber};
   options.Distribution = dsSolid;
   // A narrow body, so that the long line wraps over several rows.

@@ -26,9 +26,7 @@ TEST(PictureCanvas, RecordedPageReplaysLikeDirectDrawing) {
   QTemporaryDir tmp;
   auto old = SetPrinter(TQtPrinter::CreatePdfPrinter(tmp.filePath("m.pdf"), 600));
   TPrintOptions options;
-  const TFont gothic = DefaultPrintFont();
-  for (int i = 0; i < 4; ++i)
-    options.SetFont(i, &gothic);
+  options.SetDefaultFonts();
   options.PrintFlags = TPrintFlags{PrintPageNumber, PrintFileName, PrintFileHeader, PrintLineNumber};
   options.Distribution = dsDotted;
   TPrintDocument doc;

@@ -18,18 +18,18 @@ namespace {
 
 using PrintOptionsPersist = SettingsTest;
 
+// "ＭＳ ゴシック" 10 pt with the Shift_JIS character set: the tests run in a Japanese locale.
 TFont StartupFont() {
   TFont font;
   font.Name = DefaultFontFace();
   font.Size = 10;
+  font.Charset = SHIFTJIS_CHARSET;
   return font;
 }
 
 // The user's options as the main window makes them before loading.
 void GiveStartupFonts(TPrintOptions& options) {
-  const TFont font = StartupFont();
-  for (int i = 0; i < 4; ++i)
-    options.SetFont(i, &font);
+  options.SetDefaultFonts();
 }
 
 std::string Hex(const std::string& bytes) {
