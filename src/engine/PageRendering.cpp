@@ -29,7 +29,7 @@ public:
     const TFont* font = FOptions.GetFont(role);
     if (!font) return false;
     TDeviceContext& dc = FSurface.Handle();
-    FCanvas.SetFont(*font, MulDiv(font->Size, dc.GetDeviceCaps(LOGPIXELSY), 72));
+    FCanvas.SetFont(*font, font->PixelHeight(dc.GetDeviceCaps(LOGPIXELSY)));
     if (FCanvas.Handle() != &dc) FSurface.SelectFont(*font);
     FLastRole = role;
     return true;

@@ -29,8 +29,7 @@ void TPrinterSurface::SelectFont(const TFont& font) {
     // During a print job the canvas carries the font and makes it current on the
     // printer's context at once.
     TCanvas* canvas = FPrinter.Canvas();
-    const int height = MulDiv(font.Size, FPrinter.Handle().GetDeviceCaps(LOGPIXELSY), 72);
-    if (canvas) canvas->SetFont(font, height);
+    if (canvas) canvas->SetFont(font, font.PixelHeight(FPrinter.Handle().GetDeviceCaps(LOGPIXELSY)));
     return;
   }
   std::optional<TFont> previous = FPrinter.Handle().SelectFont(font);

@@ -25,7 +25,7 @@ std::optional<TFont> TFakeDeviceContext::SelectFont(const TFont& font) {
 
 int TFakeDeviceContext::CharHeight() const {
   if (FixedHeight > 0) return FixedHeight;
-  return FFont ? MulDiv(FFont->Size, GetDeviceCaps(LOGPIXELSY), 72) : 0;
+  return FFont ? FFont->PixelHeight(GetDeviceCaps(LOGPIXELSY)) : 0;
 }
 
 int TFakeDeviceContext::SingleWidth() const {

@@ -1,7 +1,13 @@
 #include "Font.h"
 
+#include "SysUtils.h"
+
 #include <QLocale>
 #include <QStringList>
+
+int TFont::PixelHeight(int pixelsPerInch) const {
+  return MulDiv(Size, pixelsPerInch, 72);
+}
 
 QFont TFont::ToQFont(int pixelHeight) const {
   QFont f(Name);
@@ -15,7 +21,9 @@ QFont TFont::ToQFont(int pixelHeight) const {
   return f;
 }
 
-QString DefaultFontFace() { return QStringLiteral("ＭＳ ゴシック"); }
+QString DefaultFontFace() {
+  return QStringLiteral("ＭＳ ゴシック");
+}
 
 TFont DefaultPrintFont() {
   TFont font;

@@ -25,6 +25,9 @@ struct TFont {
 
   bool operator==(const TFont&) const = default;
 
+  // The character height in pixels on a device of the given vertical resolution.
+  int PixelHeight(int pixelsPerInch) const;
+
   // The font at a character height in device pixels, with kerning off so that
   // measuring and drawing agree byte for byte.
   QFont ToQFont(int pixelHeight) const;

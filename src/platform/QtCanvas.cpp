@@ -27,9 +27,16 @@ const void* TQtCanvas::Handle() const {
 }
 
 void TQtCanvas::FontChanged() {
-  FQFont = Font().ToQFont(FontHeight());
+  // Roles switch fonts for every numbered row, mostly back to the same font: resolve
+  // it only when it really changes.
+  if (!FResolved || Font() != FResolvedFont || FontHeight() != FResolvedHeight) {
+    FQFont = Font().ToQFont(FontHeight());
+    FAscent = QFontMetricsF(FQFont, FPainter.device()).ascent();
+    FResolvedFont = Font();
+    FResolvedHeight = FontHeight();
+    FResolved = true;
+  }
   FPainter.setFont(FQFont);
-  FAscent = QFontMetricsF(FQFont, FPainter.device()).ascent();
   if (FHandle) FHandle->SelectFont(Font());
 }
 

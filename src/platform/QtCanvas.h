@@ -29,4 +29,7 @@ private:
   TDeviceContext* FHandle;
   QFont FQFont;
   qreal FAscent = 0;
+  bool FResolved = false;
+  TFont FResolvedFont;
+  int FResolvedHeight = 0;
 };

@@ -59,7 +59,7 @@ void TQtDeviceContext::DeselectFont() {
 TQtDeviceContext::TFontCache* TQtDeviceContext::Cache() const {
   if (FCurrent) return FCurrent;
   if (!FFont) return nullptr;
-  const int pixelHeight = MulDiv(FFont->Size, GetDeviceCaps(LOGPIXELSY), 72);
+  const int pixelHeight = FFont->PixelHeight(GetDeviceCaps(LOGPIXELSY));
   for (auto& cache : FCaches) {
     if (cache->PixelHeight == pixelHeight && cache->Font == *FFont) return FCurrent = cache.get();
   }
