@@ -169,8 +169,7 @@ int TPrintDocument::BodyWidth(bool withLineNumbers) const {
 TPrintDocument::TPrintDocument()
     : CreatedAt(QDateTime::currentDateTime()), FFileMan(std::make_unique<TFileMan>()),
       FOptions(std::make_unique<TPrintOptions>()) {
-  FKinsokuBol.Assign(FOptions->GetKinsokuChars(CharClassKinsokuBol));
-  FKinsokuEol.Assign(FOptions->GetKinsokuChars(CharClassKinsokuEol));
+  OptionsChanged();
 }
 
 TPrintDocument::~TPrintDocument() = default;
@@ -186,6 +185,10 @@ int TPrintDocument::FileCount() const {
 
 void TPrintDocument::SetOptions(const TPrintOptions& options) {
   FOptions->Assign(options);
+  OptionsChanged();
+}
+
+void TPrintDocument::OptionsChanged() {
   FKinsokuBol.Assign(FOptions->GetKinsokuChars(CharClassKinsokuBol));
   FKinsokuEol.Assign(FOptions->GetKinsokuChars(CharClassKinsokuEol));
   Invalidate();

@@ -114,6 +114,8 @@ private:
   // FitText for one row of a line, taking at least one character.
   void FitRow(const TDeviceContext& dc, std::string_view rest, int limit, int& draw, int& advance) const;
   const TFont& RoleFont(int role) const;
+  // Derives the kinsoku sets from the options and marks the layout out of date.
+  void OptionsChanged();
   int AssignRows(const TDeviceContext& dc);
 
   std::unique_ptr<TFileMan> FFileMan;
