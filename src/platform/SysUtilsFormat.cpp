@@ -403,6 +403,22 @@ private:
   QTime FTime;
   QString FOut;
 
+  // The Japanese eras with their first days; a date before the first one has no era
+  // and counts its year as it is.
+  struct TEra {
+    QDate Start;
+    const char16_t* Name;
+  };
+  static const TEra* EraOf(QDate date) {
+    static const TEra eras[] = {
+        {QDate(2019, 5, 1), u"令和"},  {QDate(1989, 1, 8), u"平成"}, {QDate(1926, 12, 25), u"昭和"},
+        {QDate(1912, 7, 30), u"大正"}, {QDate(1868, 1, 1), u"明治"},
+    };
+    for (const TEra& era : eras)
+      if (date >= era.Start) return &era;
+    return nullptr;
+  }
+
   QString ShortDate() const { return FLocale.toString(FDate, QLocale::ShortFormat); }
   QString LongDate() const { return FLocale.toString(FDate, QLocale::LongFormat); }
   QString ShortTime() const {
@@ -447,6 +463,17 @@ private:
       case u'Y':
         FOut += count <= 2 ? Padded(FDate.year() % 100, 2) : Padded(FDate.year(), 4);
         break;
+      case u'G': {
+        const TEra* era = EraOf(FDate);
+        if (era) FOut += count == 1 ? QStringView(era->Name).left(1) : QStringView(era->Name);
+        break;
+      }
+      case u'E': {
+        const TEra* era = EraOf(FDate);
+        const int year = era ? FDate.year() - era->Start.year() + 1 : FDate.year();
+        FOut += count == 1 ? QString::number(year) : Padded(year, 2);
+        break;
+      }
       case u'M':
         if (count == 1)
           FOut += QString::number(FDate.month());

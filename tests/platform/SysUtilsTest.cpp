@@ -221,6 +221,29 @@ TEST(FormatDateTime, JapaneseLocalePatterns) {
     EXPECT_EQ(FormatDateTime(U(c.Pattern), c.At), U(c.Expected)) << c.Pattern;
 }
 
+TEST(FormatDateTime, JapaneseEras) {
+  // "g"/"gg" give the era's first letter or its name, "e"/"ee" the year of the era;
+  // each era begins on its own first day.
+  struct TCase {
+    const char* Pattern;
+    QDate At;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"ggee/mm/dd", QDate(2026, 12, 15), "令和08/12/15"},
+      {"gge年", QDate(2019, 5, 1), "令和1年"},
+      {"gge年", QDate(2019, 4, 30), "平成31年"},
+      {"ge", QDate(1989, 1, 8), "平1"},
+      {"ggee", QDate(1989, 1, 7), "昭和64"},
+      {"gge", QDate(1926, 12, 25), "昭和1"},
+      {"gge", QDate(1912, 7, 30), "大正1"},
+      {"gge", QDate(1912, 7, 29), "明治45"},
+      {"[gg]e", QDate(1800, 1, 1), "[]1800"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatDateTime(U(c.Pattern), QDateTime(c.At, QTime(9, 0))), U(c.Expected)) << c.Pattern;
+}
+
 TEST(FormatDateTime, SeparatorsFollowTheLocale) {
   TLocaleGuard guard(QLocale(QLocale::German, QLocale::Germany));
   const QDateTime at(QDate(2026, 12, 15), QTime(5, 7));
