@@ -403,9 +403,10 @@ struct TProgramRun {
 // The program as a user runs it, headless, with its settings in a folder of its own.
 class TProgram {
 public:
-  TProgram() {
+  // moreSettings: sections added to the settings file.
+  explicit TProgram(const std::string& moreSettings = {}) {
     QDir().mkpath(FConfig.filePath("Tessaline"));
-    WriteBytes(FConfig.filePath("Tessaline/Tessaline.ini"), Settings);
+    WriteBytes(FConfig.filePath("Tessaline/Tessaline.ini"), Settings + moreSettings);
     FEnv = QProcessEnvironment::systemEnvironment();
     FEnv.insert("XDG_CONFIG_HOME", FConfig.path());
     FEnv.insert("XDG_RUNTIME_DIR", FRuntime.path());
@@ -555,4 +556,21 @@ TEST_F(BatchPrintTest, TheProgramPrintsWhatItCanReadAndExitsWithTwo) {
   EXPECT_FALSE(r.Err.contains(QChar(0x1b)));
   ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "ISO-2022-JPの本文です",
                                "EUC-JPの本文です"});
+}
+
+// 1,500 files with the listing limit at 1,000: every one is printed.
+TEST_F(BatchPrintTest, TheProgramPrintsBeyondTheListingLimit) {
+  if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
+  const TProgram program("[Config]\nMaxFiles=1000\n[Format]\nDistribution=3\n");
+  TFileTree many;
+  for (int i = 0; i < 1500; ++i)
+    many.Bytes(QString::asprintf("f%04d.txt", i), QString::asprintf("line %04d\n", i).toStdString());
+  const QString pdf = many.Abs("out.pdf");
+  const TProgramRun r = program.Run({"--print-to=" + pdf, many.Path(), "*.txt"});
+  EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+  EXPECT_TRUE(r.Err.startsWith("ファイル: 1500個  印刷対象: 1500個\n")) << r.Err.left(200).toStdString();
+  EXPECT_TRUE(r.Err.contains("印刷が終了しました (1500個のファイル、")) << r.Err.right(200).toStdString();
+  const QString text = PdfText(pdf);
+  EXPECT_TRUE(text.contains("line 0000"));
+  EXPECT_TRUE(text.contains("line 1499"));
 }
