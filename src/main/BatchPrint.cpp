@@ -138,10 +138,10 @@ void TBatchPrint::List(TJob& job, const TStartupArgs& args, const QString& pdfFi
   const std::optional<TFileIdentity> target = pdfFile.isEmpty() ? std::nullopt : FileIdentity(pdfFile);
   if (target) list.SetExcludedFile(target->first, target->second);
   list.RefreshFileList(start.Directory, start.Recursive);
-  ReportLine(list.FileCountText() + QStringLiteral("  ") + list.CheckedCountText());
   // Printing the output into itself would truncate the input before it is read.
   if (NamedExactly(list.ExcludedFileName(), masks))
     throw Exception(Format(Str::BatchTargetIsInput(), {pdfFile}));
+  ReportLine(list.FileCountText() + QStringLiteral("  ") + list.CheckedCountText());
 
   for (const auto& [dir, code] : list.UnreadableDirs()) {
     ++job.Result.UnreadableDirs;
