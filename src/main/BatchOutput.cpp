@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,6 +49,41 @@ bool OnProcFs(const QByteArray& dir) {
 
 [[noreturn]] void CannotFinish(const QString& target, int code) {
   throw Exception(Format(Str::PrintCannotFinish(), {PathWithReason(target, code)}));
+}
+
+// A termination signal (Ctrl-C, kill, a closed terminal) removes the work file
+// before the program ends, as the destructor would have. The handler may only use
+// what is ready beforehand: the path waits in a fixed buffer.
+constexpr int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+char SignalWorkPath[4096];
+struct sigaction FormerActions[std::size(CleanupSignals)];
+bool Guarded = false;
+
+extern "C" void RemoveWorkFileAndEnd(int signal) {
+  ::unlink(SignalWorkPath);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void GuardWorkFile(const QByteArray& path) {
+  if (Guarded || path.size() >= static_cast<qsizetype>(sizeof SignalWorkPath)) return;
+  std::memcpy(SignalWorkPath, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+  for (std::size_t i = 0; i < std::size(CleanupSignals); ++i) {
+    struct sigaction action {};
+    action.sa_handler = RemoveWorkFileAndEnd;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(CleanupSignals[i], &action, &FormerActions[i]);
+    // A signal that the caller ignores (nohup) stays ignored.
+    if (FormerActions[i].sa_handler == SIG_IGN) ::sigaction(CleanupSignals[i], &FormerActions[i], nullptr);
+  }
+  Guarded = true;
+}
+
+void UnguardWorkFile() {
+  if (!Guarded) return;
+  for (std::size_t i = 0; i < std::size(CleanupSignals); ++i)
+    ::sigaction(CleanupSignals[i], &FormerActions[i], nullptr);
+  Guarded = false;
 }
 
 mode_t CurrentUmask() {
@@ -126,16 +164,21 @@ TBatchOutput::TBatchOutput(QString target) : FTarget(std::move(target)) {
   }
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) CannotStart(FTarget, errno);
-  FWork = QFile::decodeName(pattern);
   // The new file gets the old one's permissions, or those a newly created file gets.
   const mode_t mode = exists && !stream ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
   const bool modeSet = ::fchmod(fd, mode) == 0;
   const int modeError = errno;
   ::close(fd);
-  if (!modeSet) CannotStart(FTarget, modeError);
+  if (!modeSet) {
+    ::unlink(pattern.constData());
+    CannotStart(FTarget, modeError);
+  }
+  FWork = QFile::decodeName(pattern);
+  GuardWorkFile(pattern);
 }
 
 TBatchOutput::~TBatchOutput() {
+  UnguardWorkFile();
   if (!FWork.isEmpty() && !(FCommitted && !FStream)) ::unlink(QFile::encodeName(FWork).constData());
 }
 
@@ -150,6 +193,7 @@ void TBatchOutput::Commit() {
   }
   if (::rename(QFile::encodeName(FWork).constData(), FFinal.constData()) != 0) CannotFinish(FTarget, errno);
   FCommitted = true;
+  UnguardWorkFile();
   // The rename itself on storage; a file system without directory sync has it already.
   const int dir = ::open(DirOf(FFinal).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -415,6 +416,7 @@ public:
     FEnv.remove("WAYLAND_DISPLAY");
   }
   static QString Path() { return QCoreApplication::applicationDirPath() + "/Tessaline"; }
+  const QProcessEnvironment& Environment() const { return FEnv; }
   static bool Built() { return QFileInfo(Path()).isExecutable(); }
 
   // inChild runs in the child before the program starts (limits, capabilities).
@@ -573,4 +575,31 @@ TEST_F(BatchPrintTest, TheProgramPrintsBeyondTheListingLimit) {
   const QString text = PdfText(pdf);
   EXPECT_TRUE(text.contains("line 0000"));
   EXPECT_TRUE(text.contains("line 1499"));
+}
+
+// Ended by a signal half-way (Ctrl-C, kill): the older file stays and the temporary
+// file goes with the program.
+TEST_F(BatchPrintTest, TheProgramEndedBySignalLeavesNothingBehind) {
+  if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
+  const TProgram program;
+  TFileTree many;
+  for (int i = 0; i < 400; ++i)
+    many.Bytes(QString::asprintf("f%03d.txt", i), std::string(4000, 'x') + "\n");
+  const QString pdf = many.Abs("out.pdf");
+  WriteBytes(pdf, "%PDF-1.4 an older, good file\n");
+  QProcess p;
+  p.setProcessEnvironment(program.Environment());
+  p.setReadChannel(QProcess::StandardError);
+  p.start(TProgram::Path(), {"--print-to=" + pdf, many.Path(), "*.txt"});
+  QByteArray err;
+  while (!err.contains("ページ 2 /") && p.waitForReadyRead(60000))
+    err += p.readAllStandardError();
+  ASSERT_TRUE(err.contains("ページ 2 /")) << err.toStdString();
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+  EXPECT_EQ(ReadBytes(pdf), "%PDF-1.4 an older, good file\n");
+  const QStringList hidden =
+      QDir(many.Path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."));
+  EXPECT_TRUE(hidden.isEmpty()) << hidden.join(' ').toStdString();
 }
