@@ -136,6 +136,8 @@ TBatchOutput::TBatchOutput(QString target) : FTarget(std::move(target)) {
       if (S_ISDIR(st.st_mode)) CannotStart(FTarget, EISDIR);
       exists = true;
       stream = !S_ISREG(st.st_mode);
+      // The rename would replace a file that the user may not write to.
+      if (!stream && ::access(path.constData(), W_OK) != 0) CannotStart(FTarget, errno);
       break;
     }
     // A link in /proc (/dev/stdout leads to /proc/self/fd/1) stands for an open
@@ -173,13 +175,14 @@ TBatchOutput::TBatchOutput(QString target) : FTarget(std::move(target)) {
     ::unlink(pattern.constData());
     CannotStart(FTarget, modeError);
   }
+  FWorkBytes = pattern;
   FWork = QFile::decodeName(pattern);
   GuardWorkFile(pattern);
 }
 
 TBatchOutput::~TBatchOutput() {
   UnguardWorkFile();
-  if (!FWork.isEmpty() && !(FCommitted && !FStream)) ::unlink(QFile::encodeName(FWork).constData());
+  if (!FWorkBytes.isEmpty() && !(FCommitted && !FStream)) ::unlink(FWorkBytes.constData());
 }
 
 void TBatchOutput::Commit() {
@@ -191,7 +194,7 @@ void TBatchOutput::Commit() {
     FCommitted = true;
     return;
   }
-  if (::rename(QFile::encodeName(FWork).constData(), FFinal.constData()) != 0) CannotFinish(FTarget, errno);
+  if (::rename(FWorkBytes.constData(), FFinal.constData()) != 0) CannotFinish(FTarget, errno);
   FCommitted = true;
   UnguardWorkFile();
   // The rename itself on storage; a file system without directory sync has it already.

@@ -50,5 +50,6 @@ private:
   QByteArray FFinal;                    // rename: the file the work file replaces, links resolved
   std::unique_ptr<TOutputFile> FStream; // copy: the target, open for writing
   QString FWork;
+  QByteArray FWorkBytes; // its name as the system has it
   bool FCommitted = false;
 };

@@ -454,6 +454,16 @@ void DropReadOverride() {
   ::syscall(SYS_capset, &header, data);
 }
 
+// Whether permissions make a command run with DropReadOverride fail (root gets
+// past them unless its capabilities can be dropped).
+bool PermissionsStop(const QString& program, const QStringList& args) {
+  QProcess probe;
+  probe.setChildProcessModifier(DropReadOverride);
+  probe.start(program, args);
+  probe.waitForFinished();
+  return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() != 0;
+}
+
 } // namespace
 
 TEST_F(BatchPrintTest, TheProgramsErrorsNameThePathAndTheReason) {
@@ -532,16 +542,7 @@ TEST_F(BatchPrintTest, TheProgramPrintsWhatItCanReadAndExitsWithTwo) {
   Tree.Bytes("c/inner.txt", "inner\n");
   ASSERT_TRUE(QFile::setPermissions(locked, {}));
   ASSERT_TRUE(QFile::setPermissions(Tree.Abs("c"), {}));
-  // Whether permissions stop the program here (root keeps reading unless its
-  // capabilities can be dropped).
-  QProcess probe;
-  probe.setChildProcessModifier(DropReadOverride);
-  probe.start("cat", {locked});
-  probe.waitForFinished();
-  const bool enforced = probe.exitCode() != 0;
-  QFile::setPermissions(Tree.Abs("c"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  if (!enforced) GTEST_SKIP() << "permissions do not stop this user";
-  QFile::setPermissions(Tree.Abs("c"), {});
+  if (!PermissionsStop("cat", {locked})) GTEST_SKIP() << "permissions do not stop this user";
 
   const QString pdf = Tree.Abs("out.pdf");
   const TProgramRun r = program.Run({"--print-to=" + pdf, Tree.Path(), "*.txt", "-R"}, DropReadOverride);
@@ -602,4 +603,20 @@ TEST_F(BatchPrintTest, TheProgramEndedBySignalLeavesNothingBehind) {
   const QStringList hidden =
       QDir(many.Path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."));
   EXPECT_TRUE(hidden.isEmpty()) << hidden.join(' ').toStdString();
+}
+
+// A file the user may not write to is not replaced behind its back.
+TEST_F(BatchPrintTest, TheProgramDoesNotReplaceAReadOnlyTarget) {
+  if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
+  const TProgram program;
+  const QString pdf = Tree.Abs("out.pdf");
+  WriteBytes(pdf, "%PDF-1.4 kept\n");
+  ASSERT_TRUE(QFile::setPermissions(pdf, QFile::ReadOwner));
+  if (!PermissionsStop("test", {"-w", pdf})) GTEST_SKIP() << "permissions do not stop this user";
+  const TProgramRun r = program.Run({"--print-to=" + pdf, Tree.Path(), "*.txt"}, DropReadOverride);
+  QFile::setPermissions(pdf, QFile::ReadOwner | QFile::WriteOwner);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(r.Err.endsWith("Tessaline: 印刷を開始できません: " + pdf + " (Permission denied)\n"))
+      << r.Err.toStdString();
+  EXPECT_EQ(ReadBytes(pdf), "%PDF-1.4 kept\n");
 }
