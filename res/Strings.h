@@ -35,5 +35,16 @@ inline QString BatchNothingToPrint() { return QStringLiteral("印刷するファ
 inline QString BatchSwitchNeedsValue() { return QStringLiteral("%s の後に出力先を指定してください"); }
 inline QString BatchOneTarget() { return QStringLiteral("--print-to と --printer は同時に指定できません"); }
 inline QString PrinterNotFound() { return QStringLiteral("%s: プリンタが見つかりません"); }
+inline QString BatchCannotOpenDir() { return QStringLiteral("ディレクトリ %s は開けません (%s)"); }
+inline QString BatchTargetIsInput() { return QStringLiteral("出力先 %s は印刷するファイルの一つです。別の出力先を指定してください"); }
+inline QString BatchUnreadableFile() { return QStringLiteral("ファイル %s は開けません (%s)"); }
+inline QString BatchUnreadableCount() { return QStringLiteral("開けなかった%d個のファイルは印刷していません"); }
+
+// Printer and output files.
+inline QString PrintCannotStart() { return QStringLiteral("印刷を開始できません: %s"); }
+inline QString PrintCannotPrint() { return QStringLiteral("印刷できません: %s"); }
+inline QString PrintCannotFinish() { return QStringLiteral("印刷を完了できません: %s"); }
+inline QString PathWithReason() { return QStringLiteral("%s (%s)"); }
+inline QString PdfIncomplete() { return QStringLiteral("PDFが最後まで書かれていません"); }
 
 } // namespace Str

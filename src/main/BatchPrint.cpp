@@ -1,6 +1,9 @@
 #include "BatchPrint.h"
 
+#include "BatchOutput.h"
 #include "FileList.h"
+#include "Masks.h"
+#include "OutputFile.h"
 #include "Printer.h"
 #include "PrintConfig.h"
 #include "PrintDocument.h"
@@ -10,6 +13,14 @@
 #include "SysUtils.h"
 
 #include <QCoreApplication>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString PrintToSwitch = QStringLiteral("--print-to=");
@@ -43,36 +54,176 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
   return r;
 }
 
-int TBatchPrint::Run(const TStartupArgs& args, TPrinter& printer) {
-  const auto report = [this](const QString& line, bool progress = false) {
-    if (Report) Report(line, progress);
-  };
+struct TBatchPrint::TJob {
+  TPrintConfig Config;
+  TPrintOptions Options;
+  TFileList List;
+  TBatchResult Result;
+};
 
-  TPrintConfig config;
-  config.LoadConfig();
-  const TStartup start = TStartup::Resolve(args, config.FilterList);
+namespace {
 
-  TPrintOptions options;
-  LoadUserOptions(options);
+// A directory that was asked for but is not there is an error: the window starts
+// in the working directory instead, but a printout of some other folder's files
+// would look like success.
+void CheckDirectory(const TStartupArgs& args, const TStartup& start) {
+  QString dir, filter;
+  args.GetDirAndFilter(dir, filter);
+  if (dir.isEmpty()) dir = start.Settings.LastDirectory;
+  if (dir.isEmpty()) return;
+  struct stat st {};
+  int code = 0;
+  if (::stat(QFile::encodeName(dir).constData(), &st) != 0)
+    code = errno;
+  else if (!S_ISDIR(st.st_mode))
+    code = ENOTDIR;
+  if (code != 0) throw Exception(Format(Str::BatchCannotOpenDir(), {dir, SystemErrorText(code)}));
+}
 
-  TFileList list;
-  list.SetPrintConfig(&config);
-  list.SetPrintOptions(&options);
+// A mask without wildcards names its file: that file is meant to be read.
+bool NamedExactly(const QString& name, const QStringList& masks) {
+  if (name.isEmpty()) return false;
+  return std::any_of(masks.begin(), masks.end(), [&](const QString& mask) {
+    return !mask.contains(u'*') && !mask.contains(u'?') && MatchesMask(name, mask);
+  });
+}
+
+// The reason a listed file cannot be read now (gone, no permission, no longer a
+// regular file); 0 when it can.
+int ReadError(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int code = 0;
+  if (::fstat(fd, &st) != 0)
+    code = errno;
+  else if (!S_ISREG(st.st_mode))
+    code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  ::close(fd);
+  return code;
+}
+
+// Makes a printer the current one for a scope and puts the former one back.
+class TCurrentPrinter {
+public:
+  explicit TCurrentPrinter(std::unique_ptr<TPrinter> printer) : FFormer(SetPrinter(std::move(printer))) {}
+  ~TCurrentPrinter() { SetPrinter(std::move(FFormer)); }
+  TCurrentPrinter(const TCurrentPrinter&) = delete;
+  TCurrentPrinter& operator=(const TCurrentPrinter&) = delete;
+
+private:
+  std::unique_ptr<TPrinter> FFormer;
+};
+
+} // namespace
+
+void TBatchPrint::ReportLine(const QString& line, bool progress) const {
+  if (Report) Report(line, progress);
+}
+
+void TBatchPrint::List(TJob& job, const TStartupArgs& args, const QString& pdfFile) {
+  job.Config.LoadConfig();
+  const TStartup start = TStartup::Resolve(args, job.Config.FilterList);
+  CheckDirectory(args, start);
+  LoadUserOptions(job.Options);
+
+  TFileList& list = job.List;
+  list.SetPrintConfig(&job.Config);
+  list.SetPrintOptions(&job.Options);
+  list.SetUnlimited(true);
   QStringList masks;
   SplitMasks(start.Filter, masks);
   list.SetMasks(masks);
   list.SetSortInfo(start.Settings.SortInfo);
+  const std::optional<TFileIdentity> target = pdfFile.isEmpty() ? std::nullopt : FileIdentity(pdfFile);
+  if (target) list.SetExcludedFile(target->first, target->second);
   list.RefreshFileList(start.Directory, start.Recursive);
-  report(list.FileCountText() + QStringLiteral("  ") + list.CheckedCountText());
-  if (!list.CanPrint(false)) throw Exception(Str::BatchNothingToPrint());
+  // Printing the output into itself would truncate the input before it is read.
+  if (NamedExactly(list.ExcludedFileName(), masks))
+    throw Exception(Format(Str::BatchTargetIsInput(), {pdfFile}));
+  ReportLine(list.FileCountText() + QStringLiteral("  ") + list.CheckedCountText());
 
-  const std::unique_ptr<TPrintDocument> doc = list.BuildDocument(false, false);
+  for (const auto& [dir, code] : list.UnreadableDirs()) {
+    ++job.Result.UnreadableDirs;
+    ReportLine(Format(Str::BatchCannotOpenDir(), {dir, SystemErrorText(code)}));
+  }
+  // What cannot be read is left out and reported, and the rest is printed.
+  list.BeginUpdate();
+  for (int i = 0; i < list.Count(); ++i) {
+    if (!list.Item(i).Checked) continue;
+    const QString path = GetListItemPath(list.Item(i), list.BaseDir());
+    const int code = ReadError(path);
+    if (code == 0) continue;
+    list.SetChecked(i, false);
+    ++job.Result.UnreadableFiles;
+    ReportLine(Format(Str::BatchUnreadableFile(), {path, SystemErrorText(code)}));
+  }
+  list.EndUpdate();
+  list.UpdateCheckedCountPanel();
+  if (!list.CanPrint(false)) throw Exception(Str::BatchNothingToPrint());
+}
+
+void TBatchPrint::Print(TJob& job, TPrinter& printer) {
+  const std::unique_ptr<TPrintDocument> doc = job.List.BuildDocument(false, false);
   const QString title = Format(Str::PrintJobTitle(), {QCoreApplication::applicationName(), doc->FileCount()});
   PrintPages(*doc, printer, title, [&](int page, int total) {
-    report(Format(Str::BatchPage(), {page, total}), true);
+    ReportLine(Format(Str::BatchPage(), {page, total}), true);
     return true;
   });
-  const int pages = doc->PageCount();
-  report(Format(Str::BatchDone(), {doc->FileCount(), pages}));
-  return pages;
+  job.Result.Files = doc->FileCount();
+  job.Result.Pages = doc->PageCount();
+}
+
+void TBatchPrint::ReportDone(const TJob& job) const {
+  ReportLine(Format(Str::BatchDone(), {job.Result.Files, job.Result.Pages}));
+  if (job.Result.UnreadableFiles > 0)
+    ReportLine(Format(Str::BatchUnreadableCount(), {job.Result.UnreadableFiles}));
+}
+
+TBatchResult TBatchPrint::Run(const TStartupArgs& args, TPrinter& printer) {
+  TJob job;
+  List(job, args, QString());
+  Print(job, printer);
+  ReportDone(job);
+  return job.Result;
+}
+
+TBatchResult TBatchPrint::RunToPdf(const TStartupArgs& args, const QString& pdfFile,
+                                   const TPdfPrinterMaker& makePrinter) {
+  TJob job;
+  List(job, args, pdfFile);
+  TBatchOutput output(pdfFile);
+  {
+    std::unique_ptr<TPrinter> owned = makePrinter(output.WorkFile(), pdfFile);
+    TPrinter& printer = *owned;
+    const TCurrentPrinter current(std::move(owned));
+    Print(job, printer);
+  }
+  output.Commit();
+  ReportDone(job);
+  return job.Result;
+}
+
+QString EscapeControls(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    const auto hex = [&](const char* prefix, int digits) {
+      out += QLatin1String(prefix) + QString::number(u, 16).rightJustified(digits, u'0');
+    };
+    if (u == u'\t')
+      out += QLatin1String("\\t");
+    else if (u == u'\n')
+      out += QLatin1String("\\n");
+    else if (u == u'\r')
+      out += QLatin1String("\\r");
+    else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+      hex("\\x", 2);
+    else if (u == 0x200e || u == 0x200f || (u >= 0x2028 && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
+      hex("\\u", 4);
+    else
+      out += c;
+  }
+  return out;
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class TPrinter;
 
@@ -26,13 +27,44 @@ struct TBatchRequest {
   static bool Wanted(const QStringList& arguments);
 };
 
+struct TBatchResult {
+  int Files = 0; // printed
+  int Pages = 0;
+  // Files and directories that could not be read; each was reported and left out.
+  int UnreadableFiles = 0;
+  int UnreadableDirs = 0;
+  bool Complete() const { return UnreadableFiles == 0 && UnreadableDirs == 0; }
+};
+
 class TBatchPrint {
 public:
   // Where progress and messages go (a line at a time; the program writes them to
   // standard error).
   std::function<void(const QString& line, bool progress)> Report;
 
-  // Lists and prints on printer, which must be the current printer. Returns the
-  // number of pages printed; raises an Exception with the message on any error.
-  int Run(const TStartupArgs& args, TPrinter& printer);
+  // Makes the PDF printer that writes file; its messages name shownName.
+  using TPdfPrinterMaker =
+      std::function<std::unique_ptr<TPrinter>(const QString& file, const QString& shownName)>;
+
+  // Lists and prints on printer, which must be the current printer. Raises an
+  // Exception with the message on any error.
+  TBatchResult Run(const TStartupArgs& args, TPrinter& printer);
+  // Lists and prints into pdfFile, which is never listed as an input. The PDF
+  // replaces pdfFile only when the job has ended well; on any error pdfFile stays
+  // as it was and an Exception carries the message. The printer is current for
+  // the length of the job.
+  TBatchResult RunToPdf(const TStartupArgs& args, const QString& pdfFile,
+                        const TPdfPrinterMaker& makePrinter);
+
+private:
+  struct TJob;
+  void List(TJob& job, const TStartupArgs& args, const QString& pdfFile);
+  void Print(TJob& job, TPrinter& printer);
+  void ReportLine(const QString& line, bool progress = false) const;
+  void ReportDone(const TJob& job) const;
 };
+
+// The text with every control character shown as an escape (\x1b, \r, \t, \u202e
+// for the direction overrides), so that a file name cannot move the cursor, clear
+// the terminal or disguise itself where the text is written out.
+QString EscapeControls(const QString& text);

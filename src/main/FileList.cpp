@@ -8,8 +8,13 @@
 #include "SysUtils.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,8 +92,10 @@ void TFileList::RefreshFileList(const QString& dir, bool recursive) {
     TScan scan;
     scan.Recursive = recursive;
     scan.Masks = CompileMasks(FMasks);
+    FExcludedName.clear();
+    FUnreadableDirs.clear();
     if (FPrintConfig) {
-      scan.MaxFiles = FPrintConfig->MaxFiles;
+      scan.MaxFiles = FUnlimited ? 0 : FPrintConfig->MaxFiles;
       scan.Exclude = CompileMasks(FPrintConfig->ExcludeFiles);
     }
     TSearchRec self;
@@ -111,8 +118,16 @@ void TFileList::ScanDirectory(const QString& dir) {
   if (FileLimitReached()) return;
   TFileSearch search;
   TSearchRec rec;
-  if (!search.FindFirst(JoinPath(dir, QStringLiteral("*.*")), FScan->Recursive ? faDirectory : 0, rec))
+  if (!search.FindFirst(JoinPath(dir, QStringLiteral("*.*")), FScan->Recursive ? faDirectory : 0, rec)) {
+    // Nothing found: an empty directory, or one that cannot be read, which the
+    // caller may want to report.
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+      ::close(fd);
+    else
+      FUnreadableDirs.emplace_back(dir, errno);
     return;
+  }
   do {
     if (rec.Attr & faDirectory) {
       const std::pair id(rec.Device, rec.Inode);
@@ -123,12 +138,17 @@ void TFileList::ScanDirectory(const QString& dir) {
         ancestors.pop_back();
       }
     } else {
-      ++FScannedCount;
       const QString folded = rec.Name.toCaseFolded();
-      if (MatchesAny(FScan->Masks, folded)) {
-        TListItem& row = FItems.emplace_back();
-        SetListItemFromSearch(row, rec, dir, FBaseDir);
-        row.Checked = !MatchesAny(FScan->Exclude, folded);
+      if (FExcluded == std::pair(rec.Device, rec.Inode)) {
+        // As if it were not there; only whether the masks would have taken it counts.
+        if (MatchesAny(FScan->Masks, folded)) FExcludedName = rec.Name;
+      } else {
+        ++FScannedCount;
+        if (MatchesAny(FScan->Masks, folded)) {
+          TListItem& row = FItems.emplace_back();
+          SetListItemFromSearch(row, rec, dir, FBaseDir);
+          row.Checked = !MatchesAny(FScan->Exclude, folded);
+        }
       }
     }
     if (FileLimitReached()) break;
@@ -136,7 +156,7 @@ void TFileList::ScanDirectory(const QString& dir) {
 }
 
 bool TFileList::FileLimitReached() const {
-  const int maxFiles = FScan ? FScan->MaxFiles : (FPrintConfig ? FPrintConfig->MaxFiles : 0);
+  const int maxFiles = FScan ? FScan->MaxFiles : (FPrintConfig && !FUnlimited ? FPrintConfig->MaxFiles : 0);
   return maxFiles > 0 && Count() >= maxFiles;
 }
 

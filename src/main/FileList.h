@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,17 @@ public:
   // by name.
   void RefreshFileList(const QString& dir, bool recursive);
   bool FileLimitReached() const;
+  // Lists every matching file, beyond the configuration's file limit: that limit
+  // keeps the window responsive, while a printout is never cut short.
+  void SetUnlimited(bool unlimited) { FUnlimited = unlimited; }
+  // Leaves the file with this device and inode out of every listing (the batch
+  // mode's output, which must never be read as one of its own inputs).
+  void SetExcludedFile(std::uint64_t device, std::uint64_t inode) { FExcluded = {device, inode}; }
+  // The name under which the last listing met the excluded file among the matches;
+  // empty when it did not.
+  QString ExcludedFileName() const { return FExcludedName; }
+  // The directories the last listing could not read, with the system's error code.
+  const std::vector<std::pair<QString, int>>& UnreadableDirs() const { return FUnreadableDirs; }
 
   // ---- Status texts (panels 1 and 2 of the main window) ----
   void UpdateFileCountPanel();
@@ -140,6 +152,10 @@ private:
   QString FCheckedCountText;
   const TPrintConfig* FPrintConfig = nullptr;
   const TPrintOptions* FPrintOptions = nullptr;
+  bool FUnlimited = false;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> FExcluded;
+  QString FExcludedName;
+  std::vector<std::pair<QString, int>> FUnreadableDirs;
 
   // State of one listing.
   struct TScan;

@@ -16,6 +16,7 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -34,47 +35,58 @@ void WriteError(const QString& text) {
   std::fflush(stderr);
 }
 
+// Exit codes of the batch mode: 0 printed, 1 an error (an older PDF is kept), 2
+// printed but some files or folders could not be read.
 int RunBatch(int argc, char** argv) {
   // No display is needed: fonts and the PDF printer work on the offscreen platform.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A reader that goes away (a pipe closed early) is a write error, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Tessaline"));
   RegisterFontSubstitutions();
   const bool terminal = ::isatty(STDERR_FILENO);
   bool progressShown = false;
+  // File names reach these lines: their control characters are shown, not obeyed.
+  const auto writeLine = [&](const QString& text) {
+    if (progressShown) WriteError(QStringLiteral("\n"));
+    progressShown = false;
+    WriteError(EscapeControls(text) + u'\n');
+  };
   try {
     const TBatchRequest request = TBatchRequest::Parse(ArgumentsOf(argc, argv));
-    std::unique_ptr<TQtPrinter> printer;
-    if (!request.PdfFile.isEmpty()) {
-      printer = TQtPrinter::CreatePdfPrinter(request.PdfFile);
-    } else {
-      const QPrinterInfo info = QPrinterInfo::printerInfo(request.PrinterName);
-      if (info.isNull()) throw Exception(Format(Str::PrinterNotFound(), {request.PrinterName}));
-      printer = std::make_unique<TQtPrinter>(std::make_unique<QPrinter>(info, QPrinter::HighResolution));
-    }
-    TQtPrinter* current = printer.get();
-    SetPrinter(std::move(printer));
     TBatchPrint batch;
     batch.Report = [&](const QString& line, bool progress) {
       // On a terminal the page counter overwrites itself; in a log it is one line a page.
       if (progress && terminal) {
-        WriteError(u'\r' + line);
+        WriteError(u'\r' + EscapeControls(line));
         progressShown = true;
         return;
       }
-      if (progressShown) WriteError(QStringLiteral("\n"));
-      progressShown = false;
-      WriteError(line + u'\n');
+      writeLine(line);
     };
-    batch.Run(request.Args, *current);
+    TBatchResult result;
+    if (!request.PdfFile.isEmpty()) {
+      result =
+          batch.RunToPdf(request.Args, request.PdfFile, [](const QString& file, const QString& shownName) {
+            auto printer = TQtPrinter::CreatePdfPrinter(file);
+            printer->SetShownFileName(shownName);
+            return std::unique_ptr<TPrinter>(std::move(printer));
+          });
+    } else {
+      const QPrinterInfo info = QPrinterInfo::printerInfo(request.PrinterName);
+      if (info.isNull()) throw Exception(Format(Str::PrinterNotFound(), {request.PrinterName}));
+      auto printer = std::make_unique<TQtPrinter>(std::make_unique<QPrinter>(info, QPrinter::HighResolution));
+      TQtPrinter* current = printer.get();
+      SetPrinter(std::move(printer));
+      result = batch.Run(request.Args, *current);
+    }
     DoneConverters();
-    return 0;
+    return result.Complete() ? 0 : 2;
   } catch (const Exception& e) {
-    if (progressShown) WriteError(QStringLiteral("\n"));
-    WriteError(QStringLiteral("Tessaline: ") + e.Message() + u'\n');
+    writeLine(QStringLiteral("Tessaline: ") + e.Message());
   } catch (const std::exception& e) {
-    if (progressShown) WriteError(QStringLiteral("\n"));
-    WriteError(QStringLiteral("Tessaline: ") + QString::fromLocal8Bit(e.what()) + u'\n');
+    writeLine(QStringLiteral("Tessaline: ") + QString::fromLocal8Bit(e.what()));
   }
   return 1;
 }

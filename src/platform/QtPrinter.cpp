@@ -1,86 +1,124 @@
 #include "QtPrinter.h"
 
+#include "OutputFile.h"
 #include "QtCanvas.h"
+#include "Strings.h"
 #include "SysUtils.h"
 
 #include <QPageLayout>
+#include <QPdfWriter>
 
-TQtPrinterDeviceContext::TQtPrinterDeviceContext(QPrinter* printer)
-    : TQtDeviceContext(printer), FPrinter(printer) {}
+TQtPrinterDeviceContext::TQtPrinterDeviceContext(QPagedPaintDevice* device, int dpi)
+    : TQtDeviceContext(device), FPaged(device), FDpi(dpi) {}
 
 int TQtPrinterDeviceContext::GetDeviceCaps(int index) const {
-  const int dpi = FPrinter->resolution();
-  const QPageLayout layout = FPrinter->pageLayout();
+  const QPageLayout layout = FPaged->pageLayout();
   switch (index) {
   case PHYSICALWIDTH:
-    return layout.fullRectPixels(dpi).width();
+    return layout.fullRectPixels(FDpi).width();
   case PHYSICALHEIGHT:
-    return layout.fullRectPixels(dpi).height();
+    return layout.fullRectPixels(FDpi).height();
   case PHYSICALOFFSETX:
-    return layout.paintRectPixels(dpi).left();
+    return layout.paintRectPixels(FDpi).left();
   case PHYSICALOFFSETY:
-    return layout.paintRectPixels(dpi).top();
+    return layout.paintRectPixels(FDpi).top();
   default:
     return TQtDeviceContext::GetDeviceCaps(index);
   }
 }
 
 TQtPrinter::TQtPrinter(std::unique_ptr<QPrinter> printer)
-    : FPrinter(std::move(printer)), FDc(FPrinter.get()) {}
+    : FPrinter(std::move(printer)), FDc(FPrinter.get(), FPrinter->resolution()) {}
+
+namespace {
+std::unique_ptr<QPdfWriter> MakePdfWriter(TOutputFile* file, int dpi) {
+  auto writer = std::make_unique<QPdfWriter>(file);
+  writer->setResolution(dpi);
+  // A PDF has no unprintable strips: the margins of the options alone decide.
+  writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  return writer;
+}
+} // namespace
+
+TQtPrinter::TQtPrinter(std::unique_ptr<TOutputFile> file, int dpi)
+    : FFile(std::move(file)), FWriter(MakePdfWriter(FFile.get(), dpi)), FShownName(FFile->Path()),
+      FDc(FWriter.get(), dpi) {}
 
 TQtPrinter::~TQtPrinter() {
   if (FPrinting) Abort();
 }
 
 std::unique_ptr<TQtPrinter> TQtPrinter::CreatePdfPrinter(const QString& fileName, int dpi) {
-  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  printer->setOutputFormat(QPrinter::PdfFormat);
-  printer->setOutputFileName(fileName);
-  printer->setResolution(dpi);
-  // A PDF has no unprintable strips: the margins of the options alone decide.
-  printer->setFullPage(true);
-  printer->setPageSize(QPageSize(QPageSize::A4));
-  printer->setPageMargins(QMarginsF(0, 0, 0, 0));
-  return std::make_unique<TQtPrinter>(std::move(printer));
+  return std::unique_ptr<TQtPrinter>(new TQtPrinter(std::make_unique<TOutputFile>(fileName), dpi));
+}
+
+QPaintDevice* TQtPrinter::Device() const {
+  if (FWriter) return FWriter.get();
+  return FPrinter.get();
 }
 
 QString TQtPrinter::PrinterName() const {
+  if (FWriter) return QStringLiteral("PDF");
   return FPrinter->outputFormat() == QPrinter::PdfFormat && FPrinter->printerName().isEmpty()
              ? QStringLiteral("PDF")
              : FPrinter->printerName();
+}
+
+QString TQtPrinter::FailureSubject() const {
+  if (FFile && FFile->Failed()) return PathWithReason(FShownName, FFile->ErrorCode());
+  return FWriter ? FShownName : PrinterName();
 }
 
 TCanvas* TQtPrinter::Canvas() {
   return FPrinting ? FCanvas.get() : nullptr;
 }
 
+void TQtPrinter::SetTitle(const QString& title) {
+  if (FWriter)
+    FWriter->setTitle(title);
+  else
+    FPrinter->setDocName(title);
+}
+
 void TQtPrinter::BeginDoc() {
   if (FPrinting) return;
   FAborted = false;
-  if (!FPainter.begin(FPrinter.get())) {
-    throw EPrinter(QStringLiteral("印刷を開始できません: %1").arg(PrinterName()));
+  if (FFile && !FFile->Create()) throw EPrinter(Format(Str::PrintCannotStart(), {FailureSubject()}));
+  // The PDF engine writes the file's header at once: a device that takes nothing
+  // (a full disk, /dev/full) shows here.
+  if (!FPainter.begin(Device()) || (FFile && !FFile->Flush())) {
+    if (FPainter.isActive()) FPainter.end();
+    if (FFile) FFile->Finish();
+    throw EPrinter(Format(Str::PrintCannotStart(), {FailureSubject()}));
   }
   FPrinting = true;
   FCanvas = std::make_unique<TQtCanvas>(FPainter, &FDc);
 }
 
 void TQtPrinter::NewPage() {
-  if (FPrinting && !FPrinter->newPage())
-    throw EPrinter(QStringLiteral("印刷できません: %1").arg(PrinterName()));
+  if (!FPrinting) return;
+  const bool started = FWriter ? FWriter->newPage() : FPrinter->newPage();
+  // The engine writes a page out when the next one begins: a failed write shows
+  // here, long before the last page.
+  if (!started || (FFile && !FFile->Flush()))
+    throw EPrinter(Format(Str::PrintCannotPrint(), {FailureSubject()}));
 }
 
 void TQtPrinter::EndDoc() {
   if (!FPrinting) return;
   FCanvas.reset();
   FPrinting = false;
-  if (!FPainter.end()) throw EPrinter(QStringLiteral("印刷を完了できません: %1").arg(PrinterName()));
+  const bool ended = FPainter.end();
+  const bool written = !FFile || FFile->Finish();
+  if (!ended || !written) throw EPrinter(Format(Str::PrintCannotFinish(), {FailureSubject()}));
 }
 
 void TQtPrinter::Abort() {
   if (!FPrinting) return;
   FCanvas.reset();
-  FPrinter->abort();
+  if (FPrinter) FPrinter->abort();
   FPainter.end();
+  if (FFile) FFile->Finish();
   FPrinting = false;
   FAborted = true;
 }

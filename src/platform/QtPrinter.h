@@ -1,5 +1,7 @@
 #pragma once
-// The printer over a QPrinter: a CUPS queue or the built-in PDF-file printer.
+// The printer over Qt: a CUPS queue through QPrinter, or the built-in PDF-file
+// printer, which writes through a device of its own so that a failed write ends
+// the job with the file's name and the system's reason.
 
 #include "Printer.h"
 #include "QtDeviceContext.h"
@@ -9,17 +11,21 @@
 
 #include <memory>
 
+class QPagedPaintDevice;
+class QPdfWriter;
+class TOutputFile;
 class TQtCanvas;
 
 // The printer's own device context: caps from the page layout, as the printer
 // reports them, with (0, 0) at the paint rectangle's top-left.
 class TQtPrinterDeviceContext : public TQtDeviceContext {
 public:
-  explicit TQtPrinterDeviceContext(QPrinter* printer);
+  TQtPrinterDeviceContext(QPagedPaintDevice* device, int dpi);
   int GetDeviceCaps(int index) const override;
 
 private:
-  QPrinter* FPrinter;
+  QPagedPaintDevice* FPaged;
+  int FDpi;
 };
 
 class TQtPrinter : public TPrinter {
@@ -27,17 +33,19 @@ public:
   explicit TQtPrinter(std::unique_ptr<QPrinter> printer);
   ~TQtPrinter() override;
 
-  // The built-in PDF-file printer: A4, full page, the given resolution.
+  // The built-in PDF-file printer: A4, full page, the given resolution. The file is
+  // created when the job begins.
   static std::unique_ptr<TQtPrinter> CreatePdfPrinter(const QString& fileName, int dpi = 1200);
-
-  QPrinter& QtPrinter() { return *FPrinter; }
+  // The name messages give the PDF file, when the file written is a stand-in (a
+  // temporary file that becomes the target later); the file's own path otherwise.
+  void SetShownFileName(const QString& name) { FShownName = name; }
 
   TDeviceContext& Handle() override { return FDc; }
   bool Printing() const override { return FPrinting; }
   TCanvas* Canvas() override;
   QString PrinterName() const override;
 
-  void SetTitle(const QString& title) override { FPrinter->setDocName(title); }
+  void SetTitle(const QString& title) override;
   void BeginDoc() override;
   void NewPage() override;
   void EndDoc() override;
@@ -45,7 +53,16 @@ public:
   bool Aborted() const override { return FAborted; }
 
 private:
+  TQtPrinter(std::unique_ptr<TOutputFile> file, int dpi);
+  QPaintDevice* Device() const;
+  // What an error message names: the queue, or the PDF file with the reason.
+  QString FailureSubject() const;
+
+  // Exactly one of the two: the queue's QPrinter, or the PDF writer on its file.
   std::unique_ptr<QPrinter> FPrinter;
+  std::unique_ptr<TOutputFile> FFile;
+  std::unique_ptr<QPdfWriter> FWriter;
+  QString FShownName;
   TQtPrinterDeviceContext FDc;
   QPainter FPainter;
   std::unique_ptr<TQtCanvas> FCanvas;

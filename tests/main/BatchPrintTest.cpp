@@ -1,4 +1,6 @@
+#include "BatchOutput.h"
 #include "BatchPrint.h"
+#include "FileSizeLimit.h"
 #include "FileTree.h"
 #include "IniFile.h"
 #include "Printer.h"
@@ -8,9 +10,18 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,8 +88,8 @@ TEST_F(BatchPrintTest, PrintsTheTickedFilesInListOrderToPdf) {
   TBatchPrint batch;
   QStringList lines;
   batch.Report = [&](const QString& line, bool) { lines << line; };
-  const int pages = batch.Run(TStartupArgs({Tree.Path(), "*.txt", "/R"}), printer);
-  EXPECT_EQ(pages, 4); // every file begins a page
+  const TBatchResult result = batch.Run(TStartupArgs({Tree.Path(), "*.txt", "/R"}), printer);
+  EXPECT_EQ(result.Pages, 4); // every file begins a page
   EXPECT_EQ(lines.first(), "ファイル: 5個のうち4個を表示  印刷対象: 4個");
   EXPECT_TRUE(lines.contains("ページ 4 / 4"));
   EXPECT_EQ(lines.last(), "印刷が終了しました (4個のファイル、4ページ)");
@@ -152,4 +163,460 @@ TEST_F(BatchPrintTest, TheProgramPrintsHeadless) {
   EXPECT_EQ(err, "ファイル: 3個のうち0個を表示  印刷対象: 0個\nTessaline: 印刷するファイルがありません\n");
   EXPECT_EQ(run({"--printer=NoSuchQueue", Tree.Path()}, err), 1);
   EXPECT_EQ(err, "Tessaline: NoSuchQueue: プリンタが見つかりません\n");
+}
+
+// ---- Output safety ----
+
+namespace {
+
+std::unique_ptr<TPrinter> MakePdfPrinter(const QString& file, const QString& shownName) {
+  auto printer = TQtPrinter::CreatePdfPrinter(file, 600);
+  printer->SetShownFileName(shownName);
+  return printer;
+}
+
+// Every entry of dir, hidden ones too: what a job leaves behind.
+QStringList EntriesOf(const QString& dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDir::Name);
+}
+
+// The message of the Exception that ends fn, or empty.
+template <typename F> QString ErrorOf(F fn) {
+  try {
+    fn();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+} // namespace
+
+TEST_F(BatchPrintTest, PrintsIntoTheTargetAndLeavesNothingElseBehind) {
+  const QString pdf = Tree.Abs("out.pdf");
+  TBatchPrint batch;
+  const TBatchResult r = batch.RunToPdf(TStartupArgs({Tree.Path(), "*.txt", "-R"}), pdf, MakePdfPrinter);
+  EXPECT_EQ(r.Files, 4);
+  EXPECT_EQ(r.Pages, 4);
+  EXPECT_TRUE(r.Complete());
+  EXPECT_TRUE(IsCompletePdf(pdf));
+  ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "ISO-2022-JPの本文です",
+                               "EUC-JPの本文です"});
+  EXPECT_EQ(EntriesOf(Tree.Path()),
+            QStringList({"a", "b", "out.pdf", "sjis.txt", "skip.log", "日本語名.txt"}));
+}
+
+// Any error after the PDF has begun leaves the older file as it was, and no
+// temporary file.
+TEST_F(BatchPrintTest, AFailedJobKeepsTheOlderFile) {
+  const QString pdf = Tree.Abs("out.pdf");
+  const std::string older = "%PDF-1.4 an older, good file\n";
+  struct TCase {
+    const char* Name;
+    std::function<void(const QString& line)> OnReport;
+    rlim_t Limit; // largest file size, 0 for none
+    QString Message;
+  };
+  const TCase cases[] = {
+      // A file that goes away while the job runs.
+      {"deleted",
+       [&](const QString& line) {
+         if (line == "ページ 2 / 4") QFile::remove(Tree.Abs("b/euc.txt"));
+       },
+       0, "ファイル " + Tree.Abs("b/euc.txt") + " は開けません"},
+      // The disk fills up after the first few kilobytes.
+      {"full", {}, 6000, "(File too large)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteBytes(pdf, older);
+    MakeTree(Tree);
+    TBatchPrint batch;
+    batch.Report = [&](const QString& line, bool) {
+      if (c.OnReport) c.OnReport(line);
+    };
+    const QString message = ErrorOf([&] {
+      std::optional<TFileSizeLimit> limit;
+      if (c.Limit > 0) limit.emplace(c.Limit);
+      batch.RunToPdf(TStartupArgs({Tree.Path(), "*.txt", "-R"}), pdf, MakePdfPrinter);
+    });
+    EXPECT_TRUE(message.contains(c.Message)) << message.toStdString();
+    if (c.Limit > 0) EXPECT_TRUE(message.contains(pdf)) << message.toStdString();
+    EXPECT_EQ(ReadBytes(pdf), older);
+    EXPECT_EQ(EntriesOf(Tree.Path()),
+              QStringList({"a", "b", "out.pdf", "sjis.txt", "skip.log", "日本語名.txt"}));
+  }
+}
+
+TEST_F(BatchPrintTest, TheTargetIsNeverOneOfItsInputs) {
+  // Listed by a wildcard: left out of the listing, so that a rerun does not print
+  // the previous PDF as text.
+  const QString pdf = Tree.Abs("out.pdf");
+  for (int run = 1; run <= 2; ++run) {
+    TBatchPrint batch;
+    QStringList lines;
+    batch.Report = [&](const QString& line, bool) { lines << line; };
+    const TBatchResult r = batch.RunToPdf(TStartupArgs({Tree.Path(), "*"}), pdf, MakePdfPrinter);
+    EXPECT_EQ(r.Files, 3) << "run " << run;
+    EXPECT_EQ(lines.first(), "ファイル: 3個  印刷対象: 3個") << "run " << run;
+    EXPECT_FALSE(PdfText(pdf).contains("%PDF")) << "run " << run;
+  }
+  // Reached through a link of another name, too.
+  ASSERT_TRUE(QFile::link(Tree.Abs("sjis.txt"), Tree.Abs("link.pdf")));
+  TBatchPrint batch;
+  EXPECT_EQ(batch.RunToPdf(TStartupArgs({Tree.Path(), "*.txt"}), Tree.Abs("link.pdf"), MakePdfPrinter).Files,
+            1);
+  EXPECT_TRUE(QFileInfo(Tree.Abs("link.pdf")).isSymLink());
+  EXPECT_TRUE(IsCompletePdf(Tree.Abs("sjis.txt")));
+}
+
+TEST_F(BatchPrintTest, ATargetNamedAsAnInputIsRefusedBeforeAnythingIsWritten) {
+  const std::string big = Sjis("大きなファイル\n");
+  for (const QStringList& args : {QStringList{Tree.Path(), "big.txt"}, QStringList{Tree.Abs("big.txt")},
+                                  QStringList{Tree.Path(), "*.log;BIG.TXT"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    WriteBytes(Tree.Abs("big.txt"), big);
+    TBatchPrint batch;
+    const QString message =
+        ErrorOf([&] { batch.RunToPdf(TStartupArgs(args), Tree.Abs("big.txt"), MakePdfPrinter); });
+    EXPECT_EQ(message, "出力先 " + Tree.Abs("big.txt") +
+                           " は印刷するファイルの一つです。別の出力先を指定してください");
+    EXPECT_EQ(ReadBytes(Tree.Abs("big.txt")), big);
+    EXPECT_EQ(EntriesOf(Tree.Path()),
+              QStringList({"a", "b", "big.txt", "sjis.txt", "skip.log", "日本語名.txt"}));
+  }
+}
+
+// The window falls back to the working directory; a printout must not.
+TEST_F(BatchPrintTest, ADirectoryThatIsNotThereIsAnError) {
+  const QString missing = Tree.Abs("gone");
+  struct TCase {
+    QStringList Args;
+    const char* Ini; // a key of the settings file's section FileList
+    QString Message;
+  };
+  const TCase cases[] = {
+      {{missing, "*"}, "", "ディレクトリ " + missing + " は開けません (No such file or directory)"},
+      {{missing + "/*.txt"}, "", "ディレクトリ " + missing + " は開けません (No such file or directory)"},
+      {{Tree.Abs("sjis.txt"), "*"},
+       "",
+       "ディレクトリ " + Tree.Abs("sjis.txt") + " は開けません (Not a directory)"},
+      {{}, "LastDirectory=", "ディレクトリ " + missing + " は開けません (No such file or directory)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    WriteBytes(Ini.filePath("Tessaline.ini"),
+               std::string(Settings) + (*c.Ini ? std::string(c.Ini) + missing.toStdString() + "\n" : ""));
+    TBatchPrint batch;
+    const QString pdf = Ini.filePath("out.pdf");
+    EXPECT_EQ(ErrorOf([&] { batch.RunToPdf(TStartupArgs(c.Args), pdf, MakePdfPrinter); }), c.Message);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+  }
+}
+
+// The listing limit keeps the window responsive; a printout is never cut short.
+TEST_F(BatchPrintTest, PrintsEveryFileBeyondTheListingLimit) {
+  WriteBytes(Ini.filePath("Tessaline.ini"), std::string(Settings) + "[Config]\nMaxFiles=2\n");
+  TBatchPrint batch;
+  QStringList lines;
+  batch.Report = [&](const QString& line, bool) { lines << line; };
+  const TBatchResult r =
+      batch.RunToPdf(TStartupArgs({Tree.Path(), "*.txt", "-R"}), Ini.filePath("out.pdf"), MakePdfPrinter);
+  EXPECT_EQ(r.Files, 4);
+  EXPECT_EQ(lines.first(), "ファイル: 5個のうち4個を表示  印刷対象: 4個");
+}
+
+// A file that cannot be read is reported with its reason and left out; the rest
+// is printed and the result says that the job is not complete.
+TEST_F(BatchPrintTest, AnUnreadableFileIsReportedAndTheRestPrinted) {
+  const QString pdf = Ini.filePath("out.pdf");
+  TBatchPrint batch;
+  QStringList lines;
+  batch.Report = [&](const QString& line, bool) {
+    // Gone between the listing and the reading.
+    if (lines.isEmpty()) QFile::remove(Tree.Abs("a/jis.txt"));
+    lines << line;
+  };
+  const TBatchResult r = batch.RunToPdf(TStartupArgs({Tree.Path(), "*.txt", "-R"}), pdf, MakePdfPrinter);
+  EXPECT_EQ(r.Files, 3);
+  EXPECT_EQ(r.UnreadableFiles, 1);
+  EXPECT_FALSE(r.Complete());
+  EXPECT_EQ(lines.at(1), "ファイル " + Tree.Abs("a/jis.txt") + " は開けません (No such file or directory)");
+  EXPECT_EQ(lines.last(), "開けなかった1個のファイルは印刷していません");
+  ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "EUC-JPの本文です"});
+}
+
+TEST(BatchOutput, TellsAWholePdfFromAPartOfOne) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("whole.pdf");
+  {
+    auto printer = TQtPrinter::CreatePdfPrinter(pdf, 600);
+    printer->BeginDoc();
+    printer->EndDoc();
+  }
+  ASSERT_TRUE(IsCompletePdf(pdf));
+  const std::string whole = ReadBytes(pdf);
+  const std::string tail = whole.substr(whole.rfind("startxref"));
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    bool Complete;
+  };
+  const TCase cases[] = {
+      {"whole", whole, true},
+      {"cut at 8 KB or before", whole.substr(0, std::min<std::size_t>(whole.size() / 2, 8192)), false},
+      {"without the last byte of %%EOF", whole.substr(0, whole.rfind("%%EOF") + 4), false},
+      {"startxref pointing elsewhere", whole.substr(0, whole.size() - tail.size()) + "startxref\n0\n%%EOF\n",
+       false},
+      {"startxref beyond the end",
+       whole.substr(0, whole.size() - tail.size()) + "startxref\n99999999\n%%EOF\n", false},
+      {"empty", "", false},
+  };
+  for (const TCase& c : cases) {
+    WriteBytes(dir.filePath("t.pdf"), c.Bytes);
+    EXPECT_EQ(IsCompletePdf(dir.filePath("t.pdf")), c.Complete) << c.Name;
+  }
+}
+
+TEST(BatchOutput, EscapesControlCharactersOfFileNames) {
+  const std::pair<QString, QString> cases[] = {
+      {"plain 名前.txt", "plain 名前.txt"},
+      {QString::fromUtf8("esc\x1b[2J.txt"), "esc\\x1b[2J.txt"},
+      {"cr\rlf\ntab\t.txt", "cr\\rlf\\ntab\\t.txt"},
+      {QString(QChar(0x7f)) + QChar(0x9b) + "x", "\\x7f\\x9bx"},
+      {QString(QChar(0x202e)) + "txt.exe", "\\u202etxt.exe"},
+  };
+  for (const auto& [text, shown] : cases)
+    EXPECT_EQ(EscapeControls(text), shown);
+}
+
+// ---- The program's exit codes and messages ----
+
+namespace {
+
+struct TProgramRun {
+  int Code = -1;
+  QString Err;
+  QByteArray Out;
+};
+
+// The program as a user runs it, headless, with its settings in a folder of its own.
+class TProgram {
+public:
+  // moreSettings: sections added to the settings file.
+  explicit TProgram(const std::string& moreSettings = {}) {
+    QDir().mkpath(FConfig.filePath("Tessaline"));
+    WriteBytes(FConfig.filePath("Tessaline/Tessaline.ini"), Settings + moreSettings);
+    FEnv = QProcessEnvironment::systemEnvironment();
+    FEnv.insert("XDG_CONFIG_HOME", FConfig.path());
+    FEnv.insert("XDG_RUNTIME_DIR", FRuntime.path());
+    FEnv.remove("QT_QPA_PLATFORM");
+    FEnv.remove("DISPLAY");
+    FEnv.remove("WAYLAND_DISPLAY");
+  }
+  static QString Path() { return QCoreApplication::applicationDirPath() + "/Tessaline"; }
+  const QProcessEnvironment& Environment() const { return FEnv; }
+  static bool Built() { return QFileInfo(Path()).isExecutable(); }
+
+  // inChild runs in the child before the program starts (limits, capabilities).
+  TProgramRun Run(const QStringList& args, const std::function<void()>& inChild = {}) const {
+    QProcess p;
+    p.setProcessEnvironment(FEnv);
+    if (inChild) p.setChildProcessModifier(inChild);
+    p.start(Path(), args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    TProgramRun r;
+    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Err = QString::fromLocal8Bit(p.readAllStandardError());
+    r.Out = p.readAllStandardOutput();
+    return r;
+  }
+
+private:
+  QTemporaryDir FConfig;
+  QTemporaryDir FRuntime; // private, so that Qt has nothing to warn about
+  QProcessEnvironment FEnv;
+};
+
+// Takes away the capabilities that let root read and search whatever it likes, for
+// this process and whatever it runs, so that permissions stop root as they stop
+// anybody else. Nothing changes for a user without them.
+void DropReadOverride() {
+  for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+    ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return;
+  for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+    for (__u32* set : {&data[cap / 32].effective, &data[cap / 32].permitted, &data[cap / 32].inheritable})
+      *set &= ~(1u << (cap % 32));
+  ::syscall(SYS_capset, &header, data);
+}
+
+// Whether permissions make a command run with DropReadOverride fail (root gets
+// past them unless its capabilities can be dropped).
+bool PermissionsStop(const QString& program, const QStringList& args) {
+  QProcess probe;
+  probe.setChildProcessModifier(DropReadOverride);
+  probe.start(program, args);
+  probe.waitForFinished();
+  return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() != 0;
+}
+
+} // namespace
+
+TEST_F(BatchPrintTest, TheProgramsErrorsNameThePathAndTheReason) {
+  if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
+  const TProgram program;
+  WriteBytes(Tree.Abs("big.txt"), "big\n");
+  const QString esc = Tree.Abs(QString::fromUtf8("gone\x1b[2J\r"));
+  struct TCase {
+    QStringList Args;
+    QString LastLine;
+  };
+  const TCase cases[] = {
+      // A device takes the finished PDF, and fails to.
+      {{"--print-to=/dev/full", Tree.Path(), "*.txt"},
+       "Tessaline: 印刷を完了できません: /dev/full (No space left on device)"},
+      {{"--print-to=" + Tree.Abs("no/such/out.pdf"), Tree.Path(), "*.txt"},
+       "Tessaline: 印刷を開始できません: " + Tree.Abs("no/such/out.pdf") + " (No such file or directory)"},
+      {{"--print-to=" + Tree.Abs("out.pdf"), Tree.Abs("gone"), "*"},
+       "Tessaline: ディレクトリ " + Tree.Abs("gone") + " は開けません (No such file or directory)"},
+      {{"--print-to=" + Tree.Abs("big.txt"), Tree.Path(), "big.txt"},
+       "Tessaline: 出力先 " + Tree.Abs("big.txt") +
+           " は印刷するファイルの一つです。別の出力先を指定してください"},
+      // Control characters of a name are shown, never sent to the terminal.
+      {{"--print-to=" + Tree.Abs("out.pdf"), esc, "*"},
+       "Tessaline: ディレクトリ " + Tree.Abs("gone\\x1b[2J\\r") +
+           " は開けません (No such file or directory)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    const TProgramRun r = program.Run(c.Args);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err.split('\n', Qt::SkipEmptyParts).last(), c.LastLine) << r.Err.toStdString();
+    EXPECT_FALSE(r.Err.contains(QChar(0x1b)));
+    EXPECT_EQ(ReadBytes(Tree.Abs("big.txt")), "big\n");
+    EXPECT_FALSE(QFileInfo::exists(Tree.Abs("out.pdf")));
+  }
+}
+
+// A disk that fills up while the PDF is written: exit code 1, the older file kept,
+// no temporary file left.
+TEST_F(BatchPrintTest, TheProgramKeepsTheOlderFileWhenTheDiskFillsUp) {
+  if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
+  const TProgram program;
+  const QString pdf = Tree.Abs("out.pdf");
+  WriteBytes(pdf, "%PDF-1.4 an older, good file\n");
+  const TProgramRun r =
+      program.Run({"--print-to=" + pdf, Tree.Path(), "*.txt", "-R"}, [] { TFileSizeLimit::InChild(8192); });
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(r.Err.contains(pdf + " (File too large)")) << r.Err.toStdString();
+  EXPECT_FALSE(r.Err.contains("印刷が終了しました")) << r.Err.toStdString();
+  EXPECT_EQ(ReadBytes(pdf), "%PDF-1.4 an older, good file\n");
+  EXPECT_EQ(EntriesOf(Tree.Path()),
+            QStringList({"a", "b", "out.pdf", "sjis.txt", "skip.log", "日本語名.txt"}));
+}
+
+// A device cannot take a rename: the finished PDF is copied into it.
+TEST_F(BatchPrintTest, TheProgramWritesToStandardOutput) {
+  if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
+  const TProgram program;
+  const TProgramRun r = program.Run({"--print-to=/dev/stdout", Tree.Path(), "*.txt", "-R"});
+  EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+  const QString pdf = Ini.filePath("stdout.pdf");
+  WriteBytes(pdf, r.Out.toStdString());
+  EXPECT_TRUE(IsCompletePdf(pdf));
+  ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "ISO-2022-JPの本文です",
+                               "EUC-JPの本文です"});
+}
+
+// What cannot be read is reported with its reason, the rest is printed, and the
+// exit code 2 tells a script that something is missing.
+TEST_F(BatchPrintTest, TheProgramPrintsWhatItCanReadAndExitsWithTwo) {
+  if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
+  const TProgram program;
+  const QString locked = Tree.Abs(QString::fromUtf8("locked\x1b[31m.txt"));
+  WriteBytes(locked, "secret\n");
+  Tree.Bytes("c/inner.txt", "inner\n");
+  ASSERT_TRUE(QFile::setPermissions(locked, {}));
+  ASSERT_TRUE(QFile::setPermissions(Tree.Abs("c"), {}));
+  if (!PermissionsStop("cat", {locked})) GTEST_SKIP() << "permissions do not stop this user";
+
+  const QString pdf = Tree.Abs("out.pdf");
+  const TProgramRun r = program.Run({"--print-to=" + pdf, Tree.Path(), "*.txt", "-R"}, DropReadOverride);
+  QFile::setPermissions(Tree.Abs("c"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(r.Code, 2) << r.Err.toStdString();
+  EXPECT_TRUE(
+      r.Err.contains("ファイル " + Tree.Abs("locked\\x1b[31m.txt") + " は開けません (Permission denied)\n"))
+      << r.Err.toStdString();
+  EXPECT_TRUE(r.Err.contains("ディレクトリ " + Tree.Abs("c") + " は開けません (Permission denied)\n"))
+      << r.Err.toStdString();
+  EXPECT_TRUE(r.Err.endsWith(
+      "印刷が終了しました (4個のファイル、4ページ)\n開けなかった1個のファイルは印刷していません\n"))
+      << r.Err.toStdString();
+  EXPECT_FALSE(r.Err.contains(QChar(0x1b)));
+  ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "ISO-2022-JPの本文です",
+                               "EUC-JPの本文です"});
+}
+
+// 1,500 files with the listing limit at 1,000: every one is printed.
+TEST_F(BatchPrintTest, TheProgramPrintsBeyondTheListingLimit) {
+  if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
+  const TProgram program("[Config]\nMaxFiles=1000\n[Format]\nDistribution=3\n");
+  TFileTree many;
+  for (int i = 0; i < 1500; ++i)
+    many.Bytes(QString::asprintf("f%04d.txt", i), QString::asprintf("line %04d\n", i).toStdString());
+  const QString pdf = many.Abs("out.pdf");
+  const TProgramRun r = program.Run({"--print-to=" + pdf, many.Path(), "*.txt"});
+  EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+  EXPECT_TRUE(r.Err.startsWith("ファイル: 1500個  印刷対象: 1500個\n")) << r.Err.left(200).toStdString();
+  EXPECT_TRUE(r.Err.contains("印刷が終了しました (1500個のファイル、")) << r.Err.right(200).toStdString();
+  const QString text = PdfText(pdf);
+  EXPECT_TRUE(text.contains("line 0000"));
+  EXPECT_TRUE(text.contains("line 1499"));
+}
+
+// Ended by a signal half-way (Ctrl-C, kill): the older file stays and the temporary
+// file goes with the program.
+TEST_F(BatchPrintTest, TheProgramEndedBySignalLeavesNothingBehind) {
+  if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
+  const TProgram program;
+  TFileTree many;
+  for (int i = 0; i < 400; ++i)
+    many.Bytes(QString::asprintf("f%03d.txt", i), std::string(4000, 'x') + "\n");
+  const QString pdf = many.Abs("out.pdf");
+  WriteBytes(pdf, "%PDF-1.4 an older, good file\n");
+  QProcess p;
+  p.setProcessEnvironment(program.Environment());
+  p.setReadChannel(QProcess::StandardError);
+  p.start(TProgram::Path(), {"--print-to=" + pdf, many.Path(), "*.txt"});
+  QByteArray err;
+  while (!err.contains("ページ 2 /") && p.waitForReadyRead(60000))
+    err += p.readAllStandardError();
+  ASSERT_TRUE(err.contains("ページ 2 /")) << err.toStdString();
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+  EXPECT_EQ(ReadBytes(pdf), "%PDF-1.4 an older, good file\n");
+  const QStringList hidden =
+      QDir(many.Path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."));
+  EXPECT_TRUE(hidden.isEmpty()) << hidden.join(' ').toStdString();
+}
+
+// A file the user may not write to is not replaced behind its back.
+TEST_F(BatchPrintTest, TheProgramDoesNotReplaceAReadOnlyTarget) {
+  if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
+  const TProgram program;
+  const QString pdf = Tree.Abs("out.pdf");
+  WriteBytes(pdf, "%PDF-1.4 kept\n");
+  ASSERT_TRUE(QFile::setPermissions(pdf, QFile::ReadOwner));
+  if (!PermissionsStop("test", {"-w", pdf})) GTEST_SKIP() << "permissions do not stop this user";
+  const TProgramRun r = program.Run({"--print-to=" + pdf, Tree.Path(), "*.txt"}, DropReadOverride);
+  QFile::setPermissions(pdf, QFile::ReadOwner | QFile::WriteOwner);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(r.Err.endsWith("Tessaline: 印刷を開始できません: " + pdf + " (Permission denied)\n"))
+      << r.Err.toStdString();
+  EXPECT_EQ(ReadBytes(pdf), "%PDF-1.4 kept\n");
 }

@@ -1,18 +1,26 @@
 #include "QtPrinter.h"
 
 #include "Codepage.h"
+#include "FileSizeLimit.h"
 #include "QtCanvas.h"
 #include "TestUtil.h"
 
+#include "SysUtils.h"
+
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
-TFont Gothic10() { return DefaultPrintFont(); }
+TFont Gothic10() {
+  return DefaultPrintFont();
+}
 
 } // namespace
 
@@ -57,7 +65,8 @@ TEST(QtPrinter, DefaultFaceFindsTheGothicFontAndMeasuresDoubleWidth) {
   int fit = 0;
   ASSERT_TRUE(dc.GetTextFit(text.data(), static_cast<int>(text.size()), 2 * ascii + wide + wide / 2, fit));
   EXPECT_EQ(fit, 4);
-  ASSERT_TRUE(dc.GetTextFit(text.data(), static_cast<int>(text.size()), dc.GetTextExtent(text.data(), 6).width(), fit));
+  ASSERT_TRUE(dc.GetTextFit(text.data(), static_cast<int>(text.size()),
+                            dc.GetTextExtent(text.data(), 6).width(), fit));
   EXPECT_EQ(fit, 6);
 }
 
@@ -84,4 +93,70 @@ TEST(QtPrinter, PrintsJapaneseTextThatPdfToTextReadsBack) {
   EXPECT_TRUE(text.contains(QString::fromUtf8("日本語のテキスト abc"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QString::fromUtf8("二ページ目")));
   EXPECT_EQ(text.count('\f'), 2);
+}
+
+namespace {
+
+// Prints pages of text on the PDF printer for path; the message of the error that
+// ended the job, or empty when it ended well.
+QString PrintPagesTo(const QString& path, int pages) {
+  auto printer = TQtPrinter::CreatePdfPrinter(path, 600);
+  try {
+    printer->BeginDoc();
+    for (int page = 1; page <= pages; ++page) {
+      if (page > 1) printer->NewPage();
+      TCanvas* canvas = printer->Canvas();
+      canvas->SetFont(Gothic10(), 83);
+      // Text that does not compress to nothing, so that the pages take room.
+      for (int row = 0; row < 60; ++row)
+        canvas->TextOut(600, 600 + row * 100, std::to_string(page * 7919 + row * 104729) + Sjis(" 行の本文"));
+    }
+    printer->EndDoc();
+  } catch (const EPrinter& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+} // namespace
+
+// Qt's PDF engine does not report a failed write; the printer does, with the file
+// and the system's reason, at the first page boundary after the failure.
+TEST(QtPrinter, PdfWriteFailuresEndTheJobNamingTheFileAndTheReason) {
+  QTemporaryDir dir;
+  const QString missing = dir.filePath("no/such/out.pdf");
+  const QString big = dir.filePath("big.pdf");
+  ASSERT_TRUE(PrintPagesTo(big, 40).isEmpty());
+  const qint64 fullSize = QFileInfo(big).size();
+  ASSERT_GT(fullSize, 40000);
+  struct TCase {
+    QString Path;
+    qint64 Limit; // largest file size, 0 for none
+    QString Message;
+  };
+  const TCase cases[] = {
+      {"/dev/full", 0, "印刷を開始できません: /dev/full (No space left on device)"},
+      {missing, 0, "印刷を開始できません: " + missing + " (No such file or directory)"},
+      {dir.path(), 0, "印刷を開始できません: " + dir.path() + " (Is a directory)"},
+      // The disk fills up after a few pages.
+      {dir.filePath("limited.pdf"), fullSize / 4,
+       "印刷できません: " + dir.filePath("limited.pdf") + " (File too large)"},
+  };
+  for (const TCase& c : cases) {
+    std::optional<TFileSizeLimit> limit;
+    if (c.Limit > 0) limit.emplace(static_cast<rlim_t>(c.Limit));
+    EXPECT_EQ(PrintPagesTo(c.Path, 40), c.Message) << c.Path.toStdString();
+  }
+}
+
+TEST(QtPrinter, AMessageNamesTheShownFileForAStandIn) {
+  QTemporaryDir dir;
+  auto printer = TQtPrinter::CreatePdfPrinter(dir.filePath("no/.out.pdf.XXXXXX"), 600);
+  printer->SetShownFileName("/home/user/out.pdf");
+  try {
+    printer->BeginDoc();
+    ADD_FAILURE() << "no error";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(e.Message(), "印刷を開始できません: /home/user/out.pdf (No such file or directory)");
+  }
 }

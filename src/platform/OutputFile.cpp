@@ -1,0 +1,118 @@
+#include "OutputFile.h"
+
+#include "Strings.h"
+#include "SysUtils.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TOutputFile::TOutputFile(QString path) : FPath(std::move(path)) {}
+
+TOutputFile::~TOutputFile() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+bool TOutputFile::OpenFd(int flags) {
+  FError = 0;
+  FFd = ::open(QFile::encodeName(FPath).constData(), flags | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+  if (FFd < 0) {
+    FError = errno;
+    return false;
+  }
+  setOpenMode(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  return true;
+}
+
+bool TOutputFile::Create() {
+  return OpenFd(O_CREAT | O_TRUNC);
+}
+
+bool TOutputFile::OpenExisting() {
+  return OpenFd(0);
+}
+
+void TOutputFile::Fail(int code) {
+  if (FError == 0) FError = code != 0 ? code : EIO;
+}
+
+qint64 TOutputFile::readData(char*, qint64) {
+  return -1;
+}
+
+qint64 TOutputFile::writeData(const char* data, qint64 size) {
+  // After a failure nothing more is written: what follows would not make the file whole.
+  if (FFd < 0 || Failed()) return -1;
+  // The PDF engine writes in many small pieces; they go out in blocks.
+  if (FBuffer.size() + size > BufferSize && !Flush()) return -1;
+  if (size >= BufferSize) return WriteOut(data, size) ? size : -1;
+  FBuffer.append(data, size);
+  return size;
+}
+
+bool TOutputFile::Flush() {
+  if (FFd < 0 || Failed()) return false;
+  const bool ok = WriteOut(FBuffer.constData(), FBuffer.size());
+  FBuffer.clear();
+  return ok;
+}
+
+bool TOutputFile::WriteOut(const char* data, qint64 size) {
+  qint64 done = 0;
+  while (done < size && !Failed()) {
+    const ssize_t n = ::write(FFd, data + done, static_cast<std::size_t>(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      Fail(n < 0 ? errno : ENOSPC);
+    else
+      done += n;
+  }
+  return !Failed();
+}
+
+bool TOutputFile::CopyFrom(const QString& source) {
+  if (FFd < 0 || Failed() || !Flush()) return false;
+  const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    Fail(errno);
+    return false;
+  }
+  // A regular file reached through a link to an inherited descriptor ("> out.pdf"
+  // and /dev/stdout) is opened afresh at its start: older content must not trail.
+  struct stat st {};
+  if (::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(FFd, 0) != 0) Fail(errno);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(errno);
+    if (n <= 0 || !WriteOut(buffer, n)) break;
+  }
+  ::close(in);
+  return !Failed();
+}
+
+bool TOutputFile::Finish() {
+  if (FFd < 0) return !Failed();
+  if (!Failed()) Flush();
+  struct stat st {};
+  // Devices and pipes have nothing to put on storage (and refuse fsync).
+  if (!Failed() && ::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(FFd) != 0) Fail(errno);
+  if (::close(FFd) != 0 && errno != EINTR) Fail(errno);
+  FFd = -1;
+  setOpenMode(QIODevice::NotOpen);
+  return !Failed();
+}
+
+QString SystemErrorText(int code) {
+  return QString::fromLocal8Bit(std::strerror(code));
+}
+
+QString PathWithReason(const QString& path, int code) {
+  return Format(Str::PathWithReason(), {path, SystemErrorText(code)});
+}
