@@ -14,6 +14,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,20 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 class TFileTree {
 public:
+  TFileTree() = default;
+  TFileTree(const TFileTree&) = delete;
+  TFileTree& operator=(const TFileTree&) = delete;
+  // Qt's own removal cannot spell names that are not UTF-8: such entries go first.
+  ~TFileTree() {
+    ::nftw(
+        EncodeFileName(Path()).constData(),
+        [](const char* path, const struct stat*, int kind, struct FTW* at) {
+          if (at->level > 0) kind == FTW_DP ? ::rmdir(path) : ::unlink(path);
+          return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+  }
+
   QString Path() const { return FDir.path(); }
   QString Abs(const QString& rel) const { return FDir.path() + u'/' + rel; }
 
