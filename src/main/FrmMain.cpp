@@ -439,7 +439,10 @@ void TForm_Main::SetDirectory(const QString& dir) {
     FSettingDirectory = true;
     const auto done = qScopeGuard([this] { FSettingDirectory = false; });
     // The volume's root is the tree's top item, so it can be shown and chosen too.
-    FDirModel->SetRootPath(DriveOf(path));
+    // A path that reaches its volume through a link is shown from "/".
+    QString root = DriveOf(path);
+    if (path != root && !path.startsWith(IncludeTrailingPathDelimiter(root))) root = QStringLiteral("/");
+    FDirModel->SetRootPath(root);
     const QModelIndex index = FDirModel->IndexOf(path);
     if (index.isValid()) {
       FUi->LstDir->setCurrentIndex(index);
