@@ -1,10 +1,9 @@
 #include "FileMan.h"
 
 #include "FileConv.h"
+#include "FileName.h"
 #include "Strings.h"
 #include "SysUtils.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -62,7 +61,7 @@ public:
   static std::unique_ptr<TStream> Open(const QString& path) {
     // Non-blocking, so that a FIFO given as a file cannot hang the program; it is
     // then refused like every other file that is not a regular one.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

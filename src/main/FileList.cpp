@@ -49,9 +49,8 @@ struct TFileList::TScan {
   int MaxFiles = 0;
   std::vector<TMask> Masks;
   std::vector<TMask> Exclude;
-  // The directories being scanned, from the listed one down: a link back to one of
-  // them would recurse for ever.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> Ancestors;
+  // Every directory entered: links between directories neither loop nor list a file twice.
+  TVisitedDirs Visited;
 };
 
 TFileList::TFileList(QObject* parent) : QObject(parent) {
@@ -100,7 +99,7 @@ void TFileList::RefreshFileList(const QString& dir, bool recursive) {
     }
     TSearchRec self;
     if (FindEntry(QDir::cleanPath(FBaseDir), faDirectory, self))
-      scan.Ancestors.emplace_back(self.Device, self.Inode);
+      scan.Visited.Enter(self);
     FScan = &scan;
     ScanDirectory(FBaseDir);
 
@@ -130,13 +129,7 @@ void TFileList::ScanDirectory(const QString& dir) {
   }
   do {
     if (rec.Attr & faDirectory) {
-      const std::pair id(rec.Device, rec.Inode);
-      auto& ancestors = FScan->Ancestors;
-      if (std::find(ancestors.begin(), ancestors.end(), id) == ancestors.end()) {
-        ancestors.push_back(id);
-        ScanDirectory(JoinPath(dir, rec.Name));
-        ancestors.pop_back();
-      }
+      if (FScan->Visited.Enter(rec)) ScanDirectory(JoinPath(dir, rec.Name));
     } else {
       const QString folded = rec.Name.toCaseFolded();
       if (FExcluded == std::pair(rec.Device, rec.Inode)) {

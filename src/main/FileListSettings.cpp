@@ -1,13 +1,30 @@
 #include "FileListSettings.h"
 
 #include "ConfigMan.h"
+#include "FileName.h"
 #include "PrintOptions.h"
 
-#include <QDir>
-
 namespace {
+
 const QString Section = QStringLiteral("FileList");
+
+// The settings file is UTF-8 text, which cannot hold the bytes of a name that is not
+// UTF-8. Such a directory is stored as a file URL with its bytes percent-encoded,
+// which is plain ASCII and reads back exactly; every other directory is stored as
+// it is. A stored directory is absolute, so an ordinary one never starts so.
+const QString UrlPrefix = QStringLiteral("file://");
+
+QString DirectoryToSetting(const QString& dir) {
+  if (!HasEscapedBytes(dir)) return dir;
+  return UrlPrefix + QString::fromLatin1(EncodeFileName(dir).toPercentEncoding("/"));
 }
+
+QString DirectoryFromSetting(const QString& value) {
+  if (!value.startsWith(UrlPrefix)) return value;
+  return DecodeFileName(QByteArray::fromPercentEncoding(value.mid(UrlPrefix.size()).toUtf8()));
+}
+
+} // namespace
 
 bool TStartupArgs::IsSwitch(const QString& argument) {
   if (argument.startsWith(u'-')) return true;
@@ -48,7 +65,7 @@ void TStartupArgs::GetDirAndFilter(QString& dir, QString& filter) const {
 
 void TFileListSettings::Load() {
   TConfigIo io(Section, cmRead);
-  LastDirectory = io.ReadString(QStringLiteral("LastDirectory"), QString());
+  LastDirectory = DirectoryFromSetting(io.ReadString(QStringLiteral("LastDirectory"), QString()));
   Filter = io.ReadString(QStringLiteral("Filter"), QStringLiteral("*.*"));
   IncludeSubdir = io.ReadBool(QStringLiteral("IncludeSubdir"), false);
   ViewStyle = io.ReadInteger(QStringLiteral("ViewStyle"), 3);
@@ -59,7 +76,7 @@ void TFileListSettings::Load() {
 
 void TFileListSettings::Save() const {
   TConfigIo io(Section, cmWrite);
-  io.WriteString(QStringLiteral("LastDirectory"), LastDirectory);
+  io.WriteString(QStringLiteral("LastDirectory"), DirectoryToSetting(LastDirectory));
   io.WriteString(QStringLiteral("Filter"), Filter);
   io.WriteBool(QStringLiteral("IncludeSubdir"), IncludeSubdir);
   io.WriteInteger(QStringLiteral("ViewStyle"), ViewStyle);
@@ -82,7 +99,7 @@ TStartup TStartup::Resolve(const TStartupArgs& args, const QStringList& filterLi
   if (dir.isEmpty()) dir = s.Settings.LastDirectory;
   // A directory that was given but does not exist is not replaced by the stored
   // one: the listing starts where the program was started.
-  s.Directory = (!dir.isEmpty() && IsDirectory(dir)) ? QDir(dir).absolutePath() : QDir::currentPath();
+  s.Directory = (!dir.isEmpty() && IsDirectory(dir)) ? AbsolutePath(dir) : CurrentDirectory();
   if (filter.isEmpty()) filter = s.Settings.Filter;
   s.FilterIndex = FindFilterEntry(filterList, filter);
   s.Filter = s.FilterIndex >= 0 ? filterList.at(s.FilterIndex) : filter;

@@ -1,5 +1,6 @@
 #include "FileUtil.h"
 
+#include "FileName.h"
 #include "Masks.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -7,7 +8,6 @@
 #include <QCollator>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QMimeDatabase>
@@ -43,7 +43,7 @@ QString ExtractFileExt(const QString& path) {
 }
 
 bool IsDirectory(const QString& path) {
-  return !path.isEmpty() && QFileInfo(path).isDir();
+  return DirectoryExists(path);
 }
 
 void SplitMasks(const QString& text, QStringList& list) {
@@ -214,8 +214,10 @@ int FindListItem(const TListItems& list, const QString& path, const QString& bas
 }
 
 QString GetListItemText(const TListItem& row, int column) {
-  if (column <= 0) return row.Caption;
+  // Names keep the bytes of the file system; what is shown is their readable form.
+  if (column <= 0) return DisplayFileName(row.Caption);
   if (column == lcType) ResolveFileType(row);
+  if (column == lcLocation) return DisplayFileName(row.SubItems[lcLocation - 1]);
   return column <= 4 ? row.SubItems[column - 1] : QString();
 }
 

@@ -2,8 +2,10 @@
 
 #include "ui_FrmMain.h"
 
+#include "DirTreeModel.h"
 #include "DlgAbout.h"
 #include "FileListModel.h"
+#include "FileName.h"
 #include "FrmHelp.h"
 #include "PrintConfig.h"
 #include "PrintOptions.h"
@@ -18,7 +20,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDrag>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -336,33 +337,17 @@ void TForm_Main::BindActions() {
 }
 
 void TForm_Main::ResetDirModel() {
-  QFileSystemModel* old = FDirModel;
-  FDirModel = new QFileSystemModel(this);
-  FDirModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-  FDirModel->setReadOnly(true);
-  FDirModel->setRootPath(QStringLiteral("/"));
+  TDirTreeModel* old = FDirModel;
+  FDirModel = new TDirTreeModel(this);
   QItemSelectionModel* oldSelection = FUi->LstDir->selectionModel();
   FUi->LstDir->setModel(FDirModel);
   delete oldSelection;
-  for (int c = 1; c < FDirModel->columnCount(); ++c)
-    FUi->LstDir->hideColumn(c);
   connect(FUi->LstDir->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (FSettingDirectory || !current.isValid()) return;
-            FDirectory = FDirModel->filePath(current);
+            FDirectory = FDirModel->PathOf(current);
             LstDirChange();
           });
-  // The model gathers directories in the background: the tree can show the listed
-  // directory only once its parents have been read.
-  connect(FDirModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
-    if (FDirectory != path && !FDirectory.startsWith(IncludeTrailingPathDelimiter(path))) return;
-    const QModelIndex index = FDirModel->index(FDirectory);
-    if (!index.isValid()) return;
-    FSettingDirectory = true;
-    const auto done = qScopeGuard([this] { FSettingDirectory = false; });
-    if (FUi->LstDir->currentIndex() != index) FUi->LstDir->setCurrentIndex(index);
-    FUi->LstDir->scrollTo(index);
-  });
   delete old;
 }
 
@@ -433,7 +418,12 @@ void TForm_Main::SaveSettings() {
 // ---- Directory and drive ----
 
 QString TForm_Main::DriveOf(const QString& dir) const {
-  const QStorageInfo info(dir);
+  // The volume's table knows only names Qt can spell; a mount point is very seldom
+  // named otherwise, so the nearest such parent tells the volume.
+  QString probe = dir;
+  while (HasEscapedBytes(probe))
+    probe = ExtractFileDir(probe);
+  const QStorageInfo info(probe);
   return info.isValid() ? info.rootPath() : QStringLiteral("/");
 }
 
@@ -443,18 +433,24 @@ void TForm_Main::SelectDriveOf(const QString& dir) {
 }
 
 void TForm_Main::SetDirectory(const QString& dir) {
-  const QString path = QDir::cleanPath(QDir(dir).absolutePath());
+  const QString path = AbsolutePath(dir);
   FDirectory = path;
   {
     FSettingDirectory = true;
     const auto done = qScopeGuard([this] { FSettingDirectory = false; });
-    const QModelIndex root = FDirModel->index(DriveOf(path));
-    if (FUi->LstDir->rootIndex() != root) FUi->LstDir->setRootIndex(root);
-    const QModelIndex index = FDirModel->index(path);
+    // The volume's root is the tree's top item, so it can be shown and chosen too.
+    // A path that reaches its volume through a link is shown from "/".
+    QString root = DriveOf(path);
+    if (path != root && !path.startsWith(IncludeTrailingPathDelimiter(root))) root = QStringLiteral("/");
+    FDirModel->SetRootPath(root);
+    const QModelIndex index = FDirModel->IndexOf(path);
     if (index.isValid()) {
       FUi->LstDir->setCurrentIndex(index);
       FUi->LstDir->expand(index);
       FUi->LstDir->scrollTo(index);
+    } else {
+      // A directory the tree does not show (a hidden one): no other item claims it.
+      FUi->LstDir->setCurrentIndex(QModelIndex());
     }
   }
   LstDirChange();
@@ -499,7 +495,7 @@ void TForm_Main::RefreshDriveList() {
     if (!name.isEmpty() && name != v.rootPath()) text += QStringLiteral(" [%1]").arg(name);
     FUi->LstDrive->addItem(text, v.rootPath());
   }
-  SelectDriveOf(FDirectory.isEmpty() ? QDir::currentPath() : FDirectory);
+  SelectDriveOf(FDirectory.isEmpty() ? CurrentDirectory() : FDirectory);
 }
 
 // ---- Filter ----

@@ -17,11 +17,11 @@
 
 class QAction;
 class QCheckBox;
-class QFileSystemModel;
 class QItemSelectionModel;
 class QLabel;
 class QMenu;
 class QToolButton;
+class TDirTreeModel;
 class TFileListModel;
 class TPrintConfig;
 class TPrintOptions;
@@ -155,7 +155,7 @@ private:
   TFileList* FFileList = nullptr;       // owned as a child
   TFileListModel* FFileModel = nullptr; // owned as a child
   QItemSelectionModel* FSelection = nullptr;
-  QFileSystemModel* FDirModel = nullptr;
+  TDirTreeModel* FDirModel = nullptr;
   std::unique_ptr<TPrintConfig> FPrintConfig;
   std::unique_ptr<TPrintOptions> FPrintOptions;
   TFilterBox* FLstFilter = nullptr;

@@ -1,8 +1,7 @@
 #include "FileSearch.h"
 
+#include "FileName.h"
 #include "Masks.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <vector>
@@ -44,6 +43,36 @@ void SplitPath(const QString& path, QString& dir, QString& name) {
   }
 }
 
+using TKeyedNames = std::vector<std::pair<QString, QByteArray>>; // folded name, raw name
+
+// Case-insensitive name order first, then exact order, so the result never depends
+// on the order in which the file system happens to keep its entries.
+void SortKeyed(TKeyedNames& keyed) {
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (const int c = a.first.compare(b.first); c != 0) return c < 0;
+    return a.second < b.second;
+  });
+}
+
+// Owns a directory stream.
+struct TDirStream {
+  DIR* D = nullptr;
+  explicit TDirStream(const QString& dir) : D(::opendir(EncodeFileName(dir).constData())) {}
+  ~TDirStream() {
+    if (D) ::closedir(D);
+  }
+  TDirStream(const TDirStream&) = delete;
+  TDirStream& operator=(const TDirStream&) = delete;
+};
+
+bool IsSubdirectory(DIR* d, const dirent* e) {
+  if (e->d_name[0] == '.') return false; // hidden, and "." and ".."
+  if (e->d_type == DT_DIR) return true;
+  if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) return false;
+  struct stat st {};
+  return ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 struct TFileSearch::TState {
@@ -71,7 +100,7 @@ bool TFileSearch::FindFirst(const QString& path, int attr, TSearchRec& rec) {
 
   auto state = std::make_unique<TState>();
   state->Attr = attr;
-  state->DirFd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  state->DirFd = ::open(EncodeFileName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (state->DirFd < 0) return false;
   const int dupFd = ::dup(state->DirFd);
   if (dupFd < 0) return false;
@@ -81,22 +110,17 @@ bool TFileSearch::FindFirst(const QString& path, int attr, TSearchRec& rec) {
     return false;
   }
   const TMask compiled(mask);
-  std::vector<std::pair<QString, QByteArray>> keyed; // folded name, raw name
+  TKeyedNames keyed;
   while (const dirent* e = ::readdir(d)) {
     if (e->d_name[0] == '.') continue; // hidden, and "." and ".."
     if (!(attr & faDirectory) && e->d_type == DT_DIR) continue;
     QByteArray raw(e->d_name);
-    QString folded = QFile::decodeName(raw).toCaseFolded();
+    QString folded = DecodeFileName(raw).toCaseFolded();
     if (!compiled.MatchesFolded(folded)) continue;
     keyed.emplace_back(std::move(folded), std::move(raw));
   }
   ::closedir(d);
-  // Case-insensitive name order first, then exact order, so the result never
-  // depends on the order in which the file system happens to keep its entries.
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    if (const int c = a.first.compare(b.first); c != 0) return c < 0;
-    return a.second < b.second;
-  });
+  SortKeyed(keyed);
   state->Names.reserve(keyed.size());
   for (auto& entry : keyed)
     state->Names.push_back(std::move(entry.second));
@@ -112,7 +136,7 @@ bool TFileSearch::FindNext(TSearchRec& rec) {
     const QByteArray& raw = FState->Names[FState->Next++];
     struct stat st {};
     if (::fstatat(FState->DirFd, raw.constData(), &st, 0) != 0) continue; // gone, or a dangling link
-    if (FillRec(st, QFile::decodeName(raw), FState->Attr, rec)) return true;
+    if (FillRec(st, DecodeFileName(raw), FState->Attr, rec)) return true;
   }
   return false;
 }
@@ -122,6 +146,31 @@ bool FindEntry(const QString& path, int attr, TSearchRec& rec) {
   SplitPath(path, dir, name);
   if (name.isEmpty() || name.startsWith(u'.')) return false;
   struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  if (::stat(EncodeFileName(path).constData(), &st) != 0) return false;
   return FillRec(st, name, attr, rec);
+}
+
+std::vector<QString> FindSubdirectories(const QString& dir) {
+  const TDirStream stream(dir);
+  if (!stream.D) return {};
+  TKeyedNames keyed;
+  while (const dirent* e = ::readdir(stream.D)) {
+    if (!IsSubdirectory(stream.D, e)) continue;
+    QByteArray raw(e->d_name);
+    keyed.emplace_back(DecodeFileName(raw).toCaseFolded(), std::move(raw));
+  }
+  SortKeyed(keyed);
+  std::vector<QString> names;
+  names.reserve(keyed.size());
+  for (const auto& entry : keyed)
+    names.push_back(DecodeFileName(entry.second));
+  return names;
+}
+
+bool HasSubdirectories(const QString& dir) {
+  const TDirStream stream(dir);
+  if (!stream.D) return false;
+  while (const dirent* e = ::readdir(stream.D))
+    if (IsSubdirectory(stream.D, e)) return true;
+  return false;
 }

@@ -11,6 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 enum TFileAttr : int {
   faReadOnly = 0x01,
@@ -53,3 +56,23 @@ private:
 // Stats one path as the search would see it. False for a missing, hidden or system
 // entry, and for a directory unless Attr holds faDirectory.
 bool FindEntry(const QString& path, int attr, TSearchRec& rec);
+
+// The names of the subdirectories of dir (links to directories included, hidden
+// ones never), in the order of a search. Files are told apart by the directory's
+// own entry types, so a folder of many files costs no more than reading it.
+std::vector<QString> FindSubdirectories(const QString& dir);
+// Whether dir has a subdirectory that FindSubdirectories would give; stops at the
+// first one.
+bool HasSubdirectories(const QString& dir);
+
+// The directories one walk has entered, by device and inode. A walk that enters each
+// directory once lists every file once and ends in time linear in the tree, however
+// links tie its directories together.
+class TVisitedDirs {
+public:
+  // False when rec's directory was entered before; otherwise remembers it.
+  bool Enter(const TSearchRec& rec) { return FSeen.emplace(rec.Device, rec.Inode).second; }
+
+private:
+  std::set<std::pair<std::uint64_t, std::uint64_t>> FSeen;
+};

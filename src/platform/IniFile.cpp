@@ -131,7 +131,10 @@ QString DecodeValue(QByteArrayView raw) {
       --cut;
     v = v.first(cut);
   }
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  // Only the file's own first bytes may be a byte order mark (LoadText takes it off);
+  // a value that starts with U+FEFF keeps it.
+  QStringDecoder utf8(QStringDecoder::Utf8,
+                      QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   QString s = utf8.decode(v);
   // A settings file carried over from a Windows system holds Shift_JIS.
   if (utf8.hasError()) s = Cp932ToQString(v.data(), static_cast<std::size_t>(v.size()));

@@ -91,9 +91,11 @@ TEST_F(FileListTest, SymbolicLinkCyclesAreNotFollowed) {
   Tree.File("sub/b.txt");
   ASSERT_TRUE(QFile::link(Tree.Path(), Tree.Abs("sub/up")));
   ASSERT_TRUE(QFile::link(Tree.Abs("sub"), Tree.Abs("sub/self")));
-  ASSERT_TRUE(QFile::link(Tree.Abs("sub"), Tree.Abs("alias"))); // not a cycle: listed again
+  // Not a cycle, but the same folder as sub: its file is listed once, where the walk
+  // (in name order) meets the folder first.
+  ASSERT_TRUE(QFile::link(Tree.Abs("sub"), Tree.Abs("alias")));
   List.RefreshFileList(Tree.Path(), true);
-  EXPECT_EQ(Paths(List), QStringList({"a.txt", "alias/b.txt", "sub/b.txt"}));
+  EXPECT_EQ(Paths(List), QStringList({"a.txt", "alias/b.txt"}));
 }
 
 TEST_F(FileListTest, FileLimitCountsRowsAndStopsTheSearch) {

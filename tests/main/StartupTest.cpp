@@ -1,7 +1,9 @@
 #include "ConfigMan.h"
 #include "FileListSettings.h"
 #include "FileTree.h"
+#include "FileName.h"
 #include "IniFile.h"
+#include "TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -120,4 +122,24 @@ TEST_F(StartupTest, SettingsRoundTrip) {
   const QString text = QString::fromUtf8(f.readAll());
   EXPECT_TRUE(text.contains("[FileList]"));
   EXPECT_LT(text.indexOf("LastDirectory="), text.indexOf("SortGrouped="));
+}
+
+// The settings file is UTF-8 text; a directory whose name is not UTF-8 is kept in a
+// form that is, and comes back exactly. Ordinary names are stored as they are.
+TEST_F(StartupTest, LastDirectoryOfAnyBytesRoundTrips) {
+  const QByteArray names[] = {"bad\xFF\xFE", "lat1\xE9", "sjis\x82\xA0", "100% \xE9", "日本語 100%", "plain"};
+  for (const QByteArray& name : names) {
+    Tree.RawDir("stored/" + name);
+    const QString dir = Tree.RawAbs("stored/" + name);
+    Store(dir, "*.*", false);
+    const std::string stored = ReadBytes(Ini.filePath("Tessaline.ini"));
+    const QByteArray bytes(stored.data(), static_cast<qsizetype>(stored.size()));
+    EXPECT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes) << "not UTF-8: " << stored;
+    if (!HasEscapedBytes(dir))
+      EXPECT_TRUE(bytes.contains("LastDirectory=\"" + dir.toUtf8() + "\"\n")) << stored;
+    TFileListSettings read;
+    read.Load();
+    EXPECT_EQ(read.LastDirectory, dir) << stored;
+    EXPECT_EQ(Start({}).Directory, dir) << stored;
+  }
 }

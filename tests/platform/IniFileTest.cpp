@@ -144,6 +144,25 @@ TEST_F(IniFileTest, KeepsLineEndsAndByteOrderMark) {
   EXPECT_EQ(FIni.ReadInteger(QStringLiteral("s"), QStringLiteral("a"), 0), 1);
 }
 
+// Only the file's first bytes are a byte order mark; a value may begin with U+FEFF.
+TEST_F(IniFileTest, ValueStartingWithFeffRoundTrips) {
+  const QString feff = QString(QChar(0xFEFF));
+  const QString values[] = {feff, feff + QStringLiteral("text"), feff + feff + QStringLiteral("2"),
+                            QStringLiteral("mid") + feff};
+  for (const bool fileBom : {false, true}) {
+    QFile::remove(FPath);
+    if (fileBom) WriteBytes(FPath, "\xEF\xBB\xBF[S]\n");
+    for (const QString& value : values) {
+      FIni.WriteString(QStringLiteral("S"), QStringLiteral("K"), value);
+      EXPECT_EQ(FIni.ReadString(QStringLiteral("S"), QStringLiteral("K"), QString()), value)
+          << "file BOM " << fileBom << ", value of " << value.size() << " units";
+    }
+  }
+  // A hand-written value that starts with the mark's bytes keeps it too.
+  WriteBytes(FPath, "\xEF\xBB\xBF[S]\nK=\xEF\xBB\xBFx\n");
+  EXPECT_EQ(FIni.ReadString(QStringLiteral("S"), QStringLiteral("K"), QString()), feff + QStringLiteral("x"));
+}
+
 TEST_F(IniFileTest, UnchangedValueIsNotWrittenAgain) {
   auto inode = [&] {
     struct stat info {};

@@ -1,6 +1,7 @@
 #include "DlgAbout.h"
 #include "FileListModel.h"
 #include "FrmHelp.h"
+#include "FileName.h"
 #include "FrmMain.h"
 #include "IniFile.h"
 
@@ -325,4 +326,39 @@ TEST_F(FrmMainTest, HelpOpensAtTheTopicOfAContext) {
   TForm_Help help;
   help.ShowContext(23);
   EXPECT_TRUE(help.Browser()->toPlainText().contains("並べ替え"));
+}
+
+// A directory whose name is not UTF-8 is in the tree; choosing it lists its files,
+// shown readably, and it is stored as the last directory.
+TEST_F(FrmMainTest, TheTreeShowsAndListsDirectoriesOfAnyBytes) {
+  Tree.RawFile("bad\xFF\xFE/in\xE9.txt", "x\n");
+  Tree.RawFile("bad\xFF\xFE/ok.txt", "y\n");
+  TForm_Main& f = Start({Tree.Path()});
+  auto* tree = Get<QTreeView>("LstDir");
+  const QModelIndex current = tree->currentIndex();
+  ASSERT_TRUE(current.isValid());
+  EXPECT_EQ(current.data().toString(), ExtractFileName(Tree.Path()));
+  // The volume's root is the top item.
+  QModelIndex top = current;
+  while (top.parent().isValid())
+    top = top.parent();
+  EXPECT_TRUE(top.data().toString().startsWith('/')) << top.data().toString().toStdString();
+
+  QModelIndex bad;
+  for (int r = 0; r < tree->model()->rowCount(current); ++r)
+    if (tree->model()->index(r, 0, current).data().toString() == "bad\\xff\\xfe")
+      bad = tree->model()->index(r, 0, current);
+  ASSERT_TRUE(bad.isValid());
+  tree->setCurrentIndex(bad);
+  EXPECT_EQ(f.Directory(), Tree.RawAbs("bad\xFF\xFE"));
+  EXPECT_EQ(Names(), QStringList({DecodeFileName("in\xE9.txt"), "ok.txt"}));
+  EXPECT_EQ(Detail()->model()->index(0, 0).data().toString(), "in\\xe9.txt");
+  // A folder without subfolders has no expand mark.
+  EXPECT_FALSE(tree->model()->hasChildren(bad));
+
+  Form->close();
+  Form.reset();
+  TForm_Main& again = Start({});
+  EXPECT_EQ(again.Directory(), Tree.RawAbs("bad\xFF\xFE"));
+  EXPECT_EQ(Get<QTreeView>("LstDir")->currentIndex().data().toString(), "bad\\xff\\xfe");
 }
