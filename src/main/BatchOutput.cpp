@@ -1,5 +1,6 @@
 #include "BatchOutput.h"
 
+#include "FileName.h"
 #include "OutputFile.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -96,7 +97,7 @@ mode_t CurrentUmask() {
 
 std::optional<TFileIdentity> FileIdentity(const QString& path) {
   struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  if (::stat(EncodeFileName(path).constData(), &st) != 0) return std::nullopt;
   return TFileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
 }
 
@@ -123,7 +124,7 @@ bool IsCompletePdf(const QString& path) {
 }
 
 TBatchOutput::TBatchOutput(QString target) : FTarget(std::move(target)) {
-  QByteArray path = QFile::encodeName(FTarget);
+  QByteArray path = EncodeFileName(FTarget);
   bool stream = false;
   bool exists = false;
   struct stat st {};
@@ -158,7 +159,7 @@ TBatchOutput::TBatchOutput(QString target) : FTarget(std::move(target)) {
   if (stream) {
     FStream = std::make_unique<TOutputFile>(FTarget);
     if (!FStream->OpenExisting()) CannotStart(FTarget, FStream->ErrorCode());
-    pattern = QFile::encodeName(QDir::tempPath()) + "/Tessaline-XXXXXX";
+    pattern = EncodeFileName(QDir::tempPath()) + "/Tessaline-XXXXXX";
   } else {
     FFinal = path;
     // Hidden, so that a listing of the target's folder never takes it for an input.
@@ -176,7 +177,7 @@ TBatchOutput::TBatchOutput(QString target) : FTarget(std::move(target)) {
     CannotStart(FTarget, modeError);
   }
   FWorkBytes = pattern;
-  FWork = QFile::decodeName(pattern);
+  FWork = DecodeFileName(pattern);
   GuardWorkFile(pattern);
 }
 

@@ -2,6 +2,7 @@
 
 #include "BatchOutput.h"
 #include "FileList.h"
+#include "FileName.h"
 #include "Masks.h"
 #include "OutputFile.h"
 #include "Printer.h"
@@ -73,7 +74,7 @@ void CheckDirectory(const TStartupArgs& args, const TStartup& start) {
   if (dir.isEmpty()) return;
   struct stat st {};
   int code = 0;
-  if (::stat(QFile::encodeName(dir).constData(), &st) != 0)
+  if (::stat(EncodeFileName(dir).constData(), &st) != 0)
     code = errno;
   else if (!S_ISDIR(st.st_mode))
     code = ENOTDIR;
@@ -91,7 +92,7 @@ bool NamedExactly(const QString& name, const QStringList& masks) {
 // The reason a listed file cannot be read now (gone, no permission, no longer a
 // regular file); 0 when it can.
 int ReadError(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat st {};
   int code = 0;
@@ -220,6 +221,8 @@ QString EscapeControls(const QString& text) {
       out += QLatin1String("\\r");
     else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
       hex("\\x", 2);
+    else if (u >= 0xdc80 && u <= 0xdcff) // a byte of a file name that is not UTF-8
+      out += QLatin1String("\\x") + QString::number(u - 0xdc00, 16).rightJustified(2, u'0');
     else if (u == 0x200e || u == 0x200f || (u >= 0x2028 && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
       hex("\\u", 4);
     else

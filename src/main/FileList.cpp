@@ -1,5 +1,6 @@
 #include "FileList.h"
 
+#include "FileName.h"
 #include "Masks.h"
 #include "PrintConfig.h"
 #include "PrintDocument.h"
@@ -120,7 +121,7 @@ void TFileList::ScanDirectory(const QString& dir) {
   if (!search.FindFirst(JoinPath(dir, QStringLiteral("*.*")), FScan->Recursive ? faDirectory : 0, rec)) {
     // Nothing found: an empty directory, or one that cannot be read, which the
     // caller may want to report.
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0)
       ::close(fd);
     else

@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "BatchPrint.h"
 #include "FileConv.h"
+#include "FileName.h"
 #include "Font.h"
 #include "FrmMain.h"
 #include "QtPrinter.h"
@@ -25,7 +26,7 @@ namespace {
 QStringList ArgumentsOf(int argc, char** argv) {
   QStringList args;
   for (int i = 1; i < argc; ++i)
-    args.append(QString::fromLocal8Bit(argv[i]));
+    args.append(DecodeFileName(argv[i]));
   return args;
 }
 
@@ -123,7 +124,8 @@ int main(int argc, char** argv) {
   TApplication::setWindowIcon(icon);
   RegisterFontSubstitutions();
   ChooseIconTheme();
-  TForm_Main window(QCoreApplication::arguments().mid(1));
+  // The arguments Qt has not taken, with file names kept as their bytes.
+  TForm_Main window(ArgumentsOf(argc, argv));
   window.show();
   const int result = TApplication::exec();
   // The converters and their library go before the application object.

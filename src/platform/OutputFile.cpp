@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "FileName.h"
 #include "Strings.h"
 #include "SysUtils.h"
 
@@ -20,7 +21,7 @@ TOutputFile::~TOutputFile() {
 
 bool TOutputFile::OpenFd(int flags) {
   FError = 0;
-  FFd = ::open(QFile::encodeName(FPath).constData(), flags | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+  FFd = ::open(EncodeFileName(FPath).constData(), flags | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
   if (FFd < 0) {
     FError = errno;
     return false;
@@ -77,7 +78,7 @@ bool TOutputFile::WriteOut(const char* data, qint64 size) {
 
 bool TOutputFile::CopyFrom(const QString& source) {
   if (FFd < 0 || Failed() || !Flush()) return false;
-  const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+  const int in = ::open(EncodeFileName(source).constData(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     Fail(errno);
     return false;

@@ -1,5 +1,6 @@
 #include "BatchOutput.h"
 #include "BatchPrint.h"
+#include "FileName.h"
 #include "FileSizeLimit.h"
 #include "FileTree.h"
 #include "IniFile.h"
@@ -386,6 +387,7 @@ TEST(BatchOutput, EscapesControlCharactersOfFileNames) {
       {"cr\rlf\ntab\t.txt", "cr\\rlf\\ntab\\t.txt"},
       {QString(QChar(0x7f)) + QChar(0x9b) + "x", "\\x7f\\x9bx"},
       {QString(QChar(0x202e)) + "txt.exe", "\\u202etxt.exe"},
+      {DecodeFileName("bad\xff\xfe.txt"), "bad\\xff\\xfe.txt"}, // bytes that are not UTF-8
   };
   for (const auto& [text, shown] : cases)
     EXPECT_EQ(EscapeControls(text), shown);
