@@ -4,6 +4,7 @@
 #include "Codepage.h"
 #include "FileMan.h"
 #include "Printer.h"
+#include "RowBreaker.h"
 #include "Strings.h"
 #include "SysUtils.h"
 #include "WaitCursor.h"
@@ -114,50 +115,12 @@ void TPrintDocument::FitText(const TDeviceContext& dc, const char* s, int n, int
   }
 }
 
-void TPrintDocument::FitRow(const TDeviceContext& dc, std::string_view rest, int limit, int& draw,
-                            int& advance) const {
-  FitText(dc, rest.data(), static_cast<int>(rest.size()), limit, draw, advance);
-  // When not even the first character fits the row, it goes on the row anyway:
-  // otherwise the rest of the line would silently vanish from the print.
-  if (advance == 0 && !rest.empty()) {
-    draw = advance = static_cast<int>(CharLength(rest, 0));
-    if (FOptions->WordWrap && FOptions->WrapStyle != wsNoWrap) {
-      while (advance < static_cast<int>(rest.size()) && rest[static_cast<std::size_t>(advance)] == ' ')
-        ++advance;
-    }
-  }
-}
-
-int TPrintDocument::ContinuationIndent(const TDeviceContext& dc, std::string_view line, int width) {
-  const int indent = LeadingBlanksWidth(dc, line);
-  // Leading blanks as wide as the whole column leave no room to continue under
-  // them; such a line continues at the left edge.
-  return indent < width ? indent : 0;
-}
-
 int TPrintDocument::CountRows(const TDeviceContext& dc, std::string_view line) const {
-  const int width = BodyWidth(false);
-  const int length = static_cast<int>(line.size());
-  int rows = 0;
-  int indent = 0;
-  std::string_view rest = line;
-  for (;;) {
-    int draw = 0;
-    int advance = 0;
-    FitRow(dc, rest, width - indent, draw, advance);
-    ++rows;
-    if (rows == 1 && FOptions->WrapStyle == wsAlignPrev && advance < length) {
-      indent = ContinuationIndent(dc, line, width);
-    }
-    rest.remove_prefix(static_cast<std::size_t>(advance));
-    if (rest.empty() || advance == 0) break;
-  }
-  return rows;
-}
-
-int TPrintDocument::LeadingBlanksWidth(const TDeviceContext& dc, std::string_view line) {
-  const std::size_t blanks = std::min(line.find_first_not_of(' '), line.size());
-  return dc.GetTextExtent(line.data(), static_cast<int>(blanks)).width();
+  TRowBreaker rows(*this, dc, line);
+  int count = 0;
+  for (; !rows.Done(); ++count)
+    rows.Next();
+  return count;
 }
 
 int TPrintDocument::BodyWidth(bool withLineNumbers) const {
@@ -168,7 +131,7 @@ int TPrintDocument::BodyWidth(bool withLineNumbers) const {
 
 TPrintDocument::TPrintDocument()
     : CreatedAt(QDateTime::currentDateTime()), FFileMan(std::make_unique<TFileMan>()),
-      FOptions(std::make_unique<TPrintOptions>()) {
+      FOptions(std::make_unique<TPrintOptions>()), FWalkedLine(std::make_unique<TWalkedLine>()) {
   OptionsChanged();
 }
 
@@ -208,6 +171,7 @@ const TFont& TPrintDocument::RoleFont(int role) const {
 
 void TPrintDocument::Layout() {
   if (FLaidOut) return;
+  FWalkedLine->Clear(); // its rows belong to the layout before
   TPrinter* printer = Printer();
   if (!printer) throw EPrinter(Str::NoPrinter());
   TWaitCursor wait;
@@ -293,7 +257,7 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc) {
       if (j > 0 && o.HandlePageBreak) pageAlign();
       const int lines = FFileMan->GetSectionLineCount(i, j);
       for (int k = 0; k < lines; ++k, ++n) {
-        const int count = o.WrapStyle == wsNoWrap ? 1 : CountRows(dc, FFileMan->GetLine(i, n, o.TabWidth));
+        const int count = WrapsLines(o) ? CountRows(dc, FFileMan->GetLine(i, n, o.TabWidth)) : 1;
         FFileMan->SetLayout(i, n, r, count);
         r += count;
       }
