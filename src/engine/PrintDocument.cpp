@@ -221,18 +221,38 @@ void TPrintDocument::Layout() {
   }
   selectRole(BodyFont);
   FLineHeight = surface.LineHeight();
-  const int spacing = MulDiv(FLineHeight, o.LineSpace, 100);
+  // Within a range that makes sense on paper, so that the pitch cannot overflow.
+  const int spacing = MulDiv(FLineHeight, std::clamp(o.LineSpace, -100, MaxLineSpace), 100);
   FLinePitch = FLineHeight + spacing;
   FRowsPerPage = FLinePitch > 0 ? (FBodyBottom - FBodyTop + spacing) / FLinePitch : 0;
   if (FRowsPerPage < 1 || FBodyLeft + FLineNumberWidth >= FBodyRight) {
     FRowsPerPage = 1; // keeps the lookups harmless until a layout succeeds
     throw Exception(Str::BodyTooSmall());
   }
+  CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY));
 
   const int rows = AssignRows(dc);
   FTotalPages = (rows + FRowsPerPage - 1) / FRowsPerPage;
   if (PageLimit > 0 && PageLimit < FTotalPages) FTotalPages = PageLimit;
   FLaidOut = true;
+}
+
+void TPrintDocument::CheckFontSizes(int pixelsPerInch) {
+  const int bodyHeight = FBodyBottom - FBodyTop;
+  const TPrintFlags flags = FOptions->PrintFlags;
+  const bool used[] = {true, flags.Contains(PrintLineNumber),
+                       flags.Contains(PrintDate) || flags.Contains(PrintFileName),
+                       flags.Contains(PrintPageNumber)};
+  for (int role = BodyFont; role <= FooterFont; ++role) {
+    // A font taller than the body cannot fit a single row; its text would come out
+    // as bars cut off at the body's edges. Compared in 64 bits, as the size is
+    // whatever the settings file held.
+    const long long pixels = static_cast<long long>(RoleFont(role).Size) * pixelsPerInch;
+    if (used[role] && pixels > static_cast<long long>(bodyHeight) * 72) {
+      FRowsPerPage = 1; // keeps the lookups harmless until a layout succeeds
+      throw Exception(Str::FontTooLarge());
+    }
+  }
 }
 
 int TPrintDocument::AssignRows(const TDeviceContext& dc) {

@@ -115,6 +115,8 @@ private:
   const TFont& RoleFont(int role) const;
   // Derives the kinsoku sets from the options and marks the layout out of date.
   void OptionsChanged();
+  // Raises an error when a font in use is taller than the body.
+  void CheckFontSizes(int pixelsPerInch);
   int AssignRows(const TDeviceContext& dc);
 
   std::unique_ptr<TFileMan> FFileMan;

@@ -5,6 +5,9 @@
 #include "Strings.h"
 #include "SysUtils.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const char* const kSuffixes[] = {"mm", "cm", "in", "pt"};
@@ -72,7 +75,12 @@ int LengthToDevice(const TLength& length, int axis, const TDeviceContext* dc) {
     pixels = length.Value;
     break;
   }
-  return static_cast<int>(pixels); // truncates toward zero
+  // A page is never longer than its paper; beyond that the int below could overflow.
+  int paper = dc->GetDeviceCaps(axis == 0 ? PHYSICALWIDTH : PHYSICALHEIGHT);
+  if (paper <= 0) paper = sizePixels;
+  paper = std::max(paper, 0);
+  if (std::isnan(pixels)) return 0;
+  return static_cast<int>(std::clamp(pixels, -static_cast<double>(paper), static_cast<double>(paper)));
 }
 
 // ---- Print options ----

@@ -29,10 +29,18 @@ QString UnitSuffix(TLengthUnit unit);
 TLength TextToLength(const QString& text);
 QString LengthToText(const TLength& length);
 // Whole pixels of dc along axis (0 horizontal, 1 vertical), truncated toward zero;
-// a null dc means the current printer's.
+// a null dc means the current printer's. A length longer than the paper along the
+// axis (or not a number at all) gives the paper's length, with its sign, so that
+// sums of a few such lengths stay far from the limits of int.
 int LengthToDevice(const TLength& length, int axis, const TDeviceContext* dc = nullptr);
 
 // ---- Print options ----
+
+// The widest tab stop that makes sense on paper, in columns; the settings file can
+// hold any number.
+constexpr int MaxTabWidth = 64;
+// The most extra space between body lines, in percent of the line height.
+constexpr int MaxLineSpace = 1000;
 
 enum TDistribution : std::uint8_t {
   dsPage = 0,

@@ -7,6 +7,8 @@
 #include "ConfigMan.h"
 #include "SysUtils.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace {
@@ -73,12 +75,14 @@ const char* const kKinsokuKeys[2] = {"CharClass.KinsokuBol", "CharClass.KinsokuE
 const char* const kFormatKeys[5] = {"Format.PageNumber", "Format.TotalPages", "Format.FileName",
                                     "Format.Date", "Format.LineNumber"};
 
-// A length that does not parse takes its default, not the value held before.
+// A length that does not parse, or is no finite number, takes its default, not the
+// value held before.
 void ExchangeLength(TConfigIo& io, const char* key, TLength& value, const TLength& def) {
   const QString name = QString::fromLatin1(key);
   if (io.Mode() == cmRead) {
     try {
       value = TextToLength(io.ReadString(name, QString()));
+      if (!std::isfinite(value.Value)) value = def;
     } catch (const EConvertError&) {
       value = def;
     }
@@ -111,6 +115,13 @@ void TPrintOptions::ExchangeOptions(TConfigIo& io) {
   ExchangeLength(io, "RuleWidth", RuleWidth, kDefaultRuleWidth);
   io.ExchangeInteger(QStringLiteral("LineSpace"), LineSpace, 0);
   io.ExchangeInteger(QStringLiteral("TabWidth"), TabWidth, 4);
+  if (reading) {
+    // The file may hold any number; a tab of millions of columns or a gap of millions
+    // of lines would only exhaust memory or overflow the layout. A tab width of 0 or
+    // less still turns tab expansion off.
+    TabWidth = std::min(TabWidth, MaxTabWidth);
+    LineSpace = std::clamp(LineSpace, 0, MaxLineSpace);
+  }
   io.ExchangeInteger(QStringLiteral("WrapStyle"), WrapStyle, wsLeft);
   io.ExchangeBool(QStringLiteral("WordWrap"), WordWrap, true);
   io.ExchangeBool(QStringLiteral("Kinsoku"), Kinsoku, true);

@@ -228,6 +228,29 @@ TEST_F(PrintOptionsPersist, HandWrittenFileReadsAndKeepsItsOtherLines) {
   ExpectSameOptions(reloaded, options);
 }
 
+TEST_F(PrintOptionsPersist, HostileNumbersAreClampedToWhatPaperCanUse) {
+  // A tab of billions of columns expands a few tabs to gigabytes; a gap of billions
+  // of lines overflows the row pitch. Tab widths of 0 or less still mean no expansion.
+  struct Case {
+    const char* line;
+    int tabWidth;
+    int lineSpace;
+  } cases[] = {
+      {"TabWidth=2147483647", 64, 0}, {"TabWidth=65", 64, 0},    {"TabWidth=64", 64, 0},
+      {"TabWidth=2", 2, 0},           {"TabWidth=-7", -7, 0},    {"LineSpace=2147483647", 4, 1000},
+      {"LineSpace=1000", 4, 1000},    {"LineSpace=150", 4, 150}, {"LineSpace=-2147483648", 4, 0},
+      {"LineSpace=-5", 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteBytes(FPath, std::string("[Format]\n") + c.line + "\n");
+    TPrintOptions options;
+    options.LoadOptions();
+    EXPECT_EQ(options.TabWidth, c.tabWidth);
+    EXPECT_EQ(options.LineSpace, c.lineSpace);
+  }
+}
+
 TEST_F(PrintOptionsPersist, RefusedSaveRaisesWithPathAndKeepsTheOldFile) {
   TPrintOptions options;
   options.SaveOptions();
