@@ -29,7 +29,7 @@ private:
 
   // Selects the font of a role on the canvas and for measuring; false when the
   // options hold no font for it.
-  bool SelectRole(int role) {
+  bool SelectRole(TFontIndex role) {
     if (role == FLastRole) return true;
     const TFont* font = FOptions.GetFont(role);
     if (!font) return false;
@@ -39,12 +39,12 @@ private:
     FLastRole = role;
     return true;
   }
-  void SelectRoleOrBody(int role) {
+  void SelectRoleOrBody(TFontIndex role) {
     if (!SelectRole(role)) SelectRole(BodyFont);
   }
 
   void HeaderText(TAlign align, const QString& text) {
-    const int sep = LengthToDevice(FOptions.SepHeader, 1, &FSurface.Handle());
+    const int sep = LengthToDevice(FOptions.SepHeader, axVertical, &FSurface.Handle());
     if (!FHeaderRuleDrawn) {
       Rule(FDoc.BodyLeft(), FDoc.BodyRight(), FDoc.BodyTop() - sep / 2, false);
       FHeaderRuleDrawn = true;
@@ -56,7 +56,7 @@ private:
   }
 
   void FooterText(TAlign align, const QString& text) {
-    const int sep = LengthToDevice(FOptions.SepFooter, 1, &FSurface.Handle());
+    const int sep = LengthToDevice(FOptions.SepFooter, axVertical, &FSurface.Handle());
     if (!FFooterRuleDrawn) {
       Rule(FDoc.BodyLeft(), FDoc.BodyRight(), FDoc.BodyBottom() + sep / 2, false);
       FFooterRuleDrawn = true;
@@ -117,7 +117,7 @@ private:
   TPrinterSurface& FSurface;
   TCanvas& FCanvas;
   int FRuleWidth;
-  int FLastRole = -1;
+  std::optional<TFontIndex> FLastRole;
   bool FHeaderRuleDrawn = false;
   bool FFooterRuleDrawn = false;
 };
@@ -132,7 +132,7 @@ void TPageRenderer::DrawPage(TPrintDocument& doc, int page, TCanvas& canvas) {
   TPrinter* printer = Printer();
   if (!printer) throw EPrinter(Str::NoPrinter());
   TPrinterSurface surface(*printer);
-  const int ruleWidth = LengthToDevice(doc.Options().RuleWidth, 1, &surface.Handle());
+  const int ruleWidth = LengthToDevice(doc.Options().RuleWidth, axVertical, &surface.Handle());
   canvas.Pen.Width = ruleWidth;
   TPageRenderer(doc, surface, canvas, ruleWidth).Body(page);
 }

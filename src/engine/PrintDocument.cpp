@@ -162,7 +162,7 @@ int TPrintDocument::PageCount() {
   return FTotalPages;
 }
 
-const TFont& TPrintDocument::RoleFont(int role) const {
+const TFont& TPrintDocument::RoleFont(TFontIndex role) const {
   if (const TFont* font = FOptions->GetFont(role)) return *font;
   if (const TFont* body = FOptions->GetFont(BodyFont)) return *body;
   static const TFont fallback = DefaultPrintFont();
@@ -176,8 +176,8 @@ void TPrintDocument::Layout() {
   if (!printer) throw EPrinter(Str::NoPrinter());
   TWaitCursor wait;
   TPrinterSurface surface(*printer);
-  int lastRole = -1;
-  auto selectRole = [&](int role) {
+  std::optional<TFontIndex> lastRole;
+  auto selectRole = [&](TFontIndex role) {
     if (role == lastRole) return;
     surface.SelectFont(RoleFont(role));
     lastRole = role;
@@ -195,20 +195,21 @@ void TPrintDocument::Layout() {
   const int bottomBand = physicalHeight - pageHeight - offsetY;
 
   // Margins are measured from the paper's edges, then clipped to the printable area.
-  FBodyLeft = std::max(0, LengthToDevice(o.GetMargin(MarginLeft), 0, &dc) - offsetX);
-  FBodyTop = std::max(0, LengthToDevice(o.GetMargin(MarginTop), 1, &dc) - offsetY);
-  FBodyRight = std::min(pageWidth, pageWidth + rightBand - LengthToDevice(o.GetMargin(MarginRight), 0, &dc));
-  FBodyBottom =
-      std::min(pageHeight, pageHeight + bottomBand - LengthToDevice(o.GetMargin(MarginBottom), 1, &dc));
+  FBodyLeft = std::max(0, LengthToDevice(o.GetMargin(MarginLeft), axHorizontal, &dc) - offsetX);
+  FBodyTop = std::max(0, LengthToDevice(o.GetMargin(MarginTop), axVertical, &dc) - offsetY);
+  FBodyRight = std::min(pageWidth,
+                        pageWidth + rightBand - LengthToDevice(o.GetMargin(MarginRight), axHorizontal, &dc));
+  FBodyBottom = std::min(pageHeight, pageHeight + bottomBand -
+                                         LengthToDevice(o.GetMargin(MarginBottom), axVertical, &dc));
 
   if (o.PrintFlags.Contains(PrintDate) || o.PrintFlags.Contains(PrintFileName)) {
     selectRole(HeaderFont);
-    const int band = LengthToDevice(o.SepHeader, 1, &dc) + surface.LineHeight();
+    const int band = LengthToDevice(o.SepHeader, axVertical, &dc) + surface.LineHeight();
     if (FBodyTop < band) FBodyTop = band;
   }
   if (o.PrintFlags.Contains(PrintPageNumber)) {
     selectRole(FooterFont);
-    const int band = LengthToDevice(o.SepFooter, 1, &dc) + surface.LineHeight();
+    const int band = LengthToDevice(o.SepFooter, axVertical, &dc) + surface.LineHeight();
     if (FBodyBottom + band > pageHeight) FBodyBottom = pageHeight - band;
   }
   FLineNumberWidth = 0;
@@ -243,7 +244,7 @@ void TPrintDocument::CheckFontSizes(int pixelsPerInch) {
   const bool used[] = {true, flags.Contains(PrintLineNumber),
                        flags.Contains(PrintDate) || flags.Contains(PrintFileName),
                        flags.Contains(PrintPageNumber)};
-  for (int role = BodyFont; role <= FooterFont; ++role) {
+  for (const TFontIndex role : AllFontIndices) {
     // A font taller than the body cannot fit a single row; its text would come out
     // as bars cut off at the body's edges. Compared in 64 bits, as the size is
     // whatever the settings file held.
@@ -262,9 +263,8 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc) {
   auto pageAlign = [&] { r = (r + FRowsPerPage - 1) / FRowsPerPage * FRowsPerPage; };
   for (int i = 0; i < FFileMan->Count(); ++i) {
     if (i > 0) {
-      static const int added[] = {0, 1, 2, 0, 1, 1};
       bool newPage = o.Distribution == dsPage;
-      if (o.Distribution <= dsDotted) r += added[o.Distribution];
+      r += SeparatorRows(o.Distribution);
       // The two header rows and at least one row of text must fit on the page.
       if (headers && r % FRowsPerPage + 2 >= FRowsPerPage) newPage = true;
       if (newPage) pageAlign();

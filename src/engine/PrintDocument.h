@@ -112,7 +112,7 @@ private:
     std::bitset<65536> FCodes;
   };
 
-  const TFont& RoleFont(int role) const;
+  const TFont& RoleFont(TFontIndex role) const;
   // Derives the kinsoku sets from the options and marks the layout out of date.
   void OptionsChanged();
   // Raises an error when a font in use is taller than the body.

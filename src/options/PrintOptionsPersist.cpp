@@ -108,7 +108,7 @@ void TPrintOptions::ExchangeOptions(TConfigIo& io) {
   const bool writing = io.Mode() == cmWrite;
 
   io.ExchangeInteger(QStringLiteral("Distribution"), Distribution, dsPage);
-  for (int side = 0; side < 4; ++side)
+  for (const TMarginSide side : AllMarginSides)
     ExchangeLength(io, kMarginKeys[side], FMargins[static_cast<std::size_t>(side)], kDefaultMargin);
   ExchangeLength(io, "Sep.Header", SepHeader, kDefaultSep);
   ExchangeLength(io, "Sep.Footer", SepFooter, kDefaultSep);
@@ -142,7 +142,7 @@ void TPrintOptions::ExchangeOptions(TConfigIo& io) {
 
   // A font that is not stored keeps what it was (after start-up the default face).
   TFont font;
-  for (int i = 0; i < 4; ++i) {
+  for (const TFontIndex i : AllFontIndices) {
     const QString key = QString::fromLatin1(kFontKeys[i]);
     if (reading) {
       if (io.ReadFont(key, font)) SetFont(i, &font);
@@ -152,7 +152,7 @@ void TPrintOptions::ExchangeOptions(TConfigIo& io) {
   }
 
   // Class 0 is saved without the letters and digits, which it always holds anyway.
-  for (int i = 0; i < 3; ++i) {
+  for (const TCharClassIndex i : AllCharClasses) {
     const QString key = QString::fromLatin1(kCharClassKeys[i]);
     if (reading)
       SetCharClassText(i,
@@ -160,7 +160,7 @@ void TPrintOptions::ExchangeOptions(TConfigIo& io) {
     else if (writing)
       io.WriteString(key, BytesToSettingText(GetCharClassText(i, false)));
   }
-  for (int i = 0; i < 2; ++i) {
+  for (const TKinsokuIndex i : AllKinsokuSets) {
     const QString key = QString::fromLatin1(kKinsokuKeys[i]);
     if (reading)
       SetKinsokuChars(i, SettingTextToBytes(io.ReadString(key, BytesToSettingText(DefaultKinsokuChars(i)))));
@@ -168,7 +168,7 @@ void TPrintOptions::ExchangeOptions(TConfigIo& io) {
       io.WriteString(key, BytesToSettingText(GetKinsokuChars(i)));
   }
 
-  for (int i = 0; i < 5; ++i)
+  for (const TFormatIndex i : AllFormats)
     io.ExchangeString(QString::fromLatin1(kFormatKeys[i]), FFormats[static_cast<std::size_t>(i)],
                       DefaultFormat(i));
 }
