@@ -191,7 +191,9 @@ int TPageRenderer::LineRows(int file, int line, int i) {
   // page's first row, so a line of many pages costs its length, not its length
   // times its pages.
   TWalkedLine& walked = *d.FWalkedLine;
-  if (!walked.Holds(file, line)) walked.Assign(file, line, d.FFileMan->GetLine(file, line, o.TabWidth));
+  const int inputCode = d.FFileMan->GetInfo(file).InputCode;
+  if (!walked.Holds(file, line, inputCode))
+    walked.Assign(file, line, inputCode, d.FFileMan->GetLine(file, line, o.TabWidth));
   const std::string& text = walked.Text();
   TRowBreaker rows(d, FSurface.Handle(), text);
   walked.ResumeNear(rows, -i);

@@ -57,9 +57,10 @@ TRow TRowBreaker::Next() {
   return row;
 }
 
-void TWalkedLine::Assign(int file, int line, std::string text) {
+void TWalkedLine::Assign(int file, int line, int inputCode, std::string text) {
   FFile = file;
   FLine = line;
+  FInputCode = inputCode;
   FText = std::move(text);
   FRowOffsets.assign(1, 0);
 }

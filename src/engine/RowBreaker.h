@@ -62,10 +62,15 @@ private:
 // The line whose rows were walked last, kept by the document between pages: its
 // text, so that a line spanning many pages is read once, and the byte offset of
 // every row walked so far, so that the next page resumes where the last one ended.
+// The text is the line as converted from the file's input code of the time; a line
+// read under another code (the code of a file is settled by its lines as they are
+// read) is read again.
 class TWalkedLine {
 public:
-  bool Holds(int file, int line) const { return file == FFile && line == FLine; }
-  void Assign(int file, int line, std::string text);
+  bool Holds(int file, int line, int inputCode) const {
+    return file == FFile && line == FLine && inputCode == FInputCode;
+  }
+  void Assign(int file, int line, int inputCode, std::string text);
   void Clear();
   const std::string& Text() const { return FText; }
   // Places the breaker on the last row at or before index that has been walked.
@@ -76,6 +81,7 @@ public:
 private:
   int FFile = -1;
   int FLine = 0;
+  int FInputCode = 0;
   std::string FText;
   std::vector<int> FRowOffsets; // of rows 0, 1, ... as far as walked
 };
