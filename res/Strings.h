@@ -9,6 +9,9 @@ inline QString NoUnit() { return QStringLiteral("単位が指定されていま�
 inline QString NoPrinter() { return QStringLiteral("プリンタがインストールされていません"); }
 inline QString CannotWriteIni(const QString& path) { return QStringLiteral("%1 に書き込めません").arg(path); }
 inline QString BodyTooSmall() { return QStringLiteral("本文を印刷できません。余白を調整してください"); }
+inline QString FontTooLarge() {
+  return QStringLiteral("文字が大きすぎて本文に収まりません。フォントの大きさを調整してください");
+}
 
 // Text file store
 inline QString CannotOpenFile() { return QStringLiteral("ファイル %s は開けません"); }

@@ -6,6 +6,7 @@
 #include "Codepage.h"
 #include "FileMan.h"
 #include "Printer.h"
+#include "RowBreaker.h"
 #include "Strings.h"
 #include "SysUtils.h"
 
@@ -19,12 +20,16 @@ enum TAlign { taLeft, taCenter, taRight };
 
 class TPageRenderer {
 public:
+  // Draws one page of a laid-out document; a page outside it draws nothing.
+  static void DrawPage(TPrintDocument& doc, int page, TCanvas& canvas);
+
+private:
   TPageRenderer(TPrintDocument& doc, TPrinterSurface& surface, TCanvas& canvas, int ruleWidth)
       : FDoc(doc), FOptions(doc.Options()), FSurface(surface), FCanvas(canvas), FRuleWidth(ruleWidth) {}
 
   // Selects the font of a role on the canvas and for measuring; false when the
   // options hold no font for it.
-  bool SelectRole(int role) {
+  bool SelectRole(TFontIndex role) {
     if (role == FLastRole) return true;
     const TFont* font = FOptions.GetFont(role);
     if (!font) return false;
@@ -34,12 +39,12 @@ public:
     FLastRole = role;
     return true;
   }
-  void SelectRoleOrBody(int role) {
+  void SelectRoleOrBody(TFontIndex role) {
     if (!SelectRole(role)) SelectRole(BodyFont);
   }
 
   void HeaderText(TAlign align, const QString& text) {
-    const int sep = LengthToDevice(FOptions.SepHeader, 1, &FSurface.Handle());
+    const int sep = LengthToDevice(FOptions.SepHeader, axVertical, &FSurface.Handle());
     if (!FHeaderRuleDrawn) {
       Rule(FDoc.BodyLeft(), FDoc.BodyRight(), FDoc.BodyTop() - sep / 2, false);
       FHeaderRuleDrawn = true;
@@ -51,7 +56,7 @@ public:
   }
 
   void FooterText(TAlign align, const QString& text) {
-    const int sep = LengthToDevice(FOptions.SepFooter, 1, &FSurface.Handle());
+    const int sep = LengthToDevice(FOptions.SepFooter, axVertical, &FSurface.Handle());
     if (!FFooterRuleDrawn) {
       Rule(FDoc.BodyLeft(), FDoc.BodyRight(), FDoc.BodyBottom() + sep / 2, false);
       FFooterRuleDrawn = true;
@@ -87,6 +92,9 @@ public:
     FCanvas.Brush = saved;
   }
 
+  int RowTop(int i) const { return FDoc.FBodyTop + i * FDoc.FLinePitch; }
+  bool RowVisible(int i) const { return i >= 0 && i < FDoc.FRowsPerPage; }
+
   int AlignedX(TAlign align, int w) const {
     switch (align) {
     case taLeft:
@@ -98,49 +106,59 @@ public:
     }
   }
 
+  void Body(int page);
+  // The rows of one line that fall on the page, from its row i (negative when the
+  // line began on an earlier page); returns the page row after the line's last.
+  int LineRows(int file, int line, int i);
+
 private:
   TPrintDocument& FDoc;
   const TPrintOptions& FOptions;
   TPrinterSurface& FSurface;
   TCanvas& FCanvas;
   int FRuleWidth;
-  int FLastRole = -1;
+  std::optional<TFontIndex> FLastRole;
   bool FHeaderRuleDrawn = false;
   bool FFooterRuleDrawn = false;
 };
 
 void TPrintDocument::DrawPage(int page, TCanvas& canvas) {
-  Layout();
-  if (page < 1 || page > FTotalPages) return;
+  TPageRenderer::DrawPage(*this, page, canvas);
+}
+
+void TPageRenderer::DrawPage(TPrintDocument& doc, int page, TCanvas& canvas) {
+  doc.Layout();
+  if (page < 1 || page > doc.FTotalPages) return;
   TPrinter* printer = Printer();
   if (!printer) throw EPrinter(Str::NoPrinter());
   TPrinterSurface surface(*printer);
-  const TDeviceContext& dc = surface.Handle();
-  const TPrintOptions& o = *FOptions;
-  const int firstRow = (page - 1) * FRowsPerPage;
+  const int ruleWidth = LengthToDevice(doc.Options().RuleWidth, axVertical, &surface.Handle());
+  canvas.Pen.Width = ruleWidth;
+  TPageRenderer(doc, surface, canvas, ruleWidth).Body(page);
+}
+
+void TPageRenderer::Body(int page) {
+  TPrintDocument& d = FDoc;
+  TFileMan& files = *d.FFileMan;
+  const TPrintOptions& o = FOptions;
+  const int firstRow = (page - 1) * d.FRowsPerPage;
   int file = 0;
   int line = 0;
-  const bool found = FFileMan->FindRow(firstRow, file, line);
-  const int textWidth = BodyWidth(false);
-  const int ruleWidth = LengthToDevice(o.RuleWidth, 1, &dc);
-  canvas.Pen.Width = ruleWidth;
-  TPageRenderer r(*this, surface, canvas, ruleWidth);
+  const bool found = files.FindRow(firstRow, file, line);
 
-  if (o.PrintFlags.Contains(PrintPageNumber)) r.FooterText(taCenter, PageNumberText(page, found ? file : -1));
-  if (o.PrintFlags.Contains(PrintFileName) && file >= 0 && file < FFileMan->Count())
-    r.HeaderText(taLeft, FileNameText(FFileMan->GetName(file)));
-  if (o.PrintFlags.Contains(PrintDate)) r.HeaderText(taRight, DateText(CreatedAt));
+  if (o.PrintFlags.Contains(PrintPageNumber)) FooterText(taCenter, d.PageNumberText(page, found ? file : -1));
+  if (o.PrintFlags.Contains(PrintFileName) && file >= 0 && file < files.Count())
+    HeaderText(taLeft, d.FileNameText(files.GetName(file)));
+  if (o.PrintFlags.Contains(PrintDate)) HeaderText(taRight, d.DateText(d.CreatedAt));
   if (!found) return; // no file has a line: the page is only header and footer
 
-  auto rowTop = [&](int i) { return FBodyTop + i * FLinePitch; };
-  auto rowVisible = [&](int i) { return i >= 0 && i < FRowsPerPage; };
   const bool headers = o.PrintFlags.Contains(PrintFileHeader);
   bool more = true;
   while (more) {
     int startRow = 0;
     int rowCount = 0;
-    FFileMan->GetLayout(file, line, startRow, rowCount);
-    int i = startRow - firstRow;
+    files.GetLayout(file, line, startRow, rowCount);
+    const int i = startRow - firstRow;
     if (line == 1) {
       if (o.Distribution == dsSolid || o.Distribution == dsDotted) {
         // The rule lies in the separating row above the file's start row. It is
@@ -148,49 +166,59 @@ void TPrintDocument::DrawPage(int page, TCanvas& canvas) {
         // first line of a file that begins on the next page), and a file that starts
         // at the top of a page has none.
         const int k = headers ? i - 2 : i;
-        if (k > 0 && rowVisible(i))
-          r.Rule(FBodyLeft, FBodyRight, rowTop(k) - FLinePitch / 2, o.Distribution == dsDotted);
+        if (k > 0 && RowVisible(i))
+          Rule(d.FBodyLeft, d.FBodyRight, RowTop(k) - d.FLinePitch / 2, o.Distribution == dsDotted);
       }
-      if (headers && rowVisible(i)) {
-        r.SelectRoleOrBody(BodyFont);
-        const std::string name = QStringToCp932(FileNameText(FFileMan->GetName(file)));
-        const int bottom = rowTop(i) - FLineHeight / 4;
-        const int top = rowTop(i) - 2 * FLinePitch + FLineHeight / 4;
-        canvas.Rectangle(FBodyLeft, top, FBodyRight, bottom);
-        const int blank = surface.TextWidth(" ");
-        canvas.TextOut(FBodyLeft + blank, (top + bottom - surface.TextHeight(name)) / 2, name);
+      if (headers && RowVisible(i)) {
+        SelectRoleOrBody(BodyFont);
+        const std::string name = QStringToCp932(d.FileNameText(files.GetName(file)));
+        const int bottom = RowTop(i) - d.FLineHeight / 4;
+        const int top = RowTop(i) - 2 * d.FLinePitch + d.FLineHeight / 4;
+        FCanvas.Rectangle(d.FBodyLeft, top, d.FBodyRight, bottom);
+        const int blank = FSurface.TextWidth(" ");
+        FCanvas.TextOut(d.FBodyLeft + blank, (top + bottom - FSurface.TextHeight(name)) / 2, name);
       }
     }
-    const std::string text = FFileMan->GetLine(file, line, o.TabWidth);
-    std::string_view rest = text;
-    bool cont = false;
-    int indent = 0;
-    for (;;) {
-      const int y = rowTop(i);
-      if (!cont && rowVisible(i) && o.PrintFlags.Contains(PrintLineNumber)) {
-        const std::string s = QStringToCp932(LineNumberText(line));
-        r.SelectRoleOrBody(LineNumberFont);
-        canvas.TextOut(FBodyLeft + FLineNumberWidth - surface.TextWidth(s), y, s);
-      }
-      r.SelectRoleOrBody(BodyFont);
-      int draw = 0;
-      int advance = 0;
-      FitRow(dc, rest, textWidth - indent, draw, advance);
-      if (rowVisible(i)) {
-        const std::string_view shown = rest.substr(0, static_cast<std::size_t>(draw));
-        int x = FBodyLeft + FLineNumberWidth;
-        if (cont && o.WrapStyle == wsRight) x = FBodyRight - surface.TextWidth(shown);
-        if (o.WrapStyle == wsAlignPrev) x += indent;
-        // A NUL ends what is drawn; the row was still measured with the bytes after it.
-        canvas.TextOut(x, y, shown.substr(0, std::min(shown.find('\0'), shown.size())));
-      }
-      if (!cont && o.WrapStyle == wsAlignPrev && advance < static_cast<int>(rest.size()))
-        indent = ContinuationIndent(dc, text, textWidth);
-      rest.remove_prefix(static_cast<std::size_t>(advance));
-      ++i;
-      cont = true;
-      if (o.WrapStyle == wsNoWrap || rest.empty() || advance == 0) break;
-    }
-    more = FFileMan->NextLine(file, line) && i < FRowsPerPage;
+    const int after = LineRows(file, line, i);
+    more = files.NextLine(file, line) && after < d.FRowsPerPage;
   }
+}
+
+int TPageRenderer::LineRows(int file, int line, int i) {
+  TPrintDocument& d = FDoc;
+  const TPrintOptions& o = FOptions;
+  // A line that runs over from the page before is read once and resumed at the
+  // page's first row, so a line of many pages costs its length, not its length
+  // times its pages.
+  TWalkedLine& walked = *d.FWalkedLine;
+  const int inputCode = d.FFileMan->GetInfo(file).InputCode;
+  if (!walked.Holds(file, line, inputCode))
+    walked.Assign(file, line, inputCode, d.FFileMan->GetLine(file, line, o.TabWidth));
+  const std::string& text = walked.Text();
+  TRowBreaker rows(d, FSurface.Handle(), text);
+  walked.ResumeNear(rows, -i);
+  i += rows.Index();
+  // Rows on earlier pages are measured, never drawn; rows on later pages are left
+  // for the pages they are on.
+  while (!rows.Done() && i < d.FRowsPerPage) {
+    const int y = RowTop(i);
+    if (!rows.Index() && RowVisible(i) && o.PrintFlags.Contains(PrintLineNumber)) {
+      const std::string s = QStringToCp932(d.LineNumberText(line));
+      SelectRoleOrBody(LineNumberFont);
+      FCanvas.TextOut(d.FBodyLeft + d.FLineNumberWidth - FSurface.TextWidth(s), y, s);
+    }
+    SelectRoleOrBody(BodyFont);
+    const TRow row = rows.Next();
+    walked.Note(rows);
+    if (RowVisible(i)) {
+      const std::string_view shown = std::string_view(text).substr(static_cast<std::size_t>(row.Offset),
+                                                                   static_cast<std::size_t>(row.Draw));
+      int x = d.FBodyLeft + d.FLineNumberWidth + row.Indent;
+      if (row.Continues() && o.WrapStyle == wsRight) x = d.FBodyRight - FSurface.TextWidth(shown);
+      // A NUL ends what is drawn; the row was still measured with the bytes after it.
+      FCanvas.TextOut(x, y, shown.substr(0, std::min(shown.find('\0'), shown.size())));
+    }
+    ++i;
+  }
+  return i;
 }

@@ -4,6 +4,7 @@
 #include "Codepage.h"
 #include "FileMan.h"
 #include "Printer.h"
+#include "RowBreaker.h"
 #include "Strings.h"
 #include "SysUtils.h"
 #include "WaitCursor.h"
@@ -114,50 +115,12 @@ void TPrintDocument::FitText(const TDeviceContext& dc, const char* s, int n, int
   }
 }
 
-void TPrintDocument::FitRow(const TDeviceContext& dc, std::string_view rest, int limit, int& draw,
-                            int& advance) const {
-  FitText(dc, rest.data(), static_cast<int>(rest.size()), limit, draw, advance);
-  // When not even the first character fits the row, it goes on the row anyway:
-  // otherwise the rest of the line would silently vanish from the print.
-  if (advance == 0 && !rest.empty()) {
-    draw = advance = static_cast<int>(CharLength(rest, 0));
-    if (FOptions->WordWrap && FOptions->WrapStyle != wsNoWrap) {
-      while (advance < static_cast<int>(rest.size()) && rest[static_cast<std::size_t>(advance)] == ' ')
-        ++advance;
-    }
-  }
-}
-
-int TPrintDocument::ContinuationIndent(const TDeviceContext& dc, std::string_view line, int width) {
-  const int indent = LeadingBlanksWidth(dc, line);
-  // Leading blanks as wide as the whole column leave no room to continue under
-  // them; such a line continues at the left edge.
-  return indent < width ? indent : 0;
-}
-
 int TPrintDocument::CountRows(const TDeviceContext& dc, std::string_view line) const {
-  const int width = BodyWidth(false);
-  const int length = static_cast<int>(line.size());
-  int rows = 0;
-  int indent = 0;
-  std::string_view rest = line;
-  for (;;) {
-    int draw = 0;
-    int advance = 0;
-    FitRow(dc, rest, width - indent, draw, advance);
-    ++rows;
-    if (rows == 1 && FOptions->WrapStyle == wsAlignPrev && advance < length) {
-      indent = ContinuationIndent(dc, line, width);
-    }
-    rest.remove_prefix(static_cast<std::size_t>(advance));
-    if (rest.empty() || advance == 0) break;
-  }
-  return rows;
-}
-
-int TPrintDocument::LeadingBlanksWidth(const TDeviceContext& dc, std::string_view line) {
-  const std::size_t blanks = std::min(line.find_first_not_of(' '), line.size());
-  return dc.GetTextExtent(line.data(), static_cast<int>(blanks)).width();
+  TRowBreaker rows(*this, dc, line);
+  int count = 0;
+  for (; !rows.Done(); ++count)
+    rows.Next();
+  return count;
 }
 
 int TPrintDocument::BodyWidth(bool withLineNumbers) const {
@@ -168,7 +131,7 @@ int TPrintDocument::BodyWidth(bool withLineNumbers) const {
 
 TPrintDocument::TPrintDocument()
     : CreatedAt(QDateTime::currentDateTime()), FFileMan(std::make_unique<TFileMan>()),
-      FOptions(std::make_unique<TPrintOptions>()) {
+      FOptions(std::make_unique<TPrintOptions>()), FWalkedLine(std::make_unique<TWalkedLine>()) {
   OptionsChanged();
 }
 
@@ -199,7 +162,7 @@ int TPrintDocument::PageCount() {
   return FTotalPages;
 }
 
-const TFont& TPrintDocument::RoleFont(int role) const {
+const TFont& TPrintDocument::RoleFont(TFontIndex role) const {
   if (const TFont* font = FOptions->GetFont(role)) return *font;
   if (const TFont* body = FOptions->GetFont(BodyFont)) return *body;
   static const TFont fallback = DefaultPrintFont();
@@ -208,12 +171,13 @@ const TFont& TPrintDocument::RoleFont(int role) const {
 
 void TPrintDocument::Layout() {
   if (FLaidOut) return;
+  FWalkedLine->Clear(); // its rows belong to the layout before
   TPrinter* printer = Printer();
   if (!printer) throw EPrinter(Str::NoPrinter());
   TWaitCursor wait;
   TPrinterSurface surface(*printer);
-  int lastRole = -1;
-  auto selectRole = [&](int role) {
+  std::optional<TFontIndex> lastRole;
+  auto selectRole = [&](TFontIndex role) {
     if (role == lastRole) return;
     surface.SelectFont(RoleFont(role));
     lastRole = role;
@@ -231,20 +195,21 @@ void TPrintDocument::Layout() {
   const int bottomBand = physicalHeight - pageHeight - offsetY;
 
   // Margins are measured from the paper's edges, then clipped to the printable area.
-  FBodyLeft = std::max(0, LengthToDevice(o.GetMargin(MarginLeft), 0, &dc) - offsetX);
-  FBodyTop = std::max(0, LengthToDevice(o.GetMargin(MarginTop), 1, &dc) - offsetY);
-  FBodyRight = std::min(pageWidth, pageWidth + rightBand - LengthToDevice(o.GetMargin(MarginRight), 0, &dc));
-  FBodyBottom =
-      std::min(pageHeight, pageHeight + bottomBand - LengthToDevice(o.GetMargin(MarginBottom), 1, &dc));
+  FBodyLeft = std::max(0, LengthToDevice(o.GetMargin(MarginLeft), axHorizontal, &dc) - offsetX);
+  FBodyTop = std::max(0, LengthToDevice(o.GetMargin(MarginTop), axVertical, &dc) - offsetY);
+  FBodyRight = std::min(pageWidth,
+                        pageWidth + rightBand - LengthToDevice(o.GetMargin(MarginRight), axHorizontal, &dc));
+  FBodyBottom = std::min(pageHeight, pageHeight + bottomBand -
+                                         LengthToDevice(o.GetMargin(MarginBottom), axVertical, &dc));
 
   if (o.PrintFlags.Contains(PrintDate) || o.PrintFlags.Contains(PrintFileName)) {
     selectRole(HeaderFont);
-    const int band = LengthToDevice(o.SepHeader, 1, &dc) + surface.LineHeight();
+    const int band = LengthToDevice(o.SepHeader, axVertical, &dc) + surface.LineHeight();
     if (FBodyTop < band) FBodyTop = band;
   }
   if (o.PrintFlags.Contains(PrintPageNumber)) {
     selectRole(FooterFont);
-    const int band = LengthToDevice(o.SepFooter, 1, &dc) + surface.LineHeight();
+    const int band = LengthToDevice(o.SepFooter, axVertical, &dc) + surface.LineHeight();
     if (FBodyBottom + band > pageHeight) FBodyBottom = pageHeight - band;
   }
   FLineNumberWidth = 0;
@@ -257,18 +222,38 @@ void TPrintDocument::Layout() {
   }
   selectRole(BodyFont);
   FLineHeight = surface.LineHeight();
-  const int spacing = MulDiv(FLineHeight, o.LineSpace, 100);
+  // Within a range that makes sense on paper, so that the pitch cannot overflow.
+  const int spacing = MulDiv(FLineHeight, std::clamp(o.LineSpace, -100, MaxLineSpace), 100);
   FLinePitch = FLineHeight + spacing;
   FRowsPerPage = FLinePitch > 0 ? (FBodyBottom - FBodyTop + spacing) / FLinePitch : 0;
   if (FRowsPerPage < 1 || FBodyLeft + FLineNumberWidth >= FBodyRight) {
     FRowsPerPage = 1; // keeps the lookups harmless until a layout succeeds
     throw Exception(Str::BodyTooSmall());
   }
+  CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY));
 
   const int rows = AssignRows(dc);
   FTotalPages = (rows + FRowsPerPage - 1) / FRowsPerPage;
   if (PageLimit > 0 && PageLimit < FTotalPages) FTotalPages = PageLimit;
   FLaidOut = true;
+}
+
+void TPrintDocument::CheckFontSizes(int pixelsPerInch) {
+  const int bodyHeight = FBodyBottom - FBodyTop;
+  const TPrintFlags flags = FOptions->PrintFlags;
+  const bool used[] = {true, flags.Contains(PrintLineNumber),
+                       flags.Contains(PrintDate) || flags.Contains(PrintFileName),
+                       flags.Contains(PrintPageNumber)};
+  for (const TFontIndex role : AllFontIndices) {
+    // A font taller than the body cannot fit a single row; its text would come out
+    // as bars cut off at the body's edges. Compared in 64 bits, as the size is
+    // whatever the settings file held.
+    const long long pixels = static_cast<long long>(RoleFont(role).Size) * pixelsPerInch;
+    if (used[role] && pixels > static_cast<long long>(bodyHeight) * 72) {
+      FRowsPerPage = 1; // keeps the lookups harmless until a layout succeeds
+      throw Exception(Str::FontTooLarge());
+    }
+  }
 }
 
 int TPrintDocument::AssignRows(const TDeviceContext& dc) {
@@ -278,9 +263,8 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc) {
   auto pageAlign = [&] { r = (r + FRowsPerPage - 1) / FRowsPerPage * FRowsPerPage; };
   for (int i = 0; i < FFileMan->Count(); ++i) {
     if (i > 0) {
-      static const int added[] = {0, 1, 2, 0, 1, 1};
       bool newPage = o.Distribution == dsPage;
-      if (o.Distribution <= dsDotted) r += added[o.Distribution];
+      r += SeparatorRows(o.Distribution);
       // The two header rows and at least one row of text must fit on the page.
       if (headers && r % FRowsPerPage + 2 >= FRowsPerPage) newPage = true;
       if (newPage) pageAlign();
@@ -293,7 +277,7 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc) {
       if (j > 0 && o.HandlePageBreak) pageAlign();
       const int lines = FFileMan->GetSectionLineCount(i, j);
       for (int k = 0; k < lines; ++k, ++n) {
-        const int count = o.WrapStyle == wsNoWrap ? 1 : CountRows(dc, FFileMan->GetLine(i, n, o.TabWidth));
+        const int count = WrapsLines(o) ? CountRows(dc, FFileMan->GetLine(i, n, o.TabWidth)) : 1;
         FFileMan->SetLayout(i, n, r, count);
         r += count;
       }

@@ -14,7 +14,9 @@
 
 class TCanvas;
 class TFileMan;
+class TPageRenderer;
 class TPrinter;
+class TWalkedLine;
 
 // A small wrapper of the printer's device context that selects fonts and measures.
 // It puts back the font the context held before it, when it goes.
@@ -82,7 +84,7 @@ public:
   // How many bytes of s to draw on a row no wider than limit, and how many the row
   // consumes (the drawn bytes plus the blanks it swallows at a break).
   void FitText(const TDeviceContext& dc, const char* s, int n, int limit, int& draw, int& advance) const;
-  // The rows that a whole line takes, at least 1.
+  // The rows that a whole line takes, at least 1; one without wrapping.
   int CountRows(const TDeviceContext& dc, std::string_view line) const;
 
   // Layout results, for tests and the preview.
@@ -97,6 +99,8 @@ public:
   TFileMan& FileMan() { return *FFileMan; }
 
 private:
+  friend class TPageRenderer;
+
   // The characters of a kinsoku string, for a test in constant time: single bytes by
   // their value, two-byte characters by lead << 8 | trail.
   class TCharSet {
@@ -108,14 +112,11 @@ private:
     std::bitset<65536> FCodes;
   };
 
-  // The width of the blanks that begin a line: the indent of its continuation rows.
-  static int LeadingBlanksWidth(const TDeviceContext& dc, std::string_view line);
-  static int ContinuationIndent(const TDeviceContext& dc, std::string_view line, int width);
-  // FitText for one row of a line, taking at least one character.
-  void FitRow(const TDeviceContext& dc, std::string_view rest, int limit, int& draw, int& advance) const;
-  const TFont& RoleFont(int role) const;
+  const TFont& RoleFont(TFontIndex role) const;
   // Derives the kinsoku sets from the options and marks the layout out of date.
   void OptionsChanged();
+  // Raises an error when a font in use is taller than the body.
+  void CheckFontSizes(int pixelsPerInch);
   int AssignRows(const TDeviceContext& dc);
 
   std::unique_ptr<TFileMan> FFileMan;
@@ -132,4 +133,6 @@ private:
   int FTotalPages = 0;
   TCharSet FKinsokuBol;
   TCharSet FKinsokuEol;
+  // The line the last page drawn ended in, for the page after it.
+  std::unique_ptr<TWalkedLine> FWalkedLine;
 };

@@ -5,6 +5,9 @@
 #include "Strings.h"
 #include "SysUtils.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const char* const kSuffixes[] = {"mm", "cm", "in", "pt"};
@@ -45,15 +48,16 @@ QString LengthToText(const TLength& length) {
   return FloatToStr(length.Value) + UnitSuffix(length.Unit);
 }
 
-int LengthToDevice(const TLength& length, int axis, const TDeviceContext* dc) {
+int LengthToDevice(const TLength& length, TAxis axis, const TDeviceContext* dc) {
   if (!dc) {
     TPrinter* printer = Printer();
     if (!printer) throw EPrinter(Str::NoPrinter());
     dc = &printer->Handle();
   }
-  const int sizeMM = dc->GetDeviceCaps(axis == 0 ? HORZSIZE : VERTSIZE);
-  const int sizePixels = dc->GetDeviceCaps(axis == 0 ? HORZRES : VERTRES);
-  const int pixelsPerInch = dc->GetDeviceCaps(axis == 0 ? LOGPIXELSX : LOGPIXELSY);
+  const bool horizontal = axis == axHorizontal;
+  const int sizeMM = dc->GetDeviceCaps(horizontal ? HORZSIZE : VERTSIZE);
+  const int sizePixels = dc->GetDeviceCaps(horizontal ? HORZRES : VERTRES);
+  const int pixelsPerInch = dc->GetDeviceCaps(horizontal ? LOGPIXELSX : LOGPIXELSY);
   double pixels;
   switch (length.Unit) {
   case luMillimeter:
@@ -72,18 +76,38 @@ int LengthToDevice(const TLength& length, int axis, const TDeviceContext* dc) {
     pixels = length.Value;
     break;
   }
-  return static_cast<int>(pixels); // truncates toward zero
+  // A page is never longer than its paper; beyond that the int below could overflow.
+  int paper = dc->GetDeviceCaps(horizontal ? PHYSICALWIDTH : PHYSICALHEIGHT);
+  if (paper <= 0) paper = sizePixels;
+  paper = std::max(paper, 0);
+  if (std::isnan(pixels)) return 0;
+  return static_cast<int>(std::clamp(pixels, -static_cast<double>(paper), static_cast<double>(paper)));
 }
 
 // ---- Print options ----
 
+int SeparatorRows(TDistribution distribution) {
+  switch (distribution) {
+  case dsPage:
+  case dsCont:
+    return 0;
+  case dsSingle:
+  case dsSolid:
+  case dsDotted:
+    return 1;
+  case dsDouble:
+    return 2;
+  }
+  return 0; // a value outside the enumeration, as a settings file may hold
+}
+
 TPrintOptions::TPrintOptions() {
-  for (int i = 0; i < 3; ++i)
+  for (const TCharClassIndex i : AllCharClasses)
     SetCharClassText(i, DefaultCharClassText(i));
-  for (int i = 0; i < 2; ++i)
+  for (const TKinsokuIndex i : AllKinsokuSets)
     SetKinsokuChars(i, DefaultKinsokuChars(i));
-  for (int i = 0; i < 5; ++i)
-    FFormats[static_cast<std::size_t>(i)] = DefaultFormat(i);
+  for (const TFormatIndex i : AllFormats)
+    SetFormat(i, DefaultFormat(i));
 }
 
 void TPrintOptions::Assign(const TPrintOptions& source) {
@@ -102,11 +126,11 @@ void TPrintOptions::Assign(const TPrintOptions& source) {
   FKinsokuChars = source.FKinsokuChars;
   PrintFlags = source.PrintFlags;
   FFormats = source.FFormats;
-  for (int i = 0; i < 4; ++i)
+  for (const TFontIndex i : AllFontIndices)
     SetFont(i, source.GetFont(i));
 }
 
-void TPrintOptions::SetFont(int i, const TFont* font) {
+void TPrintOptions::SetFont(TFontIndex i, const TFont* font) {
   auto& place = FFonts.at(static_cast<std::size_t>(i));
   if (!font) {
     place.reset();
@@ -120,11 +144,11 @@ void TPrintOptions::SetFont(int i, const TFont* font) {
 
 void TPrintOptions::SetDefaultFonts() {
   const TFont font = DefaultPrintFont();
-  for (int i = 0; i < 4; ++i)
+  for (const TFontIndex i : AllFontIndices)
     SetFont(i, &font);
 }
 
-void TPrintOptions::SetCharClassText(int i, const std::string& text) {
+void TPrintOptions::SetCharClassText(TCharClassIndex i, const std::string& text) {
   TCharClass c;
   for (unsigned char b : text)
     c.set(b);
@@ -132,7 +156,7 @@ void TPrintOptions::SetCharClassText(int i, const std::string& text) {
   FCharClasses.at(static_cast<std::size_t>(i)) = c;
 }
 
-std::string TPrintOptions::GetCharClassText(int i, bool withAlnum) const {
+std::string TPrintOptions::GetCharClassText(TCharClassIndex i, bool withAlnum) const {
   TCharClass c = GetCharClass(i);
   if (i == CharClassWord && !withAlnum) c &= ~AlnumClass();
   std::string text;
@@ -141,7 +165,7 @@ std::string TPrintOptions::GetCharClassText(int i, bool withAlnum) const {
   return text;
 }
 
-QString TPrintOptions::DefaultFormat(int i) {
+QString TPrintOptions::DefaultFormat(TFormatIndex i) {
   switch (i) {
   case FormatPageNumber:
     return QStringLiteral("- %d -");
@@ -158,7 +182,7 @@ QString TPrintOptions::DefaultFormat(int i) {
   }
 }
 
-std::string TPrintOptions::DefaultCharClassText(int i) {
+std::string TPrintOptions::DefaultCharClassText(TCharClassIndex i) {
   switch (i) {
   case CharClassWord:
     return "_";
@@ -171,7 +195,7 @@ std::string TPrintOptions::DefaultCharClassText(int i) {
   }
 }
 
-std::string TPrintOptions::DefaultKinsokuChars(int i) {
+std::string TPrintOptions::DefaultKinsokuChars(TKinsokuIndex i) {
   switch (i) {
   case CharClassKinsokuBol:
     return QStringToCp932(QString::fromUtf8("ぁぃぅぇぉゃゅょっァィゥェォャュョッー゛゜ｧｨｩｪｫｬｭｮｯｰﾞﾟ、。，．・"

@@ -28,11 +28,21 @@ QString UnitSuffix(TLengthUnit unit);
 // Raises EConvertError "単位が指定されていません" or "'%s' は浮動小数点数ではありません".
 TLength TextToLength(const QString& text);
 QString LengthToText(const TLength& length);
-// Whole pixels of dc along axis (0 horizontal, 1 vertical), truncated toward zero;
-// a null dc means the current printer's.
-int LengthToDevice(const TLength& length, int axis, const TDeviceContext* dc = nullptr);
+enum TAxis : int { axHorizontal = 0, axVertical = 1 };
+
+// Whole pixels of dc along the axis, truncated toward zero;
+// a null dc means the current printer's. A length longer than the paper along the
+// axis (or not a number at all) gives the paper's length, with its sign, so that
+// sums of a few such lengths stay far from the limits of int.
+int LengthToDevice(const TLength& length, TAxis axis, const TDeviceContext* dc = nullptr);
 
 // ---- Print options ----
+
+// The widest tab stop that makes sense on paper, in columns; the settings file can
+// hold any number.
+constexpr int MaxTabWidth = 64;
+// The most extra space between body lines, in percent of the line height.
+constexpr int MaxLineSpace = 1000;
 
 enum TDistribution : std::uint8_t {
   dsPage = 0,
@@ -91,6 +101,17 @@ enum TFormatIndex : int {
 };
 enum TMarginSide : int { MarginLeft = 0, MarginTop = 1, MarginRight = 2, MarginBottom = 3 };
 
+// Every value of each index, for loops over all of them.
+inline constexpr TMarginSide AllMarginSides[] = {MarginLeft, MarginTop, MarginRight, MarginBottom};
+inline constexpr TFontIndex AllFontIndices[] = {BodyFont, LineNumberFont, HeaderFont, FooterFont};
+inline constexpr TCharClassIndex AllCharClasses[] = {CharClassWord, CharClassOpenParen, CharClassCloseParen};
+inline constexpr TKinsokuIndex AllKinsokuSets[] = {CharClassKinsokuBol, CharClassKinsokuEol};
+inline constexpr TFormatIndex AllFormats[] = {FormatPageNumber, FormatTotalPages, FormatFileName, FormatDate,
+                                              FormatLineNumber};
+
+// The rows that separate a file from the one before it, on the same page.
+int SeparatorRows(TDistribution distribution);
+
 class TConfigIo;
 
 class TPrintOptions {
@@ -115,36 +136,43 @@ public:
   bool HandlePageBreak = true;
   TPrintFlags PrintFlags{PrintPageNumber, PrintFileName};
 
-  TLength GetMargin(int side) const { return FMargins.at(static_cast<std::size_t>(side)); }
-  void SetMargin(int side, const TLength& length) { FMargins.at(static_cast<std::size_t>(side)) = length; }
+  TLength GetMargin(TMarginSide side) const { return FMargins.at(static_cast<std::size_t>(side)); }
+  void SetMargin(TMarginSide side, const TLength& length) {
+    FMargins.at(static_cast<std::size_t>(side)) = length;
+  }
 
-  // The font of index 0..3, or null when absent (no copy).
-  const TFont* GetFont(int i) const { return FFonts.at(static_cast<std::size_t>(i)).get(); }
+  // The font of a role, or null when absent (no copy).
+  const TFont* GetFont(TFontIndex i) const { return FFonts.at(static_cast<std::size_t>(i)).get(); }
   // Copies font into place i, or removes the font there when font is null.
-  void SetFont(int i, const TFont* font);
+  void SetFont(TFontIndex i, const TFont* font);
   // Gives every font role the default print font, as the program starts.
   void SetDefaultFonts();
 
   // The class as line breaking uses it: class 0 always holds the ASCII letters and digits.
-  const TCharClass& GetCharClass(int i) const { return FCharClasses.at(static_cast<std::size_t>(i)); }
-  void SetCharClassText(int i, const std::string& text);
+  const TCharClass& GetCharClass(TCharClassIndex i) const {
+    return FCharClasses.at(static_cast<std::size_t>(i));
+  }
+  void SetCharClassText(TCharClassIndex i, const std::string& text);
   // Members as single bytes in ascending order; class 0 without letters and digits
   // unless withAlnum.
-  std::string GetCharClassText(int i, bool withAlnum) const;
+  std::string GetCharClassText(TCharClassIndex i, bool withAlnum) const;
 
   // Kinsoku strings, CP932 bytes.
-  const std::string& GetKinsokuChars(int i) const { return FKinsokuChars.at(static_cast<std::size_t>(i)); }
-  void SetKinsokuChars(int i, const std::string& text) {
+  const std::string& GetKinsokuChars(TKinsokuIndex i) const {
+    return FKinsokuChars.at(static_cast<std::size_t>(i));
+  }
+  void SetKinsokuChars(TKinsokuIndex i, const std::string& text) {
     FKinsokuChars.at(static_cast<std::size_t>(i)) = text;
   }
 
-  QString GetFormat(int i) const { return FFormats.at(static_cast<std::size_t>(i)); }
-  void SetFormat(int i, const QString& format) { FFormats.at(static_cast<std::size_t>(i)) = format; }
+  QString GetFormat(TFormatIndex i) const { return FFormats.at(static_cast<std::size_t>(i)); }
+  void SetFormat(TFormatIndex i, const QString& format) { FFormats.at(static_cast<std::size_t>(i)) = format; }
 
-  static QString DefaultFormat(int i);
-  static std::string DefaultCharClassText(int i);
+  // Empty for an index outside the enumeration.
+  static QString DefaultFormat(TFormatIndex i);
+  static std::string DefaultCharClassText(TCharClassIndex i);
   // CP932 bytes.
-  static std::string DefaultKinsokuChars(int i);
+  static std::string DefaultKinsokuChars(TKinsokuIndex i);
 
   // Read and write the settings file's section "Format" and its font sub-sections.
   void LoadOptions();

@@ -7,6 +7,8 @@
 #include "ConfigMan.h"
 #include "SysUtils.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace {
@@ -73,12 +75,14 @@ const char* const kKinsokuKeys[2] = {"CharClass.KinsokuBol", "CharClass.KinsokuE
 const char* const kFormatKeys[5] = {"Format.PageNumber", "Format.TotalPages", "Format.FileName",
                                     "Format.Date", "Format.LineNumber"};
 
-// A length that does not parse takes its default, not the value held before.
+// A length that does not parse, or is no finite number, takes its default, not the
+// value held before.
 void ExchangeLength(TConfigIo& io, const char* key, TLength& value, const TLength& def) {
   const QString name = QString::fromLatin1(key);
   if (io.Mode() == cmRead) {
     try {
       value = TextToLength(io.ReadString(name, QString()));
+      if (!std::isfinite(value.Value)) value = def;
     } catch (const EConvertError&) {
       value = def;
     }
@@ -104,13 +108,20 @@ void TPrintOptions::ExchangeOptions(TConfigIo& io) {
   const bool writing = io.Mode() == cmWrite;
 
   io.ExchangeInteger(QStringLiteral("Distribution"), Distribution, dsPage);
-  for (int side = 0; side < 4; ++side)
+  for (const TMarginSide side : AllMarginSides)
     ExchangeLength(io, kMarginKeys[side], FMargins[static_cast<std::size_t>(side)], kDefaultMargin);
   ExchangeLength(io, "Sep.Header", SepHeader, kDefaultSep);
   ExchangeLength(io, "Sep.Footer", SepFooter, kDefaultSep);
   ExchangeLength(io, "RuleWidth", RuleWidth, kDefaultRuleWidth);
   io.ExchangeInteger(QStringLiteral("LineSpace"), LineSpace, 0);
   io.ExchangeInteger(QStringLiteral("TabWidth"), TabWidth, 4);
+  if (reading) {
+    // The file may hold any number; a tab of millions of columns or a gap of millions
+    // of lines would only exhaust memory or overflow the layout. A tab width of 0 or
+    // less still turns tab expansion off.
+    TabWidth = std::min(TabWidth, MaxTabWidth);
+    LineSpace = std::clamp(LineSpace, 0, MaxLineSpace);
+  }
   io.ExchangeInteger(QStringLiteral("WrapStyle"), WrapStyle, wsLeft);
   io.ExchangeBool(QStringLiteral("WordWrap"), WordWrap, true);
   io.ExchangeBool(QStringLiteral("Kinsoku"), Kinsoku, true);
@@ -131,7 +142,7 @@ void TPrintOptions::ExchangeOptions(TConfigIo& io) {
 
   // A font that is not stored keeps what it was (after start-up the default face).
   TFont font;
-  for (int i = 0; i < 4; ++i) {
+  for (const TFontIndex i : AllFontIndices) {
     const QString key = QString::fromLatin1(kFontKeys[i]);
     if (reading) {
       if (io.ReadFont(key, font)) SetFont(i, &font);
@@ -141,7 +152,7 @@ void TPrintOptions::ExchangeOptions(TConfigIo& io) {
   }
 
   // Class 0 is saved without the letters and digits, which it always holds anyway.
-  for (int i = 0; i < 3; ++i) {
+  for (const TCharClassIndex i : AllCharClasses) {
     const QString key = QString::fromLatin1(kCharClassKeys[i]);
     if (reading)
       SetCharClassText(i,
@@ -149,7 +160,7 @@ void TPrintOptions::ExchangeOptions(TConfigIo& io) {
     else if (writing)
       io.WriteString(key, BytesToSettingText(GetCharClassText(i, false)));
   }
-  for (int i = 0; i < 2; ++i) {
+  for (const TKinsokuIndex i : AllKinsokuSets) {
     const QString key = QString::fromLatin1(kKinsokuKeys[i]);
     if (reading)
       SetKinsokuChars(i, SettingTextToBytes(io.ReadString(key, BytesToSettingText(DefaultKinsokuChars(i)))));
@@ -157,7 +168,7 @@ void TPrintOptions::ExchangeOptions(TConfigIo& io) {
       io.WriteString(key, BytesToSettingText(GetKinsokuChars(i)));
   }
 
-  for (int i = 0; i < 5; ++i)
+  for (const TFormatIndex i : AllFormats)
     io.ExchangeString(QString::fromLatin1(kFormatKeys[i]), FFormats[static_cast<std::size_t>(i)],
                       DefaultFormat(i));
 }

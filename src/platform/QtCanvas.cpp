@@ -48,15 +48,17 @@ void TQtCanvas::LineTo(int x, int y) {
 
 void TQtCanvas::FillRect(int left, int top, int right, int bottom) {
   if (Brush.Style == bsClear) return;
-  FPainter.fillRect(QRect(left, top, right - left, bottom - top), Brush.Color);
+  // In floating point: the corners may be any ints, their differences too.
+  FPainter.fillRect(QRectF(QPointF(left, top), QPointF(right, bottom)), Brush.Color);
 }
 
 void TQtCanvas::Rectangle(int left, int top, int right, int bottom) {
   FPainter.setPen(ToQPen(Pen));
   FPainter.setBrush(Brush.Style == bsClear ? QBrush(Qt::NoBrush) : QBrush(Brush.Color));
   // The outline lies inside the rectangle, as the platform draws it.
-  const qreal half = Pen.Width / 2.0;
-  FPainter.drawRect(QRectF(left + half, top + half, right - left - Pen.Width, bottom - top - Pen.Width));
+  const qreal w = Pen.Width;
+  FPainter.drawRect(
+      QRectF(QPointF(left + w / 2, top + w / 2), QPointF(qreal(right) - w / 2, qreal(bottom) - w / 2)));
 }
 
 void TQtCanvas::TextOut(int x, int y, std::string_view text) {

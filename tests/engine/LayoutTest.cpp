@@ -89,7 +89,7 @@ TEST_F(LayoutTest, MarginsAreClippedToThePrintableArea) {
   dc.SetCaps(PHYSICALOFFSETY, 30);
   dc.SetCaps(HORZRES, dc.GetDeviceCaps(PHYSICALWIDTH) - 40);  // right strip 20
   dc.SetCaps(VERTRES, dc.GetDeviceCaps(PHYSICALHEIGHT) - 60); // bottom strip 30
-  for (int side = 0; side < 4; ++side)
+  for (const TMarginSide side : AllMarginSides)
     options.SetMargin(side, {10, luPoint});
   auto doc = Doc({Lines("a", 1)});
   doc->PageCount();
@@ -99,7 +99,7 @@ TEST_F(LayoutTest, MarginsAreClippedToThePrintableArea) {
   EXPECT_EQ(doc->BodyBottom(), dc.GetDeviceCaps(VERTRES));
 
   // Margins beyond the strips are measured from the paper's edges.
-  for (int side = 0; side < 4; ++side)
+  for (const TMarginSide side : AllMarginSides)
     options.SetMargin(side, {50, luPoint});
   doc->SetOptions(options);
   doc->PageCount();

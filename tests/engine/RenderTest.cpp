@@ -168,7 +168,7 @@ TEST_F(RenderTest, DottedRulesOnPaperAreDashedBands) {
   auto old = SetPrinter(std::make_unique<TFakePrinter>(600));
   auto* paper = static_cast<TFakePrinter*>(Printer());
   options.Distribution = dsDotted;
-  for (int side = 0; side < 4; ++side)
+  for (const TMarginSide side : AllMarginSides)
     options.SetMargin(side, {1, luInch});
   auto doc = Doc({Lines("a", 1), Lines("b", 1)});
   paper->BeginDoc();

@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 TEST(PrintOptions, DefaultsOfANewInstance) {
   TPrintOptions o;
   EXPECT_EQ(o.Distribution, dsPage);
-  for (int side = 0; side < 4; ++side) EXPECT_EQ(o.GetMargin(side), (TLength{1.0, luCentimeter}));
+  for (const TMarginSide side : AllMarginSides)
+    EXPECT_EQ(o.GetMargin(side), (TLength{1.0, luCentimeter}));
   EXPECT_EQ(o.SepHeader, (TLength{6.0, luPoint}));
   EXPECT_EQ(o.SepFooter, (TLength{6.0, luPoint}));
   EXPECT_EQ(o.RuleWidth, (TLength{0.5, luPoint}));
@@ -21,7 +25,8 @@ TEST(PrintOptions, DefaultsOfANewInstance) {
   EXPECT_TRUE(o.Kinsoku);
   EXPECT_TRUE(o.HandlePageBreak);
   EXPECT_EQ(o.PrintFlags.Bits(), (1 << PrintPageNumber) | (1 << PrintFileName));
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(o.GetFont(i), nullptr);
+  for (const TFontIndex i : AllFontIndices)
+    EXPECT_EQ(o.GetFont(i), nullptr);
   EXPECT_EQ(o.GetFormat(FormatPageNumber), "- %d -");
   EXPECT_EQ(o.GetFormat(FormatTotalPages), "- %d / %d -");
   EXPECT_EQ(o.GetFormat(FormatFileName), "%s");
@@ -30,12 +35,13 @@ TEST(PrintOptions, DefaultsOfANewInstance) {
   EXPECT_EQ(o.GetCharClassText(CharClassWord, false), "_");
   EXPECT_EQ(o.GetCharClassText(CharClassOpenParen, false), "\"'([{");
   EXPECT_EQ(o.GetCharClassText(CharClassCloseParen, false), "!\"'),.:;?]}");
-  EXPECT_EQ(Cp932ToQString(o.GetKinsokuChars(CharClassKinsokuEol)), QString::fromUtf8("（〔［｛〈《「『【‘“｢"));
+  EXPECT_EQ(Cp932ToQString(o.GetKinsokuChars(CharClassKinsokuEol)),
+            QString::fromUtf8("（〔［｛〈《「『【‘“｢"));
   EXPECT_TRUE(Cp932ToQString(o.GetKinsokuChars(CharClassKinsokuBol)).startsWith(QString::fromUtf8("ぁぃ")));
-  EXPECT_TRUE(TPrintOptions::DefaultFormat(5).isEmpty());
-  EXPECT_TRUE(TPrintOptions::DefaultFormat(-1).isEmpty());
-  EXPECT_TRUE(TPrintOptions::DefaultCharClassText(3).empty());
-  EXPECT_TRUE(TPrintOptions::DefaultKinsokuChars(2).empty());
+  EXPECT_TRUE(TPrintOptions::DefaultFormat(static_cast<TFormatIndex>(5)).isEmpty());
+  EXPECT_TRUE(TPrintOptions::DefaultFormat(static_cast<TFormatIndex>(-1)).isEmpty());
+  EXPECT_TRUE(TPrintOptions::DefaultCharClassText(static_cast<TCharClassIndex>(3)).empty());
+  EXPECT_TRUE(TPrintOptions::DefaultKinsokuChars(static_cast<TKinsokuIndex>(2)).empty());
 }
 
 TEST(PrintOptions, WordClassAlwaysHoldsLettersAndDigits) {
@@ -58,7 +64,8 @@ TEST(PrintOptions, FontsAreOwnedCopiesAndAssignCopiesEveryField) {
   font.Name = QString::fromUtf8("ＭＳ ゴシック");
   font.Size = 12;
   font.Style = fsBold;
-  for (int i = 0; i < 3; ++i) source.SetFont(i, &font);
+  for (const TFontIndex i : {BodyFont, LineNumberFont, HeaderFont})
+    source.SetFont(i, &font);
   font.Size = 99; // the options keep their own copy
   EXPECT_EQ(source.GetFont(BodyFont)->Size, 12);
 
@@ -108,9 +115,9 @@ TEST(Lengths, TextToLengthParsesUnitsFirstThenNumber) {
     double value;
     TLengthUnit unit;
   } cases[] = {
-      {"1cm", 1, luCentimeter}, {"1CM", 1, luCentimeter}, {"1Cm", 1, luCentimeter},
+      {"1cm", 1, luCentimeter},     {"1CM", 1, luCentimeter},   {"1Cm", 1, luCentimeter},
       {" 10 mm", 10, luMillimeter}, {"-1cm", -1, luCentimeter}, {"1e1mm", 10, luMillimeter},
-      {"0.5pt", 0.5, luPoint}, {"2in", 2, luInch}, {"12.5mm", 12.5, luMillimeter},
+      {"0.5pt", 0.5, luPoint},      {"2in", 2, luInch},         {"12.5mm", 12.5, luMillimeter},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -159,20 +166,50 @@ TEST(Lengths, TextFormRoundTrips) {
 
 TEST(Lengths, LengthToDeviceTruncatesOnTheAxisOfTheDevice) {
   TFakeDeviceContext dc600(600);
-  EXPECT_EQ(LengthToDevice({1, luInch}, 0, &dc600), 600);
-  EXPECT_EQ(LengthToDevice({72, luPoint}, 1, &dc600), 600);
-  EXPECT_EQ(LengthToDevice({6, luPoint}, 1, &dc600), 50);
-  EXPECT_EQ(LengthToDevice({0.5, luPoint}, 1, &dc600), 4);
-  EXPECT_EQ(LengthToDevice({-0.5, luPoint}, 1, &dc600), -4);
+  EXPECT_EQ(LengthToDevice({1, luInch}, axHorizontal, &dc600), 600);
+  EXPECT_EQ(LengthToDevice({72, luPoint}, axVertical, &dc600), 600);
+  EXPECT_EQ(LengthToDevice({6, luPoint}, axVertical, &dc600), 50);
+  EXPECT_EQ(LengthToDevice({0.5, luPoint}, axVertical, &dc600), 4);
+  EXPECT_EQ(LengthToDevice({-0.5, luPoint}, axVertical, &dc600), -4);
 
   TFakeDeviceContext dc;
   dc.SetCaps(HORZSIZE, 203);
   dc.SetCaps(HORZRES, 4800);
-  EXPECT_EQ(LengthToDevice({1, luCentimeter}, 0, &dc), 236);
-  EXPECT_EQ(LengthToDevice({10, luMillimeter}, 0, &dc), 236);
+  EXPECT_EQ(LengthToDevice({1, luCentimeter}, axHorizontal, &dc), 236);
+  EXPECT_EQ(LengthToDevice({10, luMillimeter}, axHorizontal, &dc), 236);
   // Each axis reads its own caps.
   dc.SetCaps(VERTSIZE, 100);
   dc.SetCaps(VERTRES, 1000);
-  EXPECT_EQ(LengthToDevice({1, luCentimeter}, 1, &dc), 100);
-  EXPECT_EQ(LengthToDevice({7, static_cast<TLengthUnit>(9)}, 1, &dc), 7);
+  EXPECT_EQ(LengthToDevice({1, luCentimeter}, axVertical, &dc), 100);
+  EXPECT_EQ(LengthToDevice({7, static_cast<TLengthUnit>(9)}, axVertical, &dc), 7);
+}
+
+TEST(Lengths, LengthToDeviceStaysWithinThePaper) {
+  TFakeDeviceContext dc(600);
+  const int width = dc.GetDeviceCaps(PHYSICALWIDTH);
+  const int height = dc.GetDeviceCaps(PHYSICALHEIGHT);
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    TLength length;
+    TAxis axis;
+    int expected;
+  } cases[] = {
+      {{1e300, luMillimeter}, axHorizontal, width},
+      {{-1e300, luCentimeter}, axHorizontal, -width},
+      {{3e9, luPoint}, axVertical, height},
+      {{-3e9, luPoint}, axVertical, -height},
+      {{inf, luInch}, axVertical, height},
+      {{-inf, luInch}, axHorizontal, -width},
+      {{std::nan(""), luPoint}, axHorizontal, 0},
+      {{1e300, static_cast<TLengthUnit>(9)}, axVertical, height},
+      {{25769803.75, luPoint}, axVertical, height}, // as a dotted rule's width: 10 × it no longer fits an int
+      // Within the paper nothing changes, up to its very edge.
+      {{297, luMillimeter}, axVertical, height},
+      {{-72, luPoint}, axHorizontal, -600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length.Value << " unit " << int(c.length.Unit) << " axis "
+                                    << c.axis);
+    EXPECT_EQ(LengthToDevice(c.length, c.axis, &dc), c.expected);
+  }
 }

@@ -41,8 +41,9 @@ std::string Hex(const std::string& bytes) {
 
 void ExpectSameOptions(const TPrintOptions& a, const TPrintOptions& b) {
   EXPECT_EQ(a.Distribution, b.Distribution);
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(a.GetMargin(i), b.GetMargin(i)) << "margin " << i;
+  for (const TMarginSide side : AllMarginSides)
+    EXPECT_EQ(a.GetMargin(side), b.GetMargin(side)) << "margin " << side;
+  for (const TFontIndex i : AllFontIndices) {
     const TFont* fa = a.GetFont(i);
     const TFont* fb = b.GetFont(i);
     ASSERT_EQ(fa == nullptr, fb == nullptr) << "font " << i;
@@ -64,11 +65,11 @@ void ExpectSameOptions(const TPrintOptions& a, const TPrintOptions& b) {
   EXPECT_EQ(a.Kinsoku, b.Kinsoku);
   EXPECT_EQ(a.HandlePageBreak, b.HandlePageBreak);
   EXPECT_EQ(a.PrintFlags.Bits(), b.PrintFlags.Bits());
-  for (int i = 0; i < 3; ++i)
+  for (const TCharClassIndex i : AllCharClasses)
     EXPECT_EQ(a.GetCharClass(i), b.GetCharClass(i)) << "class " << i;
-  for (int i = 0; i < 2; ++i)
+  for (const TKinsokuIndex i : AllKinsokuSets)
     EXPECT_EQ(Hex(a.GetKinsokuChars(i)), Hex(b.GetKinsokuChars(i))) << "kinsoku " << i;
-  for (int i = 0; i < 5; ++i)
+  for (const TFormatIndex i : AllFormats)
     EXPECT_EQ(a.GetFormat(i), b.GetFormat(i)) << "format " << i;
 }
 
@@ -80,7 +81,7 @@ TEST_F(PrintOptionsPersist, MissingFileGivesEveryDefault) {
   // Values that a load must replace, not keep.
   loaded.PrintFlags = TPrintFlags{PrintLineNumber, PrintDate};
   loaded.SetMargin(MarginTop, TLength{3, luInch});
-  loaded.SetKinsokuChars(0, "x");
+  loaded.SetKinsokuChars(CharClassKinsokuBol, "x");
   loaded.LoadOptions();
 
   TPrintOptions expected;
@@ -90,7 +91,7 @@ TEST_F(PrintOptionsPersist, MissingFileGivesEveryDefault) {
   EXPECT_EQ(loaded.SepHeader, (TLength{6.0, luPoint}));
   EXPECT_EQ(loaded.RuleWidth, (TLength{0.5, luPoint}));
   EXPECT_EQ(loaded.PrintFlags, (TPrintFlags{PrintPageNumber, PrintFileName}));
-  EXPECT_EQ(loaded.GetKinsokuChars(1), Sjis("（〔［｛〈《「『【‘“｢"));
+  EXPECT_EQ(loaded.GetKinsokuChars(CharClassKinsokuEol), Sjis("（〔［｛〈《「『【‘“｢"));
   EXPECT_EQ(loaded.GetFormat(FormatLineNumber), QStringLiteral("%d : "));
   EXPECT_EQ(loaded.GetFont(FooterFont)->Name, QString::fromUtf8("ＭＳ ゴシック"));
   EXPECT_FALSE(QFile::exists(FPath));
@@ -117,7 +118,7 @@ TEST_F(PrintOptionsPersist, SaveThenLoadGivesBackEverySetting) {
   const TFont fonts[3] = {{QStringLiteral("IPAGothic"), 9, 1, fpFixed, fsItalic},
                           {QString::fromUtf8("ＭＳ 明朝"), 14, 128, fpVariable, fsBold | fsUnderline},
                           {QStringLiteral("Courier New"), -12, 0, fpDefault, fsStrikeOut}};
-  for (int i = 0; i < 3; ++i)
+  for (const TFontIndex i : {BodyFont, LineNumberFont, HeaderFont})
     saved.SetFont(i, &fonts[i]);
   saved.SetFont(FooterFont, nullptr); // an absent font writes nothing and loads as it was
   // Classes hold any bytes: quotes, blanks, a tab, a line feed, bytes above 0x7F.
@@ -126,8 +127,9 @@ TEST_F(PrintOptionsPersist, SaveThenLoadGivesBackEverySetting) {
   saved.SetCharClassText(CharClassCloseParen, "");
   // Double-byte and half-width characters, a code that shares its Unicode character
   // with another (0xFA56 and 0xEEFC are both U+FF07), and bytes that are no character.
-  saved.SetKinsokuChars(0, Sjis("」』）ｰﾞ。") + "\xFA\x56" + "\xEE\xFC" + "\x80" + "a\\" + "\x82");
-  saved.SetKinsokuChars(1, Sjis("  「『（ ") + "\x87\x54" + "\xFA\x4A");
+  saved.SetKinsokuChars(CharClassKinsokuBol,
+                        Sjis("」』）ｰﾞ。") + "\xFA\x56" + "\xEE\xFC" + "\x80" + "a\\" + "\x82");
+  saved.SetKinsokuChars(CharClassKinsokuEol, Sjis("  「『（ ") + "\x87\x54" + "\xFA\x4A");
   saved.SetFormat(FormatPageNumber, QStringLiteral(" p.%d "));
   saved.SetFormat(FormatTotalPages, QStringLiteral("%d/%d\"total\""));
   saved.SetFormat(FormatFileName, QStringLiteral("[%s]"));
@@ -226,6 +228,29 @@ TEST_F(PrintOptionsPersist, HandWrittenFileReadsAndKeepsItsOtherLines) {
   TPrintOptions reloaded;
   reloaded.LoadOptions();
   ExpectSameOptions(reloaded, options);
+}
+
+TEST_F(PrintOptionsPersist, HostileNumbersAreClampedToWhatPaperCanUse) {
+  // A tab of billions of columns expands a few tabs to gigabytes; a gap of billions
+  // of lines overflows the row pitch. Tab widths of 0 or less still mean no expansion.
+  struct Case {
+    const char* line;
+    int tabWidth;
+    int lineSpace;
+  } cases[] = {
+      {"TabWidth=2147483647", 64, 0}, {"TabWidth=65", 64, 0},    {"TabWidth=64", 64, 0},
+      {"TabWidth=2", 2, 0},           {"TabWidth=-7", -7, 0},    {"LineSpace=2147483647", 4, 1000},
+      {"LineSpace=1000", 4, 1000},    {"LineSpace=150", 4, 150}, {"LineSpace=-2147483648", 4, 0},
+      {"LineSpace=-5", 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteBytes(FPath, std::string("[Format]\n") + c.line + "\n");
+    TPrintOptions options;
+    options.LoadOptions();
+    EXPECT_EQ(options.TabWidth, c.tabWidth);
+    EXPECT_EQ(options.LineSpace, c.lineSpace);
+  }
 }
 
 TEST_F(PrintOptionsPersist, RefusedSaveRaisesWithPathAndKeepsTheOldFile) {

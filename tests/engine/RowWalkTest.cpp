@@ -1,0 +1,126 @@
+// The rows the layout counts are the rows the renderer draws, for every wrap rule,
+// and a page inside a long line costs its own rows, not the rows before it.
+#include "EngineFixture.h"
+
+#include "FakeDeviceContext.h"
+#include "RecordingCanvas.h"
+#include "RowBreaker.h"
+
+#include <map>
+
+namespace {
+
+// Lines that exercise every break rule on a body of 20 single-byte columns.
+std::string Corpus() {
+  std::string text;
+  for (const char* utf8 : {
+           "",
+           "short",
+           "hello world, this line wraps at words (and parens) twice over",
+           "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz0123456789",
+           "    indented text that wraps below its own first word, more than once",
+           "                         blanks wider than the body, then text",
+           "a    b    c    d    e    f    g    h    i    j    k    l",
+           "日本語の文章です。句読点、「括弧」とかなーー。折り返しの規則を試します。",
+           "あいうえおかきくけこ。。。。。。。。。。。。。。。。。さしすせそ",
+           "ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄ｡ﾅﾆﾇﾈﾉ､ﾊﾋﾌﾍﾎ",
+           "mixed 日本語 and ascii (括弧) words, 「quoted」 text.",
+       })
+    text += Sjis(utf8) + "\n";
+  text += std::string("nul\0inside the row and more text after it", 42) + "\n";
+  return text;
+}
+
+} // namespace
+
+class RowWalkTest : public EngineTest {
+protected:
+  // Page rows, from 0 over the whole document, that received a text.
+  static std::map<int, int> DrawnRows(TPrintDocument& doc) {
+    std::map<int, int> rows;
+    for (int page = 1; page <= doc.PageCount(); ++page) {
+      TRecordingCanvas canvas;
+      doc.DrawPage(page, canvas);
+      for (const TCanvasOp& op : canvas.OpsOf(TCanvasOp::opText))
+        ++rows[(page - 1) * doc.RowsPerPage() + op.Y1 / doc.LinePitch()];
+    }
+    return rows;
+  }
+};
+
+TEST_F(RowWalkTest, RowsCountedAreRowsDrawnForEveryWrapRule) {
+  const QString path = File("corpus.txt", Corpus());
+  for (const TWrapStyle style : {wsLeft, wsRight, wsAlignPrev, wsNoWrap}) {
+    for (const bool wordWrap : {false, true}) {
+      for (const bool kinsoku : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << "style " << int(style) << " wordWrap " << wordWrap << " kinsoku " << kinsoku);
+        options.WrapStyle = style;
+        options.WordWrap = wordWrap;
+        options.Kinsoku = kinsoku;
+        auto doc = Doc({path});
+        ASSERT_GT(doc->PageCount(), 1);
+        const std::map<int, int> drawn = DrawnRows(*doc);
+        // Every row the layout gave a line holds exactly one text, and no other row does.
+        std::map<int, int> counted;
+        int wrapped = 0;
+        for (int line = 1; line <= doc->FileMan().GetLineCount(0); ++line) {
+          const auto [start, count] = Layout(*doc, 0, line);
+          if (style == wsNoWrap) EXPECT_EQ(count, 1);
+          wrapped += count > 1;
+          for (int r = start; r < start + count; ++r)
+            ++counted[r];
+        }
+        EXPECT_EQ(drawn, counted);
+        if (style != wsNoWrap) EXPECT_GE(wrapped, 8);
+      }
+    }
+  }
+}
+
+TEST_F(RowWalkTest, BreakerYieldsTheRowsOfALineInOrder) {
+  options.WrapStyle = wsAlignPrev;
+  auto doc = Doc({Lines("x", 1)});
+  doc->PageCount();
+  TDeviceContext& dc = printer->Dc();
+  dc.SelectFont(*options.GetFont(BodyFont));
+  // Four blanks of 5 pixels: continuation rows are 80 pixels wide, 16 columns.
+  const std::string line = "    " + std::string(40, 'a');
+  TRowBreaker rows(*doc, dc, line);
+  std::vector<std::pair<int, int>> got; // offset, draw
+  std::vector<int> indents;
+  while (!rows.Done()) {
+    const TRow row = rows.Next();
+    got.emplace_back(row.Offset, row.Draw);
+    indents.push_back(row.Indent);
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{0, 4}, {4, 16}, {20, 16}, {36, 8}}));
+  EXPECT_EQ(indents, (std::vector<int>{0, 20, 20, 20}));
+
+  // Resumed at a row walked before, the breaker gives the same rows from there.
+  TRowBreaker resumed(*doc, dc, line);
+  resumed.Resume(2, 20);
+  EXPECT_EQ(resumed.Next().Draw, 16);
+  EXPECT_EQ(resumed.Next().Offset, 36);
+  EXPECT_TRUE(resumed.Done());
+}
+
+TEST_F(RowWalkTest, APageInsideALongLineMeasuresOnlyItsOwnRows) {
+  // One line of 200 pages: 20 columns a row, 10 rows a page.
+  auto doc = Doc({File("long", std::string(200 * 10 * 20, 'q') + "\n")});
+  ASSERT_EQ(doc->PageCount(), 200);
+  TFakeDeviceContext& dc = printer->Dc();
+  long most = 0;
+  for (const int page : {1, 2, 3, 100, 101, 200, 150}) {
+    TRecordingCanvas canvas;
+    const long before = dc.MeasureCalls;
+    doc->DrawPage(page, canvas);
+    const auto texts = canvas.OpsOf(TCanvasOp::opText);
+    ASSERT_EQ(texts.size(), 10u) << "page " << page;
+    EXPECT_EQ(texts.front().Text, std::string(20, 'q'));
+    // Pages drawn in order cost one measure per row: no walk from the line's start,
+    // and none past the page's end.
+    if (page == 2 || page == 3 || page == 101) most = std::max(most, dc.MeasureCalls - before);
+  }
+  EXPECT_LE(most, 12);
+}
