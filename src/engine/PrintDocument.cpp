@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "Codepage.h"
 #include "FileMan.h"
+#include "FileName.h"
 #include "Printer.h"
 #include "RowBreaker.h"
 #include "Strings.h"
@@ -346,7 +347,9 @@ QString TPrintDocument::FileNameText(const QString& path) const {
       path.left(BaseDir.size()).compare(BaseDir, Qt::CaseInsensitive) == 0) {
     name = path.mid(BaseDir.size());
   }
-  return Format(FOptions->GetFormat(FormatFileName), {name});
+  // A name whose bytes are not UTF-8 prints its odd bytes as \xNN, so that two such
+  // names stay apart on paper.
+  return Format(FOptions->GetFormat(FormatFileName), {DisplayFileName(name)});
 }
 
 QString TPrintDocument::DateText(const QDateTime& t) const {

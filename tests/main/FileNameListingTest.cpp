@@ -112,9 +112,12 @@ TEST_F(FileNameListingTest, PrintsSuchFilesThroughTheBatchPath) {
   SetIniFileName(former);
   EXPECT_EQ(lines.last(), "印刷が終了しました (5個のファイル、5ページ)");
   const QString text = PdfText(pdf);
-  for (const THostileFile& f : kFiles)
+  for (const THostileFile& f : kFiles) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(f.text))) << f.shown << " missing from:\n"
                                                           << text.toStdString();
+    // The page header names the file in its readable form, not as question marks.
+    EXPECT_TRUE(text.contains(QString::fromUtf8(f.shown))) << f.shown << " not in a header";
+  }
 }
 
 // Folders that link to each other: every directory is entered once, so each file is
