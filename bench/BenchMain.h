@@ -2,9 +2,9 @@
 // A main for benchmarks that need Qt: an offscreen application, the Japanese
 // locale and the font substitutions the program registers.
 
-#include "Font.h"
+#include "platform/Font.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QLocale>
 
 #include <benchmark/benchmark.h>
@@ -13,7 +13,7 @@
   int main(int argc, char** argv) {                                                                          \
     qputenv("QT_QPA_PLATFORM", "offscreen");                                                                 \
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));                                         \
-    QApplication app(argc, argv);                                                                            \
+    QGuiApplication app(argc, argv);                                                                         \
     RegisterFontSubstitutions();                                                                             \
     ::benchmark::Initialize(&argc, argv);                                                                    \
     ::benchmark::RunSpecifiedBenchmarks();                                                                   \

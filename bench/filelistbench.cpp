@@ -1,8 +1,8 @@
 // Listing a directory tree of 10,000 files through filter and exclusion masks,
 // recursively, and sorting the result.
 #include "BenchMain.h"
-#include "FileList.h"
-#include "PrintConfig.h"
+#include "main/FileList.h"
+#include "settings/PrintConfig.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The text file store on a generated 100 MB file: scanning it into lines, and reading
 // every line back, plain and through the conversion kit.
 
-#include "FileConv.h"
-#include "FileMan.h"
+#include "conv/FileConv.h"
+#include "engine/FileMan.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // CountRows on the real Qt measurer: 80-column lines of mixed ASCII and Japanese.
 #include "BenchMain.h"
-#include "Codepage.h"
-#include "PrintDocument.h"
-#include "QtPrinter.h"
+#include "platform/Codepage.h"
+#include "engine/PrintDocument.h"
+#include "platform/QtPrinter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

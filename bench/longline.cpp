@@ -3,9 +3,9 @@
 // line grows (bytes_per_second constant), which shows that each page costs its
 // own rows, not the whole line again.
 #include "BenchMain.h"
-#include "PrintDocument.h"
-#include "PrintJob.h"
-#include "QtPrinter.h"
+#include "engine/PrintDocument.h"
+#include "engine/PrintJob.h"
+#include "platform/QtPrinter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // Lays out and prints to PDF a corpus of real text: the first 1,000 headers under
 // /usr/include (sorted by path). Reports pages and lines per second and peak memory.
 #include "BenchMain.h"
-#include "FileMan.h"
-#include "PrintDocument.h"
-#include "PrintJob.h"
-#include "QtPrinter.h"
+#include "engine/FileMan.h"
+#include "engine/PrintDocument.h"
+#include "engine/PrintJob.h"
+#include "platform/QtPrinter.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Cost of keeping the print options in the settings file: every changed key replaces
 // the file on disk, so a save costs one synced file replacement per changed key.
-#include "IniFile.h"
-#include "PrintOptions.h"
+#include "platform/IniFile.h"
+#include "options/PrintOptions.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

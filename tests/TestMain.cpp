@@ -1,16 +1,41 @@
 // The main of every test binary: an offscreen QApplication and a pinned locale,
 // so dates, separators and fonts are the same on every machine.
-#include "Font.h"
-#include "IniFile.h"
+#include "platform/Font.h"
+#include "platform/IniFile.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+namespace {
+
+QByteArray Contents(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  // The user's configuration folder is a planted stand-in: a test that reached the
+  // settings file a user would have finds this one, and the run fails below.
+  QTemporaryDir userConfig;
+  const QString planted = userConfig.filePath(QStringLiteral("Tessaline/Tessaline.ini"));
+  const QByteArray plantedText = "[Planted]\nUntouched=1\n";
+  QDir().mkpath(userConfig.filePath(QStringLiteral("Tessaline")));
+  {
+    QFile f(planted);
+    if (!f.open(QIODevice::WriteOnly) || f.write(plantedText) != plantedText.size()) return 3;
+  }
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(userConfig.path()));
+
   QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tessaline"));
@@ -19,5 +44,10 @@ int main(int argc, char** argv) {
   QTemporaryDir settingsDir;
   SetIniFileName(settingsDir.filePath(QStringLiteral("Tessaline.ini")));
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  if (Contents(planted) != plantedText) {
+    std::fprintf(stderr, "A test wrote to the user's settings file %s\n", qPrintable(planted));
+    return 1;
+  }
+  return result;
 }

@@ -1,12 +1,18 @@
 #include "TestUtil.h"
 
-#include "Codepage.h"
+#include "platform/Codepage.h"
+#include "platform/IniFile.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-QString FixturePath(const QString& name) { return QStringLiteral(TESS_FIXTURES "/") + name; }
+QString FixturePath(const QString& name) {
+  return QStringLiteral(TESS_FIXTURES "/") + name;
+}
 
 void WriteBytes(const QString& path, const std::string& bytes) {
   QFile f(path);
@@ -21,4 +27,37 @@ std::string ReadBytes(const QString& path) {
   return std::string(a.constData(), static_cast<std::size_t>(a.size()));
 }
 
-std::string Sjis(const char* utf8) { return QStringToCp932(QString::fromUtf8(utf8)); }
+std::string Sjis(const char* utf8) {
+  return QStringToCp932(QString::fromUtf8(utf8));
+}
+
+QString RunTool(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(60000)) return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString PdfText(const QString& pdf, bool layout) {
+  QStringList args{QStringLiteral("-enc"), QStringLiteral("UTF-8")};
+  if (layout) args << QStringLiteral("-layout");
+  return RunTool(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
+}
+
+bool HavePdfTools() {
+  return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() &&
+         !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+}
+
+TScopedIniFile::TScopedIniFile(const QString& path) : FFormer(IniFileName()) {
+  SetIniFileName(path);
+}
+TScopedIniFile::~TScopedIniFile() {
+  SetIniFileName(FFormer);
+}
+
+TScopedPrinter::TScopedPrinter(std::unique_ptr<TPrinter> printer)
+    : FCurrent(printer.get()), FFormer(SetPrinter(std::move(printer))) {}
+TScopedPrinter::~TScopedPrinter() {
+  SetPrinter(std::move(FFormer));
+}

@@ -1,7 +1,7 @@
-#include "FileConv.h"
+#include "conv/FileConv.h"
 
-#include "Strings.h"
-#include "SysUtils.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>

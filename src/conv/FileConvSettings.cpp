@@ -1,8 +1,8 @@
 // Section "JConvert" of the settings file: the current converter and the input code
 // chosen for it.
 
-#include "ConfigMan.h"
-#include "FileConv.h"
+#include "settings/ConfigMan.h"
+#include "conv/FileConv.h"
 
 void LoadConverterSettings() {
   TConfigIo io(QStringLiteral("JConvert"), cmRead);

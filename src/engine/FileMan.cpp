@@ -1,9 +1,9 @@
-#include "FileMan.h"
+#include "engine/FileMan.h"
 
-#include "FileConv.h"
-#include "FileName.h"
-#include "Strings.h"
-#include "SysUtils.h"
+#include "conv/FileConv.h"
+#include "platform/FileName.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <array>

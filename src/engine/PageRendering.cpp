@@ -1,14 +1,14 @@
 // Drawing one page of a laid-out document, on the printer's canvas or on the
 // preview's recording canvas, always measured on the printer.
-#include "PrintDocument.h"
+#include "engine/PrintDocument.h"
 
-#include "Canvas.h"
-#include "Codepage.h"
-#include "FileMan.h"
-#include "Printer.h"
-#include "RowBreaker.h"
-#include "Strings.h"
-#include "SysUtils.h"
+#include "platform/Canvas.h"
+#include "platform/Codepage.h"
+#include "engine/FileMan.h"
+#include "platform/Printer.h"
+#include "engine/RowBreaker.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 

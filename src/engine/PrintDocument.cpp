@@ -1,14 +1,14 @@
-#include "PrintDocument.h"
+#include "engine/PrintDocument.h"
 
-#include "Canvas.h"
-#include "Codepage.h"
-#include "FileMan.h"
-#include "FileName.h"
-#include "Printer.h"
-#include "RowBreaker.h"
-#include "Strings.h"
-#include "SysUtils.h"
-#include "WaitCursor.h"
+#include "platform/Canvas.h"
+#include "platform/Codepage.h"
+#include "engine/FileMan.h"
+#include "platform/FileName.h"
+#include "platform/Printer.h"
+#include "engine/RowBreaker.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
+#include "platform/WaitCursor.h"
 
 #include <QDir>
 

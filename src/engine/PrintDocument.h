@@ -2,7 +2,7 @@
 // The print document: an ordered list of text files and a private copy of the
 // print options, laid out as one sequence of rows cut into pages of equal height.
 
-#include "PrintOptions.h"
+#include "options/PrintOptions.h"
 
 #include <QDateTime>
 #include <QString>

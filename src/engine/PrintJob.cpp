@@ -1,8 +1,8 @@
-#include "PrintJob.h"
+#include "engine/PrintJob.h"
 
-#include "Canvas.h"
-#include "PrintDocument.h"
-#include "Printer.h"
+#include "platform/Canvas.h"
+#include "engine/PrintDocument.h"
+#include "platform/Printer.h"
 
 bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, const TPageProgress& progress) {
   const int total = doc.PageCount();

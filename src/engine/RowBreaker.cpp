@@ -1,8 +1,8 @@
-#include "RowBreaker.h"
+#include "engine/RowBreaker.h"
 
-#include "Codepage.h"
-#include "DeviceContext.h"
-#include "PrintDocument.h"
+#include "platform/Codepage.h"
+#include "platform/DeviceContext.h"
+#include "engine/PrintDocument.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "BatchOutput.h"
+#include "main/BatchOutput.h"
 
-#include "FileName.h"
-#include "OutputFile.h"
-#include "Strings.h"
-#include "SysUtils.h"
+#include "platform/FileName.h"
+#include "platform/OutputFile.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // command line, filter, exclusion masks, sort order), prints the ticked files
 // without a page limit and ends, without a window and without a display.
 
-#include "FileListSettings.h"
+#include "main/FileListSettings.h"
 
 #include <QString>
 #include <QStringList>

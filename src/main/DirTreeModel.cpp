@@ -1,8 +1,8 @@
-#include "DirTreeModel.h"
+#include "main/DirTreeModel.h"
 
-#include "FileName.h"
-#include "FileSearch.h"
-#include "FileUtil.h"
+#include "platform/FileName.h"
+#include "platform/FileSearch.h"
+#include "main/FileUtil.h"
 
 #include <QAbstractFileIconProvider>
 

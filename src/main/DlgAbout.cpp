@@ -1,9 +1,9 @@
-#include "DlgAbout.h"
+#include "main/DlgAbout.h"
 
 #include "ui_DlgAbout.h"
 
-#include "FrmHelp.h"
-#include "SysUtils.h"
+#include "main/FrmHelp.h"
+#include "platform/SysUtils.h"
 #include "Version.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
-#include "FileList.h"
+#include "main/FileList.h"
 
-#include "FileName.h"
-#include "Masks.h"
-#include "PrintConfig.h"
-#include "PrintDocument.h"
-#include "PrintOptions.h"
-#include "Strings.h"
-#include "SysUtils.h"
+#include "platform/FileName.h"
+#include "platform/Masks.h"
+#include "settings/PrintConfig.h"
+#include "engine/PrintDocument.h"
+#include "options/PrintOptions.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // the status texts, and turns the ticked (or selected) rows into a print document.
 // The main window binds it to its list view; the batch printer uses it bare.
 
-#include "FileUtil.h"
+#include "main/FileUtil.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "FileListModel.h"
+#include "main/FileListModel.h"
 
 #include <QMimeData>
 

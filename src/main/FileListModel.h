@@ -3,7 +3,7 @@
 // window's list (icons, small icons, list, details). Column 0 carries the file
 // name, the tick and the icon; the header shows the captions with the sort arrow.
 
-#include "FileList.h"
+#include "main/FileList.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>

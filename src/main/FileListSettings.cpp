@@ -1,8 +1,8 @@
-#include "FileListSettings.h"
+#include "main/FileListSettings.h"
 
-#include "ConfigMan.h"
-#include "FileName.h"
-#include "PrintOptions.h"
+#include "settings/ConfigMan.h"
+#include "platform/FileName.h"
+#include "options/PrintOptions.h"
 
 namespace {
 

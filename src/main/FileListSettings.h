@@ -4,7 +4,7 @@
 // NR) and its own section "FileList" of the settings file. The batch printer starts
 // from exactly the same place.
 
-#include "FileUtil.h"
+#include "main/FileUtil.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "FileUtil.h"
+#include "main/FileUtil.h"
 
-#include "FileName.h"
-#include "Masks.h"
-#include "Strings.h"
-#include "SysUtils.h"
+#include "platform/FileName.h"
+#include "platform/Masks.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 
 #include <QCollator>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // them. Nothing here knows a widget: the main window's list view and the batch
 // printer show and use the same rows.
 
-#include "FileSearch.h"
+#include "platform/FileSearch.h"
 
 #include <QString>
 #include <QStringList>

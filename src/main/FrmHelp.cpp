@@ -1,4 +1,4 @@
-#include "FrmHelp.h"
+#include "main/FrmHelp.h"
 
 #include <QFile>
 #include <QHBoxLayout>

@@ -1,17 +1,17 @@
-#include "FrmMain.h"
+#include "main/FrmMain.h"
 
 #include "ui_FrmMain.h"
 
-#include "DirTreeModel.h"
-#include "DlgAbout.h"
-#include "FileListModel.h"
-#include "FileName.h"
-#include "FrmHelp.h"
-#include "PrintConfig.h"
-#include "PrintOptions.h"
-#include "Strings.h"
-#include "SysUtils.h"
-#include "WaitCursor.h"
+#include "main/DirTreeModel.h"
+#include "main/DlgAbout.h"
+#include "main/FileListModel.h"
+#include "platform/FileName.h"
+#include "main/FrmHelp.h"
+#include "settings/PrintConfig.h"
+#include "options/PrintOptions.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
+#include "platform/WaitCursor.h"
 
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>

@@ -3,8 +3,8 @@
 // on the right, the filter box in the toolbar, three status panels below. It binds
 // the widgets to the file list (which holds all the logic) and to the commands.
 
-#include "FileList.h"
-#include "FileListSettings.h"
+#include "main/FileList.h"
+#include "main/FileListSettings.h"
 
 #include <QComboBox>
 #include <QListView>

@@ -1,15 +1,15 @@
 // The program entry: the application with its title and help file, then the main
 // window until it closes; or, with --print-to / --printer, the batch mode without
 // any window.
-#include "Application.h"
-#include "BatchPrint.h"
-#include "FileConv.h"
-#include "FileName.h"
-#include "Font.h"
-#include "FrmMain.h"
-#include "QtPrinter.h"
-#include "Strings.h"
-#include "SysUtils.h"
+#include "ui/Application.h"
+#include "main/BatchPrint.h"
+#include "conv/FileConv.h"
+#include "platform/FileName.h"
+#include "platform/Font.h"
+#include "main/FrmMain.h"
+#include "platform/QtPrinter.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,9 +1,9 @@
-#include "PrintOptions.h"
+#include "options/PrintOptions.h"
 
-#include "Codepage.h"
-#include "Printer.h"
-#include "Strings.h"
-#include "SysUtils.h"
+#include "platform/Codepage.h"
+#include "platform/Printer.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // Every setting that decides how a print document looks, and the lengths with
 // units in which margins, distances and rule widths are typed.
 
-#include "DeviceContext.h"
-#include "Font.h"
+#include "platform/DeviceContext.h"
+#include "platform/Font.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 // Loading and saving the print options: the settings file's section "Format" and
 // its four font sub-sections.
 
-#include "PrintOptions.h"
+#include "options/PrintOptions.h"
 
-#include "Codepage.h"
-#include "ConfigMan.h"
-#include "SysUtils.h"
+#include "platform/Codepage.h"
+#include "settings/ConfigMan.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // recording one for the preview. Coordinates are device pixels; text is CP932 bytes
 // drawn with its top-left corner at the given point.
 
-#include "Font.h"
+#include "platform/Font.h"
 
 #include <QColor>
 #include <QPoint>

@@ -2,7 +2,7 @@
 // The device context that the engine measures on: device caps by their GDI index
 // names, the selected font, text metrics and extents of CP932 bytes.
 
-#include "Font.h"
+#include "platform/Font.h"
 
 #include <QSize>
 

@@ -1,7 +1,7 @@
-#include "FakeDeviceContext.h"
+#include "platform/FakeDeviceContext.h"
 
-#include "Codepage.h"
-#include "SysUtils.h"
+#include "platform/Codepage.h"
+#include "platform/SysUtils.h"
 
 TFakeDeviceContext::TFakeDeviceContext(int dpi) {
   // A4: 210 x 297 mm.

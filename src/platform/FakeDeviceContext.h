@@ -4,7 +4,7 @@
 // MulDiv(Size, LOGPIXELSY, 72); a single byte is half of it wide, a two-byte
 // character all of it (a monospace font of square full-width cells).
 
-#include "DeviceContext.h"
+#include "platform/DeviceContext.h"
 
 #include <map>
 

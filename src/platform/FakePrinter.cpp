@@ -1,4 +1,4 @@
-#include "FakePrinter.h"
+#include "platform/FakePrinter.h"
 
 namespace {
 

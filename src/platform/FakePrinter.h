@@ -3,9 +3,9 @@
 // BeginDoc gives it a recording canvas that selects fonts on the context, as a
 // real printer's canvas does.
 
-#include "FakeDeviceContext.h"
-#include "Printer.h"
-#include "RecordingCanvas.h"
+#include "platform/FakeDeviceContext.h"
+#include "platform/Printer.h"
+#include "platform/RecordingCanvas.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "FileSearch.h"
+#include "platform/FileSearch.h"
 
-#include "FileName.h"
-#include "Masks.h"
+#include "platform/FileName.h"
+#include "platform/Masks.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "Font.h"
+#include "platform/Font.h"
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <QLocale>
 #include <QStringList>

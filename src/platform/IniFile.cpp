@@ -1,8 +1,8 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
-#include "Codepage.h"
-#include "Strings.h"
-#include "SysUtils.h"
+#include "platform/Codepage.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>

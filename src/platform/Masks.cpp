@@ -1,4 +1,4 @@
-#include "Masks.h"
+#include "platform/Masks.h"
 
 #include <QStringList>
 

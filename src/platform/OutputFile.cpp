@@ -1,8 +1,8 @@
-#include "OutputFile.h"
+#include "platform/OutputFile.h"
 
-#include "FileName.h"
-#include "Strings.h"
-#include "SysUtils.h"
+#include "platform/FileName.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 
 #include <QFile>
 

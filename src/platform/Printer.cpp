@@ -1,4 +1,4 @@
-#include "Printer.h"
+#include "platform/Printer.h"
 
 namespace {
 std::unique_ptr<TPrinter>& Current() {

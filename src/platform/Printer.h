@@ -2,7 +2,7 @@
 // The printer object: the current printer, its device context for measuring and,
 // during a print job, its canvas.
 
-#include "DeviceContext.h"
+#include "platform/DeviceContext.h"
 
 #include <QString>
 

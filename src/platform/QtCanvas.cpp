@@ -1,7 +1,7 @@
-#include "QtCanvas.h"
+#include "platform/QtCanvas.h"
 
-#include "Codepage.h"
-#include "DeviceContext.h"
+#include "platform/Codepage.h"
+#include "platform/DeviceContext.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

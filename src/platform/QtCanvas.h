@@ -2,7 +2,7 @@
 // A canvas over a QPainter: on the printer during a print job, or on a QPicture
 // that records a page for the preview.
 
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 #include <QFont>
 

@@ -1,7 +1,7 @@
-#include "QtDeviceContext.h"
+#include "platform/QtDeviceContext.h"
 
-#include "Codepage.h"
-#include "SysUtils.h"
+#include "platform/Codepage.h"
+#include "platform/SysUtils.h"
 
 #include <QPaintDevice>
 

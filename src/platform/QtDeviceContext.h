@@ -3,7 +3,7 @@
 // that device, with one cached advance per character and font, so that a width is
 // the same whether the text is measured whole or in parts.
 
-#include "DeviceContext.h"
+#include "platform/DeviceContext.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
-#include "QtPrinter.h"
+#include "platform/QtPrinter.h"
 
-#include "OutputFile.h"
-#include "QtCanvas.h"
-#include "Strings.h"
-#include "SysUtils.h"
+#include "platform/OutputFile.h"
+#include "platform/QtCanvas.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 
 #include <QPageLayout>
 #include <QPdfWriter>

@@ -3,8 +3,8 @@
 // printer, which writes through a device of its own so that a failed write ends
 // the job with the file's name and the system's reason.
 
-#include "Printer.h"
-#include "QtDeviceContext.h"
+#include "platform/Printer.h"
+#include "platform/QtDeviceContext.h"
 
 #include <QPainter>
 #include <QPrinter>

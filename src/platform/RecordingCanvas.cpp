@@ -1,6 +1,6 @@
-#include "RecordingCanvas.h"
+#include "platform/RecordingCanvas.h"
 
-#include "Codepage.h"
+#include "platform/Codepage.h"
 
 TCanvasOp TRecordingCanvas::Make(TCanvasOp::TKind kind) const {
   TCanvasOp op{kind};

@@ -2,7 +2,7 @@
 // A canvas that keeps a list of what was drawn where, for tests and for
 // inspecting a page without a device.
 
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // date patterns come from the settings file, so every path here must survive any
 // text: output is built character by character, never through printf.
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <QLocale>
 

@@ -2,8 +2,8 @@
 // Short-lived access to one section of the settings file in one direction, with the
 // value encodings that every part keeping settings shares.
 
-#include "Font.h"
-#include "IniFile.h"
+#include "platform/Font.h"
+#include "platform/IniFile.h"
 
 #include <QRect>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "PrintConfig.h"
+#include "settings/PrintConfig.h"
 
-#include "FileConv.h"
+#include "conv/FileConv.h"
 
 // ---- TTrimmedStringList ----
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ConfigMan.h"
+#include "settings/ConfigMan.h"
 
 // A string list that drops its empty entries whenever a whole list is assigned to
 // it (a multi-line text box hands over its empty lines too). Entries of blanks stay.

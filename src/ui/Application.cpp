@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "ui/Application.h"
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <QMessageBox>
 

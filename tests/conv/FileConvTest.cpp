@@ -1,9 +1,9 @@
 // The converter registry with the kit beside the program, without it, and with a
 // library of that name that lacks the kit's procedures.
 
-#include "FileConv.h"
+#include "conv/FileConv.h"
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 #include "TestUtil.h"
 
 #include <QCoreApplication>

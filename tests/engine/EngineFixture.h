@@ -3,9 +3,9 @@
 // bytes 5 pixels wide, double-byte characters 10, rows 10 pixels high. The options
 // default to a body 100 pixels wide and 10 rows high, without header or footer.
 
-#include "FakePrinter.h"
-#include "FileMan.h"
-#include "PrintDocument.h"
+#include "platform/FakePrinter.h"
+#include "engine/FileMan.h"
+#include "engine/PrintDocument.h"
 #include "TestUtil.h"
 
 #include <QTemporaryDir>
@@ -17,13 +17,11 @@
 class EngineTest : public ::testing::Test {
 protected:
   EngineTest() {
-    FOldPrinter = SetPrinter(std::make_unique<TFakePrinter>(72));
-    printer = static_cast<TFakePrinter*>(Printer());
+    printer = static_cast<TFakePrinter*>(&FPrinter.Get());
     options.SetDefaultFonts();
     options.PrintFlags = TPrintFlags{};
     SetBody(100, 10);
   }
-  ~EngineTest() override { SetPrinter(std::move(FOldPrinter)); }
 
   // A body of the given width in pixels and height in rows, at the top left.
   void SetBody(int width, int rows) {
@@ -70,10 +68,11 @@ protected:
     return {first, last};
   }
 
+private:
+  TScopedPrinter FPrinter{std::make_unique<TFakePrinter>(72)};
+
+protected:
   QTemporaryDir dir;
   TPrintOptions options;
   TFakePrinter* printer = nullptr;
-
-private:
-  std::unique_ptr<TPrinter> FOldPrinter;
 };

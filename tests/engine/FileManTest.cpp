@@ -1,10 +1,10 @@
 // The text file store on real files: the scan into sections and lines, reading lines
 // back through the converter, the layout's rows, and files that go wrong.
 
-#include "FileMan.h"
+#include "engine/FileMan.h"
 
-#include "FileConv.h"
-#include "SysUtils.h"
+#include "conv/FileConv.h"
+#include "platform/SysUtils.h"
 #include "TestUtil.h"
 
 #include <QFile>

@@ -3,11 +3,11 @@
 // loop for ages or print black bars.
 #include "EngineFixture.h"
 
-#include "PrintJob.h"
-#include "QtPrinter.h"
-#include "RecordingCanvas.h"
-#include "Strings.h"
-#include "SysUtils.h"
+#include "engine/PrintJob.h"
+#include "platform/QtPrinter.h"
+#include "platform/RecordingCanvas.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 
 #include <functional>
 
@@ -136,7 +136,7 @@ TEST_F(HostileOptionsTest, ADottedRuleOfAnyWidthHasFewDashes) {
 
 TEST(HostileFontSize, AFontTooLargeForTheBodyIsRefusedOnARealPrinter) {
   QTemporaryDir dir;
-  auto old = SetPrinter(TQtPrinter::CreatePdfPrinter(dir.filePath("huge.pdf"), 600));
+  TScopedPrinter printer(TQtPrinter::CreatePdfPrinter(dir.filePath("huge.pdf"), 600));
   TPrintOptions options;
   options.SetDefaultFonts();
   TFont font = *options.GetFont(BodyFont);
@@ -148,10 +148,9 @@ TEST(HostileFontSize, AFontTooLargeForTheBodyIsRefusedOnARealPrinter) {
   doc.SetOptions(options);
   doc.AddFile(text);
   try {
-    PrintPages(doc, *Printer(), QStringLiteral("huge"));
+    PrintPages(doc, printer.Get(), QStringLiteral("huge"));
     ADD_FAILURE() << "printed black bars";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), Str::FontTooLarge());
   }
-  SetPrinter(std::move(old));
 }

@@ -1,8 +1,8 @@
 #include "EngineFixture.h"
 
-#include "FileMan.h"
-#include "Strings.h"
-#include "SysUtils.h"
+#include "engine/FileMan.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 
 #include <QGuiApplication>
 

@@ -1,5 +1,5 @@
-#include "FakeDeviceContext.h"
-#include "PrintDocument.h"
+#include "platform/FakeDeviceContext.h"
+#include "engine/PrintDocument.h"
 #include "TestUtil.h"
 
 #include <gtest/gtest.h>

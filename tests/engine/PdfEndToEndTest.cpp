@@ -1,8 +1,8 @@
 // Lays out the fixture files and prints them through a real PDF printer, then reads
 // the PDF back as a user would see it.
-#include "PrintDocument.h"
-#include "PrintJob.h"
-#include "QtPrinter.h"
+#include "engine/PrintDocument.h"
+#include "engine/PrintJob.h"
+#include "platform/QtPrinter.h"
 #include "TestUtil.h"
 
 #include <QDir>
@@ -12,24 +12,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QString RunTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  p.waitForFinished(60000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-} // namespace
-
 TEST(PdfEndToEnd, PrintsEveryPageWithHeadersNumbersAndText) {
   QTemporaryDir tmp;
   // TESS_PDF_OUT keeps the PDF for a look at the pages.
   const QString keep = qEnvironmentVariable("TESS_PDF_OUT");
   const QString pdf = keep.isEmpty() ? tmp.filePath("doc.pdf") : keep;
-  auto old = SetPrinter(TQtPrinter::CreatePdfPrinter(pdf, 600));
-
   TPrintOptions options;
   options.SetDefaultFonts();
   options.PrintFlags = TPrintFlags{PrintPageNumber, PrintFileName, PrintFileHeader, PrintLineNumber};
@@ -42,19 +29,19 @@ TEST(PdfEndToEnd, PrintsEveryPageWithHeadersNumbersAndText) {
   doc.SetOptions(options);
   for (const char* name : {"japanese.txt", "tabs.txt", "long.txt"})
     doc.AddFile(FixturePath(QString("print/") + name));
+  TScopedPrinter printer(TQtPrinter::CreatePdfPrinter(pdf, 600));
   const int pages = doc.PageCount();
   EXPECT_EQ(pages, 2); // the form feed in japanese.txt starts page 2
   std::vector<int> seen;
-  ASSERT_TRUE(PrintPages(doc, *Printer(), "Tessaline", [&](int page, int total) {
+  ASSERT_TRUE(PrintPages(doc, printer.Get(), "Tessaline", [&](int page, int total) {
     seen.push_back(page);
     EXPECT_EQ(total, pages);
     return true;
   }));
   EXPECT_EQ(seen, (std::vector<int>{1, 2}));
-  SetPrinter(std::move(old));
 
   EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+2\\b")));
-  const QString text = RunTool("pdftotext", {"-layout", pdf, "-"});
+  const QString text = PdfText(pdf, true);
   const QStringList pageTexts = text.split('\f');
   ASSERT_GE(pageTexts.size(), 2);
   EXPECT_TRUE(pageTexts[0].contains(QString::fromUtf8("日本語のテキストです。"))) << text.toStdString();

@@ -1,8 +1,8 @@
 // A page recorded on a QPicture, as the preview records it, replays at any zoom
 // exactly as the page drawn directly at that zoom.
-#include "PrintDocument.h"
-#include "QtCanvas.h"
-#include "QtPrinter.h"
+#include "engine/PrintDocument.h"
+#include "platform/QtCanvas.h"
+#include "platform/QtPrinter.h"
 #include "TestUtil.h"
 
 #include <QImage>
@@ -24,7 +24,7 @@ QImage Blank(QSize size) {
 
 TEST(PictureCanvas, RecordedPageReplaysLikeDirectDrawing) {
   QTemporaryDir tmp;
-  auto old = SetPrinter(TQtPrinter::CreatePdfPrinter(tmp.filePath("m.pdf"), 600));
+  TScopedPrinter printer(TQtPrinter::CreatePdfPrinter(tmp.filePath("m.pdf"), 600));
   TPrintOptions options;
   options.SetDefaultFonts();
   options.PrintFlags = TPrintFlags{PrintPageNumber, PrintFileName, PrintFileHeader, PrintLineNumber};
@@ -43,7 +43,7 @@ TEST(PictureCanvas, RecordedPageReplaysLikeDirectDrawing) {
     TQtCanvas canvas(p);
     doc.DrawPage(1, canvas);
   }
-  const TDeviceContext& dc = Printer()->Handle();
+  const TDeviceContext& dc = printer.Get().Handle();
   const QSize page(dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
   for (double zoom : {0.1, 0.25}) {
     SCOPED_TRACE(zoom);
@@ -72,5 +72,4 @@ TEST(PictureCanvas, RecordedPageReplaysLikeDirectDrawing) {
         dark += qGray(replayed.pixel(x, y)) < 128;
     EXPECT_GT(dark, 500);
   }
-  SetPrinter(std::move(old));
 }

@@ -1,9 +1,9 @@
 #include "EngineFixture.h"
 
-#include "Codepage.h"
-#include "FileMan.h"
-#include "PrintJob.h"
-#include "SysUtils.h"
+#include "platform/Codepage.h"
+#include "engine/FileMan.h"
+#include "engine/PrintJob.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 
@@ -165,8 +165,8 @@ TEST_F(RenderTest, NulEndsTheDrawnTextButNotTheMeasuredRow) {
 }
 
 TEST_F(RenderTest, DottedRulesOnPaperAreDashedBands) {
-  auto old = SetPrinter(std::make_unique<TFakePrinter>(600));
-  auto* paper = static_cast<TFakePrinter*>(Printer());
+  TScopedPrinter scoped(std::make_unique<TFakePrinter>(600));
+  auto* paper = static_cast<TFakePrinter*>(&scoped.Get());
   options.Distribution = dsDotted;
   for (const TMarginSide side : AllMarginSides)
     options.SetMargin(side, {1, luInch});
@@ -187,7 +187,6 @@ TEST_F(RenderTest, DottedRulesOnPaperAreDashedBands) {
   }
   EXPECT_LE(dashes.back().X2, doc->BodyRight());
   EXPECT_EQ(dashes.back().X2, std::min(dashes.back().X1 + 24, doc->BodyRight()));
-  SetPrinter(std::move(old));
 }
 
 namespace {
@@ -210,12 +209,11 @@ TEST_F(RenderTest, PrintJobEndsWithThePagesBeforeAnErrorOrStopsWhenAborted) {
   EXPECT_FALSE(printer->Printing());
   EXPECT_EQ(seen, 2);
 
-  auto saved = SetPrinter(std::make_unique<TJammingPrinter>(72));
-  auto* jamming = static_cast<TJammingPrinter*>(Printer());
+  TScopedPrinter scoped(std::make_unique<TJammingPrinter>(72));
+  auto* jamming = static_cast<TJammingPrinter*>(&scoped.Get());
   auto doc2 = Doc({Lines("b", 25)});
   EXPECT_THROW(PrintPages(*doc2, *jamming, "t"), EPrinter);
   EXPECT_FALSE(jamming->Aborted()); // ended, so page 1 comes out
   ASSERT_EQ(jamming->Pages.size(), 1u);
   EXPECT_FALSE(jamming->Pages[0].empty());
-  SetPrinter(std::move(saved));
 }

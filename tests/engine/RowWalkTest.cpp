@@ -2,9 +2,9 @@
 // and a page inside a long line costs its own rows, not the rows before it.
 #include "EngineFixture.h"
 
-#include "FakeDeviceContext.h"
-#include "RecordingCanvas.h"
-#include "RowBreaker.h"
+#include "platform/FakeDeviceContext.h"
+#include "platform/RecordingCanvas.h"
+#include "engine/RowBreaker.h"
 
 #include <map>
 

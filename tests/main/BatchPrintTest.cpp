@@ -1,12 +1,12 @@
-#include "BatchOutput.h"
-#include "BatchPrint.h"
-#include "FileName.h"
+#include "main/BatchOutput.h"
+#include "main/BatchPrint.h"
+#include "platform/FileName.h"
 #include "FileSizeLimit.h"
-#include "FileTree.h"
-#include "IniFile.h"
-#include "Printer.h"
-#include "QtPrinter.h"
-#include "SysUtils.h"
+#include "TestUtil.h"
+#include "platform/IniFile.h"
+#include "platform/Printer.h"
+#include "platform/QtPrinter.h"
+#include "platform/SysUtils.h"
 #include "TestUtil.h"
 
 #include <QCoreApplication>
@@ -44,14 +44,6 @@ void MakeTree(const TFileTree& tree) {
 // Conversion on, automatic detection; sorted by name, grouped by location.
 const char* const Settings = "[JConvert]\nDllIndex=1\nConvType=0\n[FileList]\nSortColumn=0\nSortGrouped=1\n";
 
-QString PdfText(const QString& pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"),
-          {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-  if (!p.waitForFinished(60000)) return {};
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 void ExpectInOrder(const QString& text, const QStringList& parts) {
   qsizetype at = -1;
   for (const QString& part : parts) {
@@ -65,31 +57,24 @@ class BatchPrintTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "no pdftotext";
-    FormerIni = IniFileName();
-    SetIniFileName(Ini.filePath("Tessaline.ini"));
-    WriteBytes(Ini.filePath("Tessaline.ini"), Settings);
-    MakeTree(Tree);
+    WriteBytes(FIni.filePath("Tessaline.ini"), Settings);
+    MakeTree(FTree);
   }
-  void TearDown() override {
-    SetPrinter(nullptr);
-    SetIniFileName(FormerIni);
-  }
-  QTemporaryDir Ini;
-  QString FormerIni;
-  TFileTree Tree;
+  QTemporaryDir FIni;
+  TScopedIniFile FIniFile{FIni.filePath("Tessaline.ini")};
+  TFileTree FTree;
 };
 
 } // namespace
 
 TEST_F(BatchPrintTest, PrintsTheTickedFilesInListOrderToPdf) {
-  const QString pdf = Ini.filePath("out.pdf");
-  auto owned = TQtPrinter::CreatePdfPrinter(pdf, 600);
-  TPrinter& printer = *owned;
-  SetPrinter(std::move(owned));
+  const QString pdf = FIni.filePath("out.pdf");
+  TScopedPrinter scoped(TQtPrinter::CreatePdfPrinter(pdf, 600));
+  TPrinter& printer = scoped.Get();
   TBatchPrint batch;
   QStringList lines;
   batch.Report = [&](const QString& line, bool) { lines << line; };
-  const TBatchResult result = batch.Run(TStartupArgs({Tree.Path(), "*.txt", "/R"}), printer);
+  const TBatchResult result = batch.Run(TStartupArgs({FTree.Path(), "*.txt", "/R"}), printer);
   EXPECT_EQ(result.Pages, 4); // every file begins a page
   EXPECT_EQ(lines.first(), "ファイル: 5個のうち4個を表示  印刷対象: 4個");
   EXPECT_TRUE(lines.contains("ページ 4 / 4"));
@@ -105,12 +90,11 @@ TEST_F(BatchPrintTest, PrintsTheTickedFilesInListOrderToPdf) {
 }
 
 TEST_F(BatchPrintTest, NothingToPrintIsAnError) {
-  auto owned = TQtPrinter::CreatePdfPrinter(Ini.filePath("none.pdf"), 600);
-  TPrinter& printer = *owned;
-  SetPrinter(std::move(owned));
+  TScopedPrinter scoped(TQtPrinter::CreatePdfPrinter(FIni.filePath("none.pdf"), 600));
+  TPrinter& printer = scoped.Get();
   TBatchPrint batch;
   try {
-    batch.Run(TStartupArgs({Tree.Path(), "*.none"}), printer);
+    batch.Run(TStartupArgs({FTree.Path(), "*.none"}), printer);
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "印刷するファイルがありません");
@@ -155,14 +139,14 @@ TEST_F(BatchPrintTest, TheProgramPrintsHeadless) {
   };
   const QString pdf = config.filePath("out.pdf");
   QString err;
-  EXPECT_EQ(run({"--print-to=" + pdf, Tree.Path() + "/*.txt", "-R"}, err), 0) << err.toStdString();
+  EXPECT_EQ(run({"--print-to=" + pdf, FTree.Path() + "/*.txt", "-R"}, err), 0) << err.toStdString();
   EXPECT_TRUE(err.contains("ページ 4 / 4")) << err.toStdString();
   ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "ISO-2022-JPの本文です",
                                "EUC-JPの本文です"});
 
-  EXPECT_EQ(run({"--print-to=" + pdf, Tree.Path(), "*.none"}, err), 1);
+  EXPECT_EQ(run({"--print-to=" + pdf, FTree.Path(), "*.none"}, err), 1);
   EXPECT_EQ(err, "ファイル: 3個のうち0個を表示  印刷対象: 0個\nTessaline: 印刷するファイルがありません\n");
-  EXPECT_EQ(run({"--printer=NoSuchQueue", Tree.Path()}, err), 1);
+  EXPECT_EQ(run({"--printer=NoSuchQueue", FTree.Path()}, err), 1);
   EXPECT_EQ(err, "Tessaline: NoSuchQueue: プリンタが見つかりません\n");
 }
 
@@ -195,23 +179,23 @@ template <typename F> QString ErrorOf(F fn) {
 } // namespace
 
 TEST_F(BatchPrintTest, PrintsIntoTheTargetAndLeavesNothingElseBehind) {
-  const QString pdf = Tree.Abs("out.pdf");
+  const QString pdf = FTree.Abs("out.pdf");
   TBatchPrint batch;
-  const TBatchResult r = batch.RunToPdf(TStartupArgs({Tree.Path(), "*.txt", "-R"}), pdf, MakePdfPrinter);
+  const TBatchResult r = batch.RunToPdf(TStartupArgs({FTree.Path(), "*.txt", "-R"}), pdf, MakePdfPrinter);
   EXPECT_EQ(r.Files, 4);
   EXPECT_EQ(r.Pages, 4);
   EXPECT_TRUE(r.Complete());
   EXPECT_TRUE(IsCompletePdf(pdf));
   ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "ISO-2022-JPの本文です",
                                "EUC-JPの本文です"});
-  EXPECT_EQ(EntriesOf(Tree.Path()),
+  EXPECT_EQ(EntriesOf(FTree.Path()),
             QStringList({"a", "b", "out.pdf", "sjis.txt", "skip.log", "日本語名.txt"}));
 }
 
 // Any error after the PDF has begun leaves the older file as it was, and no
 // temporary file.
 TEST_F(BatchPrintTest, AFailedJobKeepsTheOlderFile) {
-  const QString pdf = Tree.Abs("out.pdf");
+  const QString pdf = FTree.Abs("out.pdf");
   const std::string older = "%PDF-1.4 an older, good file\n";
   struct TCase {
     const char* Name;
@@ -223,16 +207,16 @@ TEST_F(BatchPrintTest, AFailedJobKeepsTheOlderFile) {
       // A file that goes away while the job runs.
       {"deleted",
        [&](const QString& line) {
-         if (line == "ページ 2 / 4") QFile::remove(Tree.Abs("b/euc.txt"));
+         if (line == "ページ 2 / 4") QFile::remove(FTree.Abs("b/euc.txt"));
        },
-       0, "ファイル " + Tree.Abs("b/euc.txt") + " は開けません"},
+       0, "ファイル " + FTree.Abs("b/euc.txt") + " は開けません"},
       // The disk fills up after the first few kilobytes.
       {"full", {}, 6000, "(File too large)"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     WriteBytes(pdf, older);
-    MakeTree(Tree);
+    MakeTree(FTree);
     TBatchPrint batch;
     batch.Report = [&](const QString& line, bool) {
       if (c.OnReport) c.OnReport(line);
@@ -240,12 +224,12 @@ TEST_F(BatchPrintTest, AFailedJobKeepsTheOlderFile) {
     const QString message = ErrorOf([&] {
       std::optional<TFileSizeLimit> limit;
       if (c.Limit > 0) limit.emplace(c.Limit);
-      batch.RunToPdf(TStartupArgs({Tree.Path(), "*.txt", "-R"}), pdf, MakePdfPrinter);
+      batch.RunToPdf(TStartupArgs({FTree.Path(), "*.txt", "-R"}), pdf, MakePdfPrinter);
     });
     EXPECT_TRUE(message.contains(c.Message)) << message.toStdString();
     if (c.Limit > 0) EXPECT_TRUE(message.contains(pdf)) << message.toStdString();
     EXPECT_EQ(ReadBytes(pdf), older);
-    EXPECT_EQ(EntriesOf(Tree.Path()),
+    EXPECT_EQ(EntriesOf(FTree.Path()),
               QStringList({"a", "b", "out.pdf", "sjis.txt", "skip.log", "日本語名.txt"}));
   }
 }
@@ -253,45 +237,45 @@ TEST_F(BatchPrintTest, AFailedJobKeepsTheOlderFile) {
 TEST_F(BatchPrintTest, TheTargetIsNeverOneOfItsInputs) {
   // Listed by a wildcard: left out of the listing, so that a rerun does not print
   // the previous PDF as text.
-  const QString pdf = Tree.Abs("out.pdf");
+  const QString pdf = FTree.Abs("out.pdf");
   for (int run = 1; run <= 2; ++run) {
     TBatchPrint batch;
     QStringList lines;
     batch.Report = [&](const QString& line, bool) { lines << line; };
-    const TBatchResult r = batch.RunToPdf(TStartupArgs({Tree.Path(), "*"}), pdf, MakePdfPrinter);
+    const TBatchResult r = batch.RunToPdf(TStartupArgs({FTree.Path(), "*"}), pdf, MakePdfPrinter);
     EXPECT_EQ(r.Files, 3) << "run " << run;
     EXPECT_EQ(lines.first(), "ファイル: 3個  印刷対象: 3個") << "run " << run;
     EXPECT_FALSE(PdfText(pdf).contains("%PDF")) << "run " << run;
   }
   // Reached through a link of another name, too.
-  ASSERT_TRUE(QFile::link(Tree.Abs("sjis.txt"), Tree.Abs("link.pdf")));
+  ASSERT_TRUE(QFile::link(FTree.Abs("sjis.txt"), FTree.Abs("link.pdf")));
   TBatchPrint batch;
-  EXPECT_EQ(batch.RunToPdf(TStartupArgs({Tree.Path(), "*.txt"}), Tree.Abs("link.pdf"), MakePdfPrinter).Files,
-            1);
-  EXPECT_TRUE(QFileInfo(Tree.Abs("link.pdf")).isSymLink());
-  EXPECT_TRUE(IsCompletePdf(Tree.Abs("sjis.txt")));
+  EXPECT_EQ(
+      batch.RunToPdf(TStartupArgs({FTree.Path(), "*.txt"}), FTree.Abs("link.pdf"), MakePdfPrinter).Files, 1);
+  EXPECT_TRUE(QFileInfo(FTree.Abs("link.pdf")).isSymLink());
+  EXPECT_TRUE(IsCompletePdf(FTree.Abs("sjis.txt")));
 }
 
 TEST_F(BatchPrintTest, ATargetNamedAsAnInputIsRefusedBeforeAnythingIsWritten) {
   const std::string big = Sjis("大きなファイル\n");
-  for (const QStringList& args : {QStringList{Tree.Path(), "big.txt"}, QStringList{Tree.Abs("big.txt")},
-                                  QStringList{Tree.Path(), "*.log;BIG.TXT"}}) {
+  for (const QStringList& args : {QStringList{FTree.Path(), "big.txt"}, QStringList{FTree.Abs("big.txt")},
+                                  QStringList{FTree.Path(), "*.log;BIG.TXT"}}) {
     SCOPED_TRACE(args.join(' ').toStdString());
-    WriteBytes(Tree.Abs("big.txt"), big);
+    WriteBytes(FTree.Abs("big.txt"), big);
     TBatchPrint batch;
     const QString message =
-        ErrorOf([&] { batch.RunToPdf(TStartupArgs(args), Tree.Abs("big.txt"), MakePdfPrinter); });
-    EXPECT_EQ(message, "出力先 " + Tree.Abs("big.txt") +
+        ErrorOf([&] { batch.RunToPdf(TStartupArgs(args), FTree.Abs("big.txt"), MakePdfPrinter); });
+    EXPECT_EQ(message, "出力先 " + FTree.Abs("big.txt") +
                            " は印刷するファイルの一つです。別の出力先を指定してください");
-    EXPECT_EQ(ReadBytes(Tree.Abs("big.txt")), big);
-    EXPECT_EQ(EntriesOf(Tree.Path()),
+    EXPECT_EQ(ReadBytes(FTree.Abs("big.txt")), big);
+    EXPECT_EQ(EntriesOf(FTree.Path()),
               QStringList({"a", "b", "big.txt", "sjis.txt", "skip.log", "日本語名.txt"}));
   }
 }
 
 // The window falls back to the working directory; a printout must not.
 TEST_F(BatchPrintTest, ADirectoryThatIsNotThereIsAnError) {
-  const QString missing = Tree.Abs("gone");
+  const QString missing = FTree.Abs("gone");
   struct TCase {
     QStringList Args;
     const char* Ini; // a key of the settings file's section FileList
@@ -300,17 +284,17 @@ TEST_F(BatchPrintTest, ADirectoryThatIsNotThereIsAnError) {
   const TCase cases[] = {
       {{missing, "*"}, "", "ディレクトリ " + missing + " は開けません (No such file or directory)"},
       {{missing + "/*.txt"}, "", "ディレクトリ " + missing + " は開けません (No such file or directory)"},
-      {{Tree.Abs("sjis.txt"), "*"},
+      {{FTree.Abs("sjis.txt"), "*"},
        "",
-       "ディレクトリ " + Tree.Abs("sjis.txt") + " は開けません (Not a directory)"},
+       "ディレクトリ " + FTree.Abs("sjis.txt") + " は開けません (Not a directory)"},
       {{}, "LastDirectory=", "ディレクトリ " + missing + " は開けません (No such file or directory)"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args.join(' ').toStdString());
-    WriteBytes(Ini.filePath("Tessaline.ini"),
+    WriteBytes(FIni.filePath("Tessaline.ini"),
                std::string(Settings) + (*c.Ini ? std::string(c.Ini) + missing.toStdString() + "\n" : ""));
     TBatchPrint batch;
-    const QString pdf = Ini.filePath("out.pdf");
+    const QString pdf = FIni.filePath("out.pdf");
     EXPECT_EQ(ErrorOf([&] { batch.RunToPdf(TStartupArgs(c.Args), pdf, MakePdfPrinter); }), c.Message);
     EXPECT_FALSE(QFileInfo::exists(pdf));
   }
@@ -318,12 +302,12 @@ TEST_F(BatchPrintTest, ADirectoryThatIsNotThereIsAnError) {
 
 // The listing limit keeps the window responsive; a printout is never cut short.
 TEST_F(BatchPrintTest, PrintsEveryFileBeyondTheListingLimit) {
-  WriteBytes(Ini.filePath("Tessaline.ini"), std::string(Settings) + "[Config]\nMaxFiles=2\n");
+  WriteBytes(FIni.filePath("Tessaline.ini"), std::string(Settings) + "[Config]\nMaxFiles=2\n");
   TBatchPrint batch;
   QStringList lines;
   batch.Report = [&](const QString& line, bool) { lines << line; };
   const TBatchResult r =
-      batch.RunToPdf(TStartupArgs({Tree.Path(), "*.txt", "-R"}), Ini.filePath("out.pdf"), MakePdfPrinter);
+      batch.RunToPdf(TStartupArgs({FTree.Path(), "*.txt", "-R"}), FIni.filePath("out.pdf"), MakePdfPrinter);
   EXPECT_EQ(r.Files, 4);
   EXPECT_EQ(lines.first(), "ファイル: 5個のうち4個を表示  印刷対象: 4個");
 }
@@ -331,19 +315,19 @@ TEST_F(BatchPrintTest, PrintsEveryFileBeyondTheListingLimit) {
 // A file that cannot be read is reported with its reason and left out; the rest
 // is printed and the result says that the job is not complete.
 TEST_F(BatchPrintTest, AnUnreadableFileIsReportedAndTheRestPrinted) {
-  const QString pdf = Ini.filePath("out.pdf");
+  const QString pdf = FIni.filePath("out.pdf");
   TBatchPrint batch;
   QStringList lines;
   batch.Report = [&](const QString& line, bool) {
     // Gone between the listing and the reading.
-    if (lines.isEmpty()) QFile::remove(Tree.Abs("a/jis.txt"));
+    if (lines.isEmpty()) QFile::remove(FTree.Abs("a/jis.txt"));
     lines << line;
   };
-  const TBatchResult r = batch.RunToPdf(TStartupArgs({Tree.Path(), "*.txt", "-R"}), pdf, MakePdfPrinter);
+  const TBatchResult r = batch.RunToPdf(TStartupArgs({FTree.Path(), "*.txt", "-R"}), pdf, MakePdfPrinter);
   EXPECT_EQ(r.Files, 3);
   EXPECT_EQ(r.UnreadableFiles, 1);
   EXPECT_FALSE(r.Complete());
-  EXPECT_EQ(lines.at(1), "ファイル " + Tree.Abs("a/jis.txt") + " は開けません (No such file or directory)");
+  EXPECT_EQ(lines.at(1), "ファイル " + FTree.Abs("a/jis.txt") + " は開けません (No such file or directory)");
   EXPECT_EQ(lines.last(), "開けなかった1個のファイルは印刷していません");
   ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "EUC-JPの本文です"});
 }
@@ -471,26 +455,26 @@ bool PermissionsStop(const QString& program, const QStringList& args) {
 TEST_F(BatchPrintTest, TheProgramsErrorsNameThePathAndTheReason) {
   if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
   const TProgram program;
-  WriteBytes(Tree.Abs("big.txt"), "big\n");
-  const QString esc = Tree.Abs(QString::fromUtf8("gone\x1b[2J\r"));
+  WriteBytes(FTree.Abs("big.txt"), "big\n");
+  const QString esc = FTree.Abs(QString::fromUtf8("gone\x1b[2J\r"));
   struct TCase {
     QStringList Args;
     QString LastLine;
   };
   const TCase cases[] = {
       // A device takes the finished PDF, and fails to.
-      {{"--print-to=/dev/full", Tree.Path(), "*.txt"},
+      {{"--print-to=/dev/full", FTree.Path(), "*.txt"},
        "Tessaline: 印刷を完了できません: /dev/full (No space left on device)"},
-      {{"--print-to=" + Tree.Abs("no/such/out.pdf"), Tree.Path(), "*.txt"},
-       "Tessaline: 印刷を開始できません: " + Tree.Abs("no/such/out.pdf") + " (No such file or directory)"},
-      {{"--print-to=" + Tree.Abs("out.pdf"), Tree.Abs("gone"), "*"},
-       "Tessaline: ディレクトリ " + Tree.Abs("gone") + " は開けません (No such file or directory)"},
-      {{"--print-to=" + Tree.Abs("big.txt"), Tree.Path(), "big.txt"},
-       "Tessaline: 出力先 " + Tree.Abs("big.txt") +
+      {{"--print-to=" + FTree.Abs("no/such/out.pdf"), FTree.Path(), "*.txt"},
+       "Tessaline: 印刷を開始できません: " + FTree.Abs("no/such/out.pdf") + " (No such file or directory)"},
+      {{"--print-to=" + FTree.Abs("out.pdf"), FTree.Abs("gone"), "*"},
+       "Tessaline: ディレクトリ " + FTree.Abs("gone") + " は開けません (No such file or directory)"},
+      {{"--print-to=" + FTree.Abs("big.txt"), FTree.Path(), "big.txt"},
+       "Tessaline: 出力先 " + FTree.Abs("big.txt") +
            " は印刷するファイルの一つです。別の出力先を指定してください"},
       // Control characters of a name are shown, never sent to the terminal.
-      {{"--print-to=" + Tree.Abs("out.pdf"), esc, "*"},
-       "Tessaline: ディレクトリ " + Tree.Abs("gone\\x1b[2J\\r") +
+      {{"--print-to=" + FTree.Abs("out.pdf"), esc, "*"},
+       "Tessaline: ディレクトリ " + FTree.Abs("gone\\x1b[2J\\r") +
            " は開けません (No such file or directory)"},
   };
   for (const TCase& c : cases) {
@@ -499,8 +483,8 @@ TEST_F(BatchPrintTest, TheProgramsErrorsNameThePathAndTheReason) {
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Err.split('\n', Qt::SkipEmptyParts).last(), c.LastLine) << r.Err.toStdString();
     EXPECT_FALSE(r.Err.contains(QChar(0x1b)));
-    EXPECT_EQ(ReadBytes(Tree.Abs("big.txt")), "big\n");
-    EXPECT_FALSE(QFileInfo::exists(Tree.Abs("out.pdf")));
+    EXPECT_EQ(ReadBytes(FTree.Abs("big.txt")), "big\n");
+    EXPECT_FALSE(QFileInfo::exists(FTree.Abs("out.pdf")));
   }
 }
 
@@ -509,15 +493,15 @@ TEST_F(BatchPrintTest, TheProgramsErrorsNameThePathAndTheReason) {
 TEST_F(BatchPrintTest, TheProgramKeepsTheOlderFileWhenTheDiskFillsUp) {
   if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
   const TProgram program;
-  const QString pdf = Tree.Abs("out.pdf");
+  const QString pdf = FTree.Abs("out.pdf");
   WriteBytes(pdf, "%PDF-1.4 an older, good file\n");
   const TProgramRun r =
-      program.Run({"--print-to=" + pdf, Tree.Path(), "*.txt", "-R"}, [] { TFileSizeLimit::InChild(8192); });
+      program.Run({"--print-to=" + pdf, FTree.Path(), "*.txt", "-R"}, [] { TFileSizeLimit::InChild(8192); });
   EXPECT_EQ(r.Code, 1);
   EXPECT_TRUE(r.Err.contains(pdf + " (File too large)")) << r.Err.toStdString();
   EXPECT_FALSE(r.Err.contains("印刷が終了しました")) << r.Err.toStdString();
   EXPECT_EQ(ReadBytes(pdf), "%PDF-1.4 an older, good file\n");
-  EXPECT_EQ(EntriesOf(Tree.Path()),
+  EXPECT_EQ(EntriesOf(FTree.Path()),
             QStringList({"a", "b", "out.pdf", "sjis.txt", "skip.log", "日本語名.txt"}));
 }
 
@@ -525,9 +509,9 @@ TEST_F(BatchPrintTest, TheProgramKeepsTheOlderFileWhenTheDiskFillsUp) {
 TEST_F(BatchPrintTest, TheProgramWritesToStandardOutput) {
   if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
   const TProgram program;
-  const TProgramRun r = program.Run({"--print-to=/dev/stdout", Tree.Path(), "*.txt", "-R"});
+  const TProgramRun r = program.Run({"--print-to=/dev/stdout", FTree.Path(), "*.txt", "-R"});
   EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
-  const QString pdf = Ini.filePath("stdout.pdf");
+  const QString pdf = FIni.filePath("stdout.pdf");
   WriteBytes(pdf, r.Out.toStdString());
   EXPECT_TRUE(IsCompletePdf(pdf));
   ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "ISO-2022-JPの本文です",
@@ -539,21 +523,21 @@ TEST_F(BatchPrintTest, TheProgramWritesToStandardOutput) {
 TEST_F(BatchPrintTest, TheProgramPrintsWhatItCanReadAndExitsWithTwo) {
   if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
   const TProgram program;
-  const QString locked = Tree.Abs(QString::fromUtf8("locked\x1b[31m.txt"));
+  const QString locked = FTree.Abs(QString::fromUtf8("locked\x1b[31m.txt"));
   WriteBytes(locked, "secret\n");
-  Tree.Bytes("c/inner.txt", "inner\n");
+  FTree.Bytes("c/inner.txt", "inner\n");
   ASSERT_TRUE(QFile::setPermissions(locked, {}));
-  ASSERT_TRUE(QFile::setPermissions(Tree.Abs("c"), {}));
+  ASSERT_TRUE(QFile::setPermissions(FTree.Abs("c"), {}));
   if (!PermissionsStop("cat", {locked})) GTEST_SKIP() << "permissions do not stop this user";
 
-  const QString pdf = Tree.Abs("out.pdf");
-  const TProgramRun r = program.Run({"--print-to=" + pdf, Tree.Path(), "*.txt", "-R"}, DropReadOverride);
-  QFile::setPermissions(Tree.Abs("c"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString pdf = FTree.Abs("out.pdf");
+  const TProgramRun r = program.Run({"--print-to=" + pdf, FTree.Path(), "*.txt", "-R"}, DropReadOverride);
+  QFile::setPermissions(FTree.Abs("c"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(r.Code, 2) << r.Err.toStdString();
   EXPECT_TRUE(
-      r.Err.contains("ファイル " + Tree.Abs("locked\\x1b[31m.txt") + " は開けません (Permission denied)\n"))
+      r.Err.contains("ファイル " + FTree.Abs("locked\\x1b[31m.txt") + " は開けません (Permission denied)\n"))
       << r.Err.toStdString();
-  EXPECT_TRUE(r.Err.contains("ディレクトリ " + Tree.Abs("c") + " は開けません (Permission denied)\n"))
+  EXPECT_TRUE(r.Err.contains("ディレクトリ " + FTree.Abs("c") + " は開けません (Permission denied)\n"))
       << r.Err.toStdString();
   EXPECT_TRUE(r.Err.endsWith(
       "印刷が終了しました (4個のファイル、4ページ)\n開けなかった1個のファイルは印刷していません\n"))
@@ -611,11 +595,11 @@ TEST_F(BatchPrintTest, TheProgramEndedBySignalLeavesNothingBehind) {
 TEST_F(BatchPrintTest, TheProgramDoesNotReplaceAReadOnlyTarget) {
   if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
   const TProgram program;
-  const QString pdf = Tree.Abs("out.pdf");
+  const QString pdf = FTree.Abs("out.pdf");
   WriteBytes(pdf, "%PDF-1.4 kept\n");
   ASSERT_TRUE(QFile::setPermissions(pdf, QFile::ReadOwner));
   if (!PermissionsStop("test", {"-w", pdf})) GTEST_SKIP() << "permissions do not stop this user";
-  const TProgramRun r = program.Run({"--print-to=" + pdf, Tree.Path(), "*.txt"}, DropReadOverride);
+  const TProgramRun r = program.Run({"--print-to=" + pdf, FTree.Path(), "*.txt"}, DropReadOverride);
   QFile::setPermissions(pdf, QFile::ReadOwner | QFile::WriteOwner);
   EXPECT_EQ(r.Code, 1);
   EXPECT_TRUE(r.Err.endsWith("Tessaline: 印刷を開始できません: " + pdf + " (Permission denied)\n"))

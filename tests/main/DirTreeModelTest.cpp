@@ -1,6 +1,6 @@
-#include "DirTreeModel.h"
-#include "FileName.h"
-#include "FileTree.h"
+#include "main/DirTreeModel.h"
+#include "platform/FileName.h"
+#include "TestUtil.h"
 
 #include <QAbstractItemModelTester>
 

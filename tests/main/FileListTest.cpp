@@ -1,8 +1,8 @@
-#include "FileList.h"
-#include "FileTree.h"
-#include "PrintConfig.h"
-#include "PrintDocument.h"
-#include "PrintOptions.h"
+#include "main/FileList.h"
+#include "TestUtil.h"
+#include "settings/PrintConfig.h"
+#include "engine/PrintDocument.h"
+#include "options/PrintOptions.h"
 
 #include <QSignalSpy>
 

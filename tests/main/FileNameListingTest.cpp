@@ -1,15 +1,15 @@
 // Listing, opening and printing files whose names are not UTF-8, and listings of
 // directories that symbolic links tie together.
 
-#include "BatchPrint.h"
-#include "FileList.h"
-#include "FileMan.h"
-#include "FileName.h"
-#include "FileTree.h"
-#include "IniFile.h"
-#include "PrintConfig.h"
-#include "Printer.h"
-#include "QtPrinter.h"
+#include "main/BatchPrint.h"
+#include "main/FileList.h"
+#include "engine/FileMan.h"
+#include "platform/FileName.h"
+#include "TestUtil.h"
+#include "platform/IniFile.h"
+#include "settings/PrintConfig.h"
+#include "platform/Printer.h"
+#include "platform/QtPrinter.h"
 #include "TestUtil.h"
 
 #include <QProcess>
@@ -39,14 +39,6 @@ QStringList Shown(const TFileList& list, int column) {
   for (const TListItem& row : list.Items())
     texts << GetListItemText(row, column);
   return texts;
-}
-
-QString PdfText(const QString& pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"),
-          {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-  if (!p.waitForFinished(60000)) return {};
-  return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 class FileNameListingTest : public ::testing::Test {
@@ -96,20 +88,16 @@ TEST_F(FileNameListingTest, ListsEveryNameAndEachRowLeadsBackToItsFile) {
 TEST_F(FileNameListingTest, PrintsSuchFilesThroughTheBatchPath) {
   if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "no pdftotext";
   QTemporaryDir ini;
-  const QString former = IniFileName();
-  SetIniFileName(ini.filePath("Tessaline.ini"));
+  TScopedIniFile scopedIni(ini.filePath("Tessaline.ini"));
   WriteBytes(ini.filePath("Tessaline.ini"), "[FileList]\nSortColumn=0\nSortGrouped=1\n");
   const QString pdf = ini.filePath("out.pdf");
-  auto owned = TQtPrinter::CreatePdfPrinter(pdf, 600);
-  TPrinter& printer = *owned;
-  SetPrinter(std::move(owned));
+  TScopedPrinter scoped(TQtPrinter::CreatePdfPrinter(pdf, 600));
+  TPrinter& printer = scoped.Get();
   TBatchPrint batch;
   QStringList lines;
   batch.Report = [&](const QString& line, bool) { lines << line; };
   EXPECT_NO_THROW(batch.Run(TStartupArgs({Tree.Path(), "*.txt", "/R"}), printer))
       << lines.join('\n').toStdString();
-  SetPrinter(nullptr);
-  SetIniFileName(former);
   EXPECT_EQ(lines.last(), "印刷が終了しました (5個のファイル、5ページ)");
   const QString text = PdfText(pdf);
   for (const THostileFile& f : kFiles) {

@@ -1,6 +1,6 @@
-#include "FileTree.h"
-#include "FileUtil.h"
-#include "SysUtils.h"
+#include "TestUtil.h"
+#include "main/FileUtil.h"
+#include "platform/SysUtils.h"
 
 #include <QLocale>
 

@@ -1,8 +1,8 @@
-#include "ConfigMan.h"
-#include "FileListSettings.h"
-#include "FileTree.h"
-#include "FileName.h"
-#include "IniFile.h"
+#include "settings/ConfigMan.h"
+#include "main/FileListSettings.h"
+#include "TestUtil.h"
+#include "platform/FileName.h"
+#include "platform/IniFile.h"
 #include "TestUtil.h"
 
 #include <gtest/gtest.h>

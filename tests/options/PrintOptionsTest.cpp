@@ -1,8 +1,8 @@
-#include "PrintOptions.h"
+#include "options/PrintOptions.h"
 
-#include "Codepage.h"
-#include "FakeDeviceContext.h"
-#include "SysUtils.h"
+#include "platform/Codepage.h"
+#include "platform/FakeDeviceContext.h"
+#include "platform/SysUtils.h"
 #include "TestUtil.h"
 
 #include <gtest/gtest.h>

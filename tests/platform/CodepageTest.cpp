@@ -1,4 +1,4 @@
-#include "Codepage.h"
+#include "platform/Codepage.h"
 #include "TestUtil.h"
 
 #include <gtest/gtest.h>

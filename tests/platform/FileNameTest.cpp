@@ -1,7 +1,7 @@
-#include "FileName.h"
-#include "FileSearch.h"
+#include "platform/FileName.h"
+#include "platform/FileSearch.h"
 
-#include "../main/FileTree.h"
+#include "TestUtil.h"
 
 #include <QDir>
 

@@ -1,10 +1,12 @@
-#include "IniFile.h"
-#include "SysUtils.h"
+#include "platform/IniFile.h"
+#include "platform/SysUtils.h"
 #include "TestUtil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -218,14 +220,17 @@ TEST(IniFileName, FollowsXdgConfigHome) {
   QTemporaryDir dir;
   const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
   const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-  SetIniFileName(QString());
-  qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-  const QString automatic = IniFileName();
-  qputenv("XDG_CONFIG_HOME", "relative/path"); // invalid, so ignored
-  const QString fromHome = IniFileName();
-  SetIniFileName(dir.filePath(QStringLiteral("x.ini")));
-  const QString chosen = IniFileName();
-  SetIniFileName(QString());
+  QString automatic, fromHome, chosen;
+  {
+    // Only names are asked for here: nothing is read or written.
+    TScopedIniFile none{QString()};
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    automatic = IniFileName();
+    qputenv("XDG_CONFIG_HOME", "relative/path"); // invalid, so ignored
+    fromHome = IniFileName();
+    TScopedIniFile given{dir.filePath(QStringLiteral("x.ini"))};
+    chosen = IniFileName();
+  }
   if (wasSet)
     qputenv("XDG_CONFIG_HOME", saved);
   else
@@ -233,4 +238,22 @@ TEST(IniFileName, FollowsXdgConfigHome) {
   EXPECT_EQ(automatic, dir.path() + QStringLiteral("/Tessaline/Tessaline.ini"));
   EXPECT_EQ(fromHome, QDir::homePath() + QStringLiteral("/.config/Tessaline/Tessaline.ini"));
   EXPECT_EQ(chosen, dir.filePath(QStringLiteral("x.ini")));
+}
+
+// The test main plants a settings file where the user's would be and fails the run
+// when a test changed it. This test writes there on purpose; it runs only when the
+// guard below asks for it.
+TEST(TestSeams, DISABLED_WritesTheUserSettingsFile) {
+  TScopedIniFile none{QString()};
+  TIniFile(IniFileName()).WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v"));
+}
+
+TEST(TestSeams, ARunThatTouchesTheUserSettingsFileFails) {
+  QProcess p;
+  p.start(QCoreApplication::applicationFilePath(),
+          {QStringLiteral("--gtest_also_run_disabled_tests"),
+           QStringLiteral("--gtest_filter=TestSeams.DISABLED_WritesTheUserSettingsFile")});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().toStdString();
+  EXPECT_TRUE(p.readAllStandardError().contains("A test wrote to the user's settings file"));
 }

@@ -1,5 +1,5 @@
-#include "FileSearch.h"
-#include "Masks.h"
+#include "platform/FileSearch.h"
+#include "platform/Masks.h"
 #include "TestUtil.h"
 
 #include <QDir>

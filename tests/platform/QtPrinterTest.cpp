@@ -1,11 +1,11 @@
-#include "QtPrinter.h"
+#include "platform/QtPrinter.h"
 
-#include "Codepage.h"
+#include "platform/Codepage.h"
 #include "FileSizeLimit.h"
-#include "QtCanvas.h"
+#include "platform/QtCanvas.h"
 #include "TestUtil.h"
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <QFileInfo>
 #include <QFontInfo>

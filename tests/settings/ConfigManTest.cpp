@@ -1,6 +1,6 @@
-#include "ConfigMan.h"
+#include "settings/ConfigMan.h"
 #include "SettingsFixture.h"
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 #include "TestUtil.h"
 
 #include <QFile>

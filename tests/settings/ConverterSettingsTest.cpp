@@ -1,5 +1,5 @@
-#include "FileConv.h"
-#include "PrintConfig.h"
+#include "conv/FileConv.h"
+#include "settings/PrintConfig.h"
 #include "SettingsFixture.h"
 #include "TestUtil.h"
 

@@ -1,4 +1,4 @@
-#include "PrintConfig.h"
+#include "settings/PrintConfig.h"
 #include "SettingsFixture.h"
 #include "TestUtil.h"
 

@@ -1,9 +1,9 @@
-#include "Codepage.h"
-#include "ConfigMan.h"
-#include "PrintOptions.h"
+#include "platform/Codepage.h"
+#include "settings/ConfigMan.h"
+#include "options/PrintOptions.h"
 #include "SettingsFixture.h"
-#include "Strings.h"
-#include "SysUtils.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 #include "TestUtil.h"
 
 #include <QDir>

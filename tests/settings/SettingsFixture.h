@@ -2,8 +2,9 @@
 // Every settings test works on its own settings file in a temporary folder, with a
 // fresh converter registry that loads the kit from the program's folder.
 
-#include "FileConv.h"
-#include "IniFile.h"
+#include "conv/FileConv.h"
+#include "platform/IniFile.h"
+#include "TestUtil.h"
 
 #include <QTemporaryDir>
 
@@ -13,13 +14,9 @@ class SettingsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(FDir.isValid());
-    SetIniFileName(FPath);
     ResetConverters();
   }
-  void TearDown() override {
-    SetIniFileName(QString());
-    ResetConverters();
-  }
+  void TearDown() override { ResetConverters(); }
   static void ResetConverters() {
     DoneConverters();
     SetConverterLibraryDir(QString());
@@ -27,6 +24,7 @@ protected:
 
   QTemporaryDir FDir;
   QString FPath = FDir.filePath(QStringLiteral("Tessaline.ini"));
+  TScopedIniFile FIniFile{FPath};
 };
 
 // Makes every write into a folder fail while its files stay readable: by taking the

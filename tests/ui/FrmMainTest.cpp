@@ -1,11 +1,11 @@
-#include "DlgAbout.h"
-#include "FileListModel.h"
-#include "FrmHelp.h"
-#include "FileName.h"
-#include "FrmMain.h"
-#include "IniFile.h"
+#include "main/DlgAbout.h"
+#include "main/FileListModel.h"
+#include "main/FrmHelp.h"
+#include "platform/FileName.h"
+#include "main/FrmMain.h"
+#include "platform/IniFile.h"
 
-#include "../main/FileTree.h"
+#include "TestUtil.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
