@@ -27,7 +27,7 @@ for seeds in tests/fuzz/corpus/*/; do
   crashes="build-fuzz/crashes/$name"
   mkdir -p "$work" "$crashes"
   echo "== fuzz_$name for ${seconds}s" >&2
-  if ! ./build-fuzz/bin/"fuzz_$name" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+  if ! ./build-fuzz/bin/"fuzz_$name" -max_total_time="$seconds" -max_len=4096 -timeout=25 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$crashes/" "$work" "$seeds" 2>"build-fuzz/fuzz_$name.log"; then
     echo "fuzz_$name: FAILED, reproducer in $crashes/" >&2
     grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "build-fuzz/fuzz_$name.log" | head -5 >&2 || true

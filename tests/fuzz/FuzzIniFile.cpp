@@ -1,5 +1,6 @@
 // The settings parser on any file: reading every key it can find, and writing one
 // back, must neither crash nor lose the rest of the file.
+#include "Codepage.h"
 #include "IniFile.h"
 #include "SysUtils.h"
 
@@ -45,6 +46,13 @@ QList<QPair<QString, QString>> NamesIn(const QByteArray& data) {
 }
 
 } // namespace
+
+// The code page table behind Shift_JIS values is built on first use, which under the
+// fuzzer's instrumentation takes seconds; it is built here, outside any input's time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Cp932ToQString("\x82\xa0", 2);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Every write is synced to disk; in memory (tmpfs) that costs nothing.
