@@ -3,7 +3,7 @@
 //
 // Input: the first line is the format string; each further line is one argument,
 // "i<integer>", "f<number>" or "s<text>" (any other line is a string).
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <QByteArray>
 #include <QList>

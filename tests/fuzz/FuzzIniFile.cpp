@@ -1,8 +1,8 @@
 // The settings parser on any file: reading every key it can find, and writing one
 // back, must neither crash nor lose the rest of the file.
-#include "Codepage.h"
-#include "IniFile.h"
-#include "SysUtils.h"
+#include "platform/Codepage.h"
+#include "platform/IniFile.h"
+#include "platform/SysUtils.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The conversion kit on any line: detection and every conversion must stay inside
 // the text and inside the buffer whose size the kit itself asked for.
-#include "jcode.h"
+#include "conv/jcode/jcode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The length parser on any text: a length is read or refused with EConvertError, and
 // a length that was read writes out as text that reads back to the same text.
-#include "PrintOptions.h"
-#include "SysUtils.h"
+#include "options/PrintOptions.h"
+#include "platform/SysUtils.h"
 
 #include <QByteArray>
 
