@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test; then every test
+# again under the sanitizers, and a short run of each fuzz harness where clang with
+# libFuzzer is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+./scripts/test-sanitize.sh
+
+# The fuzz harnesses need clang's libFuzzer runtime, which the build itself does not.
+if command -v clang++ >/dev/null &&
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+  clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null; then
+  ./scripts/fuzz.sh 30
+else
+  echo "test.sh: clang with libFuzzer is not installed; the fuzz harnesses were not run" >&2
+fi

@@ -58,8 +58,11 @@ TLoadResult LoadText(const QString& fileName, TIniText& text) {
   if (firstLf > 0 && data[firstLf - 1] == '\r') text.Eol = QByteArrayLiteral("\r\n");
   text.Lines = data.split('\n');
   if (data.endsWith('\n') || data.isEmpty()) text.Lines.removeLast();
+  // Every CR before a line's end belongs to the end: one kept in the text would be
+  // lost as soon as the file is written back with LF ends, changing what it meant.
   for (QByteArray& line : text.Lines)
-    if (line.endsWith('\r')) line.chop(1);
+    while (line.endsWith('\r'))
+      line.chop(1);
   return TLoadResult::Loaded;
 }
 

@@ -89,15 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   REQUIRE(ini.ReadString(fuzzSection, QStringLiteral("Key"), QString()) == QStringLiteral("value"));
-  // Known and left to the parser's owner: a line that ends in CR CR LF keeps one CR,
-  // which is lost when the file is written again with LF line ends; a value or a
-  // section name then changes (tests/fuzz/crashes/inifile/). Until that is fixed
-  // such files are not compared, so that the fuzzer looks for other faults.
-  if (!text.contains("\r\r\n")) {
-    for (qsizetype i = 0; i < names.size(); ++i) {
-      if (names[i].first.compare(fuzzSection, Qt::CaseInsensitive) == 0) continue;
-      REQUIRE(ini.ReadString(names[i].first, names[i].second, QStringLiteral("\x01")) == before[i]);
-    }
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    if (names[i].first.compare(fuzzSection, Qt::CaseInsensitive) == 0) continue;
+    REQUIRE(ini.ReadString(names[i].first, names[i].second, QStringLiteral("\x01")) == before[i]);
   }
   QFile::remove(fileName);
   return 0;

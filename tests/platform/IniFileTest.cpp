@@ -165,6 +165,29 @@ TEST_F(IniFileTest, ValueStartingWithFeffRoundTrips) {
   EXPECT_EQ(FIni.ReadString(QStringLiteral("S"), QStringLiteral("K"), QString()), feff + QStringLiteral("x"));
 }
 
+// Stray CRs before a line's end: what is read is what a rewrite of another key keeps
+// (found by fuzzing; the inputs are those of tests/fuzz/crashes/inifile/).
+TEST_F(IniFileTest, CarriageReturnsBeforeALineEndSurviveARewrite) {
+  struct TCase {
+    std::string Bytes;
+    const char* Section;
+    const char* Key;
+    const char* Value;
+  };
+  const TCase cases[] = {
+      {"a=1\n[S]\nK=v\r\r\n", "S", "K", "v"},
+      {"a=1\n[\r\r\nK=v\n", "", "K", "v"},
+      {"[S]\r\nK=v\r\r\r\n", "S", "K", "v"},
+  };
+  for (const TCase& c : cases) {
+    WriteBytes(FPath, c.Bytes);
+    const QString before = FIni.ReadString(c.Section, c.Key, QStringLiteral("(none)"));
+    FIni.WriteString(QStringLiteral("Other"), QStringLiteral("X"), QStringLiteral("1"));
+    EXPECT_EQ(FIni.ReadString(c.Section, c.Key, QStringLiteral("(none)")), before) << c.Bytes;
+    EXPECT_EQ(before, QString::fromUtf8(c.Value)) << c.Bytes;
+  }
+}
+
 TEST_F(IniFileTest, UnchangedValueIsNotWrittenAgain) {
   auto inode = [&] {
     struct stat info {};
