@@ -10,27 +10,27 @@ namespace {
 class LineBreak : public ::testing::Test {
 protected:
   LineBreak() {
-    dc.FixedSingleWidth = 10;
-    dc.FixedDoubleWidth = 20;
-    dc.SelectFont(TFont{});
+    FDc.FixedSingleWidth = 10;
+    FDc.FixedDoubleWidth = 20;
+    FDc.SelectFont(TFont{});
   }
   void Configure(bool wordWrap, bool kinsoku, TWrapStyle style = wsLeft) {
     TPrintOptions o;
     o.WordWrap = wordWrap;
     o.Kinsoku = kinsoku;
     o.WrapStyle = style;
-    doc.SetOptions(o);
+    FDoc.SetOptions(o);
   }
   // (draw, advance) of the text on a row of the given width.
   std::pair<int, int> Fit(const std::string& text, int limit) const {
     int draw = -1;
     int advance = -1;
-    doc.FitText(dc, text.data(), static_cast<int>(text.size()), limit, draw, advance);
+    FDoc.FitText(FDc, text.data(), static_cast<int>(text.size()), limit, draw, advance);
     return {draw, advance};
   }
 
-  TFakeDeviceContext dc{72};
-  TPrintDocument doc;
+  TFakeDeviceContext FDc{72};
+  TPrintDocument FDoc;
 };
 
 using FitResult = std::pair<int, int>;
@@ -117,6 +117,6 @@ TEST_F(LineBreak, NoWrapTurnsTheRulesOff) {
 
 TEST_F(LineBreak, FailedMeasureDrawsNothing) {
   Configure(true, true);
-  dc.DeselectFont();
+  FDc.DeselectFont();
   EXPECT_EQ(Fit("abc", 100), (FitResult{0, 0}));
 }

@@ -11,53 +11,53 @@ namespace {
 class DirTreeModelTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Tree.RawFile("bad\xFF\xFE/deep/file.txt", "x");
-    Tree.RawDir("lat1\xE9");
-    Tree.RawFile("files/only.txt", "x");
-    Tree.RawDir(".hidden/below");
-    Tree.RawDir("linked");
-    Tree.RawLink("../files", "linked/to-files"); // a link to a folder counts as a folder
+    FTree.RawFile("bad\xFF\xFE/deep/file.txt", "x");
+    FTree.RawDir("lat1\xE9");
+    FTree.RawFile("files/only.txt", "x");
+    FTree.RawDir(".hidden/below");
+    FTree.RawDir("linked");
+    FTree.RawLink("../files", "linked/to-files"); // a link to a folder counts as a folder
   }
-  QString Text(const QModelIndex& index) const { return Model.data(index).toString(); }
-  TFileTree Tree;
-  TDirTreeModel Model;
+  QString Text(const QModelIndex& index) const { return FModel.data(index).toString(); }
+  TFileTree FTree;
+  TDirTreeModel FModel;
 };
 
 } // namespace
 
 TEST_F(DirTreeModelTest, TheVolumeRootIsTheTopItem) {
-  ASSERT_EQ(Model.rowCount(), 1);
-  const QModelIndex top = Model.index(0, 0);
+  ASSERT_EQ(FModel.rowCount(), 1);
+  const QModelIndex top = FModel.index(0, 0);
   EXPECT_EQ(Text(top), "/");
-  EXPECT_EQ(Model.PathOf(top), "/");
-  EXPECT_EQ(Model.IndexOf("/"), top);
-  EXPECT_TRUE(Model.hasChildren(top));
+  EXPECT_EQ(FModel.PathOf(top), "/");
+  EXPECT_EQ(FModel.IndexOf("/"), top);
+  EXPECT_TRUE(FModel.hasChildren(top));
 
-  Model.SetRootPath(Tree.Path());
-  ASSERT_EQ(Model.rowCount(), 1);
-  EXPECT_EQ(Model.PathOf(Model.index(0, 0)), Tree.Path());
-  EXPECT_FALSE(Model.IndexOf("/").isValid()); // above the root
+  FModel.SetRootPath(FTree.Path());
+  ASSERT_EQ(FModel.rowCount(), 1);
+  EXPECT_EQ(FModel.PathOf(FModel.index(0, 0)), FTree.Path());
+  EXPECT_FALSE(FModel.IndexOf("/").isValid()); // above the root
 }
 
 TEST_F(DirTreeModelTest, ShowsEveryFolderByItsBytesAndNoMarkWithoutSubfolders) {
-  const QModelIndex tree = Model.IndexOf(Tree.Path());
+  const QModelIndex tree = FModel.IndexOf(FTree.Path());
   ASSERT_TRUE(tree.isValid());
-  EXPECT_TRUE(Model.hasChildren(tree));
-  EXPECT_TRUE(Model.canFetchMore(tree)); // read when it is first opened
-  Model.fetchMore(tree);
+  EXPECT_TRUE(FModel.hasChildren(tree));
+  EXPECT_TRUE(FModel.canFetchMore(tree)); // read when it is first opened
+  FModel.fetchMore(tree);
   QStringList shown;
-  for (int r = 0; r < Model.rowCount(tree); ++r)
-    shown << Text(Model.index(r, 0, tree));
+  for (int r = 0; r < FModel.rowCount(tree); ++r)
+    shown << Text(FModel.index(r, 0, tree));
   EXPECT_EQ(shown, QStringList({"bad\\xff\\xfe", "files", "lat1\\xe9", "linked"}));
 
-  const QString deep = Tree.RawAbs("bad\xFF\xFE/deep");
-  const QModelIndex index = Model.IndexOf(deep);
+  const QString deep = FTree.RawAbs("bad\xFF\xFE/deep");
+  const QModelIndex index = FModel.IndexOf(deep);
   ASSERT_TRUE(index.isValid());
   EXPECT_EQ(Text(index), "deep");
-  EXPECT_EQ(Model.PathOf(index), deep);
-  EXPECT_EQ(Model.data(index, TDirTreeModel::PathRole).toString(), deep);
+  EXPECT_EQ(FModel.PathOf(index), deep);
+  EXPECT_EQ(FModel.data(index, TDirTreeModel::PathRole).toString(), deep);
   EXPECT_EQ(Text(index.parent()), "bad\\xff\\xfe");
-  EXPECT_TRUE(DirectoryExists(Model.PathOf(index.parent())));
+  EXPECT_TRUE(DirectoryExists(FModel.PathOf(index.parent())));
 
   const struct {
     QByteArray rel;
@@ -68,13 +68,13 @@ TEST_F(DirTreeModelTest, ShowsEveryFolderByItsBytesAndNoMarkWithoutSubfolders) {
                {"lat1\xE9", false},
                {"linked", true}};
   for (const auto& m : marks) {
-    const QModelIndex i = Model.IndexOf(Tree.RawAbs(m.rel));
+    const QModelIndex i = FModel.IndexOf(FTree.RawAbs(m.rel));
     ASSERT_TRUE(i.isValid()) << m.rel.toStdString();
-    EXPECT_EQ(Model.hasChildren(i), m.children) << m.rel.toStdString();
+    EXPECT_EQ(FModel.hasChildren(i), m.children) << m.rel.toStdString();
   }
-  EXPECT_FALSE(Model.IndexOf(Tree.Abs(".hidden")).isValid());
-  EXPECT_FALSE(Model.IndexOf(Tree.Abs(".hidden/below")).isValid());
-  EXPECT_FALSE(Model.IndexOf(Tree.Abs("missing")).isValid());
+  EXPECT_FALSE(FModel.IndexOf(FTree.Abs(".hidden")).isValid());
+  EXPECT_FALSE(FModel.IndexOf(FTree.Abs(".hidden/below")).isValid());
+  EXPECT_FALSE(FModel.IndexOf(FTree.Abs("missing")).isValid());
 }
 
 QStringList& Warnings() {
@@ -90,12 +90,12 @@ TEST_F(DirTreeModelTest, IsAConsistentItemModel) {
         if (type != QtDebugMsg && type != QtInfoMsg) Warnings() << text;
       });
   {
-    Model.SetRootPath(Tree.Path());
-    QAbstractItemModelTester tester(&Model, QAbstractItemModelTester::FailureReportingMode::Warning);
-    ASSERT_TRUE(Model.IndexOf(Tree.RawAbs("bad\xFF\xFE/deep")).isValid());
-    const QModelIndex linked = Model.IndexOf(Tree.Abs("linked"));
-    Model.fetchMore(linked);
-    EXPECT_EQ(Model.rowCount(linked), 1);
+    FModel.SetRootPath(FTree.Path());
+    QAbstractItemModelTester tester(&FModel, QAbstractItemModelTester::FailureReportingMode::Warning);
+    ASSERT_TRUE(FModel.IndexOf(FTree.RawAbs("bad\xFF\xFE/deep")).isValid());
+    const QModelIndex linked = FModel.IndexOf(FTree.Abs("linked"));
+    FModel.fetchMore(linked);
+    EXPECT_EQ(FModel.rowCount(linked), 1);
   }
   qInstallMessageHandler(former);
   EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join('\n').toStdString();

@@ -44,30 +44,30 @@ QStringList Shown(const TFileList& list, int column) {
 class FileNameListingTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Config.MaxFiles = 0;
-    List.SetPrintConfig(&Config);
-    List.SetMasks({"*.txt"});
+    FConfig.MaxFiles = 0;
+    FList.SetPrintConfig(&FConfig);
+    FList.SetMasks({"*.txt"});
     for (const THostileFile& f : kFiles)
-      Tree.RawFile(f.rel, std::string(f.text) + "\n");
+      FTree.RawFile(f.rel, std::string(f.text) + "\n");
   }
-  TFileTree Tree;
-  TPrintConfig Config;
-  TFileList List;
+  TFileTree FTree;
+  TPrintConfig FConfig;
+  TFileList FList;
 };
 
 } // namespace
 
 TEST_F(FileNameListingTest, ListsEveryNameAndEachRowLeadsBackToItsFile) {
-  List.RefreshFileList(Tree.Path(), true);
-  ASSERT_EQ(List.Count(), 5) << Shown(List, 0).join(", ").toStdString();
-  EXPECT_EQ(Shown(List, 0), QStringList({"bad\\xff\\xfe.txt", "lat1\\xe9.txt", "ok.txt", "sjis\\x82\\xa0.txt",
-                                         "in\\xff.txt"}));
-  EXPECT_EQ(GetListItemText(List.Item(4), lcLocation), "dir\\xe9");
-  for (const TListItem& row : List.Items()) {
-    const QString path = GetListItemPath(row, List.BaseDir());
+  FList.RefreshFileList(FTree.Path(), true);
+  ASSERT_EQ(FList.Count(), 5) << Shown(FList, 0).join(", ").toStdString();
+  EXPECT_EQ(Shown(FList, 0), QStringList({"bad\\xff\\xfe.txt", "lat1\\xe9.txt", "ok.txt",
+                                          "sjis\\x82\\xa0.txt", "in\\xff.txt"}));
+  EXPECT_EQ(GetListItemText(FList.Item(4), lcLocation), "dir\\xe9");
+  for (const TListItem& row : FList.Items()) {
+    const QString path = GetListItemPath(row, FList.BaseDir());
     const THostileFile* file = nullptr;
     for (const THostileFile& f : kFiles)
-      if (path == Tree.RawAbs(f.rel)) file = &f;
+      if (path == FTree.RawAbs(f.rel)) file = &f;
     ASSERT_NE(file, nullptr) << DisplayFileName(path).toStdString();
     EXPECT_EQ(GetListItemText(row, lcName), QString::fromUtf8(file->shown));
     // The engine opens and reads it by that path.
@@ -75,14 +75,14 @@ TEST_F(FileNameListingTest, ListsEveryNameAndEachRowLeadsBackToItsFile) {
     files.AddFile(path);
     ASSERT_EQ(files.GetLineCount(0), 1) << file->shown;
     EXPECT_EQ(files.GetLine(0, 1, 8), file->text);
-    EXPECT_EQ(FindListItem(List.Items(), path, List.BaseDir()), &row - &List.Items().front());
+    EXPECT_EQ(FindListItem(FList.Items(), path, FList.BaseDir()), &row - &FList.Items().front());
   }
   // Without recursion the directory's file is not listed, the others are.
-  List.RefreshFileList(Tree.Path(), false);
-  EXPECT_EQ(List.Count(), 4);
+  FList.RefreshFileList(FTree.Path(), false);
+  EXPECT_EQ(FList.Count(), 4);
   // The directory of such a name can be listed itself.
-  List.RefreshFileList(Tree.RawAbs("dir\xE9"), false);
-  EXPECT_EQ(Shown(List, 0), QStringList({"in\\xff.txt"}));
+  FList.RefreshFileList(FTree.RawAbs("dir\xE9"), false);
+  EXPECT_EQ(Shown(FList, 0), QStringList({"in\\xff.txt"}));
 }
 
 TEST_F(FileNameListingTest, PrintsSuchFilesThroughTheBatchPath) {
@@ -96,7 +96,7 @@ TEST_F(FileNameListingTest, PrintsSuchFilesThroughTheBatchPath) {
   TBatchPrint batch;
   QStringList lines;
   batch.Report = [&](const QString& line, bool) { lines << line; };
-  EXPECT_NO_THROW(batch.Run(TStartupArgs({Tree.Path(), "*.txt", "/R"}), printer))
+  EXPECT_NO_THROW(batch.Run(TStartupArgs({FTree.Path(), "*.txt", "/R"}), printer))
       << lines.join('\n').toStdString();
   EXPECT_EQ(lines.last(), "印刷が終了しました (5個のファイル、5ページ)");
   const QString text = PdfText(pdf);
@@ -130,13 +130,13 @@ TEST_F(FileNameListingTest, SymbolicLinkWebsListEachFileOnce) {
       }
       web.RawLink("..", name + "/up");
     }
-    List.RefreshFileList(web.Path(), true);
-    EXPECT_EQ(List.Count(), folders);
+    FList.RefreshFileList(web.Path(), true);
+    EXPECT_EQ(FList.Count(), folders);
     QStringList paths;
-    for (const TListItem& row : List.Items())
-      paths << GetListItemPath(row, List.BaseDir());
+    for (const TListItem& row : FList.Items())
+      paths << GetListItemPath(row, FList.BaseDir());
     paths.removeDuplicates();
     EXPECT_EQ(paths.size(), folders);
-    EXPECT_EQ(List.ScannedCount(), folders);
+    EXPECT_EQ(FList.ScannedCount(), folders);
   }
 }
