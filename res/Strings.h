@@ -5,9 +5,15 @@
 
 namespace Str {
 
+// The run-time library: formats and number conversions.
+inline QString InvalidFormat() { return QStringLiteral("書式 '%s' が無効か、引数と一致しません"); }
+inline QString FormatArgumentMissing() { return QStringLiteral("書式 '%s' に対する引数がありません"); }
+inline QString NotAFloat() { return QStringLiteral("'%s' は浮動小数点数ではありません"); }
+inline QString NotAnInteger() { return QStringLiteral("'%s' は整数ではありません"); }
+
 inline QString NoUnit() { return QStringLiteral("単位が指定されていません"); }
 inline QString NoPrinter() { return QStringLiteral("プリンタがインストールされていません"); }
-inline QString CannotWriteIni(const QString& path) { return QStringLiteral("%1 に書き込めません").arg(path); }
+inline QString CannotWriteIni() { return QStringLiteral("%s に書き込めません"); }
 inline QString BodyTooSmall() { return QStringLiteral("本文を印刷できません。余白を調整してください"); }
 inline QString FontTooLarge() {
   return QStringLiteral("文字が大きすぎて本文に収まりません。フォントの大きさを調整してください");

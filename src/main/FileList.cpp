@@ -9,6 +9,7 @@
 #include "platform/SysUtils.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 
 #include <algorithm>
@@ -18,18 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs a clean-up when the scope ends, also when an error passes.
-template <typename F> class TFinally {
-public:
-  explicit TFinally(F f) : FF(std::move(f)) {}
-  ~TFinally() { FF(); }
-  TFinally(const TFinally&) = delete;
-  TFinally& operator=(const TFinally&) = delete;
-
-private:
-  F FF;
-};
 
 std::vector<TMask> CompileMasks(const QStringList& masks) {
   std::vector<TMask> compiled;
@@ -80,7 +69,7 @@ void TFileList::RefreshFileList(const QString& dir, bool recursive) {
   BeginUpdate();
   emit RowsAboutToBeReset();
   {
-    const TFinally done([this] {
+    const auto done = qScopeGuard([this] {
       FScan = nullptr;
       EndUpdate();
       emit RowsReset();
@@ -99,8 +88,7 @@ void TFileList::RefreshFileList(const QString& dir, bool recursive) {
       scan.Exclude = CompileMasks(FPrintConfig->ExcludeFiles);
     }
     TSearchRec self;
-    if (FindEntry(QDir::cleanPath(FBaseDir), faDirectory, self))
-      scan.Visited.Enter(self);
+    if (FindEntry(QDir::cleanPath(FBaseDir), faDirectory, self)) scan.Visited.Enter(self);
     FScan = &scan;
     ScanDirectory(FBaseDir);
 
@@ -199,7 +187,7 @@ void TFileList::SetFocused(int i) {
 void TFileList::SetCheckOfSelected(TCheckMode mode) {
   {
     BeginUpdate();
-    const TFinally unlock([this] { EndUpdate(); });
+    const auto unlock = qScopeGuard([this] { EndUpdate(); });
     for (TListItem& row : FItems) {
       if (!row.Selected) continue;
       row.Checked = mode == ckCheck ? true : mode == ckUncheck ? false : !row.Checked;
@@ -211,7 +199,7 @@ void TFileList::SetCheckOfSelected(TCheckMode mode) {
 
 void TFileList::SelectAll() {
   BeginUpdate();
-  const TFinally unlock([this] { EndUpdate(); });
+  const auto unlock = qScopeGuard([this] { EndUpdate(); });
   for (TListItem& row : FItems)
     row.Selected = true;
   emit SelectionChanged();
@@ -219,7 +207,7 @@ void TFileList::SelectAll() {
 
 void TFileList::InvertSelection() {
   BeginUpdate();
-  const TFinally unlock([this] { EndUpdate(); });
+  const auto unlock = qScopeGuard([this] { EndUpdate(); });
   for (TListItem& row : FItems)
     row.Selected = !row.Selected;
   emit SelectionChanged();
@@ -324,7 +312,7 @@ void TFileList::MoveSelected(int delta) {
       (FFocused >= 0 && FItems[static_cast<std::size_t>(FFocused)].Selected) ? FFocused + delta : -1;
   {
     BeginUpdate();
-    const TFinally unlock([this] { EndUpdate(); });
+    const auto unlock = qScopeGuard([this] { EndUpdate(); });
     const int n = Count();
     for (; delta < 0; ++delta)
       for (int i = 1; i < n; ++i)

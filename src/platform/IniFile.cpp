@@ -145,7 +145,7 @@ QString DecodeValue(QByteArrayView raw) {
 }
 
 [[noreturn]] void RaiseWriteError(const QString& fileName) {
-  throw EIniFileException(Str::CannotWriteIni(QFileInfo(fileName).absoluteFilePath()));
+  throw EIniFileException(Format(Str::CannotWriteIni(), {QFileInfo(fileName).absoluteFilePath()}));
 }
 
 void SaveText(const QString& fileName, const TIniText& text) {

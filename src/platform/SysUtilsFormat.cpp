@@ -4,6 +4,8 @@
 
 #include "platform/SysUtils.h"
 
+#include "res/Strings.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -17,18 +19,23 @@
 
 namespace {
 
-// The run-time library's own messages; the program's messages live in res/Strings.h.
+// The run-time library's own messages. They are built without Format, which raises
+// some of them.
+QString WithText(const QString& message, const QString& text) {
+  QString result = message;
+  return result.replace(QLatin1String("%s"), text);
+}
 QString InvalidFormatText(const QString& format) {
-  return QStringLiteral("書式 '%1' が無効か、引数と一致しません").arg(format);
+  return WithText(Str::InvalidFormat(), format);
 }
 QString ArgumentMissingText(const QString& format) {
-  return QStringLiteral("書式 '%1' に対する引数がありません").arg(format);
+  return WithText(Str::FormatArgumentMissing(), format);
 }
 QString NotAFloatText(const QString& text) {
-  return QStringLiteral("'%1' は浮動小数点数ではありません").arg(text);
+  return WithText(Str::NotAFloat(), text);
 }
 QString NotAnIntegerText(const QString& text) {
-  return QStringLiteral("'%1' は整数ではありません").arg(text);
+  return WithText(Str::NotAnInteger(), text);
 }
 
 // A width, precision or index beyond this is a broken format, not a request for a

@@ -1,4 +1,5 @@
 #include "options/PrintOptions.h"
+#include "res/Strings.h"
 
 #include "platform/Codepage.h"
 #include "platform/FakeDeviceContext.h"
@@ -130,15 +131,15 @@ TEST(Lengths, TextToLengthParsesUnitsFirstThenNumber) {
 TEST(Lengths, TextToLengthErrors) {
   struct Case {
     const char* text;
-    const char* message;
+    QString message;
   } cases[] = {
-      {"10mm ", "単位が指定されていません"},
-      {"", "単位が指定されていません"},
-      {"1", "単位が指定されていません"},
-      {"10km", "単位が指定されていません"},
-      {"mm", "'' は浮動小数点数ではありません"},
-      {"1,5cm", "'1,5' は浮動小数点数ではありません"},
-      {"abcpt", "'abc' は浮動小数点数ではありません"},
+      {"10mm ", Str::NoUnit()},
+      {"", Str::NoUnit()},
+      {"1", Str::NoUnit()},
+      {"10km", Str::NoUnit()},
+      {"mm", Str::NotAFloat().replace("%s", "")},
+      {"1,5cm", Str::NotAFloat().replace("%s", "1,5")},
+      {"abcpt", Str::NotAFloat().replace("%s", "abc")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -146,7 +147,7 @@ TEST(Lengths, TextToLengthErrors) {
       TextToLength(QString::fromUtf8(c.text));
       ADD_FAILURE() << "no error";
     } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+      EXPECT_EQ(e.Message(), c.message);
     }
   }
 }

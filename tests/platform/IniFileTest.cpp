@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
+#include "res/Strings.h"
 #include "TestUtil.h"
 
 #include <QDir>
@@ -231,7 +232,7 @@ TEST_F(IniFileTest, RefusedWriteNamesTheFullPath) {
     ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v"));
     FAIL() << "no error";
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(e.Message(), QFileInfo(path).absoluteFilePath() + QStringLiteral(" に書き込めません"));
+    EXPECT_EQ(e.Message(), Format(Str::CannotWriteIni(), {QFileInfo(path).absoluteFilePath()}));
   }
   // A settings file that exists but cannot be read is never replaced by a new one.
   ASSERT_TRUE(QDir().mkdir(FPath));

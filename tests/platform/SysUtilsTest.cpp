@@ -1,4 +1,5 @@
 #include "platform/SysUtils.h"
+#include "res/Strings.h"
 
 #include <QLocale>
 
@@ -130,8 +131,9 @@ TEST(Format, Floats) {
 }
 
 TEST(Format, HostileFormatsRaiseConvertError) {
-  const QString invalid = U("書式 '%1' が無効か、引数と一致しません");
-  const QString missing = U("書式 '%1' に対する引数がありません");
+  // The messages with their one place for the text made .arg's.
+  const QString invalid = Str::InvalidFormat().replace("%s", "%1");
+  const QString missing = Str::FormatArgumentMissing().replace("%s", "%1");
   struct TCase {
     const char* Format;
     const QString& Message;
@@ -278,8 +280,7 @@ TEST(StrToFloat, Grammar) {
     double value = 123;
     EXPECT_FALSE(TryStrToFloat(U(text), value)) << text;
     EXPECT_EQ(value, 123) << text;
-    EXPECT_EQ(ConvertErrorOf([&] { StrToFloat(U(text)); }),
-              U("'%1' は浮動小数点数ではありません").arg(U(text)));
+    EXPECT_EQ(ConvertErrorOf([&] { StrToFloat(U(text)); }), Str::NotAFloat().replace("%s", U(text)));
   }
 }
 
@@ -378,6 +379,6 @@ TEST(StrToInt, Grammar) {
     int value = 123;
     EXPECT_FALSE(TryStrToInt(U(text), value)) << text;
     EXPECT_EQ(value, 123) << text;
-    EXPECT_EQ(ConvertErrorOf([&] { StrToInt(U(text)); }), U("'%1' は整数ではありません").arg(U(text)));
+    EXPECT_EQ(ConvertErrorOf([&] { StrToInt(U(text)); }), Str::NotAnInteger().replace("%s", U(text)));
   }
 }

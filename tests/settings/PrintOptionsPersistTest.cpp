@@ -270,7 +270,7 @@ TEST_F(PrintOptionsPersist, RefusedSaveRaisesWithPathAndKeepsTheOldFile) {
     }
   }
   ASSERT_TRUE(message.has_value()) << "the save did not fail";
-  EXPECT_EQ(*message, Str::CannotWriteIni(QFileInfo(FPath).absoluteFilePath()));
+  EXPECT_EQ(*message, Format(Str::CannotWriteIni(), {QFileInfo(FPath).absoluteFilePath()}));
   EXPECT_EQ(ReadBytes(FPath), before);
   EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden),
             QStringList{QStringLiteral("Tessaline.ini")});
