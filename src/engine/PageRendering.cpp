@@ -146,9 +146,12 @@ void TPageRenderer::Body(int page) {
   int line = 0;
   const bool found = files.FindRow(firstRow, file, line);
 
-  if (o.PrintFlags.Contains(PrintPageNumber)) FooterText(taCenter, d.PageNumberText(page, found ? file : -1));
-  if (o.PrintFlags.Contains(PrintFileName) && file >= 0 && file < files.Count())
-    HeaderText(taLeft, d.FileNameText(files.GetName(file)));
+  // Header and footer name and count the file that heads the page, which need not
+  // be the file of the first line drawn.
+  const int head = d.FileOfPage(page);
+  if (o.PrintFlags.Contains(PrintPageNumber)) FooterText(taCenter, d.PageNumberText(page, head));
+  if (o.PrintFlags.Contains(PrintFileName) && head >= 0 && head < files.Count())
+    HeaderText(taLeft, d.FileNameText(files.GetName(head)));
   if (o.PrintFlags.Contains(PrintDate)) HeaderText(taRight, d.DateText(d.CreatedAt));
   if (!found) return; // no file has a line: the page is only header and footer
 

@@ -236,6 +236,7 @@ void TPrintDocument::Layout() {
   const int rows = AssignRows(dc);
   FTotalPages = (rows + FRowsPerPage - 1) / FRowsPerPage;
   if (PageLimit > 0 && PageLimit < FTotalPages) FTotalPages = PageLimit;
+  AssignPageHeads();
   FLaidOut = true;
 }
 
@@ -291,6 +292,75 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc) {
   return r;
 }
 
+// A page is headed by the last file with lines that starts at or before its first
+// row, so that a page that begins with the separating or blank rows after a file is
+// headed by that file (and, when no such file comes before, by the first file with
+// lines, which then starts on the page). A page that holds no row of any line is
+// headed by the first file that starts on it (the box rows of empty files), or else
+// by the file whose rows it continues. Every page headed by a file counts into that
+// file's pages, so a per-file page number stays within 1 and the file's total.
+void TPrintDocument::AssignPageHeads() {
+  TFileMan& files = *FFileMan;
+  const int n = files.Count();
+  struct TRows {
+    int Start;
+    int FirstLine; // the first line's start row; only for a file with lines
+    int Last;
+    bool Lines;
+  };
+  std::vector<TRows> rows(static_cast<std::size_t>(n));
+  FFileLastPages.assign(static_cast<std::size_t>(n), 0);
+  int firstWithLines = -1;
+  for (int i = 0; i < n; ++i) {
+    TRows& f = rows[static_cast<std::size_t>(i)];
+    files.GetFileRows(i, f.Start, f.Last);
+    f.Lines = files.GetLineCount(i) > 0;
+    int count = 0;
+    f.FirstLine = f.Start;
+    if (f.Lines) files.GetLayout(i, 1, f.FirstLine, count);
+    if (f.Lines && firstWithLines < 0) firstWithLines = i;
+    FFileLastPages[static_cast<std::size_t>(i)] = PageOfRow(f.Last);
+  }
+  FPageHeads.assign(static_cast<std::size_t>(FTotalPages), 0);
+  // Start rows and line rows only grow from file to file: one pass over pages and
+  // files together.
+  int started = 0;        // files that start at or before the page's first row
+  int lastWithLines = -1; // the last of them that has lines
+  int startingHere = 0;   // the first file that starts at or after the page's first row
+  int lined = 0;          // the first file with lines whose rows reach the page
+  for (int page = 1; page <= FTotalPages; ++page) {
+    const int firstRow = (page - 1) * FRowsPerPage;
+    const int endRow = firstRow + FRowsPerPage;
+    for (; started < n && rows[static_cast<std::size_t>(started)].Start <= firstRow; ++started)
+      if (rows[static_cast<std::size_t>(started)].Lines) lastWithLines = started;
+    while (startingHere < n && rows[static_cast<std::size_t>(startingHere)].Start < firstRow)
+      ++startingHere;
+    while (lined < n && (!rows[static_cast<std::size_t>(lined)].Lines ||
+                         rows[static_cast<std::size_t>(lined)].Last < firstRow))
+      ++lined;
+    int head;
+    if (lined < n && rows[static_cast<std::size_t>(lined)].FirstLine < endRow)
+      head = lastWithLines >= 0 ? lastWithLines : firstWithLines;
+    else if (startingHere < n && rows[static_cast<std::size_t>(startingHere)].Start < endRow)
+      head = startingHere;
+    else
+      head = std::max(0, started - 1);
+    FPageHeads[static_cast<std::size_t>(page - 1)] = head;
+    int& last = FFileLastPages[static_cast<std::size_t>(head)];
+    last = std::max(last, page);
+  }
+}
+
+void TPrintDocument::FilePages(int index, int& first, int& last) {
+  int firstRow = 0;
+  int lastRow = 0;
+  FFileMan->GetFileRows(index, firstRow, lastRow);
+  first = PageOfRow(firstRow);
+  last = PageOfRow(lastRow);
+  if (static_cast<std::size_t>(index) < FFileLastPages.size())
+    last = std::max(last, FFileLastPages[static_cast<std::size_t>(index)]);
+}
+
 QString TPrintDocument::GetFileName(int index) const {
   if (index < 0 || index >= FFileMan->Count()) return {};
   const QString path = FFileMan->GetName(index);
@@ -302,15 +372,13 @@ void TPrintDocument::GetFileInfo(int index, TPrintFileInfo& info) {
   info = TPrintFileInfo();
   if (index < 0 || index >= FFileMan->Count()) return;
   info.FileName = FFileMan->GetName(index);
-  int first = 0;
-  int last = 0;
-  FFileMan->GetFileRows(index, first, last);
-  info.FirstPage = PageOfRow(first);
-  info.LastPage = PageOfRow(last);
+  FilePages(index, info.FirstPage, info.LastPage);
   info.LineCount = FFileMan->GetLineCount(index);
 }
 
 int TPrintDocument::FileOfPage(int page) {
+  if (FLaidOut && page >= 1 && page <= static_cast<int>(FPageHeads.size()))
+    return FPageHeads[static_cast<std::size_t>(page - 1)];
   int file = 0;
   int line = 0;
   FFileMan->FindRow((page - 1) * FRowsPerPage, file, line);
@@ -330,12 +398,11 @@ QString TPrintDocument::PageNumberText(int page, int file) {
   int total = FTotalPages;
   if (o.PrintFlags.Contains(FileLocalPageNumber)) {
     if (file < 0) file = FileOfPage(page);
-    int first = 0;
-    int last = 0;
-    if (file >= 0 && file < FFileMan->Count()) FFileMan->GetFileRows(file, first, last);
-    const int f = PageOfRow(first);
-    number = page - f + 1;
-    total = PageOfRow(last) - f + 1;
+    int first = 1;
+    int last = 1;
+    if (file >= 0 && file < FFileMan->Count()) FilePages(file, first, last);
+    number = page - first + 1;
+    total = last - first + 1;
   }
   if (o.PrintFlags.Contains(PrintTotalPages)) return Format(o.GetFormat(FormatTotalPages), {number, total});
   return Format(o.GetFormat(FormatPageNumber), {number});

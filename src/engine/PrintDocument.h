@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TCanvas;
 class TFileMan;
@@ -118,6 +119,10 @@ private:
   // Raises an error when a font in use is taller than the body.
   void CheckFontSizes(int pixelsPerInch);
   int AssignRows(const TDeviceContext& dc);
+  // Which file heads each page, and the last page of each file.
+  void AssignPageHeads();
+  // The pages that the file's page numbers count over.
+  void FilePages(int index, int& first, int& last);
 
   std::unique_ptr<TFileMan> FFileMan;
   std::unique_ptr<TPrintOptions> FOptions;
@@ -131,6 +136,8 @@ private:
   int FLinePitch = 0;
   int FRowsPerPage = 1;
   int FTotalPages = 0;
+  std::vector<int> FPageHeads;     // the file that heads each page, from page 1
+  std::vector<int> FFileLastPages; // the last page of each file: of its rows or headed by it
   TCharSet FKinsokuBol;
   TCharSet FKinsokuEol;
   // The line the last page drawn ended in, for the page after it.

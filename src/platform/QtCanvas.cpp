@@ -64,5 +64,8 @@ void TQtCanvas::Rectangle(int left, int top, int right, int bottom) {
 void TQtCanvas::TextOut(int x, int y, std::string_view text) {
   if (text.empty()) return;
   FPainter.setPen(QPen(Font().Color));
-  FPainter.drawText(QPointF(x, y + FAscent), Cp932ToQString(text));
+  // A tab that was not expanded is drawn as the one blank it was measured as, not
+  // moved on to a tab stop of Qt's.
+  FPainter.drawText(QPointF(x, y + FAscent),
+                    Cp932ToQString(text).replace(QLatin1Char('\t'), QLatin1Char(' ')));
 }

@@ -72,9 +72,12 @@ TQtDeviceContext::TFontCache* TQtDeviceContext::Cache() const {
 qreal TQtDeviceContext::Advance(TFontCache& cache, const unsigned char* p, int len) const {
   if (len == 1) {
     float& a = cache.Single[p[0]];
-    if (a < 0)
-      a = static_cast<float>(
-          cache.Metrics.horizontalAdvance(Cp932ToQString(reinterpret_cast<const char*>(p), 1)));
+    if (a < 0) {
+      // A tab that was not expanded is one blank, as the canvas draws it; Qt would
+      // measure it as a stop of its own, wherever it stands.
+      const char c = p[0] == '\t' ? ' ' : static_cast<char>(p[0]);
+      a = static_cast<float>(cache.Metrics.horizontalAdvance(Cp932ToQString(&c, 1)));
+    }
     return a;
   }
   if (cache.Double.empty()) cache.Double.assign(65536, -1.0f);

@@ -217,3 +217,86 @@ TEST_F(RenderTest, PrintJobEndsWithThePagesBeforeAnErrorOrStopsWhenAborted) {
   ASSERT_EQ(jamming->Pages.size(), 1u);
   EXPECT_FALSE(jamming->Pages[0].empty());
 }
+
+// Which file heads each page, and its number within that file: never below 1 nor
+// above the file's total, and the file-jump ranges agree with the footers.
+TEST_F(RenderTest, EveryPageIsHeadedAndNumberedWithinOneFilesPages) {
+  options.PrintFlags =
+      TPrintFlags{PrintPageNumber, PrintTotalPages, FileLocalPageNumber, PrintFileName, PrintFileHeader};
+  // Ten rows between a header band at 50 and a footer band below 150.
+  options.SetMargin(MarginTop, {50, luPoint});
+  options.SetMargin(MarginBottom, {static_cast<double>(printer->Dc().GetDeviceCaps(VERTRES) - 150), luPoint});
+  std::string ten; // header rows 0-1 and eight lines fill a page
+  for (int i = 1; i <= 8; ++i)
+    ten += "a" + std::to_string(i) + "\n";
+  const QString e1 = File("e1", "");
+  const QString e2 = File("e2", "\n\n");
+  const QString e3 = File("e3", "");
+  const QString full = File("full", ten);
+  const QString feed = File("feed", "f1\nf2\n\f");
+  const QString t = Lines("t", 3);
+  const QString u = Lines("u", 10);
+  const struct {
+    const char* name;
+    std::vector<QString> files;
+    TDistribution distribution;
+    std::vector<QString> pages;              // "file: footer" on each page
+    std::vector<std::pair<int, int>> ranges; // first and last page of each file
+  } cases[] = {
+      {"empty files before text, a page each",
+       {e1, e2, e3, t},
+       dsPage,
+       {"e1: - 1 / 1 -", "e2: - 1 / 1 -", "e3: - 1 / 1 -", "t: - 1 / 1 -"},
+       {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+      {"a page that starts with the separating row belongs to the file before",
+       {full, t},
+       dsSingle,
+       {"full: - 1 / 2 -", "full: - 2 / 2 -"},
+       {{1, 2}, {2, 2}}},
+      {"a trailing form feed leaves the blank rows to its file",
+       {feed, u},
+       dsSingle,
+       {"feed: - 1 / 2 -", "feed: - 2 / 2 -", "u: - 2 / 2 -"},
+       {{1, 2}, {2, 3}}},
+      {"an empty file between two files heads its own page",
+       {t, e1, u},
+       dsPage,
+       {"t: - 1 / 1 -", "e1: - 1 / 1 -", "u: - 1 / 2 -", "u: - 2 / 2 -"},
+       {{1, 1}, {2, 2}, {3, 4}}},
+      {"only empty files", {e1, e3}, dsPage, {"e1: - 1 / 1 -", "e3: - 1 / 1 -"}, {{1, 1}, {2, 2}}},
+      {"empty files sharing a page with text",
+       {e1, e2, t},
+       dsCont,
+       {"t: - 1 / 1 -"},
+       {{1, 1}, {1, 1}, {1, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    options.Distribution = c.distribution;
+    auto doc = std::make_unique<TPrintDocument>();
+    doc->BaseDir = dir.path() + "/";
+    doc->SetOptions(options);
+    for (const QString& f : c.files)
+      doc->AddFile(f);
+    ASSERT_EQ(doc->PageCount(), static_cast<int>(c.pages.size()));
+    ASSERT_EQ(doc->RowsPerPage(), 10);
+    for (int page = 1; page <= doc->PageCount(); ++page) {
+      TRecordingCanvas canvas;
+      doc->DrawPage(page, canvas);
+      const auto texts = canvas.Texts();
+      ASSERT_GE(texts.size(), 2u);
+      EXPECT_EQ((texts[1] + ": " + texts[0]).toStdString(),
+                c.pages[static_cast<std::size_t>(page - 1)].toStdString())
+          << "page " << page;
+      EXPECT_EQ(doc->FileNameText(doc->FileMan().GetName(doc->FileOfPage(page))).toStdString(),
+                texts[1].toStdString())
+          << "page " << page;
+    }
+    for (int i = 0; i < doc->FileCount(); ++i) {
+      TPrintFileInfo info;
+      doc->GetFileInfo(i, info);
+      EXPECT_EQ(std::make_pair(info.FirstPage, info.LastPage), c.ranges[static_cast<std::size_t>(i)])
+          << "file " << i;
+    }
+  }
+}

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -158,5 +159,43 @@ TEST(QtPrinter, AMessageNamesTheShownFileForAStandIn) {
     ADD_FAILURE() << "no error";
   } catch (const EPrinter& e) {
     EXPECT_EQ(e.Message(), "印刷を開始できません: /home/user/out.pdf (No such file or directory)");
+  }
+}
+
+// A tab left in the text (tab width 0) is one blank wide, measured and drawn alike:
+// the text after it lies where the measuring put it, as after a blank.
+TEST(QtPrinter, ATabIsDrawnAsWideAsItIsMeasured) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("tabs.pdf");
+  const std::string tabbed = "ab\tcd\tef";
+  const std::string blank = "ab cd ef";
+  {
+    auto printer = TQtPrinter::CreatePdfPrinter(pdf, 600);
+    TDeviceContext& dc = printer->Handle();
+    dc.SelectFont(Gothic10());
+    EXPECT_EQ(dc.GetTextExtent("\t", 1).width(), dc.GetTextExtent(" ", 1).width());
+    EXPECT_EQ(dc.GetTextExtent(tabbed.data(), 8).width(), dc.GetTextExtent(blank.data(), 8).width());
+    int fit = 0;
+    ASSERT_TRUE(dc.GetTextFit(tabbed.data(), 8, dc.GetTextExtent(blank.data(), 5).width(), fit));
+    EXPECT_EQ(fit, 5);
+    printer->BeginDoc();
+    TCanvas* canvas = printer->Canvas();
+    canvas->SetFont(Gothic10(), 83);
+    canvas->TextOut(600, 600, tabbed);
+    canvas->TextOut(600, 700, blank);
+    printer->EndDoc();
+  }
+  // Word boxes as pdftotext finds them: "cd" and "ef" start at the same x on both rows.
+  QProcess p;
+  p.start("pdftotext", {"-bbox", pdf, "-"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString html = QString::fromUtf8(p.readAllStandardOutput());
+  for (const char* word : {"cd", "ef"}) {
+    const QRegularExpression re(QStringLiteral("xMin=\"([0-9.]+)\"[^>]*>%1<").arg(QLatin1String(word)));
+    std::vector<double> xs;
+    for (auto it = re.globalMatch(html); it.hasNext();)
+      xs.push_back(it.next().captured(1).toDouble());
+    ASSERT_EQ(xs.size(), 2u) << word << html.toStdString();
+    EXPECT_NEAR(xs[0], xs[1], 0.2) << word; // points
   }
 }
