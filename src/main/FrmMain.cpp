@@ -521,8 +521,7 @@ void TForm_Main::FitDefaultSize() {
   int list = 2 * detail->frameWidth() + detail->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
   for (int c = 0; c <= lcLocation; ++c)
     list += DefaultColumnWidth(c);
-  const QList<int> sizes = FUi->Splitter->sizes();
-  const int tree = sizes.isEmpty() ? 220 : sizes.front();
+  const int tree = 220; // the tree's starting width, as designed
   // The splitter's handle and the margins of the window's layout.
   const int chrome = FUi->Splitter->handleWidth() + 24;
   resize(std::max(width(), tree + list + chrome), height());

@@ -540,6 +540,9 @@ TEST_F(FrmMainTest, DefaultSizeShowsPanelsAndColumnsWhole) {
   Form->FileList().RefreshFileList(Tree.Path(), true);
   EXPECT_EQ(Form->StatusPanel(1)->text(), Panel(1));
 
+  // The tree keeps its starting width beside the wider list.
+  EXPECT_GE(Get<QWidget>("PanelLeft")->width(), 200);
+
   QTreeView* detail = Detail();
   QHeaderView* header = detail->header();
   const int designed[] = {150, 80, 120, 120};
