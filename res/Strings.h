@@ -35,6 +35,25 @@ inline QString FileCount() { return QStringLiteral("ファイル: %d個"); }
 inline QString FileCountOf() { return QStringLiteral("ファイル: %d個のうち%d個を表示"); }
 inline QString CheckedCount() { return QStringLiteral("印刷対象: %d個"); }
 inline QString DriveNotReady() { return QStringLiteral("ドライブの準備ができていません"); }
+inline QString FilterLabel() { return QStringLiteral("フィルタ(&T): "); }
+inline QString FilterHint() { return QStringLiteral("表示する条件を *.* のように指定します"); }
+inline QString ColumnName() { return QStringLiteral("名前"); }
+inline QString ColumnSize() { return QStringLiteral("サイズ"); }
+inline QString ColumnType() { return QStringLiteral("ファイルの種類"); }
+inline QString ColumnDate() { return QStringLiteral("更新日時"); }
+inline QString ColumnLocation() { return QStringLiteral("場所"); }
+
+// Help window.
+inline QString HelpTitle() { return QStringLiteral("Tessaline ヘルプ"); }
+inline QString HelpContentsTab() { return QStringLiteral("目次"); }
+inline QString HelpKeywordTab() { return QStringLiteral("キーワード"); }
+inline QString HelpTopicIndex() { return QStringLiteral("Tessaline"); }
+inline QString HelpTopicMainWindow() { return QStringLiteral("メインウィンドウ"); }
+inline QString HelpTopicFileList() { return QStringLiteral("印刷するファイルの選択"); }
+inline QString HelpTopicSort() { return QStringLiteral("並べ替え"); }
+inline QString HelpTopicPrinting() { return QStringLiteral("印刷とプレビュー"); }
+inline QString HelpTopicCommandLine() { return QStringLiteral("コマンドライン"); }
+inline QString HelpTopicAbout() { return QStringLiteral("バージョン情報"); }
 
 // Batch mode.
 inline QString PrintJobTitle() { return QStringLiteral("%s - %d個のファイル"); }

@@ -44,8 +44,8 @@ struct TFileList::TScan {
 };
 
 TFileList::TFileList(QObject* parent) : QObject(parent) {
-  FColumnCaptions = {QStringLiteral("名前"), QStringLiteral("サイズ"), QStringLiteral("ファイルの種類"),
-                     QStringLiteral("更新日時"), QStringLiteral("場所")};
+  FColumnCaptions = {Str::ColumnName(), Str::ColumnSize(), Str::ColumnType(), Str::ColumnDate(),
+                     Str::ColumnLocation()};
   FCaptions = FColumnCaptions;
   FFileCountText = Format(Str::FileCount(), {0});
   FCheckedCountText = Format(Str::CheckedCount(), {0});

@@ -4,6 +4,8 @@
 #include "platform/FileName.h"
 #include "options/PrintOptions.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString Section = QStringLiteral("FileList");
@@ -83,6 +85,34 @@ void TFileListSettings::Save() const {
   io.WriteInteger(QStringLiteral("SortColumn"), SortInfo.SortColumn);
   io.WriteBool(QStringLiteral("SortDescend"), SortInfo.SortDescend);
   io.WriteBool(QStringLiteral("SortGrouped"), SortInfo.SortGrouped);
+}
+
+namespace {
+const QString WindowSection = QStringLiteral("MainWindow");
+const char* const ColumnKeys[4] = {"ColumnWidth.Name", "ColumnWidth.Size", "ColumnWidth.Type",
+                                   "ColumnWidth.Date"};
+} // namespace
+
+void TMainWindowSettings::Load() {
+  TConfigIo io(WindowSection, cmRead);
+  Left = io.ReadInteger(QStringLiteral("Left"), 0);
+  Top = io.ReadInteger(QStringLiteral("Top"), 0);
+  Width = std::max(0, io.ReadInteger(QStringLiteral("Width"), 0));
+  Height = std::max(0, io.ReadInteger(QStringLiteral("Height"), 0));
+  Maximized = io.ReadBool(QStringLiteral("Maximized"), false);
+  for (int c = 0; c < 4; ++c)
+    ColumnWidths[c] = std::max(0, io.ReadInteger(QString::fromLatin1(ColumnKeys[c]), 0));
+}
+
+void TMainWindowSettings::Save() const {
+  TConfigIo io(WindowSection, cmWrite);
+  io.WriteInteger(QStringLiteral("Left"), Left);
+  io.WriteInteger(QStringLiteral("Top"), Top);
+  io.WriteInteger(QStringLiteral("Width"), Width);
+  io.WriteInteger(QStringLiteral("Height"), Height);
+  io.WriteBool(QStringLiteral("Maximized"), Maximized);
+  for (int c = 0; c < 4; ++c)
+    io.WriteInteger(QString::fromLatin1(ColumnKeys[c]), ColumnWidths[c]);
 }
 
 int FindFilterEntry(const QStringList& list, const QString& text) {

@@ -44,6 +44,20 @@ struct TFileListSettings {
   void Save() const;
 };
 
+// Section "MainWindow": where the main window was and how large, and the widths of
+// the columns of the details view. 0 stands for "not stored".
+struct TMainWindowSettings {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  bool Maximized = false;
+  int ColumnWidths[4] = {}; // name, size, type, date; the location takes the rest
+
+  void Load();
+  void Save() const;
+};
+
 // The start-up state that follows from the arguments and the stored settings.
 struct TStartup {
   QString Directory;    // absolute; the current directory when none is usable

@@ -1,5 +1,7 @@
 #include "main/FrmHelp.h"
 
+#include "res/Strings.h"
+
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -24,19 +26,19 @@ namespace {
 
 struct TTopic {
   const char* Page;
-  const char* Title;
+  QString (*Title)();
   std::initializer_list<int> Contexts;
 };
 
 // The help context numbers of the commands and menus, by page.
 const TTopic Topics[] = {
-    {"index.html", "Tessaline", {0, 36}},
-    {"mainwindow.html", "メインウィンドウ", {9, 19, 31, 32, 34, 35, 77, 78, 111}},
-    {"filelist.html", "印刷するファイルの選択", {20, 21, 22, 26, 27, 29}},
-    {"sort.html", "並べ替え", {23, 24, 28, 30}},
-    {"printing.html", "印刷とプレビュー", {14, 15, 16, 17, 18}},
-    {"commandline.html", "コマンドライン", {}},
-    {"about.html", "バージョン情報", {37}},
+    {"index.html", Str::HelpTopicIndex, {0, 36}},
+    {"mainwindow.html", Str::HelpTopicMainWindow, {9, 19, 31, 32, 34, 35, 77, 78, 111}},
+    {"filelist.html", Str::HelpTopicFileList, {20, 21, 22, 26, 27, 29}},
+    {"sort.html", Str::HelpTopicSort, {23, 24, 28, 30}},
+    {"printing.html", Str::HelpTopicPrinting, {14, 15, 16, 17, 18}},
+    {"commandline.html", Str::HelpTopicCommandLine, {}},
+    {"about.html", Str::HelpTopicAbout, {37}},
 };
 
 QString PageUrl(const QString& page) {
@@ -62,17 +64,17 @@ QPointer<TForm_Help>& HelpWindow() {
 TForm_Help::TForm_Help(QWidget* parent) : QWidget(parent, Qt::Window) {
   InitProgramResources();
   setObjectName(QStringLiteral("Form_Help"));
-  setWindowTitle(QStringLiteral("Tessaline ヘルプ"));
+  setWindowTitle(Str::HelpTitle());
   resize(760, 520);
   auto* splitter = new QSplitter(this);
   auto* tabs = new QTabWidget(splitter);
   FContents = new QTreeWidget(tabs);
   FContents->setHeaderHidden(true);
   for (const TTopic& t : Topics) {
-    auto* item = new QTreeWidgetItem(FContents, {QString::fromUtf8(t.Title)});
+    auto* item = new QTreeWidgetItem(FContents, {t.Title()});
     item->setData(0, Qt::UserRole, QString::fromUtf8(t.Page));
   }
-  tabs->addTab(FContents, QStringLiteral("目次"));
+  tabs->addTab(FContents, Str::HelpContentsTab());
 
   auto* indexPage = new QWidget(tabs);
   auto* indexLayout = new QVBoxLayout(indexPage);
@@ -88,7 +90,7 @@ TForm_Help::TForm_Help(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* item = new QListWidgetItem(it.key(), FIndex);
     item->setData(Qt::UserRole, it.value());
   }
-  tabs->addTab(indexPage, QStringLiteral("キーワード"));
+  tabs->addTab(indexPage, Str::HelpKeywordTab());
 
   FBrowser = new QTextBrowser(splitter);
   FBrowser->setOpenExternalLinks(true);

@@ -26,16 +26,21 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStorageInfo>
+#include <QTextLayout>
+#include <QtMath>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 // ---- The filter box ----
 
@@ -74,17 +79,63 @@ template <typename TBase> void TFileViewBase<TBase>::dragEnterEvent(QDragEnterEv
 
 template <typename TBase> void TFileViewBase<TBase>::dragMoveEvent(QDragMoveEvent* event) {
   TBase::dragMoveEvent(event); // scrolls near the edges
-  const int distance =
-      (event->source() == this && DropDistance) ? DropDistance(this, event->position().toPoint()) : 0;
+  const QPoint point = event->position().toPoint();
+  const int distance = (event->source() == this && DropDistance) ? DropDistance(this, point) : 0;
   if (distance != 0) {
+    ShowDropMark(point);
     event->setDropAction(Qt::MoveAction);
     event->accept();
   } else {
+    HideDropMark();
     event->ignore();
   }
 }
 
+template <typename TBase> void TFileViewBase<TBase>::dragLeaveEvent(QDragLeaveEvent* event) {
+  HideDropMark();
+  TBase::dragLeaveEvent(event);
+}
+
+template <typename TBase> void TFileViewBase<TBase>::ShowDropMark(QPoint point) {
+  QRect mark;
+  const int rows = this->model() ? this->model()->rowCount() : 0;
+  if (DropDistance && DropTarget && rows > 0 && DropDistance(this, point) != 0) {
+    const int target = DropTarget(this, point);
+    const bool atEnd = target >= rows;
+    const QRect item = this->visualRect(this->model()->index(atEnd ? rows - 1 : target, 0));
+    bool across = true; // the rows run downwards: a bar across the list
+    if constexpr (std::is_base_of_v<QListView, TBase>) across = this->flow() == QListView::TopToBottom;
+    if (across) {
+      const int y = atEnd ? item.bottom() + 1 : item.top();
+      const int left = std::is_base_of_v<QListView, TBase> ? item.left() : 0;
+      const int width = std::is_base_of_v<QListView, TBase> ? item.width() : this->viewport()->width();
+      mark = QRect(left, y - 1, width, 3);
+    } else {
+      const int x = atEnd ? item.right() + 1 : item.left();
+      mark = QRect(x - 1, item.top(), 3, item.height());
+    }
+  }
+  if (mark == FDropMark) return;
+  this->viewport()->update(FDropMark.adjusted(-1, -1, 1, 1));
+  FDropMark = mark;
+  this->viewport()->update(FDropMark.adjusted(-1, -1, 1, 1));
+}
+
+template <typename TBase> void TFileViewBase<TBase>::HideDropMark() {
+  if (FDropMark.isEmpty()) return;
+  this->viewport()->update(FDropMark.adjusted(-1, -1, 1, 1));
+  FDropMark = QRect();
+}
+
+template <typename TBase> void TFileViewBase<TBase>::paintEvent(QPaintEvent* event) {
+  TBase::paintEvent(event);
+  if (FDropMark.isEmpty()) return;
+  QPainter painter(this->viewport());
+  painter.fillRect(FDropMark, this->palette().color(QPalette::Highlight));
+}
+
 template <typename TBase> void TFileViewBase<TBase>::dropEvent(QDropEvent* event) {
+  HideDropMark();
   this->stopAutoScroll();
   this->setState(QAbstractItemView::NoState);
   if (event->source() != this || !DropDistance) {
@@ -108,8 +159,38 @@ TFileDetailView::TFileDetailView(QWidget* parent) : TFileViewBase<QTreeView>(par
   setSortingEnabled(false);
 }
 
-TFileIconView::TFileIconView(QWidget* parent) : TFileViewBase<QListView>(parent) {
-  setUniformItemSizes(true);
+QSize TFileItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (WrapWidth <= 0) return QStyledItemDelegate::sizeHint(option, index);
+  // The icon style: the icon above, the name wrapped below it, the check box beside.
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  const QWidget* widget = opt.widget;
+  const QStyle* style = widget ? widget->style() : QApplication::style();
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, widget) + 1;
+  QTextLayout layout(opt.text, opt.font);
+  QTextOption wrap;
+  wrap.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(wrap);
+  qreal width = 0, height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(WrapWidth - 2 * margin);
+    width = std::max(width, line.naturalTextWidth());
+    height += line.height();
+  }
+  layout.endLayout();
+  const int check = (opt.features & QStyleOptionViewItem::HasCheckIndicator)
+                        ? style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, widget) + 2 * margin
+                        : 0;
+  return {check + std::max(opt.decorationSize.width(), qCeil(width) + 2 * margin),
+          opt.decorationSize.height() + 2 * margin + qCeil(height)};
+}
+
+TFileIconView::TFileIconView(QWidget* parent)
+    : TFileViewBase<QListView>(parent), FDelegate(new TFileItemDelegate(this)) {
+  setItemDelegate(FDelegate);
+  // Every item is as wide as its own name needs.
+  setUniformItemSizes(false);
   setResizeMode(QListView::Adjust);
   setMovement(QListView::Static);
   setSelectionRectVisible(true);
@@ -152,7 +233,7 @@ TForm_Main::~TForm_Main() = default;
 
 void TForm_Main::BuildToolBar() {
   QToolBar* bar = FUi->MainToolBar;
-  auto* label = new QLabel(QStringLiteral("フィルタ(&T): "), bar);
+  auto* label = new QLabel(Str::FilterLabel(), bar);
   label->setObjectName(QStringLiteral("LblFilter"));
   FLstFilter = new TFilterBox(bar);
   FLstFilter->setObjectName(QStringLiteral("LstFilter"));
@@ -161,7 +242,7 @@ void TForm_Main::BuildToolBar() {
   FLstFilter->setCompleter(nullptr); // a mask is typed as it stands, never completed
   FLstFilter->setMinimumContentsLength(18);
   FLstFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  FLstFilter->setStatusTip(QStringLiteral("表示する条件を *.* のように指定します"));
+  FLstFilter->setStatusTip(Str::FilterHint());
   // Masks are ASCII; the input method stays closed in the box.
   FLstFilter->setAttribute(Qt::WA_InputMethodEnabled, false);
   FLstFilter->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -208,8 +289,15 @@ void TForm_Main::BuildStatusBar() {
   FPanels[2]->setText(FFileList->CheckedCountText());
   bar->setMinimumHeight(FPanels[1]->sizeHint().height() + 4);
   bar->installEventFilter(this);
-  connect(FFileList, &TFileList::FileCountPanelChanged, FPanels[1], &QLabel::setText);
-  connect(FFileList, &TFileList::CheckedCountPanelChanged, FPanels[2], &QLabel::setText);
+  // A longer count than measured for widens its panel.
+  connect(FFileList, &TFileList::FileCountPanelChanged, this, [this](const QString& text) {
+    FPanels[1]->setText(text);
+    FileStatusBarResize();
+  });
+  connect(FFileList, &TFileList::CheckedCountPanelChanged, this, [this](const QString& text) {
+    FPanels[2]->setText(text);
+    FileStatusBarResize();
+  });
 }
 
 void TForm_Main::BuildFileViews() {
@@ -230,9 +318,8 @@ void TForm_Main::BuildFileViews() {
   header->setSectionsClickable(true);
   header->setSortIndicatorShown(false);
   header->setStretchLastSection(true);
-  const int widths[] = {150, 80, 120, 120};
-  for (int c = 0; c < 4; ++c)
-    header->resizeSection(c, widths[c]);
+
+  header->setMinimumSectionSize(header->fontMetrics().averageCharWidth() * 4);
   connect(header, &QHeaderView::sectionClicked, this, &TForm_Main::LstFilesColumnClick);
 
   for (QAbstractItemView* view :
@@ -252,15 +339,20 @@ void TForm_Main::BuildFileViews() {
   // SetSystemImageList: the small icons for the details, list and small-icon
   // styles, the large ones for the icon style (SetViewStyle switches them).
   detail->setIconSize(QSize(16, 16));
+  for (int c = 0; c < 4; ++c)
+    header->resizeSection(c, DefaultColumnWidth(c));
   const auto distance = [this](QAbstractItemView* view, QPoint p) { return GetDropDistance(view, p); };
   const auto drop = [this](int d) {
     FUi->LstFiles->setUpdatesEnabled(false);
     const auto resume = qScopeGuard([this] { FUi->LstFiles->setUpdatesEnabled(true); });
     FFileList->MoveSelected(d);
   };
+  const auto target = [this](QAbstractItemView* view, QPoint p) { return GetDropTarget(view, p); };
   detail->DropDistance = distance;
+  detail->DropTarget = target;
   detail->Drop = drop;
   icons->DropDistance = distance;
+  icons->DropTarget = target;
   icons->Drop = drop;
 
   connect(FSelection, &QItemSelectionModel::selectionChanged, this, &TForm_Main::ViewSelectionChanged);
@@ -366,6 +458,8 @@ void TForm_Main::FormCreate() {
   FFileList->SetPrintConfig(FPrintConfig.get());
 
   RefreshDriveList();
+  FitDefaultSize();
+  LoadWindowSettings();
   LoadSettings();
   SelectDriveOf(FDirectory);
   FDriveIndex = FUi->LstDrive->currentIndex();
@@ -405,7 +499,69 @@ void TForm_Main::LoadSettings() {
   FFileList->SetSortInfo(start.Settings.SortInfo);
 }
 
+namespace {
+
+// Whether a window at frame would show its top edge (where it is taken hold of) on
+// some screen.
+bool IsOnSomeScreen(const QRect& frame) {
+  const QRect top(frame.left(), frame.top(), frame.width(), std::min(frame.height(), 24));
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect shown = top.intersected(screen->availableGeometry());
+    if (shown.width() >= 24 && !shown.isEmpty()) return true;
+  }
+  return false;
+}
+
+} // namespace
+
+void TForm_Main::FitDefaultSize() {
+  // Wide enough that the details view shows all its columns at their starting
+  // widths, the location at least as wide as its caption, without scrolling sideways.
+  const TFileDetailView* detail = FUi->LstFilesDetail;
+  int list = 2 * detail->frameWidth() + detail->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+  for (int c = 0; c <= lcLocation; ++c)
+    list += DefaultColumnWidth(c);
+  const int tree = 220; // the tree's starting width, as designed
+  // The splitter's handle and the margins of the window's layout.
+  const int chrome = FUi->Splitter->handleWidth() + 24;
+  resize(std::max(width(), tree + list + chrome), height());
+  FUi->Splitter->setSizes({tree, list});
+}
+
+void TForm_Main::LoadWindowSettings() {
+  TMainWindowSettings s;
+  s.Load();
+  QHeaderView* header = FUi->LstFilesDetail->header();
+  for (int c = 0; c < 4; ++c)
+    if (s.ColumnWidths[c] > 0)
+      header->resizeSection(c, std::max(s.ColumnWidths[c], header->minimumSectionSize()));
+  if (s.Width > 0 && s.Height > 0) {
+    const QRect frame(s.Left, s.Top, s.Width, s.Height);
+    resize(s.Width, s.Height);
+    // A place that is off every screen now (a screen taken away) is not used.
+    if (IsOnSomeScreen(frame)) move(s.Left, s.Top);
+  }
+  if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TForm_Main::SaveWindowSettings() {
+  TMainWindowSettings s;
+  s.Maximized = isMaximized();
+  // A maximised window keeps the place it goes back to.
+  const QRect normal = s.Maximized ? normalGeometry() : geometry();
+  const QPoint frameOffset = geometry().topLeft() - pos(); // the frame's top-left to the client's
+  s.Left = normal.left() - frameOffset.x();
+  s.Top = normal.top() - frameOffset.y();
+  s.Width = normal.width();
+  s.Height = normal.height();
+  const QHeaderView* header = FUi->LstFilesDetail->header();
+  for (int c = 0; c < 4; ++c)
+    s.ColumnWidths[c] = header->sectionSize(c);
+  s.Save();
+}
+
 void TForm_Main::SaveSettings() {
+  SaveWindowSettings();
   TFileListSettings s;
   s.LastDirectory = FDirectory;
   s.Filter = FLstFilter->currentText();
@@ -466,6 +622,11 @@ void TForm_Main::LstDirChange() {
 void TForm_Main::LstDriveClick(int index) {
   if (index < 0) return;
   const QString root = FUi->LstDrive->itemData(index).toString();
+  if (root == DriveOf(FDirectory)) {
+    // The drive already shown: the tree stays at its directory.
+    FDriveIndex = index;
+    return;
+  }
   {
     const TWaitCursor wait;
     const QFileInfo info(root);
@@ -553,34 +714,23 @@ void TForm_Main::SetViewStyle(int style) {
   TFileIconView* icons = FUi->LstFilesIcons;
   const bool hadFocus = CurrentFileView()->hasFocus();
   FViewStyle = style;
-  switch (style) {
-  case vsIcon:
-    icons->setViewMode(QListView::IconMode);
-    icons->setIconSize(QSize(32, 32));
-    icons->setGridSize(QSize(104, 64));
-    icons->setWordWrap(true);
-    break;
-  case vsSmallIcon:
-    icons->setViewMode(QListView::ListMode);
-    icons->setFlow(QListView::LeftToRight);
-    icons->setIconSize(QSize(16, 16));
-    icons->setGridSize(QSize(160, 20));
-    icons->setWordWrap(false);
-    break;
-  case vsList:
-    icons->setViewMode(QListView::ListMode);
-    icons->setFlow(QListView::TopToBottom);
-    icons->setIconSize(QSize(16, 16));
-    icons->setGridSize(QSize());
-    icons->setWordWrap(false);
-    break;
-  default:
-    break;
-  }
   if (style != vsReport) {
+    // Each style sets all of its own layout, whichever style was shown before.
+    const int ch = QFontMetrics(icons->font()).averageCharWidth();
+    const bool large = style == vsIcon;
+    icons->setFlow(style == vsList ? QListView::TopToBottom : QListView::LeftToRight);
+    icons->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
+    icons->setWordWrap(large);
+    icons->ItemDelegate()->WrapWidth = large ? std::max(64, ch * 14) : 0;
+    icons->setSpacing(style == vsList ? 1 : ch);
+    icons->setGridSize(QSize()); // a grid cell would cut off the longer names
+    icons->setUniformItemSizes(false);
     icons->setMovement(QListView::Static); // rows move by commands and drops only
     icons->setWrapping(true);
     icons->setResizeMode(QListView::Adjust);
+    // Last: a change of mode measures the items afresh, with all of the above.
+    icons->setViewMode(large ? QListView::IconMode : QListView::ListMode);
+    icons->doItemsLayout();
   }
   FUi->LstFiles->setCurrentWidget(CurrentFileView());
   if (hadFocus) CurrentFileView()->setFocus();
@@ -623,6 +773,10 @@ void TForm_Main::PushSelection() {
 }
 
 int TForm_Main::GetDropDistance(QAbstractItemView* view, QPoint point) const {
+  return FFileList->GetDropDistance(GetDropTarget(view, point));
+}
+
+int TForm_Main::GetDropTarget(QAbstractItemView* view, QPoint point) const {
   const int count = FFileList->Count();
   int target = count;
   if (point.y() < view->viewport()->height()) {
@@ -650,7 +804,7 @@ int TForm_Main::GetDropDistance(QAbstractItemView* view, QPoint point) const {
       if (nearest >= 0) target = nearest + 1;
     }
   }
-  return FFileList->GetDropDistance(target);
+  return target;
 }
 
 void TForm_Main::ShowListContextMenu(QAbstractItemView* view, QPoint pos) {
@@ -662,15 +816,61 @@ void TForm_Main::LstFilesColumnClick(int column) {
   FFileList->ColumnClick(column);
 }
 
+int TForm_Main::DefaultColumnWidth(int column) const {
+  // The designed widths are minimums; a column is as wide as its caption with the
+  // sort arrow and as its usual contents need in the font the view has.
+  static const int designed[] = {150, 80, 120, 120, 80};
+  const TFileDetailView* detail = FUi->LstFilesDetail;
+  const QFontMetrics cell(detail->font());
+  const QFontMetrics head(detail->header()->font());
+  const int pad = 2 * cell.averageCharWidth() + 2 * detail->style()->pixelMetric(QStyle::PM_HeaderMargin);
+  int need = head.horizontalAdvance(FFileList->ColumnCaption(column) + QStringLiteral("↓")) + pad;
+  switch (column) {
+  case lcName: // room for the check box, the icon and a name of twenty characters
+    need = std::max(need, cell.averageCharWidth() * 20 + 2 * detail->iconSize().width() + pad);
+    break;
+  case lcSize:
+    need = std::max(need, cell.horizontalAdvance(FormatFileSize(Q_INT64_C(9999999999))) + pad);
+    break;
+  case lcDate:
+    need = std::max(need, cell.horizontalAdvance(FormatFileTime(1798555199)) + pad); // 2026-12-31 23:59:59
+    break;
+  default:
+    break;
+  }
+  return std::max(designed[column], need);
+}
+
 // ---- Status bar ----
 
 QLabel* TForm_Main::StatusPanel(int index) const {
   return FPanels[index];
 }
 
+namespace {
+
+// The width a status panel needs to show text whole, and at least minimum.
+int PanelWidth(const QLabel* panel, const QString& text, int minimum) {
+  const QMargins m = panel->contentsMargins();
+  const int chrome = m.left() + m.right() + 2 * panel->frameWidth() + 2 * panel->margin() + 4;
+  return std::max(minimum, panel->fontMetrics().horizontalAdvance(text) + chrome);
+}
+
+} // namespace
+
+int TForm_Main::StatusPanelWidth(int index) const {
+  // The designed widths are minimums; the texts are measured with counts of five
+  // digits, and the text shown now, in the panel's own font.
+  if (index == 1)
+    return std::max(PanelWidth(FPanels[1], Format(Str::FileCountOf(), {99999, 99999}), 200),
+                    PanelWidth(FPanels[1], FPanels[1]->text(), 0));
+  return std::max(PanelWidth(FPanels[2], Format(Str::CheckedCount(), {99999}), 140),
+                  PanelWidth(FPanels[2], FPanels[2]->text(), 0));
+}
+
 void TForm_Main::FileStatusBarResize() {
   QStatusBar* bar = FUi->FileStatusBar;
-  const int w1 = 200, w2 = 140;
+  const int w1 = StatusPanelWidth(1), w2 = StatusPanelWidth(2);
   const int w0 = std::max(40, bar->width() - w1 - w2);
   const int h = bar->height();
   FPanels[0]->setGeometry(0, 0, w0, h);

@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <functional>
@@ -47,17 +48,31 @@ signals:
 // The drag behaviour both views of the file list share: rows are dragged only
 // within the list, and a drop moves the selected rows by the distance the window
 // computes for the point (0 refuses the drop).
+// While rows are dragged over the list, a bar between two rows shows where they
+// would land.
 template <typename TBase> class TFileViewBase : public TBase {
 public:
   using TBase::TBase;
   std::function<int(QAbstractItemView*, QPoint)> DropDistance;
+  // The row before which a drop at the point puts the rows (the row count: the end).
+  std::function<int(QAbstractItemView*, QPoint)> DropTarget;
   std::function<void(int)> Drop;
+
+  // The bar for a drop at point, none where a drop moves nothing.
+  void ShowDropMark(QPoint point);
+  void HideDropMark();
+  QRect DropMark() const { return FDropMark; }
 
 protected:
   void startDrag(Qt::DropActions supportedActions) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  QRect FDropMark; // in viewport coordinates; empty: none
 };
 
 // The details view (report style) of the file list.
@@ -66,10 +81,24 @@ public:
   explicit TFileDetailView(QWidget* parent = nullptr);
 };
 
+// Sizes every item of the icon views by its own name, so that no name is cut off:
+// on one line in the list styles, wrapped at WrapWidth in the icon style, the item
+// as tall as the lines need.
+class TFileItemDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  int WrapWidth = 0; // 0: one line of any length
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
 // The icon, small-icon and list views of the file list.
 class TFileIconView : public TFileViewBase<QListView> {
 public:
   explicit TFileIconView(QWidget* parent = nullptr);
+  TFileItemDelegate* ItemDelegate() const { return FDelegate; }
+
+private:
+  TFileItemDelegate* FDelegate = nullptr;
 };
 
 enum TViewStyle : int { vsIcon = 0, vsSmallIcon = 1, vsList = 2, vsReport = 3 };
@@ -89,6 +118,10 @@ public:
   QCheckBox* ChkRecursive() const { return FChkRecursive; }
   QToolButton* CmdFilter() const { return FCmdFilter; }
   QLabel* StatusPanel(int index) const;
+  // The width of status panel 1 or 2.
+  int StatusPanelWidth(int index) const;
+  // The width the details view's column starts with.
+  int DefaultColumnWidth(int column) const;
   QAbstractItemView* CurrentFileView() const;
   QString Directory() const { return FDirectory; }
   QString AppliedFilter() const { return FAppliedFilter; }
@@ -105,6 +138,7 @@ public:
   // goes idle.
   void UpdateActions();
   int GetDropDistance(QAbstractItemView* view, QPoint point) const;
+  int GetDropTarget(QAbstractItemView* view, QPoint point) const;
 
   // Handlers, named after control and event.
   void LstDirChange();
@@ -124,6 +158,9 @@ private:
   void FormDestroy();
   void LoadSettings();
   void SaveSettings();
+  void FitDefaultSize();
+  void LoadWindowSettings();
+  void SaveWindowSettings();
   void BuildToolBar();
   void BuildStatusBar();
   void BuildFileViews();

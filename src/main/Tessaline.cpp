@@ -13,9 +13,7 @@
 
 #include <QGuiApplication>
 #include <QIcon>
-#include <QFileInfo>
 #include <QPrinterInfo>
-#include <QStandardPaths>
 
 #include <csignal>
 #include <cstdio>
@@ -92,24 +90,6 @@ int RunBatch(int argc, char** argv) {
   return 1;
 }
 
-// Without a desktop that names an icon theme, Qt falls back to the bare "hicolor",
-// which has no file-type icons; an installed full theme is the better choice.
-void ChooseIconTheme() {
-  const QString current = QIcon::themeName();
-  if (!current.isEmpty() && current != QLatin1String("hicolor")) return;
-  QStringList paths = QIcon::themeSearchPaths();
-  for (const QString& dir : QStandardPaths::locateAll(
-           QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
-    if (!paths.contains(dir)) paths << dir;
-  QIcon::setThemeSearchPaths(paths);
-  for (const char* name : {"Adwaita", "breeze"})
-    for (const QString& dir : paths)
-      if (QFileInfo::exists(dir + u'/' + QLatin1String(name) + QStringLiteral("/index.theme"))) {
-        QIcon::setThemeName(QLatin1String(name));
-        return;
-      }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +104,7 @@ int main(int argc, char** argv) {
   TApplication::setWindowIcon(icon);
   RegisterFontSubstitutions();
   ChooseIconTheme();
+  ChooseInterfaceFont();
   // The arguments Qt has not taken, with file names kept as their bytes.
   TForm_Main window(ArgumentsOf(argc, argv));
   window.show();

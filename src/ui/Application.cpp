@@ -2,7 +2,12 @@
 
 #include "platform/SysUtils.h"
 
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QIcon>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -19,4 +24,35 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 
 void TApplication::ShowException(const QString& message) {
   QMessageBox::critical(activeWindow(), QStringLiteral("Tessaline"), message);
+}
+
+void ChooseIconTheme() {
+  const QString current = QIcon::themeName();
+  if (!current.isEmpty() && current != QLatin1String("hicolor")) return;
+  QStringList paths = QIcon::themeSearchPaths();
+  for (const QString& dir : QStandardPaths::locateAll(
+           QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+    if (!paths.contains(dir)) paths << dir;
+  QIcon::setThemeSearchPaths(paths);
+  for (const char* name : {"Adwaita", "breeze"})
+    for (const QString& dir : paths)
+      if (QFileInfo::exists(dir + u'/' + QLatin1String(name) + QStringLiteral("/index.theme"))) {
+        QIcon::setThemeName(QLatin1String(name));
+        return;
+      }
+}
+
+void ChooseInterfaceFont() {
+  // The desktop's face is kept when it is proportional and has Japanese letters;
+  // without a desktop Qt takes a face without them, and the Japanese text then
+  // falls back to whatever fontconfig finds first, often the fixed-pitch face.
+  const QFont current = QApplication::font();
+  const QFontInfo shown(current);
+  const bool japanese = QFontDatabase::writingSystems(shown.family()).contains(QFontDatabase::Japanese);
+  if (japanese && !shown.fixedPitch()) return;
+  const QString face = QStringLiteral("IPAPGothic");
+  if (!QFontDatabase::families(QFontDatabase::Japanese).contains(face)) return;
+  QFont font = current;
+  font.setFamilies({face, shown.family()});
+  QApplication::setFont(font);
 }

@@ -14,3 +14,11 @@ public:
   // Shows an error message box titled with the application title.
   static void ShowException(const QString& message);
 };
+
+// The desktop's look where the desktop names one, else the best installed: the icon
+// theme of the file icons (a full theme such as Adwaita or breeze rather than the
+// bare fallback, which has no file-type icons) and a proportional Japanese face for
+// the interface (not the fixed-pitch face meant for printing). Call once, after the
+// application object exists and before the first window.
+void ChooseIconTheme();
+void ChooseInterfaceFont();

@@ -3,12 +3,23 @@
 #include "main/FrmHelp.h"
 #include "platform/FileName.h"
 #include "main/FrmMain.h"
+#include "main/DirTreeModel.h"
 #include "platform/IniFile.h"
+#include "ui/Application.h"
+#include "res/Strings.h"
+#include "platform/SysUtils.h"
 
 #include "TestUtil.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QtMath>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +30,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -90,10 +102,10 @@ TEST_F(FrmMainTest, StartsFromTheCommandLine) {
   EXPECT_TRUE(f.ChkRecursive()->isChecked());
   EXPECT_TRUE(Get("ActRecursive")->isChecked());
   EXPECT_EQ(Names(), QStringList({"a.txt", "b.txt", "日本語.txt", "d.txt"}));
-  EXPECT_EQ(Panel(1), "ファイル: 5個のうち4個を表示");
-  EXPECT_EQ(Panel(2), "印刷対象: 4個");
-  EXPECT_EQ(Detail()->model()->headerData(0, Qt::Horizontal).toString(), "名前↓");
-  EXPECT_EQ(Detail()->model()->headerData(4, Qt::Horizontal).toString(), "場所");
+  EXPECT_EQ(Panel(1), Format(Str::FileCountOf(), {5, 4}));
+  EXPECT_EQ(Panel(2), Format(Str::CheckedCount(), {4}));
+  EXPECT_EQ(Detail()->model()->headerData(0, Qt::Horizontal).toString(), Str::ColumnName() + "↓");
+  EXPECT_EQ(Detail()->model()->headerData(4, Qt::Horizontal).toString(), Str::ColumnLocation());
   EXPECT_EQ(f.ViewStyle(), vsReport);
   EXPECT_FALSE(Get("ActApplyFilter")->isEnabled());
   EXPECT_TRUE(Get("ActSortByLocation")->isEnabled());
@@ -103,7 +115,9 @@ TEST_F(FrmMainTest, StartsFromTheCommandLine) {
   EXPECT_EQ(Detail()->currentIndex().row(), 0);
   EXPECT_FALSE(Detail()->selectionModel()->hasSelection());
   EXPECT_FALSE(Get("ActListCheck")->isEnabled());
-  EXPECT_EQ(Detail()->header()->sectionSize(0), 150);
+  // The designed widths are minimums; the font may ask for more.
+  EXPECT_EQ(Detail()->header()->sectionSize(0), f.DefaultColumnWidth(0));
+  EXPECT_GE(Detail()->header()->sectionSize(0), 150);
   EXPECT_EQ(f.windowTitle(), "Tessaline");
 }
 
@@ -119,7 +133,7 @@ TEST_F(FrmMainTest, ApplyingAFilter) {
   QTest::keyClick(f.LstFilter()->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(Names(), QStringList({"c.c"}));
   EXPECT_EQ(f.AppliedFilter(), "*.C");
-  EXPECT_EQ(Panel(1), "ファイル: 4個のうち1個を表示");
+  EXPECT_EQ(Panel(1), Format(Str::FileCountOf(), {4, 1}));
   f.UpdateActions();
   EXPECT_FALSE(Get("ActApplyFilter")->isEnabled());
 
@@ -146,11 +160,11 @@ TEST_F(FrmMainTest, ColumnClicksSortAndShowTheArrow) {
   };
   click(lcSize);
   EXPECT_EQ(Names(), QStringList({"日本語.txt", "a.txt", "b.txt"}));
-  EXPECT_EQ(header->model()->headerData(1, Qt::Horizontal).toString(), "サイズ↓");
-  EXPECT_EQ(header->model()->headerData(0, Qt::Horizontal).toString(), "名前");
+  EXPECT_EQ(header->model()->headerData(1, Qt::Horizontal).toString(), Str::ColumnSize() + "↓");
+  EXPECT_EQ(header->model()->headerData(0, Qt::Horizontal).toString(), Str::ColumnName());
   click(lcSize);
   EXPECT_EQ(Names(), QStringList({"b.txt", "a.txt", "日本語.txt"}));
-  EXPECT_EQ(header->model()->headerData(1, Qt::Horizontal).toString(), "サイズ↑");
+  EXPECT_EQ(header->model()->headerData(1, Qt::Horizontal).toString(), Str::ColumnSize() + "↑");
   Form->UpdateActions();
   EXPECT_TRUE(Get("ActSortBySize")->isChecked());
   EXPECT_TRUE(Get("ActSortDescend")->isChecked());
@@ -160,7 +174,7 @@ TEST_F(FrmMainTest, ColumnClicksSortAndShowTheArrow) {
 TEST_F(FrmMainTest, TickingSelectingAndTheStatusPanels) {
   Start({Tree.Path(), "*.txt"});
   ASSERT_EQ(Names(), QStringList({"a.txt", "b.txt", "日本語.txt"}));
-  EXPECT_EQ(Panel(2), "印刷対象: 3個");
+  EXPECT_EQ(Panel(2), Format(Str::CheckedCount(), {3}));
   // A click on a row's check box.
   const QRect rect = Detail()->visualRect(Detail()->model()->index(1, 0));
   QStyleOptionViewItem option;
@@ -171,7 +185,7 @@ TEST_F(FrmMainTest, TickingSelectingAndTheStatusPanels) {
       Detail()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, Detail());
   QTest::mouseClick(Detail()->viewport(), Qt::LeftButton, {}, check.center());
   EXPECT_FALSE(Form->FileList().Item(1).Checked);
-  EXPECT_EQ(Panel(2), "印刷対象: 2個");
+  EXPECT_EQ(Panel(2), Format(Str::CheckedCount(), {2}));
 
   // Select the first and third rows with the mouse, then toggle with Ctrl+T.
   QTest::mouseClick(Detail()->viewport(), Qt::LeftButton, {},
@@ -182,12 +196,12 @@ TEST_F(FrmMainTest, TickingSelectingAndTheStatusPanels) {
   Form->UpdateActions();
   EXPECT_TRUE(Get("ActListToggle")->isEnabled());
   QTest::keyClick(Detail(), Qt::Key_T, Qt::ControlModifier);
-  EXPECT_EQ(Panel(2), "印刷対象: 0個");
+  EXPECT_EQ(Panel(2), Format(Str::CheckedCount(), {0}));
   // Ctrl+C ticks and Ctrl+U unticks here, even in a view that knows Ctrl+C as copy.
   QTest::keyClick(Detail(), Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(Panel(2), "印刷対象: 2個");
+  EXPECT_EQ(Panel(2), Format(Str::CheckedCount(), {2}));
   QTest::keyClick(Detail(), Qt::Key_U, Qt::ControlModifier);
-  EXPECT_EQ(Panel(2), "印刷対象: 0個");
+  EXPECT_EQ(Panel(2), Format(Str::CheckedCount(), {0}));
   EXPECT_FALSE(Form->FileList().CanPrint(false));
   EXPECT_TRUE(Form->FileList().CanPrint(true));
 
@@ -210,7 +224,7 @@ TEST_F(FrmMainTest, MovesByAltDownAndByDragDistance) {
   EXPECT_EQ(Names(), QStringList({"b.txt", "a.txt", "日本語.txt"}));
   EXPECT_EQ(Detail()->currentIndex().row(), 1); // the focus moved with the row
   EXPECT_TRUE(Detail()->selectionModel()->isRowSelected(1, {}));
-  EXPECT_EQ(Detail()->model()->headerData(0, Qt::Horizontal).toString(), "名前↓");
+  EXPECT_EQ(Detail()->model()->headerData(0, Qt::Horizontal).toString(), Str::ColumnName() + "↓");
   Form->UpdateActions();
   EXPECT_FALSE(Get("ActSortByName")->isChecked()); // a hand-made order
   EXPECT_FALSE(Get("ActSortAscend")->isChecked());
@@ -226,11 +240,13 @@ TEST_F(FrmMainTest, MovesByAltDownAndByDragDistance) {
 TEST_F(FrmMainTest, StatusPanelZeroTakesTheRestButAtLeast40) {
   Start({Tree.Path()});
   QStatusBar* bar = Get<QStatusBar>("FileStatusBar");
-  bar->resize(500, bar->height());
-  EXPECT_EQ(Form->StatusPanel(0)->width(), 160);
-  EXPECT_EQ(Form->StatusPanel(1)->width(), 200);
-  EXPECT_EQ(Form->StatusPanel(2)->width(), 140);
-  bar->resize(300, bar->height());
+  bar->resize(700, bar->height());
+  // Panels 1 and 2 are at least as designed, wider where the font needs it.
+  const int w1 = Form->StatusPanel(1)->width(), w2 = Form->StatusPanel(2)->width();
+  EXPECT_GE(w1, 200);
+  EXPECT_GE(w2, 140);
+  EXPECT_EQ(Form->StatusPanel(0)->width(), 700 - w1 - w2);
+  bar->resize(w1 + w2 + 10, bar->height());
   EXPECT_EQ(Form->StatusPanel(0)->width(), 40);
   // Hints go to panel 0.
   QStatusTipEvent tip(Get("ActMoveUp")->statusTip());
@@ -324,8 +340,9 @@ TEST_F(FrmMainTest, HelpOpensAtTheTopicOfAContext) {
   EXPECT_EQ(TForm_Help::PageOfContext(0), "index.html");
   EXPECT_EQ(TForm_Help::PageOfContext(9999), "index.html");
   TForm_Help help;
+  EXPECT_EQ(help.windowTitle(), Str::HelpTitle());
   help.ShowContext(23);
-  EXPECT_TRUE(help.Browser()->toPlainText().contains("並べ替え"));
+  EXPECT_TRUE(help.Browser()->toPlainText().contains(Str::HelpTopicSort()));
 }
 
 // A directory whose name is not UTF-8 is in the tree; choosing it lists its files,
@@ -361,4 +378,315 @@ TEST_F(FrmMainTest, TheTreeShowsAndListsDirectoriesOfAnyBytes) {
   TForm_Main& again = Start({});
   EXPECT_EQ(again.Directory(), Tree.RawAbs("bad\xFF\xFE"));
   EXPECT_EQ(Get<QTreeView>("LstDir")->currentIndex().data().toString(), "bad\\xff\\xfe");
+}
+
+namespace {
+
+// Whether the item of row shows its whole name: on one line beside its icon in the
+// list styles, wrapped below it in the icon style.
+::testing::AssertionResult ShowsWholeName(const QListView* view, int row) {
+  const QModelIndex index = view->model()->index(row, 0);
+  const QString name = index.data().toString();
+  const QRect rect = view->visualRect(index);
+  const QFontMetrics fm(view->font());
+  if (view->viewMode() == QListView::ListMode) {
+    const int needed = fm.horizontalAdvance(name) + view->iconSize().width();
+    if (rect.width() >= needed) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << name.toStdString() << ": " << rect.width() << " < " << needed;
+  }
+  // Laid out at the item's width less the margins, the lines must fit under the icon.
+  const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  QTextLayout layout(name, view->font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  qreal height = 0, width = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(rect.width() - 2 * margin);
+    height += line.height();
+    width = std::max(width, line.naturalTextWidth());
+  }
+  layout.endLayout();
+  // The icon is drawn at the size the theme has, at most the view's.
+  const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+  const int needed = qCeil(height) + icon.actualSize(view->iconSize()).height();
+  if (rect.height() >= needed && width <= rect.width() - 2 * margin) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << name.toStdString() << ": " << rect.width() << "x" << rect.height()
+                                       << " for lines " << width << "x" << height;
+}
+
+} // namespace
+
+// Every item of the list and icon styles is as large as its own name needs, in any
+// order and after any style before.
+TEST_F(FrmMainTest, IconStylesShowWholeNames) {
+  Tree.File("readme_with_a_rather_long_name.txt", 10);
+  Tree.File("日本語の長い名前のファイルです.txt", 10);
+  Tree.File("sub/empty_but_long_named_file.txt", 0);
+  const struct {
+    QStringList args;
+    bool descend;
+  } listings[] = {{{Tree.Path()}, true}, {{Tree.Path(), "-R"}, false}};
+  for (const auto& l : listings) {
+    Start(l.args);
+    Form->FileList().SetSortDescend(l.descend);
+    auto* icons = Get<QListView>("LstFilesIcons");
+    for (int style : {vsList, vsSmallIcon, vsIcon, vsReport, vsList, vsIcon, vsSmallIcon}) {
+      Form->SetViewStyle(style);
+      if (style == vsReport) continue;
+      for (int r = 0; r < icons->model()->rowCount(); ++r)
+        EXPECT_TRUE(ShowsWholeName(icons, r)) << "style " << style << ", row " << r;
+    }
+    Form.reset();
+  }
+}
+
+// Each style sets its own flow and wrapping, whichever style was shown before.
+TEST_F(FrmMainTest, EachStyleSetsItsOwnFlow) {
+  const struct {
+    int before, style;
+    QListView::ViewMode mode;
+    QListView::Flow flow;
+  } cases[] = {
+      {vsReport, vsIcon, QListView::IconMode, QListView::LeftToRight},
+      {vsList, vsIcon, QListView::IconMode, QListView::LeftToRight},
+      {vsSmallIcon, vsIcon, QListView::IconMode, QListView::LeftToRight},
+      {vsIcon, vsList, QListView::ListMode, QListView::TopToBottom},
+      {vsSmallIcon, vsList, QListView::ListMode, QListView::TopToBottom},
+      {vsList, vsSmallIcon, QListView::ListMode, QListView::LeftToRight},
+      {vsIcon, vsSmallIcon, QListView::ListMode, QListView::LeftToRight},
+  };
+  Start({Tree.Path()});
+  auto* icons = Get<QListView>("LstFilesIcons");
+  for (const auto& c : cases) {
+    Form->SetViewStyle(c.before);
+    Form->SetViewStyle(c.style);
+    EXPECT_EQ(icons->viewMode(), c.mode) << c.before << " -> " << c.style;
+    EXPECT_EQ(icons->flow(), c.flow) << c.before << " -> " << c.style;
+    EXPECT_TRUE(icons->isWrapping()) << c.before << " -> " << c.style;
+  }
+}
+
+// A listed directory that is deleted: nothing else is listed or stored, whether
+// the tree is left alone for a while or read again.
+TEST_F(FrmMainTest, ADeletedListedDirectoryListsNothingElse) {
+  Tree.File("dd/a_shown/one.txt");
+  Tree.File("dd/b_other/two.txt");
+  Tree.File("dd/b_other/three.txt");
+  const QString shown = Tree.Abs("dd/a_shown");
+  Start({shown});
+  ASSERT_EQ(Names(), QStringList({"one.txt"}));
+  ASSERT_TRUE(QDir(shown).removeRecursively());
+  QTest::qWait(1500); // a watcher would have moved the tree by now
+  EXPECT_EQ(Form->Directory(), shown);
+  EXPECT_EQ(Names(), QStringList({"one.txt"})); // as listed until read again
+
+  Get("ActRefresh")->trigger();
+  EXPECT_TRUE(Names().isEmpty());
+  EXPECT_EQ(Panel(1), Format(Str::FileCount(), {0}));
+  const QString current = Form->Directory();
+  EXPECT_TRUE(current == shown || current == Tree.Abs("dd")) << current.toStdString();
+  const QModelIndex item = Get<QTreeView>("LstDir")->currentIndex();
+  if (item.isValid()) EXPECT_NE(item.data().toString(), "b_other");
+  Form->close();
+  const QSettings ini(Ini.filePath("Tessaline.ini"), QSettings::IniFormat);
+  EXPECT_NE(ini.value("FileList/LastDirectory").toString(), Tree.Abs("dd/b_other"));
+}
+
+// The volume's root is the tree's root item and can be listed; picking the drive
+// that is already current keeps the listed directory.
+TEST_F(FrmMainTest, TheVolumeRootAndTheCurrentDrive) {
+  TForm_Main& f = Start({Tree.Abs("sub")});
+  auto* tree = Get<QTreeView>("LstDir");
+  QModelIndex top = tree->currentIndex();
+  ASSERT_TRUE(top.isValid());
+  while (top.parent().isValid())
+    top = top.parent();
+  auto* drive = Get<QComboBox>("LstDrive");
+  ASSERT_GE(drive->currentIndex(), 0);
+  EXPECT_EQ(top.data(TDirTreeModel::PathRole).toString(), drive->currentData().toString());
+  EXPECT_EQ(tree->model()->rowCount(), 1); // one root item, not the root's children
+
+  // Re-picking the current drive, as the user does in the box.
+  emit drive->activated(drive->currentIndex());
+  EXPECT_EQ(f.Directory(), Tree.Abs("sub"));
+  EXPECT_EQ(Names(), QStringList({"d.txt"}));
+  EXPECT_EQ(tree->currentIndex().data().toString(), "sub");
+
+  f.SetDirectory("/");
+  EXPECT_EQ(f.Directory(), "/");
+  EXPECT_EQ(tree->currentIndex().data(TDirTreeModel::PathRole).toString(), "/");
+  EXPECT_FALSE(tree->currentIndex().parent().isValid());
+}
+
+// At the window's default size the status panels show their longest texts whole,
+// and the details view shows every column without scrolling sideways, the
+// location taking the rest.
+TEST_F(FrmMainTest, DefaultSizeShowsPanelsAndColumnsWhole) {
+  Form = std::make_unique<TForm_Main>(QStringList{Tree.Path()});
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  QCoreApplication::processEvents();
+  for (const auto& [panel, text] : {std::pair{1, Format(Str::FileCountOf(), {5825, 112})},
+                                    std::pair{1, Format(Str::FileCountOf(), {99999, 99999})},
+                                    std::pair{2, Format(Str::CheckedCount(), {99999})}}) {
+    QLabel* label = Form->StatusPanel(panel);
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(text))
+        << text.toStdString();
+  }
+  // A count longer than measured for widens its panel.
+  Form->StatusPanel(1)->setText(QString());
+  Form->FileList().RefreshFileList(Tree.Path(), true);
+  EXPECT_EQ(Form->StatusPanel(1)->text(), Panel(1));
+
+  // The tree keeps its starting width beside the wider list.
+  EXPECT_GE(Get<QWidget>("PanelLeft")->width(), 200);
+
+  QTreeView* detail = Detail();
+  QHeaderView* header = detail->header();
+  const int designed[] = {150, 80, 120, 120};
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_GE(header->sectionSize(c), designed[c]) << c;
+    const QString caption = Str::ColumnType() + "↓";
+    if (c == lcType) EXPECT_GT(header->sectionSize(c), header->fontMetrics().horizontalAdvance(caption));
+  }
+  EXPECT_EQ(detail->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(header->sectionViewportPosition(lcLocation) + header->sectionSize(lcLocation),
+            detail->viewport()->width());
+  EXPECT_GE(header->sectionSize(lcLocation), header->fontMetrics().horizontalAdvance(Str::ColumnLocation()));
+}
+
+// The window's place, size, maximised state and column widths come back from its own
+// section; a place off every screen is not used.
+TEST_F(FrmMainTest, TheWindowRemembersItsPlaceAndColumns) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  Start({Tree.Path()});
+  Form->resize(700, 420);
+  Form->move(screen.left() + 30, screen.top() + 40);
+  Detail()->header()->resizeSection(lcName, 230);
+  Detail()->header()->resizeSection(lcDate, 171);
+  Form->close();
+  Form.reset();
+  {
+    const QSettings ini(Ini.filePath("Tessaline.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("MainWindow/Width").toInt(), 700);
+    EXPECT_EQ(ini.value("MainWindow/Height").toInt(), 420);
+    EXPECT_EQ(ini.value("MainWindow/ColumnWidth.Name").toInt(), 230);
+    EXPECT_EQ(ini.value("MainWindow/Maximized").toString(), "0");
+  }
+  Form = std::make_unique<TForm_Main>(QStringList{Tree.Path()});
+  EXPECT_EQ(Form->size(), QSize(700, 420));
+  EXPECT_EQ(Form->pos(), QPoint(screen.left() + 30, screen.top() + 40));
+  EXPECT_EQ(Detail()->header()->sectionSize(lcName), 230);
+  EXPECT_EQ(Detail()->header()->sectionSize(lcDate), 171);
+  Form.reset();
+
+  const struct {
+    int left, top;
+    bool maximized;
+    bool restored; // the place is used
+  } cases[] = {
+      {screen.left() + 10, screen.top() + 20, false, true},
+      {screen.right() + 2000, screen.top() + 20, false, false},  // right of every screen
+      {screen.left() + 10, screen.bottom() + 500, false, false}, // below
+      {screen.left() - 5000, screen.top() - 5000, false, false},
+      {screen.left() + 10, screen.top() + 20, true, true},
+  };
+  for (const auto& c : cases) {
+    WriteIni(QStringLiteral("[MainWindow]\nLeft=%1\nTop=%2\nWidth=640\nHeight=400\nMaximized=%3\n")
+                 .arg(c.left)
+                 .arg(c.top)
+                 .arg(c.maximized ? 1 : 0));
+    Form = std::make_unique<TForm_Main>(QStringList{Tree.Path()});
+    EXPECT_EQ(Form->pos() == QPoint(c.left, c.top), c.restored) << c.left << "," << c.top;
+    EXPECT_EQ(Form->isMaximized(), c.maximized);
+    if (!c.restored) EXPECT_TRUE(screen.contains(Form->pos())) << c.left << "," << c.top;
+    Form.reset();
+  }
+}
+
+// Files show their type's icon from the icon theme, not one page for every file.
+TEST_F(FrmMainTest, FileIconsByType) {
+  ChooseIconTheme();
+  ASSERT_FALSE(QIcon::themeName().isEmpty());
+  ASSERT_NE(QIcon::themeName(), "hicolor") << "no full icon theme installed";
+  Start({Tree.Path()});
+  const QAbstractItemModel* model = Detail()->model();
+  const auto icon = [&](const QString& name) {
+    for (int r = 0; r < model->rowCount(); ++r)
+      if (model->index(r, 0).data().toString() == name)
+        return model->index(r, 0).data(Qt::DecorationRole).value<QIcon>();
+    return QIcon();
+  };
+  const QIcon text = icon("a.txt");
+  const QIcon source = icon("c.c");
+  ASSERT_FALSE(text.isNull());
+  ASSERT_FALSE(source.isNull());
+  const QIcon fallback(QStringLiteral(":/icons/file.png"));
+  const QImage page = fallback.pixmap(16, 16).toImage();
+  EXPECT_NE(text.pixmap(16, 16).toImage(), page);
+  EXPECT_NE(source.pixmap(16, 16).toImage(), page);
+  EXPECT_FALSE(text.name().isEmpty()); // from the theme
+}
+
+// The interface is drawn in a proportional face with Japanese letters.
+TEST_F(FrmMainTest, InterfaceFontIsProportionalJapanese) {
+  const QFont before = QApplication::font();
+  ChooseInterfaceFont();
+  const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+  Start({Tree.Path()});
+  for (QWidget* w : {static_cast<QWidget*>(Form.get()), static_cast<QWidget*>(Detail()),
+                     static_cast<QWidget*>(Form->StatusPanel(1))}) {
+    const QFontInfo info(w->font());
+    EXPECT_FALSE(info.fixedPitch()) << info.family().toStdString();
+    EXPECT_TRUE(QFontDatabase::writingSystems(info.family()).contains(QFontDatabase::Japanese))
+        << info.family().toStdString();
+  }
+  // Proportional indeed: "i" is narrower than "W" also in the Japanese face.
+  const QFontMetrics fm(Form->font());
+  EXPECT_LT(fm.horizontalAdvance("iiii"), fm.horizontalAdvance("WWWW"));
+}
+
+// While rows are dragged, a bar shows where they would land: before the row under
+// the pointer, after the last row below them, none where the drop moves nothing.
+TEST_F(FrmMainTest, DraggingShowsWhereRowsLand) {
+  Start({Tree.Path(), "*.txt"});
+  ASSERT_EQ(Names().size(), 3);
+  auto* detail = static_cast<TFileDetailView*>(Detail());
+  QTest::mouseClick(detail->viewport(), Qt::LeftButton, {},
+                    detail->visualRect(detail->model()->index(1, 2)).center());
+  const QRect row0 = detail->visualRect(detail->model()->index(0, 0));
+  const QRect row2 = detail->visualRect(detail->model()->index(2, 0));
+  const struct {
+    QPoint at;
+    int y; // the bar's middle; -1: no bar
+  } cases[] = {
+      {row0.center(), row0.top()},
+      {row2.center(), -1}, // the rows would stay where they are
+      {QPoint(row2.center().x(), row2.bottom() + 40), row2.bottom() + 1},
+  };
+  for (const auto& c : cases) {
+    detail->ShowDropMark(c.at);
+    if (c.y < 0) {
+      EXPECT_TRUE(detail->DropMark().isEmpty());
+      continue;
+    }
+    EXPECT_EQ(detail->DropMark().center().y(), c.y);
+    EXPECT_EQ(detail->DropMark().width(), detail->viewport()->width());
+    // It is drawn.
+    const QImage shot = detail->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(detail->viewport()->width() / 2, c.y),
+              detail->palette().color(QPalette::Highlight));
+  }
+  detail->HideDropMark();
+  EXPECT_TRUE(detail->DropMark().isEmpty());
+
+  // In the small-icon style the items run across: the bar stands upright before the item.
+  Form->SetViewStyle(vsSmallIcon);
+  auto* icons = static_cast<TFileIconView*>(Get<QListView>("LstFilesIcons"));
+  const QRect item0 = icons->visualRect(icons->model()->index(0, 0));
+  icons->ShowDropMark(item0.center());
+  EXPECT_EQ(icons->DropMark().center().x(), item0.left());
+  EXPECT_EQ(icons->DropMark().height(), item0.height());
 }
