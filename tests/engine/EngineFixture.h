@@ -17,24 +17,24 @@
 class EngineTest : public ::testing::Test {
 protected:
   EngineTest() {
-    printer = static_cast<TFakePrinter*>(&FPrinter.Get());
-    options.SetDefaultFonts();
-    options.PrintFlags = TPrintFlags{};
+    FPrinter = static_cast<TFakePrinter*>(&FScopedPrinter.Get());
+    FOptions.SetDefaultFonts();
+    FOptions.PrintFlags = TPrintFlags{};
     SetBody(100, 10);
   }
 
   // A body of the given width in pixels and height in rows, at the top left.
   void SetBody(int width, int rows) {
-    const int pageWidth = printer->Dc().GetDeviceCaps(PHYSICALWIDTH);
-    const int pageHeight = printer->Dc().GetDeviceCaps(PHYSICALHEIGHT);
-    options.SetMargin(MarginLeft, {0, luPoint});
-    options.SetMargin(MarginTop, {0, luPoint});
-    options.SetMargin(MarginRight, {static_cast<double>(pageWidth - width), luPoint});
-    options.SetMargin(MarginBottom, {static_cast<double>(pageHeight - rows * 10), luPoint});
+    const int pageWidth = FPrinter->Dc().GetDeviceCaps(PHYSICALWIDTH);
+    const int pageHeight = FPrinter->Dc().GetDeviceCaps(PHYSICALHEIGHT);
+    FOptions.SetMargin(MarginLeft, {0, luPoint});
+    FOptions.SetMargin(MarginTop, {0, luPoint});
+    FOptions.SetMargin(MarginRight, {static_cast<double>(pageWidth - width), luPoint});
+    FOptions.SetMargin(MarginBottom, {static_cast<double>(pageHeight - rows * 10), luPoint});
   }
 
   QString File(const QString& name, const std::string& bytes) {
-    const QString path = dir.filePath(name);
+    const QString path = FDir.filePath(name);
     WriteBytes(path, bytes);
     return path;
   }
@@ -48,8 +48,8 @@ protected:
 
   std::unique_ptr<TPrintDocument> Doc(std::initializer_list<QString> files) {
     auto doc = std::make_unique<TPrintDocument>();
-    doc->BaseDir = dir.path() + "/";
-    doc->SetOptions(options);
+    doc->BaseDir = FDir.path() + "/";
+    doc->SetOptions(FOptions);
     for (const QString& f : files)
       doc->AddFile(f);
     return doc;
@@ -69,10 +69,10 @@ protected:
   }
 
 private:
-  TScopedPrinter FPrinter{std::make_unique<TFakePrinter>(72)};
+  TScopedPrinter FScopedPrinter{std::make_unique<TFakePrinter>(72)};
 
 protected:
-  QTemporaryDir dir;
-  TPrintOptions options;
-  TFakePrinter* printer = nullptr;
+  QTemporaryDir FDir;
+  TPrintOptions FOptions;
+  TFakePrinter* FPrinter = nullptr;
 };

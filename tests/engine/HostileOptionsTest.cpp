@@ -23,14 +23,14 @@ protected:
     return {};
   }
   TFont HugeFont(int size) const {
-    TFont font = *options.GetFont(BodyFont);
+    TFont font = *FOptions.GetFont(BodyFont);
     font.Size = size;
     return font;
   }
 };
 
 TEST_F(HostileOptionsTest, LengthsAndFontSizesBeyondThePage) {
-  const int pageWidth = printer->Dc().GetDeviceCaps(PHYSICALWIDTH);
+  const int pageWidth = FPrinter->Dc().GetDeviceCaps(PHYSICALWIDTH);
   struct Case {
     const char* name;
     std::function<void()> setUp;
@@ -39,72 +39,72 @@ TEST_F(HostileOptionsTest, LengthsAndFontSizesBeyondThePage) {
   } cases[] = {
       {"left margin 1e300mm",
        [&] {
-         options.SetMargin(MarginLeft, {1e300, luMillimeter});
+         FOptions.SetMargin(MarginLeft, {1e300, luMillimeter});
        },
        Str::BodyTooSmall()},
       {"top margin 3e9pt",
        [&] {
-         options.SetMargin(MarginTop, {3e9, luPoint});
+         FOptions.SetMargin(MarginTop, {3e9, luPoint});
        },
        Str::BodyTooSmall()},
       // A negative margin is the printer's border: here the paper's edge.
       {"right margin -1e300pt",
        [&] {
-         options.SetMargin(MarginRight, {-1e300, luPoint});
+         FOptions.SetMargin(MarginRight, {-1e300, luPoint});
        },
        {},
        pageWidth},
       {"bottom margin -3e9in",
        [&] {
-         options.SetMargin(MarginBottom, {-3e9, luInch});
+         FOptions.SetMargin(MarginBottom, {-3e9, luInch});
        },
        {},
        100},
       {"header separator 1e300pt",
        [&] {
-         options.PrintFlags = TPrintFlags{PrintFileName};
-         options.SepHeader = {1e300, luPoint};
+         FOptions.PrintFlags = TPrintFlags{PrintFileName};
+         FOptions.SepHeader = {1e300, luPoint};
        },
        Str::BodyTooSmall()},
       {"footer separator 3e9pt",
        [&] {
-         options.PrintFlags = TPrintFlags{PrintPageNumber};
-         options.SepFooter = {3e9, luPoint};
+         FOptions.PrintFlags = TPrintFlags{PrintPageNumber};
+         FOptions.SepFooter = {3e9, luPoint};
        },
        Str::BodyTooSmall()},
       // The measurer's metrics stop growing long before such sizes (as a real font
       // engine's do): the size itself must be refused.
       {"body font 100000pt",
        [&] {
-         printer->Dc().FixedHeight = 10;
+         FPrinter->Dc().FixedHeight = 10;
          const TFont font = HugeFont(100000);
-         options.SetFont(BodyFont, &font);
+         FOptions.SetFont(BodyFont, &font);
        },
        Str::FontTooLarge()},
       {"header font of the largest int",
        [&] {
-         printer->Dc().FixedHeight = 10;
-         options.PrintFlags = TPrintFlags{PrintDate};
+         FPrinter->Dc().FixedHeight = 10;
+         FOptions.PrintFlags = TPrintFlags{PrintDate};
          const TFont font = HugeFont(2147483647);
-         options.SetFont(HeaderFont, &font);
+         FOptions.SetFont(HeaderFont, &font);
        },
        Str::FontTooLarge()},
       // A font that is not printed is not refused.
       {"unused footer font",
        [&] {
          const TFont font = HugeFont(100000);
-         options.SetFont(FooterFont, &font);
+         FOptions.SetFont(FooterFont, &font);
        },
        {},
        100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    options.PrintFlags = TPrintFlags{};
-    options.SetDefaultFonts();
-    options.SepHeader = options.SepFooter = {6, luPoint};
+    FOptions.PrintFlags = TPrintFlags{};
+    FOptions.SetDefaultFonts();
+    FOptions.SepHeader = FOptions.SepFooter = {6, luPoint};
     SetBody(100, 10);
-    printer->Dc().FixedHeight = 0;
+    FPrinter->Dc().FixedHeight = 0;
     c.setUp();
     auto doc = Doc({Lines("a", 3)});
     EXPECT_EQ(LayoutError(*doc), c.error);
@@ -120,8 +120,8 @@ TEST_F(HostileOptionsTest, LengthsAndFontSizesBeyondThePage) {
 TEST_F(HostileOptionsTest, ADottedRuleOfAnyWidthHasFewDashes) {
   // 10 × this width is just above 2^32 pixels: stepping from dash to dash in int
   // would wrap around to a step of 4 pixels.
-  options.Distribution = dsDotted;
-  options.RuleWidth = {429496730, luPoint};
+  FOptions.Distribution = dsDotted;
+  FOptions.RuleWidth = {429496730, luPoint};
   auto doc = Doc({Lines("a", 1), Lines("b", 1)});
   ASSERT_EQ(doc->PageCount(), 1);
   TRecordingCanvas canvas;
@@ -131,7 +131,7 @@ TEST_F(HostileOptionsTest, ADottedRuleOfAnyWidthHasFewDashes) {
   EXPECT_EQ(fills[0].X1, 0);
   EXPECT_EQ(fills[0].X2, 100);
   // No thicker than the paper is high.
-  EXPECT_EQ(fills[0].Y2 - fills[0].Y1, printer->Dc().GetDeviceCaps(PHYSICALHEIGHT));
+  EXPECT_EQ(fills[0].Y2 - fills[0].Y1, FPrinter->Dc().GetDeviceCaps(PHYSICALHEIGHT));
 }
 
 TEST(HostileFontSize, AFontTooLargeForTheBodyIsRefusedOnARealPrinter) {

@@ -11,8 +11,8 @@ using Rows = std::pair<int, int>;
 class LayoutTest : public EngineTest {};
 
 TEST_F(LayoutTest, FileHeadersNeverStartOnTheLastTwoRowsOfAPage) {
-  options.Distribution = dsSingle;
-  options.PrintFlags = TPrintFlags{PrintFileHeader};
+  FOptions.Distribution = dsSingle;
+  FOptions.PrintFlags = TPrintFlags{PrintFileHeader};
   // A: header rows 0-1, lines on rows 2-7; the separating row makes 9, and 9 + 2 >= 10.
   auto doc = Doc({Lines("a", 6), Lines("b", 1)});
   EXPECT_EQ(doc->PageCount(), 2);
@@ -28,7 +28,7 @@ TEST_F(LayoutTest, FileHeadersNeverStartOnTheLastTwoRowsOfAPage) {
 }
 
 TEST_F(LayoutTest, NewPageSeparatorAddsNoBlankPages) {
-  options.Distribution = dsPage;
+  FOptions.Distribution = dsPage;
   // A fills page 1 exactly; B starts on row 10, not on row 20.
   auto doc = Doc({Lines("a", 10), Lines("b", 1), Lines("c", 1)});
   EXPECT_EQ(doc->PageCount(), 3);
@@ -45,7 +45,7 @@ TEST_F(LayoutTest, SeparatorRowsByDistribution) {
   } cases[] = {{dsPage, 10}, {dsSingle, 4}, {dsDouble, 5}, {dsCont, 3}, {dsSolid, 4}, {dsDotted, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.dist));
-    options.Distribution = c.dist;
+    FOptions.Distribution = c.dist;
     auto doc = Doc({Lines("a", 3), Lines("b", 2)});
     doc->PageCount();
     EXPECT_EQ(FileRows(*doc, 1).first, c.secondStart);
@@ -54,21 +54,21 @@ TEST_F(LayoutTest, SeparatorRowsByDistribution) {
 
 TEST_F(LayoutTest, FormFeedsStartPagesButAFinalOneAddsNoPage) {
   auto doc = Doc({File("ff", "a\nb\fc\n\f"), File("g", "x\fy")});
-  options.Distribution = dsCont;
-  doc->SetOptions(options);
+  FOptions.Distribution = dsCont;
+  doc->SetOptions(FOptions);
   EXPECT_EQ(doc->PageCount(), 4);
   EXPECT_EQ(Layout(*doc, 0, 3), (Rows{10, 1})); // "c" opens page 2
   EXPECT_EQ(FileRows(*doc, 1).first, 20);       // the final form feed moved r to page 3
   EXPECT_EQ(Layout(*doc, 1, 2), (Rows{30, 1}));
 
-  options.HandlePageBreak = false;
+  FOptions.HandlePageBreak = false;
   auto flat = Doc({File("ff2", "a\nb\fc\n\f")});
   EXPECT_EQ(flat->PageCount(), 1);
   EXPECT_EQ(Layout(*flat, 0, 3), (Rows{2, 1}));
 }
 
 TEST_F(LayoutTest, PageLimitKeepsTheFileThatReachesItWhole) {
-  options.Distribution = dsCont;
+  FOptions.Distribution = dsCont;
   auto doc = Doc({Lines("a", 25), Lines("b", 10), Lines("c", 5)});
   doc->PageLimit = 3;
   EXPECT_EQ(doc->PageCount(), 3);
@@ -84,13 +84,13 @@ TEST_F(LayoutTest, PageLimitKeepsTheFileThatReachesItWhole) {
 }
 
 TEST_F(LayoutTest, MarginsAreClippedToThePrintableArea) {
-  TFakeDeviceContext& dc = printer->Dc();
+  TFakeDeviceContext& dc = FPrinter->Dc();
   dc.SetCaps(PHYSICALOFFSETX, 20);
   dc.SetCaps(PHYSICALOFFSETY, 30);
   dc.SetCaps(HORZRES, dc.GetDeviceCaps(PHYSICALWIDTH) - 40);  // right strip 20
   dc.SetCaps(VERTRES, dc.GetDeviceCaps(PHYSICALHEIGHT) - 60); // bottom strip 30
   for (const TMarginSide side : AllMarginSides)
-    options.SetMargin(side, {10, luPoint});
+    FOptions.SetMargin(side, {10, luPoint});
   auto doc = Doc({Lines("a", 1)});
   doc->PageCount();
   EXPECT_EQ(doc->BodyLeft(), 0);
@@ -100,8 +100,8 @@ TEST_F(LayoutTest, MarginsAreClippedToThePrintableArea) {
 
   // Margins beyond the strips are measured from the paper's edges.
   for (const TMarginSide side : AllMarginSides)
-    options.SetMargin(side, {50, luPoint});
-  doc->SetOptions(options);
+    FOptions.SetMargin(side, {50, luPoint});
+  doc->SetOptions(FOptions);
   doc->PageCount();
   EXPECT_EQ(doc->BodyLeft(), 30);
   EXPECT_EQ(doc->BodyTop(), 20);
@@ -110,35 +110,35 @@ TEST_F(LayoutTest, MarginsAreClippedToThePrintableArea) {
 }
 
 TEST_F(LayoutTest, HeaderAndFooterBandsPushTheBodyInward) {
-  options.PrintFlags = TPrintFlags{PrintFileName, PrintPageNumber};
-  options.SetMargin(MarginBottom, {0, luPoint});
-  TFont big = *options.GetFont(BodyFont);
+  FOptions.PrintFlags = TPrintFlags{PrintFileName, PrintPageNumber};
+  FOptions.SetMargin(MarginBottom, {0, luPoint});
+  TFont big = *FOptions.GetFont(BodyFont);
   big.Size = 20;
-  options.SetFont(HeaderFont, &big);
+  FOptions.SetFont(HeaderFont, &big);
   auto doc = Doc({Lines("a", 1)});
   doc->PageCount();
   EXPECT_EQ(doc->BodyTop(), 6 + 20); // Sep.Header + the header font's line height
-  EXPECT_EQ(doc->BodyBottom(), printer->Dc().GetDeviceCaps(VERTRES) - (6 + 10));
+  EXPECT_EQ(doc->BodyBottom(), FPrinter->Dc().GetDeviceCaps(VERTRES) - (6 + 10));
 
   // Roles without a font measure with the body font.
-  options.SetFont(HeaderFont, nullptr);
-  doc->SetOptions(options);
+  FOptions.SetFont(HeaderFont, nullptr);
+  doc->SetOptions(FOptions);
   doc->PageCount();
   EXPECT_EQ(doc->BodyTop(), 16);
 }
 
 TEST_F(LayoutTest, LineNumberColumnFitsTheLargestLineCountOfAllFiles) {
-  options.PrintFlags = TPrintFlags{PrintLineNumber};
+  FOptions.PrintFlags = TPrintFlags{PrintLineNumber};
   auto doc = Doc({Lines("a", 5), Lines("b", 1234)});
   doc->PageCount();
   EXPECT_EQ(doc->LineNumberWidth(), 7 * 5); // "1234 : "
   EXPECT_EQ(doc->BodyWidth(false), 100 - 35);
   EXPECT_EQ(doc->BodyWidth(true), 100);
 
-  TFont big = *options.GetFont(BodyFont);
+  TFont big = *FOptions.GetFont(BodyFont);
   big.Size = 20;
-  options.SetFont(LineNumberFont, &big);
-  doc->SetOptions(options);
+  FOptions.SetFont(LineNumberFont, &big);
+  doc->SetOptions(FOptions);
   doc->PageCount();
   EXPECT_EQ(doc->LineNumberWidth(), 7 * 10);
 }
@@ -146,13 +146,13 @@ TEST_F(LayoutTest, LineNumberColumnFitsTheLargestLineCountOfAllFiles) {
 TEST_F(LayoutTest, EmptyFiles) {
   const QString e1 = File("e1", "");
   const QString e2 = File("e2", "\r\n\n");
-  options.Distribution = dsCont;
+  FOptions.Distribution = dsCont;
   EXPECT_EQ(Doc({e1, e2})->PageCount(), 0);
-  options.Distribution = dsPage;
+  FOptions.Distribution = dsPage;
   EXPECT_EQ(Doc({e1, e2})->PageCount(), 0);
 
   // With headers the empty files keep their rows: one page each.
-  options.PrintFlags = TPrintFlags{PrintFileHeader, PrintPageNumber, PrintFileName};
+  FOptions.PrintFlags = TPrintFlags{PrintFileHeader, PrintPageNumber, PrintFileName};
   auto doc = Doc({e1, e2});
   EXPECT_EQ(doc->PageCount(), 2);
   TRecordingCanvas canvas;
@@ -163,7 +163,7 @@ TEST_F(LayoutTest, EmptyFiles) {
 
 TEST_F(LayoutTest, BodyTooSmallFailsAndRestoresTheCursor) {
   SetBody(100, 0);
-  options.SetMargin(MarginBottom, {static_cast<double>(printer->Dc().GetDeviceCaps(VERTRES) - 9), luPoint});
+  FOptions.SetMargin(MarginBottom, {static_cast<double>(FPrinter->Dc().GetDeviceCaps(VERTRES) - 9), luPoint});
   auto doc = Doc({Lines("a", 3)});
   try {
     doc->PageCount();
@@ -177,13 +177,13 @@ TEST_F(LayoutTest, BodyTooSmallFailsAndRestoresTheCursor) {
 
   // A line-number column as wide as the body leaves no room for text.
   SetBody(30, 10);
-  options.PrintFlags = TPrintFlags{PrintLineNumber};
+  FOptions.PrintFlags = TPrintFlags{PrintLineNumber};
   EXPECT_THROW(Doc({Lines("b", 1000)})->PageCount(), Exception);
 }
 
 TEST_F(LayoutTest, LineSpacingAddsToThePitchButNotBelowTheLastRow) {
-  options.LineSpace = 50; // 5 pixels
-  SetBody(100, 10);       // 100 pixels: (100 + 5) / 15 = 7 rows
+  FOptions.LineSpace = 50; // 5 pixels
+  SetBody(100, 10);        // 100 pixels: (100 + 5) / 15 = 7 rows
   auto doc = Doc({Lines("a", 8)});
   EXPECT_EQ(doc->PageCount(), 2);
   EXPECT_EQ(doc->LinePitch(), 15);
@@ -194,7 +194,7 @@ TEST_F(LayoutTest, RowsOfWrappedLinesByWrapStyle) {
   const std::string blanks4 = "    ";
   const std::string x47(47, 'x');
   const QString indented = File("i", blanks4 + x47 + "\n" + std::string(50, 'y') + "\n");
-  options.WordWrap = false;
+  FOptions.WordWrap = false;
   const struct {
     TWrapStyle style;
     int first;
@@ -202,7 +202,7 @@ TEST_F(LayoutTest, RowsOfWrappedLinesByWrapStyle) {
   } cases[] = {{wsLeft, 3, 3}, {wsRight, 3, 3}, {wsAlignPrev, 4, 3}, {wsNoWrap, 1, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.style));
-    options.WrapStyle = c.style;
+    FOptions.WrapStyle = c.style;
     auto doc = Doc({indented});
     doc->PageCount();
     // Rows hold 20 bytes; a row that does not end the line holds 19.
@@ -213,7 +213,7 @@ TEST_F(LayoutTest, RowsOfWrappedLinesByWrapStyle) {
 
 TEST_F(LayoutTest, TextIsNeverLostWhenNothingFitsARow) {
   // Leading blanks wider than the body: the continuation starts at the left edge.
-  options.WrapStyle = wsAlignPrev;
+  FOptions.WrapStyle = wsAlignPrev;
   auto doc = Doc({File("deep", std::string(30, ' ') + "abc\n")});
   doc->PageCount();
   EXPECT_EQ(Layout(*doc, 0, 1).second, 2);
@@ -224,7 +224,7 @@ TEST_F(LayoutTest, TextIsNeverLostWhenNothingFitsARow) {
 
   // A body narrower than one character still prints every character, one a row.
   SetBody(8, 10);
-  options.WrapStyle = wsLeft;
+  FOptions.WrapStyle = wsLeft;
   auto narrow = Doc({File("n", Sjis("漢字か") + "\n")});
   narrow->PageCount();
   EXPECT_EQ(Layout(*narrow, 0, 1).second, 3);

@@ -17,7 +17,7 @@ protected:
 };
 
 TEST_F(RenderTest, APageThatBeginsInsideAWrappedLineContinuesItWithoutANumber) {
-  options.PrintFlags = TPrintFlags{PrintLineNumber};
+  FOptions.PrintFlags = TPrintFlags{PrintLineNumber};
   std::string text;
   for (int i = 1; i <= 9; ++i)
     text += "a" + std::to_string(i) + "\n";
@@ -49,8 +49,8 @@ TEST_F(RenderTest, APageThatBeginsInsideAWrappedLineContinuesItWithoutANumber) {
 }
 
 TEST_F(RenderTest, RulesAndHeaderBoxesOnlyOnThePageOfAFilesFirstLine) {
-  options.Distribution = dsSolid;
-  options.PrintFlags = TPrintFlags{PrintFileHeader};
+  FOptions.Distribution = dsSolid;
+  FOptions.PrintFlags = TPrintFlags{PrintFileHeader};
   // A: header rows 0-1, lines 2-3. B: separator 4, header 5-6, line 7.
   // C: separator 8, would head on 9: moves to row 10, first line on 12.
   auto doc = Doc({Lines("a", 2), Lines("b", 1), Lines("c", 1), File("empty", "")});
@@ -85,11 +85,12 @@ TEST_F(RenderTest, RulesAndHeaderBoxesOnlyOnThePageOfAFilesFirstLine) {
 }
 
 TEST_F(RenderTest, HeaderAndFooterPlacement) {
-  options.PrintFlags = TPrintFlags{PrintFileName, PrintDate, PrintPageNumber, PrintTotalPages};
-  options.SetFormat(FormatDate, QStringLiteral("yyyy"));
+  FOptions.PrintFlags = TPrintFlags{PrintFileName, PrintDate, PrintPageNumber, PrintTotalPages};
+  FOptions.SetFormat(FormatDate, QStringLiteral("yyyy"));
   SetBody(100, 10);
-  options.SetMargin(MarginTop, {50, luPoint});
-  options.SetMargin(MarginBottom, {static_cast<double>(printer->Dc().GetDeviceCaps(VERTRES) - 150), luPoint});
+  FOptions.SetMargin(MarginTop, {50, luPoint});
+  FOptions.SetMargin(MarginBottom,
+                     {static_cast<double>(FPrinter->Dc().GetDeviceCaps(VERTRES) - 150), luPoint});
   auto doc = Doc({Lines("a", 15)});
   doc->Previewing = true;
   doc->CreatedAt = QDateTime(QDate(2026, 12, 15), QTime(9, 30));
@@ -116,7 +117,7 @@ TEST_F(RenderTest, HeaderAndFooterPlacement) {
 }
 
 TEST_F(RenderTest, PageNumbersCountWithinEachFile) {
-  options.PrintFlags = TPrintFlags{PrintPageNumber, FileLocalPageNumber};
+  FOptions.PrintFlags = TPrintFlags{PrintPageNumber, FileLocalPageNumber};
   auto doc = Doc({Lines("a", 15), Lines("b", 5)});
   ASSERT_EQ(doc->PageCount(), 3);
   const char* expected[] = {"- 1 -", "- 2 -", "- 1 -"};
@@ -125,22 +126,22 @@ TEST_F(RenderTest, PageNumbersCountWithinEachFile) {
     doc->DrawPage(page, c);
     EXPECT_EQ(c.Texts().front(), expected[page - 1]) << page;
   }
-  options.PrintFlags.Include(PrintTotalPages);
-  doc->SetOptions(options);
+  FOptions.PrintFlags.Include(PrintTotalPages);
+  doc->SetOptions(FOptions);
   EXPECT_EQ(doc->PageNumberText(2, -1), "- 2 / 2 -");
   EXPECT_EQ(doc->PageNumberText(3, 1), "- 1 / 1 -");
 }
 
 TEST_F(RenderTest, WrapStylesPlaceContinuationRows) {
   const std::string line = "  " + std::string(30, 'z') + "\n";
-  options.WordWrap = false; // rows of 19 bytes, so the second row holds the last 13
+  FOptions.WordWrap = false; // rows of 19 bytes, so the second row holds the last 13
   const struct {
     TWrapStyle style;
     int secondX;
   } cases[] = {{wsLeft, 0}, {wsRight, 100 - 5 * 13}, {wsAlignPrev, 10}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.style));
-    options.WrapStyle = c.style;
+    FOptions.WrapStyle = c.style;
     auto doc = Doc({File("r", line)});
     doc->PageCount();
     TRecordingCanvas canvas;
@@ -153,7 +154,7 @@ TEST_F(RenderTest, WrapStylesPlaceContinuationRows) {
 }
 
 TEST_F(RenderTest, NulEndsTheDrawnTextButNotTheMeasuredRow) {
-  options.WordWrap = false;
+  FOptions.WordWrap = false;
   auto doc = Doc({File("nul", std::string("ab\0cd\tx", 7) + std::string(20, 'y') + "\n")});
   doc->PageCount();
   TRecordingCanvas c;
@@ -167,9 +168,9 @@ TEST_F(RenderTest, NulEndsTheDrawnTextButNotTheMeasuredRow) {
 TEST_F(RenderTest, DottedRulesOnPaperAreDashedBands) {
   TScopedPrinter scoped(std::make_unique<TFakePrinter>(600));
   auto* paper = static_cast<TFakePrinter*>(&scoped.Get());
-  options.Distribution = dsDotted;
+  FOptions.Distribution = dsDotted;
   for (const TMarginSide side : AllMarginSides)
-    options.SetMargin(side, {1, luInch});
+    FOptions.SetMargin(side, {1, luInch});
   auto doc = Doc({Lines("a", 1), Lines("b", 1)});
   paper->BeginDoc();
   doc->DrawPage(1, *paper->Canvas());
@@ -201,12 +202,12 @@ public:
 TEST_F(RenderTest, PrintJobEndsWithThePagesBeforeAnErrorOrStopsWhenAborted) {
   auto doc = Doc({Lines("a", 25)});
   int seen = 0;
-  EXPECT_FALSE(PrintPages(*doc, *printer, "t", [&](int page, int total) {
+  EXPECT_FALSE(PrintPages(*doc, *FPrinter, "t", [&](int page, int total) {
     EXPECT_EQ(total, 3);
     return ++seen, page < 2;
   }));
-  EXPECT_TRUE(printer->Aborted());
-  EXPECT_FALSE(printer->Printing());
+  EXPECT_TRUE(FPrinter->Aborted());
+  EXPECT_FALSE(FPrinter->Printing());
   EXPECT_EQ(seen, 2);
 
   TScopedPrinter scoped(std::make_unique<TJammingPrinter>(72));
@@ -221,11 +222,12 @@ TEST_F(RenderTest, PrintJobEndsWithThePagesBeforeAnErrorOrStopsWhenAborted) {
 // Which file heads each page, and its number within that file: never below 1 nor
 // above the file's total, and the file-jump ranges agree with the footers.
 TEST_F(RenderTest, EveryPageIsHeadedAndNumberedWithinOneFilesPages) {
-  options.PrintFlags =
+  FOptions.PrintFlags =
       TPrintFlags{PrintPageNumber, PrintTotalPages, FileLocalPageNumber, PrintFileName, PrintFileHeader};
   // Ten rows between a header band at 50 and a footer band below 150.
-  options.SetMargin(MarginTop, {50, luPoint});
-  options.SetMargin(MarginBottom, {static_cast<double>(printer->Dc().GetDeviceCaps(VERTRES) - 150), luPoint});
+  FOptions.SetMargin(MarginTop, {50, luPoint});
+  FOptions.SetMargin(MarginBottom,
+                     {static_cast<double>(FPrinter->Dc().GetDeviceCaps(VERTRES) - 150), luPoint});
   std::string ten; // header rows 0-1 and eight lines fill a page
   for (int i = 1; i <= 8; ++i)
     ten += "a" + std::to_string(i) + "\n";
@@ -272,10 +274,10 @@ TEST_F(RenderTest, EveryPageIsHeadedAndNumberedWithinOneFilesPages) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    options.Distribution = c.distribution;
+    FOptions.Distribution = c.distribution;
     auto doc = std::make_unique<TPrintDocument>();
-    doc->BaseDir = dir.path() + "/";
-    doc->SetOptions(options);
+    doc->BaseDir = FDir.path() + "/";
+    doc->SetOptions(FOptions);
     for (const QString& f : c.files)
       doc->AddFile(f);
     ASSERT_EQ(doc->PageCount(), static_cast<int>(c.pages.size()));

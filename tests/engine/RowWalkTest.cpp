@@ -55,9 +55,9 @@ TEST_F(RowWalkTest, RowsCountedAreRowsDrawnForEveryWrapRule) {
       for (const bool kinsoku : {false, true}) {
         SCOPED_TRACE(testing::Message()
                      << "style " << int(style) << " wordWrap " << wordWrap << " kinsoku " << kinsoku);
-        options.WrapStyle = style;
-        options.WordWrap = wordWrap;
-        options.Kinsoku = kinsoku;
+        FOptions.WrapStyle = style;
+        FOptions.WordWrap = wordWrap;
+        FOptions.Kinsoku = kinsoku;
         auto doc = Doc({path});
         ASSERT_GT(doc->PageCount(), 1);
         const std::map<int, int> drawn = DrawnRows(*doc);
@@ -79,11 +79,11 @@ TEST_F(RowWalkTest, RowsCountedAreRowsDrawnForEveryWrapRule) {
 }
 
 TEST_F(RowWalkTest, BreakerYieldsTheRowsOfALineInOrder) {
-  options.WrapStyle = wsAlignPrev;
+  FOptions.WrapStyle = wsAlignPrev;
   auto doc = Doc({Lines("x", 1)});
   doc->PageCount();
-  TDeviceContext& dc = printer->Dc();
-  dc.SelectFont(*options.GetFont(BodyFont));
+  TDeviceContext& dc = FPrinter->Dc();
+  dc.SelectFont(*FOptions.GetFont(BodyFont));
   // Four blanks of 5 pixels: continuation rows are 80 pixels wide, 16 columns.
   const std::string line = "    " + std::string(40, 'a');
   TRowBreaker rows(*doc, dc, line);
@@ -109,7 +109,7 @@ TEST_F(RowWalkTest, APageInsideALongLineMeasuresOnlyItsOwnRows) {
   // One line of 200 pages: 20 columns a row, 10 rows a page.
   auto doc = Doc({File("long", std::string(200 * 10 * 20, 'q') + "\n")});
   ASSERT_EQ(doc->PageCount(), 200);
-  TFakeDeviceContext& dc = printer->Dc();
+  TFakeDeviceContext& dc = FPrinter->Dc();
   long most = 0;
   for (const int page : {1, 2, 3, 100, 101, 200, 150}) {
     TRecordingCanvas canvas;

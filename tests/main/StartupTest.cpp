@@ -12,14 +12,11 @@ namespace {
 class StartupTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    FormerIni = IniFileName();
-    SetIniFileName(Ini.filePath("Tessaline.ini"));
-    Tree.File("src/main.c");
-    Tree.File("src/x");
-    Tree.Dir("stored");
-    FilterList = {"*.*", "*.txt", "*.c; *.h; *.cpp", "*.pas"};
+    FTree.File("src/main.c");
+    FTree.File("src/x");
+    FTree.Dir("stored");
+    FFilterList = {"*.*", "*.txt", "*.c; *.h; *.cpp", "*.pas"};
   }
-  void TearDown() override { SetIniFileName(FormerIni); }
   void Store(const QString& lastDirectory, const QString& filter, bool subdir) {
     TFileListSettings s;
     s.LastDirectory = lastDirectory;
@@ -27,33 +24,33 @@ protected:
     s.IncludeSubdir = subdir;
     s.Save();
   }
-  TStartup Start(const QStringList& args) { return TStartup::Resolve(TStartupArgs(args), FilterList); }
+  TStartup Start(const QStringList& args) { return TStartup::Resolve(TStartupArgs(args), FFilterList); }
 
-  QTemporaryDir Ini;
-  QString FormerIni;
-  TFileTree Tree;
-  QStringList FilterList;
+  QTemporaryDir FIni;
+  TScopedIniFile FIniFile{FIni.filePath("Tessaline.ini")};
+  TFileTree FTree;
+  QStringList FFilterList;
 };
 
 } // namespace
 
 TEST_F(StartupTest, DirectoryAndFilterFromTheArguments) {
-  Store(Tree.Abs("stored"), "*.pas", false);
-  const QString src = Tree.Abs("src");
+  Store(FTree.Abs("stored"), "*.pas", false);
+  const QString src = FTree.Abs("src");
   const struct {
     QStringList args;
     QString dir;
     QString filter;
   } cases[] = {
-      {{src}, src, "*.pas"},                                // an existing directory: the stored filter
-      {{src + "/*.c"}, src, "*.c"},                         // a directory with a mask
-      {{src, "*.c", "*.h"}, src, "*.c;*.h"},                // masks joined without blanks
-      {{src + "/x"}, src, "x"},                             // x is a file: it becomes the filter
-      {{"-R", src, "/NR", "*.c"}, src, "*.c"},              // switches anywhere
-      {{Tree.Abs("nodir/")}, QDir::currentPath(), "*.pas"}, // not LastDirectory
-      {{Tree.Abs("nodir/*.c")}, QDir::currentPath(), "*.c"},
-      {{}, Tree.Abs("stored"), "*.pas"}, // nothing given: the stored ones
-      {{"", "/r"}, Tree.Abs("stored"), "*.pas"},
+      {{src}, src, "*.pas"},                                 // an existing directory: the stored filter
+      {{src + "/*.c"}, src, "*.c"},                          // a directory with a mask
+      {{src, "*.c", "*.h"}, src, "*.c;*.h"},                 // masks joined without blanks
+      {{src + "/x"}, src, "x"},                              // x is a file: it becomes the filter
+      {{"-R", src, "/NR", "*.c"}, src, "*.c"},               // switches anywhere
+      {{FTree.Abs("nodir/")}, QDir::currentPath(), "*.pas"}, // not LastDirectory
+      {{FTree.Abs("nodir/*.c")}, QDir::currentPath(), "*.c"},
+      {{}, FTree.Abs("stored"), "*.pas"}, // nothing given: the stored ones
+      {{"", "/r"}, FTree.Abs("stored"), "*.pas"},
       {{src, "*.TXT"}, src, "*.txt"},            // shown as the entry of the list
       {{src, "*.TXT", "*.c"}, src, "*.TXT;*.c"}, // not an entry: as typed
   };
@@ -117,7 +114,7 @@ TEST_F(StartupTest, SettingsRoundTrip) {
   EXPECT_EQ(r.ViewStyle, 1);
   EXPECT_EQ(r.SortInfo, s.SortInfo);
   // The keys in the order of the table, in their section.
-  QFile f(Ini.filePath("Tessaline.ini"));
+  QFile f(FIni.filePath("Tessaline.ini"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(f.readAll());
   EXPECT_TRUE(text.contains("[FileList]"));
@@ -129,10 +126,10 @@ TEST_F(StartupTest, SettingsRoundTrip) {
 TEST_F(StartupTest, LastDirectoryOfAnyBytesRoundTrips) {
   const QByteArray names[] = {"bad\xFF\xFE", "lat1\xE9", "sjis\x82\xA0", "100% \xE9", "日本語 100%", "plain"};
   for (const QByteArray& name : names) {
-    Tree.RawDir("stored/" + name);
-    const QString dir = Tree.RawAbs("stored/" + name);
+    FTree.RawDir("stored/" + name);
+    const QString dir = FTree.RawAbs("stored/" + name);
     Store(dir, "*.*", false);
-    const std::string stored = ReadBytes(Ini.filePath("Tessaline.ini"));
+    const std::string stored = ReadBytes(FIni.filePath("Tessaline.ini"));
     const QByteArray bytes(stored.data(), static_cast<qsizetype>(stored.size()));
     EXPECT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes) << "not UTF-8: " << stored;
     if (!HasEscapedBytes(dir))

@@ -46,57 +46,52 @@ template <typename T> T* Find(QObject& parent, const char* name) {
 class FrmMainTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    FormerIni = IniFileName();
-    SetIniFileName(Ini.filePath("Tessaline.ini"));
-    Tree.File("b.txt", 3000);
-    Tree.File("a.txt", 1000);
-    Tree.File("c.c", 2000);
-    Tree.File("日本語.txt", 10);
-    Tree.File("sub/d.txt", 500);
+    FTree.File("b.txt", 3000);
+    FTree.File("a.txt", 1000);
+    FTree.File("c.c", 2000);
+    FTree.File("日本語.txt", 10);
+    FTree.File("sub/d.txt", 500);
   }
-  void TearDown() override {
-    Form.reset();
-    SetIniFileName(FormerIni);
-  }
+  void TearDown() override { FForm.reset(); }
   void WriteIni(const QString& text) {
-    QFile f(Ini.filePath("Tessaline.ini"));
+    QFile f(FIni.filePath("Tessaline.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text.toUtf8());
   }
   TForm_Main& Start(const QStringList& args) {
-    Form = std::make_unique<TForm_Main>(args);
-    Form->resize(800, 500);
-    Form->show();
-    Form->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    Form->UpdateActions();
-    return *Form;
+    FForm = std::make_unique<TForm_Main>(args);
+    FForm->resize(800, 500);
+    FForm->show();
+    FForm->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+    FForm->UpdateActions();
+    return *FForm;
   }
   template <typename T = QAction> T* Get(const char* name) {
-    T* child = Form->findChild<T*>(QString::fromLatin1(name));
+    T* child = FForm->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
   }
   QStringList Names() {
     QStringList names;
-    for (const TListItem& r : Form->FileList().Items())
+    for (const TListItem& r : FForm->FileList().Items())
       names << r.Caption;
     return names;
   }
-  QString Panel(int i) { return Form->StatusPanel(i)->text(); }
+  QString Panel(int i) { return FForm->StatusPanel(i)->text(); }
   QTreeView* Detail() { return Get<QTreeView>("LstFilesDetail"); }
 
-  QTemporaryDir Ini;
-  QString FormerIni;
-  TFileTree Tree;
-  std::unique_ptr<TForm_Main> Form;
+  QTemporaryDir FIni;
+  TScopedIniFile FIniFile{FIni.filePath("Tessaline.ini")};
+  TFileTree FTree;
+  std::unique_ptr<TForm_Main> FForm;
 };
 
 } // namespace
 
 TEST_F(FrmMainTest, StartsFromTheCommandLine) {
-  TForm_Main& f = Start({Tree.Path(), "*.TXT", "/R"});
-  EXPECT_EQ(f.Directory(), Tree.Path());
+  TForm_Main& f = Start({FTree.Path(), "*.TXT", "/R"});
+  EXPECT_EQ(f.Directory(), FTree.Path());
   EXPECT_EQ(f.LstFilter()->currentText(), "*.txt"); // shown as the list's entry
   EXPECT_EQ(f.LstFilter()->currentIndex(), 1);
   EXPECT_TRUE(f.ChkRecursive()->isChecked());
@@ -122,7 +117,7 @@ TEST_F(FrmMainTest, StartsFromTheCommandLine) {
 }
 
 TEST_F(FrmMainTest, ApplyingAFilter) {
-  TForm_Main& f = Start({Tree.Path()});
+  TForm_Main& f = Start({FTree.Path()});
   EXPECT_EQ(f.LstFilter()->currentText(), "*.*");
   EXPECT_EQ(Names().size(), 4);
   // Typing enables the button; Enter in the box applies the text.
@@ -152,7 +147,7 @@ TEST_F(FrmMainTest, ApplyingAFilter) {
 }
 
 TEST_F(FrmMainTest, ColumnClicksSortAndShowTheArrow) {
-  Start({Tree.Path(), "*.txt"});
+  Start({FTree.Path(), "*.txt"});
   QHeaderView* header = Detail()->header();
   const auto click = [&](int section) {
     const QPoint p(header->sectionViewportPosition(section) + 10, header->height() / 2);
@@ -165,14 +160,14 @@ TEST_F(FrmMainTest, ColumnClicksSortAndShowTheArrow) {
   click(lcSize);
   EXPECT_EQ(Names(), QStringList({"b.txt", "a.txt", "日本語.txt"}));
   EXPECT_EQ(header->model()->headerData(1, Qt::Horizontal).toString(), Str::ColumnSize() + "↑");
-  Form->UpdateActions();
+  FForm->UpdateActions();
   EXPECT_TRUE(Get("ActSortBySize")->isChecked());
   EXPECT_TRUE(Get("ActSortDescend")->isChecked());
   EXPECT_FALSE(Get("ActSortByLocation")->isEnabled()); // a flat listing
 }
 
 TEST_F(FrmMainTest, TickingSelectingAndTheStatusPanels) {
-  Start({Tree.Path(), "*.txt"});
+  Start({FTree.Path(), "*.txt"});
   ASSERT_EQ(Names(), QStringList({"a.txt", "b.txt", "日本語.txt"}));
   EXPECT_EQ(Panel(2), Format(Str::CheckedCount(), {3}));
   // A click on a row's check box.
@@ -184,7 +179,7 @@ TEST_F(FrmMainTest, TickingSelectingAndTheStatusPanels) {
   const QRect check =
       Detail()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, Detail());
   QTest::mouseClick(Detail()->viewport(), Qt::LeftButton, {}, check.center());
-  EXPECT_FALSE(Form->FileList().Item(1).Checked);
+  EXPECT_FALSE(FForm->FileList().Item(1).Checked);
   EXPECT_EQ(Panel(2), Format(Str::CheckedCount(), {2}));
 
   // Select the first and third rows with the mouse, then toggle with Ctrl+T.
@@ -192,8 +187,8 @@ TEST_F(FrmMainTest, TickingSelectingAndTheStatusPanels) {
                     Detail()->visualRect(Detail()->model()->index(0, 2)).center());
   QTest::mouseClick(Detail()->viewport(), Qt::LeftButton, Qt::ControlModifier,
                     Detail()->visualRect(Detail()->model()->index(2, 2)).center());
-  EXPECT_EQ(Form->FileList().SelectedCount(), 2);
-  Form->UpdateActions();
+  EXPECT_EQ(FForm->FileList().SelectedCount(), 2);
+  FForm->UpdateActions();
   EXPECT_TRUE(Get("ActListToggle")->isEnabled());
   QTest::keyClick(Detail(), Qt::Key_T, Qt::ControlModifier);
   EXPECT_EQ(Panel(2), Format(Str::CheckedCount(), {0}));
@@ -202,8 +197,8 @@ TEST_F(FrmMainTest, TickingSelectingAndTheStatusPanels) {
   EXPECT_EQ(Panel(2), Format(Str::CheckedCount(), {2}));
   QTest::keyClick(Detail(), Qt::Key_U, Qt::ControlModifier);
   EXPECT_EQ(Panel(2), Format(Str::CheckedCount(), {0}));
-  EXPECT_FALSE(Form->FileList().CanPrint(false));
-  EXPECT_TRUE(Form->FileList().CanPrint(true));
+  EXPECT_FALSE(FForm->FileList().CanPrint(false));
+  EXPECT_TRUE(FForm->FileList().CanPrint(true));
 
   // Select all and invert go through the list to the view.
   Get("ActListSelectAll")->trigger();
@@ -213,11 +208,11 @@ TEST_F(FrmMainTest, TickingSelectingAndTheStatusPanels) {
 }
 
 TEST_F(FrmMainTest, MovesByAltDownAndByDragDistance) {
-  Start({Tree.Path(), "*.txt"});
+  Start({FTree.Path(), "*.txt"});
   Detail()->setFocus();
   QTest::mouseClick(Detail()->viewport(), Qt::LeftButton, {},
                     Detail()->visualRect(Detail()->model()->index(0, 2)).center());
-  Form->UpdateActions();
+  FForm->UpdateActions();
   EXPECT_FALSE(Get("ActMoveUp")->isEnabled());
   EXPECT_TRUE(Get("ActMoveDown")->isEnabled());
   QTest::keyClick(Detail(), Qt::Key_Down, Qt::AltModifier);
@@ -225,67 +220,67 @@ TEST_F(FrmMainTest, MovesByAltDownAndByDragDistance) {
   EXPECT_EQ(Detail()->currentIndex().row(), 1); // the focus moved with the row
   EXPECT_TRUE(Detail()->selectionModel()->isRowSelected(1, {}));
   EXPECT_EQ(Detail()->model()->headerData(0, Qt::Horizontal).toString(), Str::ColumnName() + "↓");
-  Form->UpdateActions();
+  FForm->UpdateActions();
   EXPECT_FALSE(Get("ActSortByName")->isChecked()); // a hand-made order
   EXPECT_FALSE(Get("ActSortAscend")->isChecked());
 
   // A drag of row 1 onto row 2 is refused; below the last row it moves to the end.
   const QRect row2 = Detail()->visualRect(Detail()->model()->index(2, 0));
-  EXPECT_EQ(Form->GetDropDistance(Detail(), row2.center()), 0);
-  EXPECT_EQ(Form->GetDropDistance(Detail(), QPoint(row2.center().x(), row2.bottom() + 40)), 1);
+  EXPECT_EQ(FForm->GetDropDistance(Detail(), row2.center()), 0);
+  EXPECT_EQ(FForm->GetDropDistance(Detail(), QPoint(row2.center().x(), row2.bottom() + 40)), 1);
   const QRect row0 = Detail()->visualRect(Detail()->model()->index(0, 0));
-  EXPECT_EQ(Form->GetDropDistance(Detail(), row0.center()), -1);
+  EXPECT_EQ(FForm->GetDropDistance(Detail(), row0.center()), -1);
 }
 
 TEST_F(FrmMainTest, StatusPanelZeroTakesTheRestButAtLeast40) {
-  Start({Tree.Path()});
+  Start({FTree.Path()});
   QStatusBar* bar = Get<QStatusBar>("FileStatusBar");
   bar->resize(700, bar->height());
   // Panels 1 and 2 are at least as designed, wider where the font needs it.
-  const int w1 = Form->StatusPanel(1)->width(), w2 = Form->StatusPanel(2)->width();
+  const int w1 = FForm->StatusPanel(1)->width(), w2 = FForm->StatusPanel(2)->width();
   EXPECT_GE(w1, 200);
   EXPECT_GE(w2, 140);
-  EXPECT_EQ(Form->StatusPanel(0)->width(), 700 - w1 - w2);
+  EXPECT_EQ(FForm->StatusPanel(0)->width(), 700 - w1 - w2);
   bar->resize(w1 + w2 + 10, bar->height());
-  EXPECT_EQ(Form->StatusPanel(0)->width(), 40);
+  EXPECT_EQ(FForm->StatusPanel(0)->width(), 40);
   // Hints go to panel 0.
   QStatusTipEvent tip(Get("ActMoveUp")->statusTip());
-  QApplication::sendEvent(Form.get(), &tip);
+  QApplication::sendEvent(FForm.get(), &tip);
   EXPECT_EQ(Panel(0), "選択したファイルを上に移動します");
   EXPECT_EQ(Get("ActMoveUp")->toolTip(), "上へ移動");
 }
 
 TEST_F(FrmMainTest, ViewStyleFromTheSettings) {
   WriteIni("[FileList]\nViewStyle=7\n");
-  Start({Tree.Path()});
-  EXPECT_EQ(Form->ViewStyle(), vsReport);
+  Start({FTree.Path()});
+  EXPECT_EQ(FForm->ViewStyle(), vsReport);
   EXPECT_TRUE(Get("ActViewDetail")->isChecked());
-  Form.reset();
+  FForm.reset();
 
   WriteIni("[FileList]\nViewStyle=1\nSortColumn=12\n");
-  Start({Tree.Path()});
-  EXPECT_EQ(Form->ViewStyle(), vsSmallIcon);
+  Start({FTree.Path()});
+  EXPECT_EQ(FForm->ViewStyle(), vsSmallIcon);
   EXPECT_EQ(Get<QStackedWidget>("LstFiles")->currentWidget(), Get<QListView>("LstFilesIcons"));
   for (QAction* a : {Get("ActViewLarge"), Get("ActViewList"), Get("ActViewDetail")})
     EXPECT_FALSE(a->isChecked());
-  EXPECT_EQ(Form->FileList().SortInfo().SortColumn, 0);
+  EXPECT_EQ(FForm->FileList().SortInfo().SortColumn, 0);
   // The icon views share the model and the selection.
   Get("ActViewLarge")->trigger();
-  EXPECT_EQ(Form->ViewStyle(), vsIcon);
+  EXPECT_EQ(FForm->ViewStyle(), vsIcon);
   EXPECT_EQ(Get<QListView>("LstFilesIcons")->model(), Get<QTreeView>("LstFilesDetail")->model());
   Get("ActListSelectAll")->trigger();
   EXPECT_EQ(Get<QListView>("LstFilesIcons")->selectionModel()->selectedRows().size(), 4);
 }
 
 TEST_F(FrmMainTest, SettingsAreWrittenWhenTheWindowCloses) {
-  Start({Tree.Abs("sub"), "*.txt", "-R"});
+  Start({FTree.Abs("sub"), "*.txt", "-R"});
   Get("ActViewList")->trigger();
-  Form->FileList().ColumnClick(lcDate);
-  Form->FileList().ColumnClick(lcDate);
+  FForm->FileList().ColumnClick(lcDate);
+  FForm->FileList().ColumnClick(lcDate);
   Get("ActSortDisc")->trigger();
-  Form->close();
-  const QSettings ini(Ini.filePath("Tessaline.ini"), QSettings::IniFormat);
-  EXPECT_EQ(ini.value("FileList/LastDirectory").toString(), Tree.Abs("sub"));
+  FForm->close();
+  const QSettings ini(FIni.filePath("Tessaline.ini"), QSettings::IniFormat);
+  EXPECT_EQ(ini.value("FileList/LastDirectory").toString(), FTree.Abs("sub"));
   EXPECT_EQ(ini.value("FileList/Filter").toString(), "*.txt");
   EXPECT_EQ(ini.value("FileList/IncludeSubdir").toString(), "1");
   EXPECT_EQ(ini.value("FileList/ViewStyle").toString(), "2");
@@ -295,7 +290,7 @@ TEST_F(FrmMainTest, SettingsAreWrittenWhenTheWindowCloses) {
 }
 
 TEST_F(FrmMainTest, MenusAndContextMenu) {
-  Start({Tree.Path()});
+  Start({FTree.Path()});
   QStringList captions;
   for (QAction* a : Get<QMenuBar>("MenuMain")->actions())
     captions << a->text();
@@ -306,7 +301,7 @@ TEST_F(FrmMainTest, MenusAndContextMenu) {
   EXPECT_EQ(view,
             QStringList({"アイコン表示(&I)", "一覧表示(&L)", "詳細表示(&D)", "-", "最新の情報に更新(&F)"}));
   EXPECT_EQ(Get("MenuViewList")->statusTip(), "ファイル名のみ一覧表示します");
-  auto* popup = Form->findChild<QMenu*>("PopupListContext");
+  auto* popup = FForm->findChild<QMenu*>("PopupListContext");
   ASSERT_NE(popup, nullptr);
   QStringList items;
   for (QAction* a : popup->actions())
@@ -314,7 +309,7 @@ TEST_F(FrmMainTest, MenusAndContextMenu) {
   EXPECT_EQ(items, QStringList(
                        {"ActListCheck", "ActListUncheck", "ActListToggle", "-", "ActMoveUp", "ActMoveDown"}));
   EXPECT_EQ(Get("ActMoveDown")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Down));
-  EXPECT_EQ(Form->CmdFilter()->text(), "表示");
+  EXPECT_EQ(FForm->CmdFilter()->text(), "表示");
 }
 
 TEST_F(FrmMainTest, AboutDialogShowsTheBuildWhenTheVersionIsKnown) {
@@ -348,13 +343,13 @@ TEST_F(FrmMainTest, HelpOpensAtTheTopicOfAContext) {
 // A directory whose name is not UTF-8 is in the tree; choosing it lists its files,
 // shown readably, and it is stored as the last directory.
 TEST_F(FrmMainTest, TheTreeShowsAndListsDirectoriesOfAnyBytes) {
-  Tree.RawFile("bad\xFF\xFE/in\xE9.txt", "x\n");
-  Tree.RawFile("bad\xFF\xFE/ok.txt", "y\n");
-  TForm_Main& f = Start({Tree.Path()});
+  FTree.RawFile("bad\xFF\xFE/in\xE9.txt", "x\n");
+  FTree.RawFile("bad\xFF\xFE/ok.txt", "y\n");
+  TForm_Main& f = Start({FTree.Path()});
   auto* tree = Get<QTreeView>("LstDir");
   const QModelIndex current = tree->currentIndex();
   ASSERT_TRUE(current.isValid());
-  EXPECT_EQ(current.data().toString(), ExtractFileName(Tree.Path()));
+  EXPECT_EQ(current.data().toString(), ExtractFileName(FTree.Path()));
   // The volume's root is the top item.
   QModelIndex top = current;
   while (top.parent().isValid())
@@ -367,16 +362,16 @@ TEST_F(FrmMainTest, TheTreeShowsAndListsDirectoriesOfAnyBytes) {
       bad = tree->model()->index(r, 0, current);
   ASSERT_TRUE(bad.isValid());
   tree->setCurrentIndex(bad);
-  EXPECT_EQ(f.Directory(), Tree.RawAbs("bad\xFF\xFE"));
+  EXPECT_EQ(f.Directory(), FTree.RawAbs("bad\xFF\xFE"));
   EXPECT_EQ(Names(), QStringList({DecodeFileName("in\xE9.txt"), "ok.txt"}));
   EXPECT_EQ(Detail()->model()->index(0, 0).data().toString(), "in\\xe9.txt");
   // A folder without subfolders has no expand mark.
   EXPECT_FALSE(tree->model()->hasChildren(bad));
 
-  Form->close();
-  Form.reset();
+  FForm->close();
+  FForm.reset();
   TForm_Main& again = Start({});
-  EXPECT_EQ(again.Directory(), Tree.RawAbs("bad\xFF\xFE"));
+  EXPECT_EQ(again.Directory(), FTree.RawAbs("bad\xFF\xFE"));
   EXPECT_EQ(Get<QTreeView>("LstDir")->currentIndex().data().toString(), "bad\\xff\\xfe");
 }
 
@@ -421,24 +416,24 @@ namespace {
 // Every item of the list and icon styles is as large as its own name needs, in any
 // order and after any style before.
 TEST_F(FrmMainTest, IconStylesShowWholeNames) {
-  Tree.File("readme_with_a_rather_long_name.txt", 10);
-  Tree.File("日本語の長い名前のファイルです.txt", 10);
-  Tree.File("sub/empty_but_long_named_file.txt", 0);
+  FTree.File("readme_with_a_rather_long_name.txt", 10);
+  FTree.File("日本語の長い名前のファイルです.txt", 10);
+  FTree.File("sub/empty_but_long_named_file.txt", 0);
   const struct {
     QStringList args;
     bool descend;
-  } listings[] = {{{Tree.Path()}, true}, {{Tree.Path(), "-R"}, false}};
+  } listings[] = {{{FTree.Path()}, true}, {{FTree.Path(), "-R"}, false}};
   for (const auto& l : listings) {
     Start(l.args);
-    Form->FileList().SetSortDescend(l.descend);
+    FForm->FileList().SetSortDescend(l.descend);
     auto* icons = Get<QListView>("LstFilesIcons");
     for (int style : {vsList, vsSmallIcon, vsIcon, vsReport, vsList, vsIcon, vsSmallIcon}) {
-      Form->SetViewStyle(style);
+      FForm->SetViewStyle(style);
       if (style == vsReport) continue;
       for (int r = 0; r < icons->model()->rowCount(); ++r)
         EXPECT_TRUE(ShowsWholeName(icons, r)) << "style " << style << ", row " << r;
     }
-    Form.reset();
+    FForm.reset();
   }
 }
 
@@ -457,11 +452,11 @@ TEST_F(FrmMainTest, EachStyleSetsItsOwnFlow) {
       {vsList, vsSmallIcon, QListView::ListMode, QListView::LeftToRight},
       {vsIcon, vsSmallIcon, QListView::ListMode, QListView::LeftToRight},
   };
-  Start({Tree.Path()});
+  Start({FTree.Path()});
   auto* icons = Get<QListView>("LstFilesIcons");
   for (const auto& c : cases) {
-    Form->SetViewStyle(c.before);
-    Form->SetViewStyle(c.style);
+    FForm->SetViewStyle(c.before);
+    FForm->SetViewStyle(c.style);
     EXPECT_EQ(icons->viewMode(), c.mode) << c.before << " -> " << c.style;
     EXPECT_EQ(icons->flow(), c.flow) << c.before << " -> " << c.style;
     EXPECT_TRUE(icons->isWrapping()) << c.before << " -> " << c.style;
@@ -471,33 +466,33 @@ TEST_F(FrmMainTest, EachStyleSetsItsOwnFlow) {
 // A listed directory that is deleted: nothing else is listed or stored, whether
 // the tree is left alone for a while or read again.
 TEST_F(FrmMainTest, ADeletedListedDirectoryListsNothingElse) {
-  Tree.File("dd/a_shown/one.txt");
-  Tree.File("dd/b_other/two.txt");
-  Tree.File("dd/b_other/three.txt");
-  const QString shown = Tree.Abs("dd/a_shown");
+  FTree.File("dd/a_shown/one.txt");
+  FTree.File("dd/b_other/two.txt");
+  FTree.File("dd/b_other/three.txt");
+  const QString shown = FTree.Abs("dd/a_shown");
   Start({shown});
   ASSERT_EQ(Names(), QStringList({"one.txt"}));
   ASSERT_TRUE(QDir(shown).removeRecursively());
   QTest::qWait(1500); // a watcher would have moved the tree by now
-  EXPECT_EQ(Form->Directory(), shown);
+  EXPECT_EQ(FForm->Directory(), shown);
   EXPECT_EQ(Names(), QStringList({"one.txt"})); // as listed until read again
 
   Get("ActRefresh")->trigger();
   EXPECT_TRUE(Names().isEmpty());
   EXPECT_EQ(Panel(1), Format(Str::FileCount(), {0}));
-  const QString current = Form->Directory();
-  EXPECT_TRUE(current == shown || current == Tree.Abs("dd")) << current.toStdString();
+  const QString current = FForm->Directory();
+  EXPECT_TRUE(current == shown || current == FTree.Abs("dd")) << current.toStdString();
   const QModelIndex item = Get<QTreeView>("LstDir")->currentIndex();
   if (item.isValid()) EXPECT_NE(item.data().toString(), "b_other");
-  Form->close();
-  const QSettings ini(Ini.filePath("Tessaline.ini"), QSettings::IniFormat);
-  EXPECT_NE(ini.value("FileList/LastDirectory").toString(), Tree.Abs("dd/b_other"));
+  FForm->close();
+  const QSettings ini(FIni.filePath("Tessaline.ini"), QSettings::IniFormat);
+  EXPECT_NE(ini.value("FileList/LastDirectory").toString(), FTree.Abs("dd/b_other"));
 }
 
 // The volume's root is the tree's root item and can be listed; picking the drive
 // that is already current keeps the listed directory.
 TEST_F(FrmMainTest, TheVolumeRootAndTheCurrentDrive) {
-  TForm_Main& f = Start({Tree.Abs("sub")});
+  TForm_Main& f = Start({FTree.Abs("sub")});
   auto* tree = Get<QTreeView>("LstDir");
   QModelIndex top = tree->currentIndex();
   ASSERT_TRUE(top.isValid());
@@ -510,7 +505,7 @@ TEST_F(FrmMainTest, TheVolumeRootAndTheCurrentDrive) {
 
   // Re-picking the current drive, as the user does in the box.
   emit drive->activated(drive->currentIndex());
-  EXPECT_EQ(f.Directory(), Tree.Abs("sub"));
+  EXPECT_EQ(f.Directory(), FTree.Abs("sub"));
   EXPECT_EQ(Names(), QStringList({"d.txt"}));
   EXPECT_EQ(tree->currentIndex().data().toString(), "sub");
 
@@ -524,21 +519,21 @@ TEST_F(FrmMainTest, TheVolumeRootAndTheCurrentDrive) {
 // and the details view shows every column without scrolling sideways, the
 // location taking the rest.
 TEST_F(FrmMainTest, DefaultSizeShowsPanelsAndColumnsWhole) {
-  Form = std::make_unique<TForm_Main>(QStringList{Tree.Path()});
-  Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
+  FForm->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
   QCoreApplication::processEvents();
   for (const auto& [panel, text] : {std::pair{1, Format(Str::FileCountOf(), {5825, 112})},
                                     std::pair{1, Format(Str::FileCountOf(), {99999, 99999})},
                                     std::pair{2, Format(Str::CheckedCount(), {99999})}}) {
-    QLabel* label = Form->StatusPanel(panel);
+    QLabel* label = FForm->StatusPanel(panel);
     EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(text))
         << text.toStdString();
   }
   // A count longer than measured for widens its panel.
-  Form->StatusPanel(1)->setText(QString());
-  Form->FileList().RefreshFileList(Tree.Path(), true);
-  EXPECT_EQ(Form->StatusPanel(1)->text(), Panel(1));
+  FForm->StatusPanel(1)->setText(QString());
+  FForm->FileList().RefreshFileList(FTree.Path(), true);
+  EXPECT_EQ(FForm->StatusPanel(1)->text(), Panel(1));
 
   // The tree keeps its starting width beside the wider list.
   EXPECT_GE(Get<QWidget>("PanelLeft")->width(), 200);
@@ -561,26 +556,26 @@ TEST_F(FrmMainTest, DefaultSizeShowsPanelsAndColumnsWhole) {
 // section; a place off every screen is not used.
 TEST_F(FrmMainTest, TheWindowRemembersItsPlaceAndColumns) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  Start({Tree.Path()});
-  Form->resize(700, 420);
-  Form->move(screen.left() + 30, screen.top() + 40);
+  Start({FTree.Path()});
+  FForm->resize(700, 420);
+  FForm->move(screen.left() + 30, screen.top() + 40);
   Detail()->header()->resizeSection(lcName, 230);
   Detail()->header()->resizeSection(lcDate, 171);
-  Form->close();
-  Form.reset();
+  FForm->close();
+  FForm.reset();
   {
-    const QSettings ini(Ini.filePath("Tessaline.ini"), QSettings::IniFormat);
+    const QSettings ini(FIni.filePath("Tessaline.ini"), QSettings::IniFormat);
     EXPECT_EQ(ini.value("MainWindow/Width").toInt(), 700);
     EXPECT_EQ(ini.value("MainWindow/Height").toInt(), 420);
     EXPECT_EQ(ini.value("MainWindow/ColumnWidth.Name").toInt(), 230);
     EXPECT_EQ(ini.value("MainWindow/Maximized").toString(), "0");
   }
-  Form = std::make_unique<TForm_Main>(QStringList{Tree.Path()});
-  EXPECT_EQ(Form->size(), QSize(700, 420));
-  EXPECT_EQ(Form->pos(), QPoint(screen.left() + 30, screen.top() + 40));
+  FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
+  EXPECT_EQ(FForm->size(), QSize(700, 420));
+  EXPECT_EQ(FForm->pos(), QPoint(screen.left() + 30, screen.top() + 40));
   EXPECT_EQ(Detail()->header()->sectionSize(lcName), 230);
   EXPECT_EQ(Detail()->header()->sectionSize(lcDate), 171);
-  Form.reset();
+  FForm.reset();
 
   const struct {
     int left, top;
@@ -598,11 +593,11 @@ TEST_F(FrmMainTest, TheWindowRemembersItsPlaceAndColumns) {
                  .arg(c.left)
                  .arg(c.top)
                  .arg(c.maximized ? 1 : 0));
-    Form = std::make_unique<TForm_Main>(QStringList{Tree.Path()});
-    EXPECT_EQ(Form->pos() == QPoint(c.left, c.top), c.restored) << c.left << "," << c.top;
-    EXPECT_EQ(Form->isMaximized(), c.maximized);
-    if (!c.restored) EXPECT_TRUE(screen.contains(Form->pos())) << c.left << "," << c.top;
-    Form.reset();
+    FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
+    EXPECT_EQ(FForm->pos() == QPoint(c.left, c.top), c.restored) << c.left << "," << c.top;
+    EXPECT_EQ(FForm->isMaximized(), c.maximized);
+    if (!c.restored) EXPECT_TRUE(screen.contains(FForm->pos())) << c.left << "," << c.top;
+    FForm.reset();
   }
 }
 
@@ -611,7 +606,7 @@ TEST_F(FrmMainTest, FileIconsByType) {
   ChooseIconTheme();
   ASSERT_FALSE(QIcon::themeName().isEmpty());
   ASSERT_NE(QIcon::themeName(), "hicolor") << "no full icon theme installed";
-  Start({Tree.Path()});
+  Start({FTree.Path()});
   const QAbstractItemModel* model = Detail()->model();
   const auto icon = [&](const QString& name) {
     for (int r = 0; r < model->rowCount(); ++r)
@@ -635,23 +630,23 @@ TEST_F(FrmMainTest, InterfaceFontIsProportionalJapanese) {
   const QFont before = QApplication::font();
   ChooseInterfaceFont();
   const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
-  Start({Tree.Path()});
-  for (QWidget* w : {static_cast<QWidget*>(Form.get()), static_cast<QWidget*>(Detail()),
-                     static_cast<QWidget*>(Form->StatusPanel(1))}) {
+  Start({FTree.Path()});
+  for (QWidget* w : {static_cast<QWidget*>(FForm.get()), static_cast<QWidget*>(Detail()),
+                     static_cast<QWidget*>(FForm->StatusPanel(1))}) {
     const QFontInfo info(w->font());
     EXPECT_FALSE(info.fixedPitch()) << info.family().toStdString();
     EXPECT_TRUE(QFontDatabase::writingSystems(info.family()).contains(QFontDatabase::Japanese))
         << info.family().toStdString();
   }
   // Proportional indeed: "i" is narrower than "W" also in the Japanese face.
-  const QFontMetrics fm(Form->font());
+  const QFontMetrics fm(FForm->font());
   EXPECT_LT(fm.horizontalAdvance("iiii"), fm.horizontalAdvance("WWWW"));
 }
 
 // While rows are dragged, a bar shows where they would land: before the row under
 // the pointer, after the last row below them, none where the drop moves nothing.
 TEST_F(FrmMainTest, DraggingShowsWhereRowsLand) {
-  Start({Tree.Path(), "*.txt"});
+  Start({FTree.Path(), "*.txt"});
   ASSERT_EQ(Names().size(), 3);
   auto* detail = static_cast<TFileDetailView*>(Detail());
   QTest::mouseClick(detail->viewport(), Qt::LeftButton, {},
@@ -683,7 +678,7 @@ TEST_F(FrmMainTest, DraggingShowsWhereRowsLand) {
   EXPECT_TRUE(detail->DropMark().isEmpty());
 
   // In the small-icon style the items run across: the bar stands upright before the item.
-  Form->SetViewStyle(vsSmallIcon);
+  FForm->SetViewStyle(vsSmallIcon);
   auto* icons = static_cast<TFileIconView*>(Get<QListView>("LstFilesIcons"));
   const QRect item0 = icons->visualRect(icons->model()->index(0, 0));
   icons->ShowDropMark(item0.center());
