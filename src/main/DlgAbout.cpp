@@ -4,6 +4,7 @@
 
 #include "main/FrmHelp.h"
 #include "platform/SysUtils.h"
+#include "ui/Application.h"
 #include "Version.h"
 
 #include <QApplication>

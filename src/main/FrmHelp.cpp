@@ -1,6 +1,7 @@
 #include "main/FrmHelp.h"
 
 #include "res/Strings.h"
+#include "ui/Application.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -13,14 +14,6 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-void InitProgramResources() {
-  static const bool registered = [] {
-    Q_INIT_RESOURCE(Tessaline);
-    return true;
-  }();
-  (void)registered;
-}
 
 namespace {
 

@@ -27,10 +27,5 @@ private:
   QListWidget* FIndex = nullptr;
 };
 
-// Registers the program's resources (icons, help pages, pictures). They live in a
-// static library, whose registration the linker would otherwise drop; every window
-// that uses them calls this first. Safe to call more than once.
-void InitProgramResources();
-
 // Opens the one help window of the program (made on first use) at a context.
 void ShowHelp(QWidget* owner, int context);

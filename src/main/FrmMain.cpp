@@ -10,6 +10,7 @@
 #include "settings/PrintConfig.h"
 #include "options/PrintOptions.h"
 #include "res/Strings.h"
+#include "ui/Application.h"
 #include "platform/SysUtils.h"
 #include "platform/WaitCursor.h"
 

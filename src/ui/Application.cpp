@@ -56,3 +56,11 @@ void ChooseInterfaceFont() {
   font.setFamilies({face, shown.family()});
   QApplication::setFont(font);
 }
+
+void InitProgramResources() {
+  static const bool registered = [] {
+    Q_INIT_RESOURCE(Tessaline);
+    return true;
+  }();
+  (void)registered;
+}

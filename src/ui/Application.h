@@ -15,6 +15,11 @@ public:
   static void ShowException(const QString& message);
 };
 
+// Registers the program's resources (icons, help pages, pictures). They live in a
+// static library, whose registration the linker would otherwise drop; every window
+// that uses them calls this first. Safe to call more than once.
+void InitProgramResources();
+
 // The desktop's look where the desktop names one, else the best installed: the icon
 // theme of the file icons (a full theme such as Adwaita or breeze rather than the
 // bare fallback, which has no file-type icons) and a proportional Japanese face for
