@@ -2,6 +2,7 @@
 // Every message text of the program, in one place.
 
 #include <QString>
+#include <QStringList>
 
 namespace Str {
 
@@ -10,6 +11,11 @@ inline QString InvalidFormat() { return QStringLiteral("書式 '%s' が無効か
 inline QString FormatArgumentMissing() { return QStringLiteral("書式 '%s' に対する引数がありません"); }
 inline QString NotAFloat() { return QStringLiteral("'%s' は浮動小数点数ではありません"); }
 inline QString NotAnInteger() { return QStringLiteral("'%s' は整数ではありません"); }
+// The Japanese eras of date patterns, newest first.
+inline QStringList EraNames() {
+  return {QStringLiteral("令和"), QStringLiteral("平成"), QStringLiteral("昭和"), QStringLiteral("大正"),
+          QStringLiteral("明治")};
+}
 
 inline QString NoUnit() { return QStringLiteral("単位が指定されていません"); }
 inline QString NoPrinter() { return QStringLiteral("プリンタがインストールされていません"); }

@@ -414,16 +414,16 @@ private:
   // and counts its year as it is.
   struct TEra {
     QDate Start;
-    const char16_t* Name;
+    QString Name;
   };
-  static const TEra* EraOf(QDate date) {
-    static const TEra eras[] = {
-        {QDate(2019, 5, 1), u"令和"},  {QDate(1989, 1, 8), u"平成"}, {QDate(1926, 12, 25), u"昭和"},
-        {QDate(1912, 7, 30), u"大正"}, {QDate(1868, 1, 1), u"明治"},
-    };
-    for (const TEra& era : eras)
-      if (date >= era.Start) return &era;
-    return nullptr;
+  static std::optional<TEra> EraOf(QDate date) {
+    // Newest first, in the order of their names in the strings unit.
+    static const QDate starts[] = {QDate(2019, 5, 1), QDate(1989, 1, 8), QDate(1926, 12, 25),
+                                   QDate(1912, 7, 30), QDate(1868, 1, 1)};
+    const QStringList names = Str::EraNames();
+    for (qsizetype i = 0; i < std::ssize(starts) && i < names.size(); ++i)
+      if (date >= starts[i]) return TEra{starts[i], names[i]};
+    return std::nullopt;
   }
 
   QString ShortDate() const { return FLocale.toString(FDate, QLocale::ShortFormat); }
@@ -471,12 +471,12 @@ private:
         FOut += count <= 2 ? Padded(FDate.year() % 100, 2) : Padded(FDate.year(), 4);
         break;
       case u'G': {
-        const TEra* era = EraOf(FDate);
-        if (era) FOut += count == 1 ? QStringView(era->Name).left(1) : QStringView(era->Name);
+        const std::optional<TEra> era = EraOf(FDate);
+        if (era) FOut += count == 1 ? era->Name.left(1) : era->Name;
         break;
       }
       case u'E': {
-        const TEra* era = EraOf(FDate);
+        const std::optional<TEra> era = EraOf(FDate);
         const int year = era ? FDate.year() - era->Start.year() + 1 : FDate.year();
         FOut += count == 1 ? QString::number(year) : Padded(year, 2);
         break;
