@@ -357,3 +357,24 @@ TEST(PreviewBoxNoPrinterTest, WithoutAPrinterTheBoxShowsNothingAndDoesNotFail) {
 }
 
 } // namespace
+
+namespace {
+
+// With the whole page in view every step down is past the bottom: each one turns.
+TEST_F(PreviewBoxTest, InFitBothEveryStepTurnsThePage) {
+  FBox.SetZoomType(ztFitBoth);
+  QTest::keyClick(&FBox, Qt::Key_PageDown);
+  QTest::keyClick(&FBox, Qt::Key_Down);
+  EXPECT_EQ(FPage, 3);
+  QTest::keyClick(&FBox, Qt::Key_Space);
+  EXPECT_EQ(FPage, 3); // no page after the last
+  QTest::keyClick(&FBox, Qt::Key_Backspace);
+  EXPECT_EQ(FPage, 2);
+  EXPECT_EQ(FAsked, (std::vector<int>{SB_PAGEDOWN, SB_PAGEDOWN, SB_PAGEDOWN, SB_PAGEUP}));
+  // Sideways steps never turn.
+  QTest::keyClick(&FBox, Qt::Key_Right);
+  QTest::keyClick(&FBox, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(FPage, 2);
+}
+
+} // namespace
