@@ -206,9 +206,11 @@ TBatchResult TBatchPrint::RunToPdf(const TStartupArgs& args, const QString& pdfF
 }
 
 QString EscapeControls(const QString& text) {
+  // Bytes of a file name that are not UTF-8 read as \xNN, as everywhere else.
+  const QString shown = DisplayFileName(text);
   QString out;
-  out.reserve(text.size());
-  for (const QChar c : text) {
+  out.reserve(shown.size());
+  for (const QChar c : shown) {
     const char16_t u = c.unicode();
     const auto hex = [&](const char* prefix, int digits) {
       out += QLatin1String(prefix) + QString::number(u, 16).rightJustified(digits, u'0');
@@ -221,8 +223,6 @@ QString EscapeControls(const QString& text) {
       out += QLatin1String("\\r");
     else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
       hex("\\x", 2);
-    else if (u >= 0xdc80 && u <= 0xdcff) // a byte of a file name that is not UTF-8
-      out += QLatin1String("\\x") + QString::number(u - 0xdc00, 16).rightJustified(2, u'0');
     else if (u == 0x200e || u == 0x200f || (u >= 0x2028 && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
       hex("\\u", 4);
     else

@@ -372,6 +372,7 @@ TEST(BatchOutput, EscapesControlCharactersOfFileNames) {
       {QString(QChar(0x7f)) + QChar(0x9b) + "x", "\\x7f\\x9bx"},
       {QString(QChar(0x202e)) + "txt.exe", "\\u202etxt.exe"},
       {DecodeFileName("bad\xff\xfe.txt"), "bad\\xff\\xfe.txt"}, // bytes that are not UTF-8
+      {QString::fromUtf8("\xF0\x9F\x82\xA0.txt"), QString::fromUtf8("\xF0\x9F\x82\xA0.txt")}, // U+1F0A0 stays whole
   };
   for (const auto& [text, shown] : cases)
     EXPECT_EQ(EscapeControls(text), shown);
