@@ -42,6 +42,14 @@ inline QString FileCountOf() { return QStringLiteral("ファイル: %d個のう�
 inline QString CheckedCount() { return QStringLiteral("印刷対象: %d個"); }
 inline QString DriveNotReady() { return QStringLiteral("ドライブの準備ができていません"); }
 inline QString FilterLabel() { return QStringLiteral("フィルタ(&T): "); }
+// The preview window's toolbar.
+inline QString PreviewToolBarCaption() { return QStringLiteral("プレビューの操作"); }
+inline QString PreviewPageButton() { return QStringLiteral("ページ(&P)"); }
+inline QString PreviewZoomButton() { return QStringLiteral("ズーム(&Z)"); }
+inline QString PreviewPageSeparator() { return QStringLiteral(" / "); }
+// The toolbar's print buttons.
+inline QString CmdPrintExecuteCaption() { return QStringLiteral("印刷..."); }
+inline QString CmdPrintPreviewCaption() { return QStringLiteral("プレビュー"); }
 inline QString FilterHint() { return QStringLiteral("表示する条件を *.* のように指定します"); }
 inline QString ColumnName() { return QStringLiteral("名前"); }
 inline QString ColumnSize() { return QStringLiteral("サイズ"); }

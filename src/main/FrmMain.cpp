@@ -7,6 +7,9 @@
 #include "main/FileListModel.h"
 #include "platform/FileName.h"
 #include "main/FrmHelp.h"
+#include "engine/PrintDocument.h"
+#include "platform/Printer.h"
+#include "preview/FrmPreview.h"
 #include "settings/PrintConfig.h"
 #include "options/PrintOptions.h"
 #include "res/Strings.h"
@@ -230,7 +233,10 @@ TForm_Main::TForm_Main(const QStringList& arguments, QWidget* parent)
   UpdateActions();
 }
 
-TForm_Main::~TForm_Main() = default;
+TForm_Main::~TForm_Main() {
+  // The preview shows a document built from this window's list; it goes first.
+  FreePreview();
+}
 
 void TForm_Main::BuildToolBar() {
   QToolBar* bar = FUi->MainToolBar;
@@ -266,6 +272,27 @@ void TForm_Main::BuildToolBar() {
   bar->addWidget(FChkRecursive);
   connect(FChkRecursive, &QCheckBox::clicked, FUi->ActRecursive, &QAction::trigger);
   connect(FUi->ActRecursive, &QAction::toggled, FChkRecursive, &QCheckBox::setChecked);
+
+  bar->addSeparator();
+  // The print buttons carry their own short captions and no tooltips; they follow
+  // their commands' enabled states.
+  const auto addCommandButton = [bar](const char* name, const QString& caption, QAction* action) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setIcon(action->icon());
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setFixedHeight(22);
+    button->setEnabled(action->isEnabled());
+    connect(button, &QToolButton::clicked, action, &QAction::trigger);
+    connect(action, &QAction::changed, button, [button, action] {
+      button->setEnabled(action->isEnabled());
+      button->setIcon(action->icon());
+    });
+    bar->addWidget(button);
+  };
+  addCommandButton("CmdPrintExecute", Str::CmdPrintExecuteCaption(), FUi->ActPrintExecute);
+  addCommandButton("CmdPrintPreview", Str::CmdPrintPreviewCaption(), FUi->ActPrintPreview);
 
   connect(FLstFilter, &TFilterBox::DropDown, this, &TForm_Main::LstFilterDropDown);
   connect(FLstFilter, &TFilterBox::CloseUp, this, &TForm_Main::LstFilterCloseUp);
@@ -368,6 +395,8 @@ void TForm_Main::BuildFileViews() {
   FPopupListContext->addActions({FUi->ActListCheck, FUi->ActListUncheck, FUi->ActListToggle});
   FPopupListContext->addSeparator();
   FPopupListContext->addActions({FUi->ActMoveUp, FUi->ActMoveDown});
+  FPopupListContext->addSeparator();
+  FPopupListContext->addActions({FUi->ActPrintExecuteSel, FUi->ActPrintPreviewSel});
 }
 
 void TForm_Main::BindActions() {
@@ -423,6 +452,15 @@ void TForm_Main::BindActions() {
   connect(u.ActRefresh, &QAction::triggered, this, &TForm_Main::ActRefreshExecute);
   connect(u.ActQuit, &QAction::triggered, this, &QWidget::close);
   connect(u.ActHelpContents, &QAction::triggered, this, &TForm_Main::ActHelpContentsExecute);
+  // The print commands' pictures come from the icon theme.
+  const std::pair<QAction*, const char*> pictures[] = {{u.ActPrintExecute, "document-print"},
+                                                       {u.ActPrintExecuteSel, "document-print"},
+                                                       {u.ActPrintPreview, "document-print-preview"},
+                                                       {u.ActPrintPreviewSel, "document-print-preview"}};
+  for (const auto& [action, name] : pictures)
+    action->setIcon(QIcon::fromTheme(QLatin1String(name)));
+  for (QAction* a : {u.ActPrintPreview, u.ActPrintPreviewSel})
+    connect(a, &QAction::triggered, this, &TForm_Main::ActPrintPreviewExecute);
   connect(u.ActHelpAbout, &QAction::triggered, this, &TForm_Main::ActHelpAboutExecute);
 
   ResetDirModel();
@@ -481,6 +519,7 @@ void TForm_Main::FormCreate() {
 void TForm_Main::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
+  FreePreview();
   SaveSettings();
 }
 
@@ -928,6 +967,12 @@ void TForm_Main::UpdateActions() {
   u.ActSortDisc->setChecked(sort.SortGrouped);
 
   u.ActApplyFilter->setEnabled(FLstFilter->currentText() != FAppliedFilter);
+  ActPrintPreviewUpdate();
+}
+
+void TForm_Main::ActPrintPreviewUpdate() {
+  FUi->ActPrintPreview->setEnabled(FFileList->CanPrint(false));
+  FUi->ActPrintPreviewSel->setEnabled(FFileList->CanPrint(true));
 }
 
 void TForm_Main::ActViewExecute() {
@@ -992,6 +1037,26 @@ void TForm_Main::ActRefreshExecute() {
 
 void TForm_Main::ActHelpContentsExecute() {
   ShowHelp(this, 0);
+}
+
+bool TForm_Main::HasPrinter() const {
+  // The built-in PDF printer is always listed, so an installed printer object is
+  // enough.
+  return Printer() != nullptr;
+}
+
+bool TForm_Main::CheckPrinter() {
+  if (HasPrinter()) return true;
+  QMessageBox::critical(this, QApplication::applicationName(), Str::NoPrinter());
+  return false;
+}
+
+void TForm_Main::ActPrintPreviewExecute() {
+  if (!CheckPrinter()) return;
+  const bool selectedOnly = sender() == FUi->ActPrintPreviewSel;
+  // Listing the rows' files and laying out the first pages can take a while.
+  TWaitCursor wait;
+  ShowPreview(FFileList->BuildDocument(true, selectedOnly));
 }
 
 void TForm_Main::ActHelpAboutExecute() {

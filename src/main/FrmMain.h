@@ -139,6 +139,10 @@ public:
   void UpdateActions();
   int GetDropDistance(QAbstractItemView* view, QPoint point) const;
   int GetDropTarget(QAbstractItemView* view, QPoint point) const;
+  // A printer object is installed (the system always lists the built-in PDF printer).
+  bool HasPrinter() const;
+  // HasPrinter, or an error box saying that no printer is installed.
+  bool CheckPrinter();
 
   // Handlers, named after control and event.
   void LstDirChange();
@@ -186,6 +190,9 @@ private:
   void ActRefreshExecute();
   void ActHelpContentsExecute();
   void ActHelpAboutExecute();
+  // Preview of the ticked files, or of the selected ones for ActPrintPreviewSel.
+  void ActPrintPreviewExecute();
+  void ActPrintPreviewUpdate();
 
   std::unique_ptr<Ui::Form_Main> FUi;
   TStartupArgs FArgs;

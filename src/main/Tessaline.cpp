@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPrinterInfo>
+#include <QDir>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <cstdio>
@@ -105,11 +107,17 @@ int main(int argc, char** argv) {
   RegisterFontSubstitutions();
   ChooseIconTheme();
   ChooseInterfaceFont();
+  // The system's default printer, or the built-in PDF printer, which writes into the
+  // documents folder unless the print dialog names another file.
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  SetPrinter(TQtPrinter::CreateDefault(
+      QDir(documents.isEmpty() ? QDir::homePath() : documents).filePath(QStringLiteral("Tessaline.pdf"))));
   // The arguments Qt has not taken, with file names kept as their bytes.
   TForm_Main window(ArgumentsOf(argc, argv));
   window.show();
   const int result = TApplication::exec();
   // The converters and their library go before the application object.
   DoneConverters();
+  SetPrinter(nullptr);
   return result;
 }

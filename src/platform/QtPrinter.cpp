@@ -7,6 +7,7 @@
 
 #include <QPageLayout>
 #include <QPdfWriter>
+#include <QPrinterInfo>
 
 TQtPrinterDeviceContext::TQtPrinterDeviceContext(QPagedPaintDevice* device, int dpi)
     : TQtDeviceContext(device), FPaged(device), FDpi(dpi) {}
@@ -50,6 +51,12 @@ TQtPrinter::~TQtPrinter() {
 
 std::unique_ptr<TQtPrinter> TQtPrinter::CreatePdfPrinter(const QString& fileName, int dpi) {
   return std::unique_ptr<TQtPrinter>(new TQtPrinter(std::make_unique<TOutputFile>(fileName), dpi));
+}
+
+std::unique_ptr<TQtPrinter> TQtPrinter::CreateDefault(const QString& pdfFile) {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (!info.isNull()) return std::make_unique<TQtPrinter>(std::make_unique<QPrinter>(info, QPrinter::HighResolution));
+  return CreatePdfPrinter(pdfFile);
 }
 
 QPaintDevice* TQtPrinter::Device() const {

@@ -36,6 +36,9 @@ public:
   // The built-in PDF-file printer: A4, full page, the given resolution. The file is
   // created when the job begins.
   static std::unique_ptr<TQtPrinter> CreatePdfPrinter(const QString& fileName, int dpi = 1200);
+  // The printer the program starts with: the system's default queue, or else the
+  // built-in PDF-file printer writing pdfFile.
+  static std::unique_ptr<TQtPrinter> CreateDefault(const QString& pdfFile);
   // The name messages give the PDF file, when the file written is a stand-in (a
   // temporary file that becomes the target later); the file's own path otherwise.
   void SetShownFileName(const QString& name) { FShownName = name; }
