@@ -492,8 +492,8 @@ void TForm_Preview::FloatToolBar(const QRect& bounds) {
   }
   FFloatingForm->layout()->addWidget(FToolBar);
   FToolBar->show();
+  // The bounds are those of the window's inside, as they are saved.
   FFloatingForm->setGeometry(QRect(bounds.topLeft(), FFloatingForm->sizeHint()));
-  FFloatingForm->move(bounds.topLeft());
   FFloatingForm->setVisible(isVisible());
 }
 

@@ -5,6 +5,10 @@
 #include "main/FrmMain.h"
 #include "main/DirTreeModel.h"
 #include "platform/IniFile.h"
+#include "platform/FakePrinter.h"
+#include "engine/PrintDocument.h"
+#include "preview/FrmPreview.h"
+#include "settings/PrintConfig.h"
 #include "ui/Application.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
@@ -26,6 +30,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -306,8 +311,14 @@ TEST_F(FrmMainTest, MenusAndContextMenu) {
   QStringList items;
   for (QAction* a : popup->actions())
     items << (a->isSeparator() ? "-" : a->objectName());
-  EXPECT_EQ(items, QStringList(
-                       {"ActListCheck", "ActListUncheck", "ActListToggle", "-", "ActMoveUp", "ActMoveDown"}));
+  EXPECT_EQ(items, QStringList({"ActListCheck", "ActListUncheck", "ActListToggle", "-", "ActMoveUp",
+                                "ActMoveDown", "-", "ActPrintExecuteSel", "ActPrintPreviewSel"}));
+  QStringList file;
+  for (QAction* a : Get<QMenu>("MenuFile")->actions())
+    file << (a->isSeparator() ? "-" : a->objectName());
+  EXPECT_EQ(file, QStringList({"ActPrintExecute", "ActPrintPreview", "-", "ActPrintExecuteSel",
+                               "ActPrintPreviewSel", "-", "ActQuit"}));
+  EXPECT_EQ(Get("ActPrintPreview")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
   EXPECT_EQ(Get("ActMoveDown")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Down));
   EXPECT_EQ(FForm->CmdFilter()->text(), "表示");
 }
@@ -684,4 +695,50 @@ TEST_F(FrmMainTest, DraggingShowsWhereRowsLand) {
   icons->ShowDropMark(item0.center());
   EXPECT_EQ(icons->DropMark().center().x(), item0.left());
   EXPECT_EQ(icons->DropMark().height(), item0.height());
+}
+
+// The preview commands: the ticked or the selected files, the preview page limit,
+// no printer, and the preview window going with the main window.
+TEST_F(FrmMainTest, PreviewCommandsShowTheTickedOrSelectedFiles) {
+  TScopedPrinter printer(std::make_unique<TFakePrinter>(600));
+  FTree.Bytes("pages.txt", "1\f2\f3\f4\f5\f6\n");
+  TForm_Main& form = Start({FTree.Path(), "*.txt"});
+  ASSERT_EQ(Names().size(), 4);
+  form.PrintConfig().MaxPreviewPages = 3;
+  ASSERT_TRUE(Get("ActPrintPreview")->isEnabled());
+  EXPECT_FALSE(Get("ActPrintPreviewSel")->isEnabled());
+  Get("ActPrintPreview")->trigger();
+  TForm_Preview* preview = Form_Preview();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->isVisible());
+  // The limit, not the 9 pages of the files; the file after the limit is left out.
+  EXPECT_EQ(preview->PageCount(), 3);
+  EXPECT_EQ(preview->Document()->FileCount(), 3);
+
+  form.FileList().SetSelected(Names().indexOf("a.txt"), true);
+  form.UpdateActions();
+  ASSERT_TRUE(Get("ActPrintPreviewSel")->isEnabled());
+  Get("ActPrintPreviewSel")->trigger();
+  EXPECT_EQ(Form_Preview(), preview);
+  ASSERT_EQ(preview->Document()->FileCount(), 1);
+  EXPECT_EQ(QFileInfo(preview->Document()->GetFileName(0)).fileName(), "a.txt");
+
+  FForm.reset();
+  EXPECT_EQ(Form_Preview(), nullptr);
+}
+
+TEST_F(FrmMainTest, PreviewWithoutAPrinterOnlySaysSo) {
+  TScopedPrinter none(nullptr);
+  TForm_Main& form = Start({FTree.Path()});
+  EXPECT_FALSE(form.HasPrinter());
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      box->accept();
+    }
+  });
+  Get("ActPrintPreview")->trigger();
+  EXPECT_EQ(shown, "プリンタがインストールされていません");
+  EXPECT_EQ(Form_Preview(), nullptr);
 }

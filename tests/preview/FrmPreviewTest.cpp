@@ -1,0 +1,339 @@
+#include "preview/FrmPreview.h"
+
+#include "engine/PrintDocument.h"
+#include "options/PrintOptions.h"
+#include "platform/FakePrinter.h"
+#include "platform/IniFile.h"
+#include "platform/SysUtils.h"
+#include "preview/PreviewBox.h"
+
+#include "TestUtil.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FrmPreviewTest : public ::testing::Test {
+protected:
+  // A document of the given pages: each file is a run of form-fed pages.
+  std::unique_ptr<TPrintDocument> Document(const std::vector<int>& pagesPerFile) {
+    auto doc = std::make_unique<TPrintDocument>();
+    doc->BaseDir = FTree.Path() + u'/';
+    doc->SetOptions(FOptions);
+    for (std::size_t i = 0; i < pagesPerFile.size(); ++i) {
+      std::string text;
+      for (int p = 0; p < pagesPerFile[i]; ++p)
+        text += (p ? "\f" : "") + std::string("page ") + std::to_string(p + 1) + "\n";
+      const QString name = QStringLiteral("f%1.txt").arg(i);
+      FTree.Bytes(name, text);
+      doc->AddFile(FTree.Abs(name));
+    }
+    return doc;
+  }
+  TForm_Preview& Open(const std::vector<int>& pagesPerFile) {
+    FForm = std::make_unique<TForm_Preview>();
+    FForm->resize(500, 400);
+    FForm->SetDocument(Document(pagesPerFile));
+    FForm->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    return *FForm;
+  }
+  void Trigger(const char* action) {
+    QAction* a = FForm->Action(QLatin1String(action));
+    ASSERT_NE(a, nullptr) << action;
+    a->trigger();
+  }
+  void TypePage(const QString& text) {
+    FForm->EditPage()->setFocus();
+    FForm->EditPage()->setText(text);
+    QTest::keyClick(FForm->EditPage(), Qt::Key_Return);
+  }
+  QString IniText() {
+    QFile f(FIni.filePath("Tessaline.ini"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  QStringList CheckedZooms() {
+    QStringList checked;
+    for (const char* name :
+         {"CmdZoomNormal", "CmdZoomDouble", "CmdZoomHalf", "CmdFitWidth", "CmdFitHeight", "CmdFitBoth"})
+      if (FForm->Action(QLatin1String(name))->isChecked()) checked << QLatin1String(name);
+    return checked;
+  }
+
+  QTemporaryDir FIni;
+  TScopedIniFile FIniFile{FIni.filePath("Tessaline.ini")};
+  TScopedPrinter FPrinter{std::make_unique<TFakePrinter>(600)};
+  TPrintOptions FOptions;
+  TFileTree FTree;
+  std::unique_ptr<TForm_Preview> FForm;
+};
+
+TEST_F(FrmPreviewTest, ShowsTheDocumentFromItsFirstPage) {
+  TForm_Preview& form = Open({2, 3});
+  EXPECT_EQ(form.windowTitle(), "プレビュー");
+  EXPECT_EQ(form.PageCount(), 5);
+  EXPECT_EQ(form.CurrentPage(), 1);
+  EXPECT_EQ(form.LblTotalPages()->text(), "5");
+  EXPECT_EQ(form.EditPage()->text(), "1");
+  EXPECT_EQ(form.ScrollPage()->Max(), 5);
+  EXPECT_TRUE(form.Document()->Previewing);
+  EXPECT_FALSE(form.PreviewBox()->Page().isNull());
+  EXPECT_EQ(QApplication::focusWidget(), form.PreviewBox());
+}
+
+TEST_F(FrmPreviewTest, OnePageDocumentStaysOnPageOne) {
+  TForm_Preview& form = Open({1});
+  for (const char* action : {"CmdPageNext", "CmdPagePrev", "CmdPageFirst", "CmdPageLast"}) {
+    Trigger(action);
+    EXPECT_EQ(form.CurrentPage(), 1) << action;
+  }
+  QScrollBar* bar = form.PreviewBox()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  QTest::keyClick(form.PreviewBox(), Qt::Key_PageDown);
+  bar->setValue(0);
+  QTest::keyClick(form.PreviewBox(), Qt::Key_PageUp);
+  form.ScrollPage()->NextButton()->click();
+  EXPECT_EQ(form.CurrentPage(), 1);
+  EXPECT_EQ(form.EditPage()->text(), "1");
+}
+
+TEST_F(FrmPreviewTest, PageCommandsAndKeysTurnPages) {
+  TForm_Preview& form = Open({6});
+  Trigger("CmdPageLast");
+  EXPECT_EQ(form.CurrentPage(), 6);
+  Trigger("CmdPageFirst");
+  Trigger("CmdPageNext");
+  Trigger("CmdPageNext");
+  EXPECT_EQ(form.CurrentPage(), 3);
+  // Page Down at the bottom of page 3 shows page 4 from its top.
+  QScrollBar* bar = form.PreviewBox()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  QTest::keyClick(form.PreviewBox(), Qt::Key_PageDown);
+  EXPECT_EQ(form.CurrentPage(), 4);
+  EXPECT_EQ(form.EditPage()->text(), "4");
+  EXPECT_EQ(bar->value(), 0);
+  // The up-down arrows step through the pages; the shortcuts act in the page.
+  form.ScrollPage()->PrevButton()->click();
+  EXPECT_EQ(form.CurrentPage(), 3);
+  QTest::keyClick(form.PreviewBox(), Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(form.CurrentPage(), 4);
+  QTest::keyClick(form.PreviewBox(), Qt::Key_End, Qt::AltModifier);
+  EXPECT_EQ(form.CurrentPage(), 6);
+}
+
+TEST_F(FrmPreviewTest, TypedPageOutsideTheDocumentRestoresTheCurrentOne) {
+  TForm_Preview& form = Open({5});
+  TypePage("3");
+  EXPECT_EQ(form.CurrentPage(), 3);
+  EXPECT_EQ(form.EditPage()->selectedText(), "3");
+  for (const char* typed : {"0", "6", "abc", "", "-2", "3.5"}) {
+    TypePage(QString::fromLatin1(typed));
+    EXPECT_EQ(form.CurrentPage(), 3) << typed;
+    EXPECT_EQ(form.EditPage()->text(), "3") << typed;
+  }
+  // Leaving the box goes to the page typed, too.
+  form.EditPage()->setFocus();
+  form.EditPage()->setText("5");
+  form.PreviewBox()->setFocus();
+  EXPECT_EQ(form.CurrentPage(), 5);
+  // Ctrl+G puts the focus into the box with its text selected.
+  Trigger("CmdGotoPage");
+  EXPECT_EQ(QApplication::focusWidget(), form.EditPage());
+  EXPECT_EQ(form.EditPage()->selectedText(), "5");
+}
+
+TEST_F(FrmPreviewTest, ZoomCommandsClampAndMarkTheZoomShown) {
+  TForm_Preview& form = Open({1});
+  TPreviewBox& box = *form.PreviewBox();
+  EXPECT_EQ(CheckedZooms(), QStringList{"CmdZoomNormal"});
+  form.ApplyZoomRate(5);
+  Trigger("CmdZoomOut");
+  EXPECT_EQ(box.ZoomRate(), 1);
+  EXPECT_EQ(CheckedZooms(), QStringList());
+  form.ApplyZoomRate(995);
+  Trigger("CmdZoomIn");
+  EXPECT_EQ(box.ZoomRate(), 1000);
+  Trigger("CmdZoomDouble");
+  EXPECT_EQ(CheckedZooms(), QStringList{"CmdZoomDouble"});
+  // Triggering the marked command again keeps its mark.
+  Trigger("CmdZoomDouble");
+  EXPECT_EQ(CheckedZooms(), QStringList{"CmdZoomDouble"});
+  // Zoom in from a fitted zoom adds ten points to the rate shown.
+  Trigger("CmdFitBoth");
+  EXPECT_EQ(CheckedZooms(), QStringList{"CmdFitBoth"});
+  const int shown = box.CurrentZoomRate();
+  Trigger("CmdZoomIn");
+  EXPECT_EQ(box.ZoomType(), ztNormal);
+  EXPECT_EQ(box.ZoomRate(), shown + 10);
+  Trigger("CmdZoomHalf");
+  EXPECT_EQ(box.ZoomRate(), 50);
+  EXPECT_EQ(CheckedZooms(), QStringList{"CmdZoomHalf"});
+}
+
+TEST_F(FrmPreviewTest, MenusAndShortcuts) {
+  TForm_Preview& form = Open({1});
+  QStringList page;
+  for (QAction* a : form.PopupPage()->actions())
+    page << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(page, QStringList({"前のページ(&P)", "次のページ(&N)", "先頭ページ(&F)", "最終ページ(&L)", "-",
+                               "ページ番号指定(&G)...", "ファイル指定(&E)..."}));
+  QStringList zoom;
+  for (QAction* a : form.PopupZoom()->actions())
+    zoom << (a->isSeparator() ? "-" : a->objectName());
+  EXPECT_EQ(zoom, QStringList({"CmdZoomNormal", "CmdZoomDouble", "CmdZoomHalf", "CmdFitWidth", "CmdFitHeight",
+                               "CmdFitBoth", "-", "CmdZoomIn", "CmdZoomOut", "-", "CmdZoomCustom"}));
+  EXPECT_EQ(form.Action("CmdFitBoth")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+  EXPECT_EQ(form.Action("CmdClose")->shortcut(), QKeySequence(Qt::Key_Escape));
+  EXPECT_EQ(form.PreviewToolBar()->windowTitle(), "プレビューの操作");
+  // Esc in the page closes the window, which lets the document go.
+  QTest::keyClick(form.PreviewBox(), Qt::Key_Escape);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.Document(), nullptr);
+}
+
+TEST_F(FrmPreviewTest, FloatingToolbarRefusesToCloseAndDocksBack) {
+  TForm_Preview& form = Open({1});
+  EXPECT_EQ(form.ToolBarState(), tsDockedTop);
+  // A dock band is the toolbar's height along the top site, or just above the
+  // bottom one.
+  const QRect top = form.GetDockRect(form.DockSiteTop());
+  EXPECT_EQ(top.topLeft(), form.DockSiteTop()->mapToGlobal(QPoint(0, 0)));
+  EXPECT_EQ(top.height(), form.PreviewToolBar()->height());
+  EXPECT_EQ(form.DockSiteAt(top.center() + QPoint(0, top.height() / 2 + 9)), form.DockSiteTop());
+  EXPECT_EQ(form.DockSiteAt(form.PreviewBox()->mapToGlobal(form.PreviewBox()->rect().center())), nullptr);
+
+  form.FloatToolBar(QRect(100, 120, 300, 40));
+  EXPECT_EQ(form.ToolBarState(), tsFloating);
+  ASSERT_NE(form.FloatingForm(), nullptr);
+  EXPECT_TRUE(form.FloatingForm()->isVisible());
+  EXPECT_FALSE(form.FloatingForm()->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(form.FloatingForm()->close());
+  EXPECT_TRUE(form.FloatingForm()->isVisible());
+  // Hiding the window hides the floating toolbar; showing it brings it back.
+  form.hide();
+  EXPECT_FALSE(form.FloatingForm()->isVisible());
+  form.show();
+  EXPECT_TRUE(form.FloatingForm()->isVisible());
+
+  form.DockToolBar(form.DockSiteBottom());
+  EXPECT_EQ(form.ToolBarState(), tsDockedBottom);
+  EXPECT_TRUE(form.PreviewToolBar()->isVisible());
+  EXPECT_GT(form.DockSiteBottom()->mapTo(&form, QPoint(0, 0)).y(), form.PreviewBox()->y());
+}
+
+TEST_F(FrmPreviewTest, SettingsSurviveBetweenRuns) {
+  TForm_Preview& form = Open({1});
+  form.ApplyZoomRate(150);
+  const QRect placement(40, 50, 520, 430);
+  form.setGeometry(placement);
+  form.FloatToolBar(QRect(200, 300, 10, 10));
+  const QRect floating = form.FloatingForm()->geometry();
+  form.hide();
+  const QString ini = IniText();
+  EXPECT_TRUE(ini.contains("[Preview]")) << ini.toStdString();
+  EXPECT_TRUE(ini.contains("ZoomType=0\n")) << ini.toStdString();
+  EXPECT_TRUE(ini.contains("ZoomRate=150\n")) << ini.toStdString();
+  EXPECT_TRUE(ini.contains("ToolBarState=2\n")) << ini.toStdString();
+  EXPECT_TRUE(ini.contains(QStringLiteral("ToolBarPlacement=\"200,300,%1,%2\"\n")
+                               .arg(floating.right() + 1)
+                               .arg(floating.bottom() + 1)))
+      << ini.toStdString();
+  EXPECT_TRUE(ini.contains("WindowPlacement=\"40,50,560,480\"\n")) << ini.toStdString();
+
+  FForm.reset();
+  FForm = std::make_unique<TForm_Preview>();
+  EXPECT_EQ(FForm->PreviewBox()->ZoomRate(), 150);
+  EXPECT_EQ(CheckedZooms(), QStringList());
+  EXPECT_EQ(FForm->geometry(), placement);
+  EXPECT_EQ(FForm->ToolBarState(), tsFloating);
+  EXPECT_EQ(FForm->FloatingForm()->geometry().topLeft(), QPoint(200, 300));
+  EXPECT_EQ(FForm->FloatingForm()->geometry(), floating);
+  FForm->show();
+  EXPECT_TRUE(FForm->FloatingForm()->isVisible());
+}
+
+TEST_F(FrmPreviewTest, MaximizedWindowKeepsItsNormalPlacement) {
+  {
+    TIniFile ini(FIni.filePath("Tessaline.ini"));
+    ini.WriteString("Preview", "WindowPlacement", "30,40,530,440");
+    ini.WriteString("Preview", "ToolBarState", "1");
+  }
+  TForm_Preview& form = Open({1});
+  EXPECT_EQ(form.ToolBarState(), tsDockedBottom);
+  form.showMaximized();
+  form.hide();
+  const QString ini = IniText();
+  EXPECT_TRUE(ini.contains("WindowMaximized=1\n")) << ini.toStdString();
+  TConfigIo io("Preview", cmRead);
+  TRect kept;
+  EXPECT_TRUE(io.ReadRect("WindowPlacement", kept));
+  EXPECT_EQ(kept, (TRect{30, 40, 530, 440}));
+  EXPECT_TRUE(ini.contains("ToolBarState=1\n")) << ini.toStdString();
+}
+
+TEST_F(FrmPreviewTest, StoredValuesOffTheScreenOrOutOfRangeAreIgnored) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  {
+    TIniFile ini(FIni.filePath("Tessaline.ini"));
+    const QString off = QStringLiteral("%1,10,%2,100").arg(screen.right() + 50).arg(screen.right() + 400);
+    ini.WriteString("Preview", "WindowPlacement", off);
+    ini.WriteString("Preview", "ToolBarState", "2");
+    ini.WriteString("Preview", "ToolBarPlacement", "10,10,10,50"); // empty
+    ini.WriteString("Preview", "ZoomType", "9");
+    ini.WriteString("Preview", "ZoomRate", "5000");
+  }
+  TForm_Preview form;
+  EXPECT_LT(form.geometry().left(), screen.right());
+  EXPECT_EQ(form.ToolBarState(), tsDockedTop);
+  EXPECT_EQ(form.PreviewBox()->ZoomType(), ztNormal);
+  EXPECT_EQ(form.PreviewBox()->ZoomRate(), 100);
+
+  EXPECT_TRUE(IsRectOnScreen(TRect{0, 0, 10, 10}));
+  EXPECT_FALSE(IsRectOnScreen(TRect{-100, 0, 0, 10})); // right edge at 0
+  EXPECT_FALSE(IsRectOnScreen(TRect{10, 10, 10, 20}));
+  EXPECT_FALSE(IsRectOnScreen(TRect{0, screen.bottom() + 1, 10, screen.bottom() + 50}));
+}
+
+// The single window: made on first use, hidden on close, the layout error passed on
+// with the window left hidden.
+TEST_F(FrmPreviewTest, ShowPreviewKeepsOneWindow) {
+  ASSERT_EQ(Form_Preview(), nullptr);
+  ShowPreview(Document({3}));
+  TForm_Preview* form = Form_Preview();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->isVisible());
+  form->GoToPage(2);
+  ShowPreview(Document({2}));
+  EXPECT_EQ(Form_Preview(), form);
+  EXPECT_EQ(form->CurrentPage(), 1);
+  EXPECT_EQ(form->PageCount(), 2);
+  ClosePreview();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->Document(), nullptr);
+
+  // Margins that leave no room for text: the error reaches the caller.
+  FOptions.SetMargin(MarginTop, {150.0, luMillimeter});
+  FOptions.SetMargin(MarginBottom, {150.0, luMillimeter});
+  auto doc = Document({1});
+  EXPECT_THROW(ShowPreview(std::move(doc)), Exception);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_NE(form->Document(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  FreePreview();
+  EXPECT_EQ(Form_Preview(), nullptr);
+}
+
+} // namespace
