@@ -4,6 +4,7 @@
 #include "engine/PrintDocument.h"
 #include "main/FileList.h"
 #include "platform/Font.h"
+#include "platform/IniFile.h"
 #include "platform/QtPrinter.h"
 #include "preview/FrmPreview.h"
 #include "preview/PreviewBox.h"
@@ -49,6 +50,8 @@ struct TFixture {
   TPrintOptions Options;
   QTemporaryDir Out;
   TFixture() {
+    // The preview window keeps its settings; never in the user's own file.
+    SetIniFileName(Out.filePath(QStringLiteral("Tessaline.ini")));
     SetPrinter(TQtPrinter::CreatePdfPrinter(Out.filePath("unused.pdf")));
     Config.MaxFiles = 0; // every file of the tree is listed and ticked
     Options.SetDefaultFonts();
@@ -60,6 +63,7 @@ struct TFixture {
   ~TFixture() {
     FreePreview();
     SetPrinter(nullptr);
+    SetIniFileName(QString());
   }
 };
 

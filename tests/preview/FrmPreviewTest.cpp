@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -202,6 +203,15 @@ TEST_F(FrmPreviewTest, MenusAndShortcuts) {
   QTest::keyClick(form.PreviewBox(), Qt::Key_Escape);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.Document(), nullptr);
+}
+
+TEST_F(FrmPreviewTest, RightClickInThePageShowsTheZoomMenu) {
+  TForm_Preview& form = Open({1});
+  QWidget* page = form.PreviewBox()->viewport();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), page->mapToGlobal(QPoint(20, 20)));
+  QApplication::sendEvent(page, &click);
+  EXPECT_TRUE(form.PopupZoom()->isVisible());
+  form.PopupZoom()->close();
 }
 
 TEST_F(FrmPreviewTest, FloatingToolbarRefusesToCloseAndDocksBack) {
