@@ -42,6 +42,8 @@ inline QString FileCountOf() { return QStringLiteral("ファイル: %d個のう�
 inline QString CheckedCount() { return QStringLiteral("印刷対象: %d個"); }
 inline QString DriveNotReady() { return QStringLiteral("ドライブの準備ができていません"); }
 inline QString FilterLabel() { return QStringLiteral("フィルタ(&T): "); }
+// The environment dialog: a converter's version after its name.
+inline QString ConverterVersion() { return QStringLiteral(" (%s)"); }
 // The preview window's toolbar.
 inline QString PreviewToolBarCaption() { return QStringLiteral("プレビューの操作"); }
 inline QString PreviewPageButton() { return QStringLiteral("ページ(&P)"); }
@@ -66,6 +68,8 @@ inline QString HelpTopicMainWindow() { return QStringLiteral("メインウィン
 inline QString HelpTopicFileList() { return QStringLiteral("印刷するファイルの選択"); }
 inline QString HelpTopicSort() { return QStringLiteral("並べ替え"); }
 inline QString HelpTopicPrinting() { return QStringLiteral("印刷とプレビュー"); }
+inline QString HelpTopicPreview() { return QStringLiteral("プレビュー"); }
+inline QString HelpTopicConfig() { return QStringLiteral("環境設定"); }
 inline QString HelpTopicCommandLine() { return QStringLiteral("コマンドライン"); }
 inline QString HelpTopicAbout() { return QStringLiteral("バージョン情報"); }
 

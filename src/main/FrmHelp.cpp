@@ -3,7 +3,10 @@
 #include "res/Strings.h"
 #include "ui/Application.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QShortcut>
+#include <QWhatsThis>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,10 +29,12 @@ struct TTopic {
 // The help context numbers of the commands and menus, by page.
 const TTopic Topics[] = {
     {"index.html", Str::HelpTopicIndex, {0, 36}},
-    {"mainwindow.html", Str::HelpTopicMainWindow, {9, 19, 31, 32, 34, 35, 77, 78, 111}},
+    {"mainwindow.html", Str::HelpTopicMainWindow, {9, 19, 31, 32, 34, 35, 77, 78}},
     {"filelist.html", Str::HelpTopicFileList, {20, 21, 22, 26, 27, 29}},
     {"sort.html", Str::HelpTopicSort, {23, 24, 28, 30}},
-    {"printing.html", Str::HelpTopicPrinting, {14, 15, 16, 17, 18}},
+    {"printing.html", Str::HelpTopicPrinting, {14, 16, 17}},
+    {"preview.html", Str::HelpTopicPreview, {15, 18}},
+    {"config.html", Str::HelpTopicConfig, {109, 110, 111}},
     {"commandline.html", Str::HelpTopicCommandLine, {}},
     {"about.html", Str::HelpTopicAbout, {37}},
 };
@@ -142,4 +147,47 @@ void ShowHelp(QWidget* owner, int context) {
   window->show();
   window->raise();
   window->activateWindow();
+}
+
+int HelpContextOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    const int context = w->property("HelpContext").toInt();
+    if (context != 0) return context;
+  }
+  return 0;
+}
+
+namespace {
+
+void ShowHelpForFocus(QWidget* window) {
+  ShowHelp(window, HelpContextOf(window->focusWidget() ? window->focusWidget() : window));
+}
+
+// Turns the title bar's "what's this" mode, which the application is told of, into
+// the help window at once.
+class TContextHelpFilter : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == qApp && event->type() == QEvent::EnterWhatsThisMode) {
+      QWhatsThis::leaveWhatsThisMode();
+      if (QWidget* window = QApplication::activeWindow()) ShowHelpForFocus(window);
+      return true;
+    }
+    return false;
+  }
+};
+
+} // namespace
+
+void InstallContextHelp(QWidget* window) {
+  auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);
+  QObject::connect(key, &QShortcut::activated, window, [window] { ShowHelpForFocus(window); });
+  static bool filtering = false;
+  if (!filtering && qApp) {
+    qApp->installEventFilter(new TContextHelpFilter(qApp));
+    filtering = true;
+  }
 }

@@ -29,3 +29,10 @@ private:
 
 // Opens the one help window of the program (made on first use) at a context.
 void ShowHelp(QWidget* owner, int context);
+
+// The help context of a control: its own "HelpContext", or that of the nearest
+// enclosing control or window that has one; 0 (the contents) when none has.
+int HelpContextOf(const QWidget* widget);
+// F1 in the window, and its title bar's help button where the desktop shows one,
+// open the help at the context of the control that has the focus.
+void InstallContextHelp(QWidget* window);

@@ -10,6 +10,7 @@
 #include "engine/PrintDocument.h"
 #include "platform/Printer.h"
 #include "preview/FrmPreview.h"
+#include "settings/DlgConfig.h"
 #include "settings/PrintConfig.h"
 #include "options/PrintOptions.h"
 #include "res/Strings.h"
@@ -459,6 +460,7 @@ void TForm_Main::BindActions() {
                                                        {u.ActPrintPreviewSel, "document-print-preview"}};
   for (const auto& [action, name] : pictures)
     action->setIcon(QIcon::fromTheme(QLatin1String(name)));
+  connect(u.ActConfig, &QAction::triggered, this, &TForm_Main::ActConfigExecute);
   for (QAction* a : {u.ActPrintPreview, u.ActPrintPreviewSel})
     connect(a, &QAction::triggered, this, &TForm_Main::ActPrintPreviewExecute);
   connect(u.ActHelpAbout, &QAction::triggered, this, &TForm_Main::ActHelpAboutExecute);
@@ -1033,6 +1035,11 @@ void TForm_Main::ActRefreshExecute() {
   RefreshDriveList();
   ResetDirModel(); // the tree reads its directories again
   SetDirectory(FDirectory);
+}
+
+void TForm_Main::ActConfigExecute() {
+  // New masks and limits apply from the next listing; the list stays as it is.
+  if (ExecuteConfigDialog(this, *FPrintConfig)) SetFilterList(FLstFilter->currentText());
 }
 
 void TForm_Main::ActHelpContentsExecute() {

@@ -188,6 +188,7 @@ private:
   void ActApplyFilterExecute();
   void ActRecursiveExecute();
   void ActRefreshExecute();
+  void ActConfigExecute();
   void ActHelpContentsExecute();
   void ActHelpAboutExecute();
   // Preview of the ticked files, or of the selected ones for ActPrintPreviewSel.

@@ -3,6 +3,7 @@
 #include "ui_FrmPreview.h"
 
 #include "engine/PrintDocument.h"
+#include "main/FrmHelp.h"
 #include "platform/WaitCursor.h"
 #include "preview/DlgFileList.h"
 #include "preview/DlgZoomRate.h"
@@ -180,6 +181,7 @@ TForm_Preview::TForm_Preview(QWidget* parent) : QWidget(parent, Qt::Window) {
   setTabOrder(FPreviewBox, FEditPage);
 
   FDragOutline = new QRubberBand(QRubberBand::Rectangle);
+  InstallContextHelp(this);
   LoadPreviewSettings();
 }
 

@@ -317,7 +317,7 @@ TEST_F(FrmMainTest, MenusAndContextMenu) {
   for (QAction* a : Get<QMenu>("MenuFile")->actions())
     file << (a->isSeparator() ? "-" : a->objectName());
   EXPECT_EQ(file, QStringList({"ActPrintExecute", "ActPrintPreview", "-", "ActPrintExecuteSel",
-                               "ActPrintPreviewSel", "-", "ActQuit"}));
+                               "ActPrintPreviewSel", "-", "ActConfig", "-", "ActQuit"}));
   EXPECT_EQ(Get("ActPrintPreview")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
   EXPECT_EQ(Get("ActMoveDown")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Down));
   EXPECT_EQ(FForm->CmdFilter()->text(), "表示");
