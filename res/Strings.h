@@ -44,6 +44,25 @@ inline QString DriveNotReady() { return QStringLiteral("ドライブの準備が
 inline QString FilterLabel() { return QStringLiteral("フィルタ(&T): "); }
 // The environment dialog: a converter's version after its name.
 inline QString ConverterVersion() { return QStringLiteral(" (%s)"); }
+// Connecting a network drive.
+inline QString NetworkTitle() { return QStringLiteral("ネットワークドライブの接続"); }
+inline QString NetworkAddressLabel() { return QStringLiteral("アドレス(&A):"); }
+inline QString NetworkExample() { return QStringLiteral("例: smb://server/share"); }
+inline QString NetworkConnectButton() { return QStringLiteral("接続"); }
+inline QString NetworkNoProgram() { return QStringLiteral("%s を起動できません"); }
+inline QString NetworkFailed() { return QStringLiteral("接続できませんでした (終了コード %d)"); }
+inline QString CancelButton() { return QStringLiteral("キャンセル"); }
+inline QString CloseButton() { return QStringLiteral("閉じる"); }
+// A file's properties.
+inline QString PropertyTitle() { return QStringLiteral("%s のプロパティ"); }
+inline QString PropertyName() { return QStringLiteral("名前:"); }
+inline QString PropertyLocation() { return QStringLiteral("場所:"); }
+inline QString PropertyType() { return QStringLiteral("種類:"); }
+inline QString PropertySize() { return QStringLiteral("サイズ:"); }
+inline QString PropertySizeValue() { return QStringLiteral("%s (%s バイト)"); }
+inline QString PropertyModified() { return QStringLiteral("更新日時:"); }
+inline QString PropertyPermissions() { return QStringLiteral("アクセス権:"); }
+inline QString PropertyOwner() { return QStringLiteral("所有者:"); }
 // The preview window's toolbar.
 inline QString PreviewToolBarCaption() { return QStringLiteral("プレビューの操作"); }
 inline QString PreviewPageButton() { return QStringLiteral("ページ(&P)"); }

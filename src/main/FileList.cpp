@@ -137,6 +137,32 @@ void TFileList::ScanDirectory(const QString& dir) {
   } while (search.FindNext(rec));
 }
 
+int TFileList::AddDroppedFiles(const QStringList& paths) {
+  int added = 0;
+  emit RowsAboutToBeReset();
+  // Also when a path fails: the rows added before it are counted and shown.
+  const auto done = qScopeGuard([&] {
+    emit RowsReset();
+    if (added == 0) return;
+    FScannedCount += added;
+    UpdateFileCountPanel();
+    UpdateCheckedCountPanel();
+    // The dropped rows sit at the end, from anywhere: no sort order holds any more.
+    FManualOrder = true;
+    FHasLocations = true;
+    UpdateColumnCaptions();
+  });
+  for (const QString& path : paths) {
+    if (IsDirectory(path) || FindListItem(FItems, path, FBaseDir) >= 0) continue;
+    TListItem row;
+    SetListItemFromFile(row, path);
+    row.Checked = true;
+    FItems.push_back(std::move(row));
+    ++added;
+  }
+  return added;
+}
+
 bool TFileList::FileLimitReached() const {
   const int maxFiles = FScan ? FScan->MaxFiles : (FPrintConfig && !FUnlimited ? FPrintConfig->MaxFiles : 0);
   return maxFiles > 0 && Count() >= maxFiles;

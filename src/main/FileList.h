@@ -68,6 +68,12 @@ public:
   // The directories the last listing could not read, with the system's error code.
   const std::vector<std::pair<QString, int>>& UnreadableDirs() const { return FUnreadableDirs; }
 
+  // Files dropped from the desktop: each one the list does not hold yet is appended
+  // and ticked, whatever the masks say; directories are passed over. A path that is
+  // not an ordinary file ends the drop with its error, and the rows added before it
+  // stay. Returns the number of rows added.
+  int AddDroppedFiles(const QStringList& paths);
+
   // ---- Status texts (panels 1 and 2 of the main window) ----
   void UpdateFileCountPanel();
   void UpdateCheckedCountPanel();

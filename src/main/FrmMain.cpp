@@ -4,6 +4,8 @@
 
 #include "main/DirTreeModel.h"
 #include "main/DlgAbout.h"
+#include "main/DlgFileProperty.h"
+#include "main/DlgNetwork.h"
 #include "main/FileListModel.h"
 #include "platform/FileName.h"
 #include "main/FrmHelp.h"
@@ -40,6 +42,7 @@
 #include <QTextLayout>
 #include <QtMath>
 #include <QTimer>
+#include <QUrl>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -398,6 +401,8 @@ void TForm_Main::BuildFileViews() {
   FPopupListContext->addActions({FUi->ActMoveUp, FUi->ActMoveDown});
   FPopupListContext->addSeparator();
   FPopupListContext->addActions({FUi->ActPrintExecuteSel, FUi->ActPrintPreviewSel});
+  FPopupListContext->addSeparator();
+  FPopupListContext->addAction(FUi->ActFileProperty);
 }
 
 void TForm_Main::BindActions() {
@@ -461,6 +466,10 @@ void TForm_Main::BindActions() {
   for (const auto& [action, name] : pictures)
     action->setIcon(QIcon::fromTheme(QLatin1String(name)));
   connect(u.ActConfig, &QAction::triggered, this, &TForm_Main::ActConfigExecute);
+  connect(u.ActFileProperty, &QAction::triggered, this, &TForm_Main::ActFilePropertyExecute);
+  connect(u.ActNetworkConnect, &QAction::triggered, this, &TForm_Main::ActNetworkConnectExecute);
+  u.CmdNetworkConnect->setDefaultAction(u.ActNetworkConnect);
+  u.CmdNetworkConnect->setToolButtonStyle(Qt::ToolButtonTextOnly);
   for (QAction* a : {u.ActPrintPreview, u.ActPrintPreviewSel})
     connect(a, &QAction::triggered, this, &TForm_Main::ActPrintPreviewExecute);
   connect(u.ActHelpAbout, &QAction::triggered, this, &TForm_Main::ActHelpAboutExecute);
@@ -488,6 +497,8 @@ void TForm_Main::ResetDirModel() {
 
 void TForm_Main::FormCreate() {
   FFileList->SetMasks({});
+  // Files and folders dragged from the desktop's file manager.
+  setAcceptDrops(true);
   // The toolbar's buttons are 22 high (BuildToolBar); the image lists are attached
   // in BuildFileViews.
   const QString helpFile = qApp->property("HelpFile").toString();
@@ -969,6 +980,7 @@ void TForm_Main::UpdateActions() {
   u.ActSortDisc->setChecked(sort.SortGrouped);
 
   u.ActApplyFilter->setEnabled(FLstFilter->currentText() != FAppliedFilter);
+  u.ActFileProperty->setEnabled(list.SelectedCount() == 1);
   ActPrintPreviewUpdate();
 }
 
@@ -1040,6 +1052,56 @@ void TForm_Main::ActRefreshExecute() {
 void TForm_Main::ActConfigExecute() {
   // New masks and limits apply from the next listing; the list stays as it is.
   if (ExecuteConfigDialog(this, *FPrintConfig)) SetFilterList(FLstFilter->currentText());
+}
+
+void TForm_Main::ActFilePropertyExecute() {
+  const TListItems& rows = FFileList->Items();
+  const auto row = std::find_if(rows.begin(), rows.end(), [](const TListItem& r) { return r.Selected; });
+  if (row == rows.end()) return;
+  TForm_FileProperty dialog(GetListItemPath(*row, FFileList->BaseDir()), this);
+  dialog.exec();
+}
+
+void TForm_Main::ActNetworkConnectExecute() {
+  TForm_NetworkConnect dialog(this);
+  if (dialog.exec() == QDialog::Accepted) RefreshDriveList();
+}
+
+QStringList TForm_Main::DroppedPaths(const QMimeData* data) {
+  QStringList paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    // The URL carries the name's bytes percent-encoded; they are kept as they are,
+    // also when they are not UTF-8.
+    paths << DecodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+  }
+  return paths;
+}
+
+void TForm_Main::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm_Main::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DroppedPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm_Main::dropEvent(QDropEvent* event) {
+  const QStringList paths = DroppedPaths(event->mimeData());
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  DropFiles(paths);
+}
+
+void TForm_Main::DropFiles(const QStringList& paths) {
+  // One directory is listed; with other paths, directories are passed over.
+  if (paths.size() == 1 && IsDirectory(paths.first())) {
+    SetDirectory(paths.first());
+    return;
+  }
+  FFileList->AddDroppedFiles(paths);
+  UpdateActions();
 }
 
 void TForm_Main::ActHelpContentsExecute() {

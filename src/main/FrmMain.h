@@ -17,6 +17,7 @@
 #include <memory>
 
 class QAction;
+class QMimeData;
 class QCheckBox;
 class QItemSelectionModel;
 class QLabel;
@@ -151,11 +152,18 @@ public:
   void LstFilterCloseUp();
   void LstFilesColumnClick(int column);
   void FileStatusBarResize();
+  // Paths dropped from the desktop: one directory is listed, files join the list.
+  void DropFiles(const QStringList& paths);
+  // The local paths a drag carries; empty when it carries anything else.
+  static QStringList DroppedPaths(const QMimeData* data);
 
 protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   void FormCreate();
@@ -189,6 +197,8 @@ private:
   void ActRecursiveExecute();
   void ActRefreshExecute();
   void ActConfigExecute();
+  void ActFilePropertyExecute();
+  void ActNetworkConnectExecute();
   void ActHelpContentsExecute();
   void ActHelpAboutExecute();
   // Preview of the ticked files, or of the selected ones for ActPrintPreviewSel.

@@ -3,6 +3,7 @@
 #include "settings/PrintConfig.h"
 #include "engine/PrintDocument.h"
 #include "options/PrintOptions.h"
+#include "platform/SysUtils.h"
 
 #include <QSignalSpy>
 
@@ -372,4 +373,47 @@ TEST_F(FileListTest, BuildDocumentTakesTickedRowsInListOrder) {
   const auto preview = FList.BuildDocument(true, true);
   EXPECT_EQ(files(*preview), QStringList({"sub/d.txt", "c.txt"}));
   EXPECT_EQ(preview->PageLimit, 7);
+}
+
+// Dropped files join the end of the list, ticked, whatever the masks say; a file
+// already listed and every directory are passed over; a missing path ends the drop
+// with its error and keeps the rows added before it.
+TEST_F(FileListTest, DroppedFilesAreAppendedTickedOnce) {
+  FTree.File("list/a.txt", 10);
+  FTree.File("list/b.txt", 10);
+  FTree.File("other/c.log", 10);
+  FTree.File("other/d.txt", 10);
+  FTree.Dir("other/sub");
+  FConfig.ExcludeFiles = {"*.log"};
+  FList.SetMasks({"*.txt"});
+  FList.RefreshFileList(FTree.Abs("list"), false);
+  ASSERT_EQ(Names(FList), QStringList({"a.txt", "b.txt"}));
+  EXPECT_FALSE(FList.HasLocations());
+
+  const int added = FList.AddDroppedFiles(
+      {FTree.Abs("other/c.log"), FTree.Abs("list/a.txt"), FTree.Abs("other/sub"), FTree.Abs("other/d.txt")});
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(Names(FList), QStringList({"a.txt", "b.txt", "c.log", "d.txt"}));
+  EXPECT_TRUE(FList.Item(2).Checked);
+  EXPECT_EQ(FList.CheckedCount(), 4);
+  EXPECT_EQ(FList.ScannedCount(), 4);
+  EXPECT_TRUE(FList.ManualOrder());
+  EXPECT_TRUE(FList.HasLocations());
+  EXPECT_EQ(FList.CheckedCountText(), "印刷対象: 4個");
+
+  // Dropped again: nothing changes.
+  EXPECT_EQ(FList.AddDroppedFiles({FTree.Abs("other/d.txt")}), 0);
+  EXPECT_EQ(FList.Count(), 4);
+
+  FTree.File("other/e.txt", 10);
+  FTree.File("other/f.txt", 10);
+  const QString missing = FTree.Abs("other/missing.txt");
+  try {
+    FList.AddDroppedFiles({FTree.Abs("other/e.txt"), missing, FTree.Abs("other/f.txt")});
+    ADD_FAILURE() << "a missing file must end the drop";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), missing + ": ファイルが存在しません");
+  }
+  EXPECT_EQ(Names(FList), QStringList({"a.txt", "b.txt", "c.log", "d.txt", "e.txt"}));
+  EXPECT_EQ(FList.CheckedCount(), 5);
 }

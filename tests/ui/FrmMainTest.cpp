@@ -1,4 +1,6 @@
 #include "main/DlgAbout.h"
+#include "main/DlgFileProperty.h"
+#include "main/DlgNetwork.h"
 #include "main/FileListModel.h"
 #include "main/FrmHelp.h"
 #include "platform/FileName.h"
@@ -30,6 +32,10 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QComboBox>
+#include <QUrl>
+#include <QDragEnterEvent>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTest>
@@ -312,7 +318,8 @@ TEST_F(FrmMainTest, MenusAndContextMenu) {
   for (QAction* a : popup->actions())
     items << (a->isSeparator() ? "-" : a->objectName());
   EXPECT_EQ(items, QStringList({"ActListCheck", "ActListUncheck", "ActListToggle", "-", "ActMoveUp",
-                                "ActMoveDown", "-", "ActPrintExecuteSel", "ActPrintPreviewSel"}));
+                                "ActMoveDown", "-", "ActPrintExecuteSel", "ActPrintPreviewSel", "-",
+                                "ActFileProperty"}));
   QStringList file;
   for (QAction* a : Get<QMenu>("MenuFile")->actions())
     file << (a->isSeparator() ? "-" : a->objectName());
@@ -741,4 +748,89 @@ TEST_F(FrmMainTest, PreviewWithoutAPrinterOnlySaysSo) {
   Get("ActPrintPreview")->trigger();
   EXPECT_EQ(shown, "プリンタがインストールされていません");
   EXPECT_EQ(Form_Preview(), nullptr);
+}
+
+// Drops from the desktop: one folder is listed; folders dropped with files are
+// passed over; names keep their bytes.
+TEST_F(FrmMainTest, DroppedFoldersAreListedAndFilesAdded) {
+  FTree.File("other/x.txt", 10);
+  TForm_Main& form = Start({FTree.Path(), "*.txt"});
+  const int rows = Names().size();
+  form.DropFiles({FTree.Abs("other"), FTree.Abs("other/x.txt")});
+  EXPECT_EQ(Names().size(), rows + 1);
+  EXPECT_EQ(Names().last(), "x.txt");
+  EXPECT_TRUE(Get("ActSortByLocation")->isEnabled());
+  EXPECT_FALSE(Get("ActSortByName")->isChecked());
+
+  form.DropFiles({FTree.Abs("sub")});
+  EXPECT_EQ(QDir(form.Directory()), QDir(FTree.Abs("sub")));
+  EXPECT_EQ(Names(), QStringList({"d.txt"}));
+
+  // A drag from the file manager is taken over the file list too.
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(FTree.Abs("a.txt"))});
+  QWidget* viewport = Detail()->viewport();
+  QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+
+  QMimeData raw;
+  raw.setUrls({QUrl::fromEncoded("file:///tmp/%FFname%20x.txt")});
+  EXPECT_EQ(TForm_Main::DroppedPaths(&raw), QStringList({DecodeFileName("/tmp/\xFFname x.txt")}));
+  QMimeData remote;
+  remote.setUrls({QUrl("https://example.com/a.txt")});
+  EXPECT_TRUE(TForm_Main::DroppedPaths(&remote).isEmpty());
+}
+
+TEST_F(FrmMainTest, FilePropertiesShowTheSelectedFile) {
+  TForm_Main& form = Start({FTree.Path(), "*.txt"});
+  ASSERT_TRUE(QFile::setPermissions(FTree.Abs("b.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+  EXPECT_FALSE(Get("ActFileProperty")->isEnabled());
+  form.FileList().SetSelected(Names().indexOf("b.txt"), true);
+  form.UpdateActions();
+  EXPECT_TRUE(Get("ActFileProperty")->isEnabled());
+  TForm_FileProperty dialog(FTree.Abs("b.txt"));
+  EXPECT_EQ(dialog.Value("名前:"), "b.txt");
+  EXPECT_EQ(dialog.Value("サイズ:"), FormatFileSize(3000) + " (3,000 バイト)");
+  EXPECT_EQ(dialog.Value("アクセス権:"), "-rw-r----- (640)");
+  EXPECT_THROW(TForm_FileProperty(FTree.Abs("gone.txt")), Exception);
+}
+
+TEST_F(FrmMainTest, NetworkDialogMountsThroughTheProgramAndShowsItsError) {
+  EXPECT_TRUE(TForm_NetworkConnect::IsNetworkAddress("smb://server/share"));
+  EXPECT_TRUE(TForm_NetworkConnect::IsNetworkAddress("sftp://user@host/home"));
+  for (const char* bad : {"", "smb://", "-v", "server/share", "file:///etc", "smb://a b/c"})
+    EXPECT_FALSE(TForm_NetworkConnect::IsNetworkAddress(bad)) << bad;
+
+  // A stand-in for the mount program that records its arguments.
+  QTemporaryDir bin;
+  const QString program = bin.filePath("mount");
+  const QString args = bin.filePath("args");
+  const auto script = [&](int code, const char* message) {
+    QFile f(program);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\necho '%2' >&2\nexit %3\n")
+                .arg(args, message)
+                .arg(code)
+                .toUtf8());
+    f.close();
+    f.setPermissions(f.permissions() | QFile::ExeOwner);
+  };
+  TForm_NetworkConnect dialog;
+  dialog.Program = program;
+  dialog.show();
+  dialog.EditAddress()->setEditText("smb://server/share");
+  script(2, "gio: smb://server/share: 接続が拒否されました");
+  dialog.Connect();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.LblError()->isVisible(); }, 5000));
+  EXPECT_EQ(dialog.LblError()->text(), "gio: smb://server/share: 接続が拒否されました");
+  EXPECT_TRUE(dialog.isVisible());
+  QFile recorded(args);
+  ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+  EXPECT_EQ(recorded.readAll(), "mount\n--\nsmb://server/share\n");
+
+  script(0, "");
+  dialog.Connect();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }

@@ -1,0 +1,88 @@
+#include "main/DlgFileProperty.h"
+
+#include "main/FileUtil.h"
+#include "platform/FileName.h"
+#include "platform/OutputFile.h"
+#include "platform/SysUtils.h"
+#include "res/Strings.h"
+
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstring>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
+namespace {
+
+// "-rw-r--r-- (644)"
+QString PermissionText(mode_t mode) {
+  QString text = S_ISDIR(mode) ? QStringLiteral("d") : QStringLiteral("-");
+  const char* flags = "rwxrwxrwx";
+  for (int i = 0; i < 9; ++i)
+    text += (mode & (0400 >> i)) ? QLatin1Char(flags[i]) : QLatin1Char('-');
+  return text + QStringLiteral(" (%1)").arg(mode & 07777, 3, 8, QLatin1Char('0'));
+}
+
+QString OwnerText(uid_t uid, gid_t gid) {
+  const passwd* user = ::getpwuid(uid);
+  const group* grp = ::getgrgid(gid);
+  const QString u = user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid);
+  const QString g = grp ? QString::fromLocal8Bit(grp->gr_name) : QString::number(gid);
+  return u + u'/' + g;
+}
+
+} // namespace
+
+TForm_FileProperty::TForm_FileProperty(const QString& path, QWidget* owner)
+    : QDialog(owner), FForm(new QFormLayout) {
+  setObjectName(QStringLiteral("Form_FileProperty"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  const QString name = ExtractFileName(path);
+  setWindowTitle(Format(Str::PropertyTitle(), {DisplayFileName(name)}));
+
+  struct stat st {};
+  if (::stat(EncodeFileName(path).constData(), &st) != 0)
+    throw Exception(PathWithReason(DisplayFileName(path), errno));
+  QString type;
+  int icon = 0;
+  GetFileTypeInfo(path, type, icon);
+  const QLocale locale;
+  AddRow(Str::PropertyName(), DisplayFileName(name));
+  AddRow(Str::PropertyLocation(), DisplayFileName(ExtractFileDir(path)));
+  AddRow(Str::PropertyType(), type);
+  AddRow(Str::PropertySize(), Format(Str::PropertySizeValue(), {FormatFileSize(st.st_size),
+                                                                locale.toString(static_cast<qint64>(st.st_size))}));
+  AddRow(Str::PropertyModified(), FormatFileTime(st.st_mtime));
+  AddRow(Str::PropertyPermissions(), PermissionText(st.st_mode));
+  AddRow(Str::PropertyOwner(), OwnerText(st.st_uid, st.st_gid));
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  buttons->button(QDialogButtonBox::Close)->setText(Str::CloseButton());
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(FForm);
+  layout->addWidget(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TForm_FileProperty::AddRow(const QString& caption, const QString& value) {
+  auto* label = new QLabel(value, this);
+  label->setTextFormat(Qt::PlainText);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label->setProperty("Caption", caption);
+  FForm->addRow(caption, label);
+}
+
+QString TForm_FileProperty::Value(const QString& caption) const {
+  for (const QLabel* label : findChildren<QLabel*>())
+    if (label->property("Caption").toString() == caption) return label->text();
+  return {};
+}

@@ -1,0 +1,128 @@
+#include "main/DlgNetwork.h"
+
+#include "platform/SysUtils.h"
+#include "res/Strings.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+TForm_NetworkConnect::TForm_NetworkConnect(QWidget* owner)
+    : QDialog(owner), FAddress(new QComboBox(this)), FError(new QLabel(this)), FOk(nullptr) {
+  setObjectName(QStringLiteral("Form_NetworkConnect"));
+  setWindowTitle(Str::NetworkTitle());
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  FAddress->setObjectName(QStringLiteral("EditAddress"));
+  FAddress->setEditable(true);
+  FAddress->setInsertPolicy(QComboBox::NoInsert);
+  FAddress->addItems({QStringLiteral("smb://"), QStringLiteral("sftp://"), QStringLiteral("dav://")});
+  FAddress->setCurrentIndex(-1);
+  FAddress->lineEdit()->setPlaceholderText(Str::NetworkExample());
+  FAddress->setMinimumContentsLength(36);
+  FAddress->setAttribute(Qt::WA_InputMethodEnabled, false);
+  FError->setObjectName(QStringLiteral("LblError"));
+  FError->setWordWrap(true);
+  FError->setTextFormat(Qt::PlainText);
+  FError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  FError->hide();
+
+  auto* form = new QFormLayout;
+  auto* label = new QLabel(Str::NetworkAddressLabel(), this);
+  label->setBuddy(FAddress);
+  form->addRow(label, FAddress);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  FOk = buttons->button(QDialogButtonBox::Ok);
+  FOk->setObjectName(QStringLiteral("CmdOK"));
+  FOk->setText(Str::NetworkConnectButton());
+  buttons->button(QDialogButtonBox::Cancel)->setText(Str::CancelButton());
+  connect(buttons, &QDialogButtonBox::accepted, this, &TForm_NetworkConnect::Connect);
+  connect(buttons, &QDialogButtonBox::rejected, this, &TForm_NetworkConnect::reject);
+  const auto updateOk = [this] { FOk->setEnabled(!FProcess && IsNetworkAddress(FAddress->currentText())); };
+  connect(FAddress, &QComboBox::editTextChanged, this, updateOk);
+  updateOk();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(FError);
+  layout->addWidget(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TForm_NetworkConnect::~TForm_NetworkConnect() {
+  if (FProcess) {
+    FProcess->disconnect(this);
+    FProcess->kill();
+    FProcess->waitForFinished(1000);
+  }
+}
+
+bool TForm_NetworkConnect::IsNetworkAddress(const QString& text) {
+  static const QRegularExpression address(
+      QStringLiteral("^(smb|sftp|ssh|dav|davs|ftp|ftps|afp|nfs)://[^\\s/@]+(@[^\\s/]+)?(/\\S*)?$"),
+      QRegularExpression::CaseInsensitiveOption);
+  return address.match(text.trimmed()).hasMatch();
+}
+
+void TForm_NetworkConnect::Connect() {
+  const QString address = FAddress->currentText().trimmed();
+  if (FProcess || !IsNetworkAddress(address)) return;
+  FError->hide();
+  FOk->setEnabled(false);
+  FAddress->setEnabled(false);
+  setCursor(Qt::BusyCursor);
+  FProcess = new QProcess(this);
+  FProcess->setProcessChannelMode(QProcess::MergedChannels);
+  // No terminal to ask on: a server that wants a password the desktop's keyring
+  // does not hold makes the program fail with its message.
+  FProcess->setStandardInputFile(QProcess::nullDevice());
+  connect(FProcess, &QProcess::finished, this,
+          [this](int code, QProcess::ExitStatus status) { Finished(code, status == QProcess::CrashExit); });
+  connect(FProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) Finished(-1, true);
+  });
+  // "--" ends the options: an address can never be taken for one.
+  FProcess->start(Program, {QStringLiteral("mount"), QStringLiteral("--"), address});
+}
+
+void TForm_NetworkConnect::Finished(int exitCode, bool crashed) {
+  if (!FProcess) return;
+  const QString output = QString::fromLocal8Bit(FProcess->readAll()).trimmed();
+  const bool started = FProcess->error() != QProcess::FailedToStart;
+  FProcess->deleteLater();
+  FProcess = nullptr;
+  unsetCursor();
+  FAddress->setEnabled(true);
+  FOk->setEnabled(true);
+  if (!crashed && exitCode == 0) {
+    accept();
+    return;
+  }
+  if (!started)
+    ShowError(Format(Str::NetworkNoProgram(), {Program}));
+  else
+    ShowError(output.isEmpty() ? Format(Str::NetworkFailed(), {exitCode}) : output);
+}
+
+void TForm_NetworkConnect::ShowError(const QString& text) {
+  FError->setText(text);
+  FError->show();
+  FAddress->setFocus();
+}
+
+void TForm_NetworkConnect::reject() {
+  if (FProcess) {
+    // Cancel stops a mount that hangs; the dialog stays until it has stopped.
+    FProcess->disconnect(this);
+    FProcess->kill();
+    FProcess->waitForFinished(1000);
+    FProcess->deleteLater();
+    FProcess = nullptr;
+  }
+  QDialog::reject();
+}
