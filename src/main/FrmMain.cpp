@@ -468,8 +468,11 @@ void TForm_Main::BindActions() {
   connect(u.ActConfig, &QAction::triggered, this, &TForm_Main::ActConfigExecute);
   connect(u.ActFileProperty, &QAction::triggered, this, &TForm_Main::ActFilePropertyExecute);
   connect(u.ActNetworkConnect, &QAction::triggered, this, &TForm_Main::ActNetworkConnectExecute);
-  u.CmdNetworkConnect->setDefaultAction(u.ActNetworkConnect);
-  u.CmdNetworkConnect->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // The button shows the command's whole caption, dots included.
+  u.CmdNetworkConnect->setText(u.ActNetworkConnect->text());
+  u.CmdNetworkConnect->setToolTip(u.ActNetworkConnect->toolTip());
+  u.CmdNetworkConnect->setStatusTip(u.ActNetworkConnect->statusTip());
+  connect(u.CmdNetworkConnect, &QToolButton::clicked, u.ActNetworkConnect, &QAction::trigger);
   for (QAction* a : {u.ActPrintPreview, u.ActPrintPreviewSel})
     connect(a, &QAction::triggered, this, &TForm_Main::ActPrintPreviewExecute);
   connect(u.ActHelpAbout, &QAction::triggered, this, &TForm_Main::ActHelpAboutExecute);
