@@ -37,7 +37,6 @@ TForm_FileList::TForm_FileList(QWidget* owner) : QDialog(owner), FUi(std::make_u
 TForm_FileList::~TForm_FileList() = default;
 
 void TForm_FileList::LoadFiles(TPrintDocument* doc) {
-  FDocument = doc;
   QTreeWidget& list = *FUi->LstFiles;
   list.setUpdatesEnabled(false);
   const auto resume = qScopeGuard([&list] { list.setUpdatesEnabled(true); });

@@ -17,8 +17,8 @@ public:
   explicit TForm_FileList(QWidget* owner);
   ~TForm_FileList() override;
 
-  // Lists the files of a laid-out document (none for no document). The dialog does
-  // not own it.
+  // Lists the files of a laid-out document (none for no document); the dialog keeps
+  // no reference to it.
   void LoadFiles(TPrintDocument* doc);
   // Selects row index, makes it current and scrolls it fully into view; a negative
   // index selects nothing, an index past the rows changes nothing.
@@ -32,5 +32,4 @@ private:
   void LstFilesDblClick(const QModelIndex& index);
 
   std::unique_ptr<Ui::Form_FileList> FUi;
-  TPrintDocument* FDocument = nullptr;
 };

@@ -5,7 +5,9 @@
 
 #include "engine/EngineFixture.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -28,6 +30,26 @@ template <typename T> T& Control(QWidget& dialog, const char* name) {
   T* child = dialog.findChild<T*>(QString::fromLatin1(name));
   if (!child) throw std::runtime_error(std::string("no control ") + name);
   return *child;
+}
+
+// Both dialogs open modal and centred on the window that owns them.
+TEST(PreviewDialogs, OpenCentredOnTheirOwner) {
+  QWidget owner;
+  // Within the screen, which would otherwise push the dialog back onto it.
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  owner.setGeometry(screen.center().x() - 300, screen.center().y() - 220, 560, 420);
+  owner.show();
+  TForm_ZoomRate zoom(&owner);
+  TForm_FileList files(&owner);
+  for (QDialog* dialog : {static_cast<QDialog*>(&zoom), static_cast<QDialog*>(&files)}) {
+    SCOPED_TRACE(dialog->windowTitle().toStdString());
+    dialog->show();
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_EQ(dialog->parentWidget(), &owner);
+    const QPoint offset = dialog->frameGeometry().center() - owner.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << ", " << offset.y();
+    dialog->hide();
+  }
 }
 
 // ---- Zoom rate ----
