@@ -127,6 +127,8 @@ TEST_F(ZoomRateDialogTest, GetRateReadsTheTypedText) {
 
 TEST_F(ZoomRateDialogTest, TheBoxRefusesLettersAndAFifthDigit) {
   FDialog.show();
+  FDialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&FDialog));
   FDialog.SetRate(100);
   Type("12a3");
   EXPECT_EQ(FEdit.text(), "123");
@@ -136,6 +138,9 @@ TEST_F(ZoomRateDialogTest, TheBoxRefusesLettersAndAFifthDigit) {
   Type("00050");
   EXPECT_EQ(FEdit.text(), "0005");
   EXPECT_EQ(FDialog.GetRate(), 5);
+  // Focused and typed into, the box still takes no composed input.
+  EXPECT_TRUE(FEdit.hasFocus());
+  EXPECT_FALSE(FEdit.testAttribute(Qt::WA_InputMethodEnabled));
 }
 
 TEST_F(ZoomRateDialogTest, ArrowsStepByTenAndStopAtTheEnds) {
