@@ -1,14 +1,23 @@
 #include "preview/PreviewBox.h"
 
+#include "engine/PrintDocument.h"
+#include "engine/PrintJob.h"
 #include "platform/Canvas.h"
 #include "platform/QtPrinter.h"
 
 #include "TestUtil.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <vector>
 
 namespace {
 
@@ -68,6 +77,242 @@ TEST(PreviewRecordingTest, TextScalesWithTheSheetOnARealPrinter) {
   EXPECT_NEAR(ink[1].height(), 2 * ink[0].height(), 3);
   EXPECT_NEAR(ink[1].width(), 2 * ink[0].width(), 3);
   EXPECT_EQ(draws, 1);
+}
+
+// ---- What the preview shows is what the printer prints ----
+
+// Forwards to another canvas, with text drawn larger by a factor: a preview that
+// drifted from the printer.
+class TLargerTextCanvas : public TCanvas {
+public:
+  TLargerTextCanvas(TCanvas& inner, double factor) : FInner(inner), FFactor(factor) {}
+  void LineTo(int x, int y) override {
+    Sync();
+    FInner.MoveTo(FPenPos.x(), FPenPos.y());
+    FInner.LineTo(x, y);
+    FPenPos = QPoint(x, y);
+  }
+  void FillRect(int left, int top, int right, int bottom) override {
+    Sync();
+    FInner.FillRect(left, top, right, bottom);
+  }
+  void Rectangle(int left, int top, int right, int bottom) override {
+    Sync();
+    FInner.Rectangle(left, top, right, bottom);
+  }
+  void TextOut(int x, int y, std::string_view text) override {
+    Sync();
+    FInner.TextOut(x, y, text);
+  }
+
+protected:
+  void FontChanged() override {
+    FInner.SetFont(Font(), static_cast<int>(std::lround(FontHeight() * FFactor)));
+  }
+
+private:
+  void Sync() {
+    FInner.Pen = Pen;
+    FInner.Brush = Brush;
+  }
+  TCanvas& FInner;
+  double FFactor;
+};
+
+// Dark pixels, as 0 and 1, of a grey image.
+std::vector<std::uint8_t> Ink(const QImage& image) {
+  const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+  std::vector<std::uint8_t> ink(static_cast<std::size_t>(grey.width()) * grey.height());
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* line = grey.constScanLine(y);
+    for (int x = 0; x < grey.width(); ++x)
+      ink[static_cast<std::size_t>(y) * grey.width() + x] = line[x] < 128;
+  }
+  return ink;
+}
+
+struct TInkMatch {
+  long Ink = 0;       // dark pixels of the first image
+  long Unmatched = 0; // of them, those with no dark pixel of the second within a pixel
+};
+
+TInkMatch MatchInk(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                   int height) {
+  TInkMatch m;
+  auto dark = [&](const std::vector<std::uint8_t>& ink, int x, int y) {
+    return x >= 0 && y >= 0 && x < width && y < height && ink[static_cast<std::size_t>(y) * width + x];
+  };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (!dark(a, x, y)) continue;
+      ++m.Ink;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx)
+          near = dark(b, x + dx, y + dy);
+      if (!near) ++m.Unmatched;
+    }
+  return m;
+}
+
+// The ink of the same area of a shot of the screen and of the paper, each matched
+// against the other.
+struct TInkComparison {
+  TInkMatch Screen;
+  TInkMatch Paper;
+
+  // Every dark pixel of either within a pixel of one of the other (one in 5000 may
+  // fall to the two rasterisers' rounding), and as much ink on both.
+  bool Agrees() const {
+    return Screen.Unmatched <= Screen.Ink / 5000 && Paper.Unmatched <= Paper.Ink / 5000 &&
+           std::abs(Screen.Ink - Paper.Ink) <= Paper.Ink / 50;
+  }
+  // Far apart: a twentieth of either's ink has nothing near it on the other.
+  bool Differs() const { return Screen.Unmatched > Screen.Ink / 20 && Paper.Unmatched > Paper.Ink / 20; }
+};
+
+std::ostream& operator<<(std::ostream& os, const TInkComparison& c) {
+  return os << "screen " << c.Screen.Ink << " dark, " << c.Screen.Unmatched << " unmatched; paper "
+            << c.Paper.Ink << " dark, " << c.Paper.Unmatched << " unmatched";
+}
+
+TInkComparison CompareInk(const QImage& screen, const QImage& paper, const QRect& screenArea,
+                          const QRect& paperArea) {
+  const std::vector<std::uint8_t> s = Ink(screen.copy(screenArea));
+  const std::vector<std::uint8_t> p = Ink(paper.copy(paperArea));
+  const int w = screenArea.width();
+  const int h = screenArea.height();
+  return {MatchInk(s, p, w, h), MatchInk(p, s, w, h)};
+}
+
+// A page with a file-header box, line numbers, header, footer and separating rules,
+// a wrapped line and Japanese text, previewed and printed on a 600 dpi PDF printer.
+// The shot of the preview and the PDF rasterised by poppler at the same resolution
+// carry the same ink.
+class PreviewEqualsPrintTest : public testing::Test {
+protected:
+  static constexpr int PrinterDpi = 600;
+  static constexpr int ShotDpi = 150;
+
+  PreviewEqualsPrintTest() : FPrinter(TQtPrinter::CreatePdfPrinter(FDir.filePath("out.pdf"), PrinterDpi)) {
+    std::string text;
+    text += Sjis("日本語のテキストを印刷します。プレビューと紙は同じです。\n");
+    text += Sjis("\t全角と半角 ABC abc 0123 が混ざった行\n");
+    for (int i = 0; i < 3; ++i)
+      text += Sjis("長い行は本文の幅で折り返されます。The quick brown fox jumps over the lazy dog. ");
+    text += "\n";
+    for (int i = 1; i <= 40; ++i)
+      text += Sjis("行 ") + std::to_string(i) + Sjis("：漢字かなカナ、句読点。「括弧」（丸括弧）\n");
+    WriteBytes(FDir.filePath("sjis.txt"), text);
+    WriteBytes(FDir.filePath("second.txt"), Sjis("二つ目のファイル\n"));
+    FOptions.SetDefaultFonts();
+    FOptions.PrintFlags =
+        TPrintFlags{PrintPageNumber, PrintTotalPages, PrintFileName, PrintFileHeader, PrintLineNumber};
+    FOptions.Distribution = dsSolid;
+  }
+
+  std::unique_ptr<TPrintDocument> Doc(bool previewing) const {
+    auto doc = std::make_unique<TPrintDocument>();
+    doc->BaseDir = FDir.path() + u'/';
+    doc->SetOptions(FOptions);
+    doc->Previewing = previewing;
+    doc->AddFile(FDir.filePath("sjis.txt"));
+    doc->AddFile(FDir.filePath("second.txt"));
+    return doc;
+  }
+  int Caps(int index) const { return FPrinter.Get().Handle().GetDeviceCaps(index); }
+  // Page 1 of the PDF at dpi, in grey.
+  QImage Paper(double dpi) const {
+    const QString prefix = FDir.filePath(QString("paper-%1").arg(dpi));
+    RunTool("pdftoppm", {"-r", QString::number(dpi), "-gray", "-f", "1", "-l", "1", "-singlefile",
+                         FDir.filePath("out.pdf"), prefix});
+    return QImage(prefix + ".pgm");
+  }
+  // The recorded page replayed on white at the shot's resolution, moved by shift
+  // shot pixels.
+  QImage Replay(const QPicture& page, QPoint shift = {}) const {
+    QImage shot(Caps(PHYSICALWIDTH) * ShotDpi / PrinterDpi, Caps(PHYSICALHEIGHT) * ShotDpi / PrinterDpi,
+                QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    QPainter painter(&shot);
+    painter.translate(shift);
+    painter.scale(double(ShotDpi) / PrinterDpi, double(ShotDpi) / PrinterDpi);
+    painter.drawPicture(0, 0, page);
+    return shot;
+  }
+  // Records page 1 in the box, the text larger by a factor.
+  static void Record(TPreviewBox& box, TPrintDocument& doc, double textFactor = 1.0) {
+    box.OnDraw = [&doc, textFactor](TPreviewBox&, TCanvas& canvas) {
+      TLargerTextCanvas larger(canvas, textFactor);
+      doc.DrawPage(1, textFactor == 1.0 ? canvas : larger);
+    };
+    box.UpdatePage();
+  }
+  // TESS_SHOT_OUT names a folder that keeps the shots for a look.
+  static void Keep(const QImage& image, const QString& name) {
+    const QString dir = qEnvironmentVariable("TESS_SHOT_OUT");
+    if (!dir.isEmpty()) image.save(dir + u'/' + name + ".png");
+  }
+
+  QTemporaryDir FDir;
+  TPrintOptions FOptions;
+  TScopedPrinter FPrinter;
+};
+
+TEST_F(PreviewEqualsPrintTest, ThePreviewShowsThePrintedInk) {
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  auto printed = Doc(false);
+  ASSERT_TRUE(PrintPages(*printed, FPrinter.Get(), "Tessaline"));
+  auto previewed = Doc(true);
+  ASSERT_EQ(previewed->PageCount(), printed->PageCount());
+  TPreviewBox box;
+  Record(box, *previewed);
+
+  // The recording replayed at 150 dpi, as the box replays it at any zoom.
+  const QImage paper = Paper(ShotDpi);
+  ASSERT_FALSE(paper.isNull());
+  const QImage screen = Replay(box.Page());
+  Keep(paper, "paper");
+  Keep(screen, "screen");
+  // pdftoppm rounds the sheet to whole pixels.
+  ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
+  ASSERT_LE(std::abs(paper.height() - screen.height()), 1);
+  const QRect area = screen.rect() & paper.rect();
+  const TInkComparison replayed = CompareInk(screen, paper, area, area);
+  EXPECT_GT(replayed.Paper.Ink, area.width() * area.height() / 100); // the page is not blank
+  EXPECT_TRUE(replayed.Agrees()) << replayed;
+
+  // The box itself at 150 %: the sheet on screen at one and a half times the
+  // screen's resolution, leaving out the sheet's outline.
+  box.resize(box.Metrics().PageSize(ztNormal, 150, {}) + QSize(40, 40));
+  box.SetNormalZoom(150);
+  box.show();
+  const QImage shown = box.viewport()->grab().toImage();
+  Keep(shown, "box");
+  const QRect sheet(box.PageOrigin(), box.GetPageSize());
+  ASSERT_TRUE(shown.rect().contains(sheet));
+  const QImage paperAtZoom = Paper(1.5 * box.logicalDpiY());
+  ASSERT_LE(std::abs(paperAtZoom.width() - sheet.width()), 1);
+  const QRect inner = QRect(QPoint(), sheet.size().boundedTo(paperAtZoom.size())).adjusted(2, 2, -2, -2);
+  const TInkComparison boxed = CompareInk(shown, paperAtZoom, inner.translated(sheet.topLeft()), inner);
+  EXPECT_TRUE(boxed.Agrees()) << boxed;
+
+  // The comparison tells a preview that drifted from the paper.
+  struct TDrift {
+    const char* Name;
+    double TextFactor;
+    QPoint Shift;
+  };
+  for (const TDrift& d : {TDrift{"text 1 % larger", 1.01, {}}, TDrift{"2 pixels right", 1.0, {2, 0}},
+                          TDrift{"2 pixels down", 1.0, {0, 2}}}) {
+    SCOPED_TRACE(d.Name);
+    TPreviewBox drifted;
+    Record(drifted, *previewed, d.TextFactor);
+    const TInkComparison c = CompareInk(Replay(drifted.Page(), d.Shift), paper, area, area);
+    EXPECT_FALSE(c.Agrees()) << c;
+    EXPECT_TRUE(c.Differs()) << c;
+  }
 }
 
 } // namespace
