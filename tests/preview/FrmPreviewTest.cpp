@@ -5,6 +5,8 @@
 #include "platform/FakePrinter.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
+#include "preview/DlgFileList.h"
+#include "preview/DlgZoomRate.h"
 #include "preview/PreviewBox.h"
 
 #include "TestUtil.h"
@@ -20,6 +22,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -344,6 +347,60 @@ TEST_F(FrmPreviewTest, ShowPreviewKeepsOneWindow) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   FreePreview();
   EXPECT_EQ(Form_Preview(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Runs act on the modal dialog of type T that the command opens.
+template <typename T> void OnDialog(const std::function<void(T&)>& act) {
+  QTimer::singleShot(0, [act] {
+    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    act(*dialog);
+  });
+}
+
+// The file jump opens on the file of the current page and shows the first page of
+// the file chosen.
+TEST_F(FrmPreviewTest, FileJumpSelectsTheCurrentFileAndJumps) {
+  TForm_Preview& form = Open({2, 3, 1, 2});
+  form.GoToPage(4); // the second file's second page
+  int shown = -2;
+  OnDialog<TForm_FileList>([&](TForm_FileList& d) {
+    shown = d.SelectedIndex();
+    d.SelectIndex(3);
+    d.accept();
+  });
+  QTest::keyClick(form.PreviewBox(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(form.CurrentPage(), 7);
+  EXPECT_EQ(form.EditPage()->text(), "7");
+
+  OnDialog<TForm_FileList>([](TForm_FileList& d) {
+    d.SelectIndex(0);
+    d.reject();
+  });
+  form.Action("CmdChooseFile")->trigger();
+  EXPECT_EQ(form.CurrentPage(), 7);
+}
+
+TEST_F(FrmPreviewTest, CustomZoomOpensAtTheRateShownAndClearsTheMarks) {
+  TForm_Preview& form = Open({1});
+  form.Action("CmdFitBoth")->trigger();
+  const int shown = form.PreviewBox()->CurrentZoomRate();
+  int offered = 0;
+  OnDialog<TForm_ZoomRate>([&](TForm_ZoomRate& d) {
+    offered = d.GetRate();
+    d.SetRate(150);
+    d.accept();
+  });
+  form.Action("CmdZoomCustom")->trigger();
+  EXPECT_EQ(offered, shown);
+  EXPECT_EQ(form.PreviewBox()->ZoomType(), ztNormal);
+  EXPECT_EQ(form.PreviewBox()->ZoomRate(), 150);
+  EXPECT_EQ(CheckedZooms(), QStringList());
 }
 
 } // namespace
