@@ -270,6 +270,11 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc) {
       // The two header rows and at least one row of text must fit on the page.
       if (headers && r % FRowsPerPage + 2 >= FRowsPerPage) newPage = true;
       if (newPage) pageAlign();
+      // A file that would start past the page limit has no page to show.
+      if (PageLimit > 0 && r >= PageLimit * FRowsPerPage) {
+        FFileMan->DeleteFrom(i);
+        break;
+      }
     }
     FFileMan->SetStartRow(i, r);
     if (headers) r += 2;

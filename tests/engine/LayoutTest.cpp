@@ -83,6 +83,17 @@ TEST_F(LayoutTest, PageLimitKeepsTheFileThatReachesItWhole) {
   EXPECT_TRUE(info.FileName.isEmpty());
 }
 
+// A file that a new page would start past the limit is left out with the rest: it
+// has no page to show.
+TEST_F(LayoutTest, PageLimitDropsAFileThatWouldStartPastIt) {
+  FOptions.Distribution = dsPage;
+  auto doc = Doc({Lines("a", 5), Lines("b", 5), Lines("c", 5), Lines("d", 5)});
+  doc->PageLimit = 2;
+  EXPECT_EQ(doc->PageCount(), 2);
+  EXPECT_EQ(doc->FileCount(), 2);
+  EXPECT_EQ(doc->FirstPageOfFile(1), 2);
+}
+
 TEST_F(LayoutTest, MarginsAreClippedToThePrintableArea) {
   TFakeDeviceContext& dc = FPrinter->Dc();
   dc.SetCaps(PHYSICALOFFSETX, 20);
