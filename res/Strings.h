@@ -98,6 +98,30 @@ inline QString BatchPage() { return QStringLiteral("ページ %d / %d"); }
 inline QString BatchDone() { return QStringLiteral("印刷が終了しました (%d個のファイル、%dページ)"); }
 inline QString BatchNothingToPrint() { return QStringLiteral("印刷するファイルがありません"); }
 inline QString BatchSwitchNeedsValue() { return QStringLiteral("%s の後に出力先を指定してください"); }
+// The command line's own switches.
+inline QString UnknownSwitch() { return QStringLiteral("不明なオプションです: %s (Tessaline --help で使い方を表示します)"); }
+inline QString Usage() {
+  return QStringLiteral(
+      "使い方: Tessaline [ディレクトリ | ディレクトリ/マスク | ディレクトリ マスク...] [-R | -NR]\n"
+      "        Tessaline ファイル...\n"
+      "        Tessaline --print-to=出力.pdf [ディレクトリ [マスク...]] [-R | -NR]\n"
+      "        Tessaline --printer=プリンタ [ディレクトリ [マスク...]] [-R | -NR]\n"
+      "\n"
+      "テキストファイルを一覧から選び、一つの続いたページ付きの文書として印刷します。\n"
+      "\n"
+      "  ディレクトリ        一覧を表示するディレクトリ (省略時は前回のディレクトリ)\n"
+      "  マスク              表示するファイルの条件 ('*.c' '*.h' のように引用符で囲む)\n"
+      "  ファイル...         二つ以上のファイルを一覧に加える (ドロップしたときと同じ)\n"
+      "  -R, /R              下位ディレクトリも含める\n"
+      "  -NR, /NR            下位ディレクトリを含めない\n"
+      "  --print-to=FILE     ウィンドウを開かずに PDF ファイルへ印刷して終了する\n"
+      "  --printer=QUEUE     ウィンドウを開かずにプリンタへ印刷して終了する\n"
+      "  --help              この説明を表示して終了する\n"
+      "  --version           バージョンを表示して終了する\n"
+      "\n"
+      "一括印刷の終了コード: 0 すべて印刷した / 1 エラー / 2 読めないファイルやディレクトリがあった\n"
+      "設定ファイル: $XDG_CONFIG_HOME/Tessaline/Tessaline.ini (通常 ~/.config/Tessaline/Tessaline.ini)\n");
+}
 inline QString BatchOneTarget() { return QStringLiteral("--print-to と --printer は同時に指定できません"); }
 inline QString PrinterNotFound() { return QStringLiteral("%s: プリンタが見つかりません"); }
 inline QString BatchCannotOpenDir() { return QStringLiteral("ディレクトリ %s は開けません (%s)"); }

@@ -1,5 +1,7 @@
 #include "main/FileListSettings.h"
 
+#include "platform/FileSearch.h"
+
 #include "settings/ConfigMan.h"
 #include "platform/FileName.h"
 #include "options/PrintOptions.h"
@@ -124,7 +126,14 @@ int FindFilterEntry(const QStringList& list, const QString& text) {
 TStartup TStartup::Resolve(const TStartupArgs& args, const QStringList& filterList) {
   TStartup s;
   QString dir, filter;
-  args.GetDirAndFilter(dir, filter);
+  const QStringList params = args.Parameters();
+  TSearchRec first;
+  if (params.size() >= 2 && FindEntry(params.front(), 0, first)) {
+    s.Files = params;
+    dir = ExtractFileDir(params.front());
+  } else {
+    args.GetDirAndFilter(dir, filter);
+  }
   s.Settings.Load();
   if (dir.isEmpty()) dir = s.Settings.LastDirectory;
   // A directory that was given but does not exist is not replaced by the stored

@@ -553,6 +553,10 @@ void TForm_Main::LoadSettings() {
   if (start.Settings.ViewStyle >= vsIcon && start.Settings.ViewStyle <= vsReport)
     SetViewStyle(start.Settings.ViewStyle);
   FFileList->SetSortInfo(start.Settings.SortInfo);
+  // Files handed over by the desktop join the list once it stands; an error about
+  // one of them shows when the window is up.
+  if (!start.Files.isEmpty())
+    QTimer::singleShot(0, this, [this, files = start.Files] { DropFiles(files); });
 }
 
 namespace {

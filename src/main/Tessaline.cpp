@@ -3,6 +3,7 @@
 // any window.
 #include "ui/Application.h"
 #include "main/BatchPrint.h"
+#include "main/CommandLine.h"
 #include "conv/FileConv.h"
 #include "platform/FileName.h"
 #include "platform/Font.h"
@@ -92,9 +93,31 @@ int RunBatch(int argc, char** argv) {
   return 1;
 }
 
+void WriteOut(const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+  std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+  // --help and --version answer without a display; a switch the program does not
+  // know is an error, never a window.
+  const TCommandLine command = TCommandLine::Parse(ArgumentsOf(argc, argv));
+  switch (command.Action) {
+  case TCommandAction::Help:
+    WriteOut(TCommandLine::Usage());
+    return 0;
+  case TCommandAction::Version:
+    WriteOut(TCommandLine::VersionText() + u'\n');
+    return 0;
+  case TCommandAction::Error:
+    WriteError(QStringLiteral("Tessaline: ") + EscapeControls(command.Message) + u'\n');
+    return 2;
+  case TCommandAction::Run:
+    break;
+  }
   if (TBatchRequest::Wanted(ArgumentsOf(argc, argv))) return RunBatch(argc, argv);
 
   TApplication app(argc, argv);

@@ -1,5 +1,6 @@
 #include "settings/ConfigMan.h"
 #include "main/FileListSettings.h"
+#include "main/CommandLine.h"
 #include "TestUtil.h"
 #include "platform/FileName.h"
 #include "platform/IniFile.h"
@@ -139,4 +140,47 @@ TEST_F(StartupTest, LastDirectoryOfAnyBytesRoundTrips) {
     EXPECT_EQ(read.LastDirectory, dir) << stored;
     EXPECT_EQ(Start({}).Directory, dir) << stored;
   }
+}
+
+// Two or more files, as a desktop launcher hands them over: they are taken as
+// dropped files, in the first one's directory with the stored filter.
+TEST_F(StartupTest, FilesFromTheDesktopAreTakenAsDropped) {
+  Store(FTree.Abs("stored"), "*.pas", false);
+  FTree.File("other/b.txt");
+  const TStartup s = Start({FTree.Abs("src/main.c"), FTree.Abs("other/b.txt"), "-R"});
+  EXPECT_EQ(s.Files, QStringList({FTree.Abs("src/main.c"), FTree.Abs("other/b.txt")}));
+  EXPECT_EQ(s.Directory, FTree.Abs("src"));
+  EXPECT_EQ(s.Filter, "*.pas");
+  EXPECT_TRUE(s.Recursive);
+  // A directory and masks stay what they were.
+  const TStartup masks = Start({FTree.Abs("src"), "*.c"});
+  EXPECT_TRUE(masks.Files.isEmpty());
+  EXPECT_EQ(masks.Filter, "*.c");
+}
+
+TEST(CommandLineTest, LongSwitches) {
+  const struct {
+    QStringList Args;
+    TCommandAction Action;
+  } cases[] = {
+      {{}, TCommandAction::Run},
+      {{"/tmp", "*.c", "-R", "/NR"}, TCommandAction::Run},
+      {{"--print-to=a.pdf", "/tmp"}, TCommandAction::Run},
+      {{"--printer", "x"}, TCommandAction::Run}, // the batch mode reports the missing value
+      {{"--platform", "offscreen"}, TCommandAction::Run},
+      {{"--"}, TCommandAction::Run},
+      {{"--help"}, TCommandAction::Help},
+      {{"/tmp", "--version"}, TCommandAction::Version},
+      {{"--version", "--help"}, TCommandAction::Help},
+      {{"--verbose"}, TCommandAction::Error},
+      {{"--help", "--print-to-file=x"}, TCommandAction::Error},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    EXPECT_EQ(TCommandLine::Parse(c.Args).Action, c.Action);
+  }
+  EXPECT_EQ(TCommandLine::Parse({"--verbose"}).Message,
+            "不明なオプションです: --verbose (Tessaline --help で使い方を表示します)");
+  EXPECT_EQ(TCommandLine::VersionText(), "Tessaline 1.3.0.1");
+  EXPECT_TRUE(TCommandLine::Usage().contains("--print-to=FILE"));
 }
