@@ -9,6 +9,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
+# The Debian package: built, validated, installed, used and removed (needs root).
+./scripts/package-test.sh
+
 ./scripts/test-sanitize.sh
 
 # The fuzz harnesses need clang's libFuzzer runtime, which the build itself does not.

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 
 #include <algorithm>
@@ -254,7 +255,17 @@ void SetConverterLibraryDir(const QString& dir) {
 
 QString ConverterLibraryDir() {
   const QString& dir = Store().LibraryDir;
-  return dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
+  if (!dir.isEmpty()) return dir;
+  // Beside the program in the build folder; in the program's own library folder
+  // once installed.
+  const QString program = QCoreApplication::applicationDirPath();
+#ifdef TESSALINE_PKGLIBDIR_FROM_BIN
+  const QString installed = QDir::cleanPath(program + QStringLiteral("/" TESSALINE_PKGLIBDIR_FROM_BIN));
+  const QString kit = GetConverter(1)->GetLibName();
+  if (!QFileInfo::exists(QDir(program).filePath(kit)) && QFileInfo::exists(QDir(installed).filePath(kit)))
+    return installed;
+#endif
+  return program;
 }
 
 void DoneConverters() {
