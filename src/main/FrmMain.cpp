@@ -7,6 +7,7 @@
 #include "main/FileListModel.h"
 #include "platform/FileName.h"
 #include "main/FrmHelp.h"
+#include "options/DlgOption.h"
 #include "engine/PrintDocument.h"
 #include "platform/Printer.h"
 #include "preview/FrmPreview.h"
@@ -293,6 +294,7 @@ void TForm_Main::BuildToolBar() {
   };
   addCommandButton("CmdPrintExecute", Str::CmdPrintExecuteCaption(), FUi->ActPrintExecute);
   addCommandButton("CmdPrintPreview", Str::CmdPrintPreviewCaption(), FUi->ActPrintPreview);
+  addCommandButton("CmdPrintSetup", Str::CmdPrintSetupCaption(), FUi->ActPrintSetup);
 
   connect(FLstFilter, &TFilterBox::DropDown, this, &TForm_Main::LstFilterDropDown);
   connect(FLstFilter, &TFilterBox::CloseUp, this, &TForm_Main::LstFilterCloseUp);
@@ -459,6 +461,9 @@ void TForm_Main::BindActions() {
                                                        {u.ActPrintPreviewSel, "document-print-preview"}};
   for (const auto& [action, name] : pictures)
     action->setIcon(QIcon::fromTheme(QLatin1String(name)));
+  u.ActPrintSetup->setIcon(QIcon::fromTheme(QStringLiteral("document-page-setup"),
+                                            QIcon::fromTheme(QStringLiteral("document-properties"))));
+  connect(u.ActPrintSetup, &QAction::triggered, this, &TForm_Main::ActPrintSetupExecute);
   for (QAction* a : {u.ActPrintPreview, u.ActPrintPreviewSel})
     connect(a, &QAction::triggered, this, &TForm_Main::ActPrintPreviewExecute);
   connect(u.ActHelpAbout, &QAction::triggered, this, &TForm_Main::ActHelpAboutExecute);
@@ -1057,6 +1062,20 @@ void TForm_Main::ActPrintPreviewExecute() {
   // Listing the rows' files and laying out the first pages can take a while.
   TWaitCursor wait;
   ShowPreview(FFileList->BuildDocument(true, selectedOnly));
+}
+
+void TForm_Main::ActPrintSetupExecute() {
+  ClosePreview();
+  TForm_Option::THost host;
+  host.CanPrint = [this] { return FFileList->CanPrint(false); };
+  host.HasPrinter = [this] { return HasPrinter(); };
+  host.CheckPrinter = [this] { return CheckPrinter(); };
+  host.BuildDocument = [this] { return FFileList->BuildDocument(true, false); };
+  TForm_Option dialog(this, std::move(host));
+  dialog.OptionsToDialog(*FPrintOptions);
+  if (dialog.exec() != QDialog::Accepted) return;
+  dialog.DialogToOptions(*FPrintOptions);
+  FPrintOptions->SaveOptions();
 }
 
 void TForm_Main::ActHelpAboutExecute() {
