@@ -654,6 +654,9 @@ bool PrinterSetupDialog(QWidget* owner) {
   stand.setFullPage(true);
   stand.setPageLayout(printer->PageLayout());
   QPageSetupDialog dialog(&stand, owner);
+  // Its margins would not reach the file: the margins of the options decide there.
+  if (auto* margin = dialog.findChild<QWidget*>(QStringLiteral("topMargin")))
+    if (auto* group = qobject_cast<QGroupBox*>(margin->parentWidget())) group->hide();
   if (dialog.exec() != QDialog::Accepted) return false;
   printer->SetPageLayout(stand.pageLayout());
   return true;

@@ -638,6 +638,8 @@ TEST_F(DlgOptionTest, PrinterSetupChangesThePaperOfLaterLayouts) {
     bool seen = false;
     WhenModal<QPageSetupDialog>([&](QPageSetupDialog* dialog) {
       seen = true;
+      // No margins are offered for the PDF file.
+      if (auto* margin = dialog->findChild<QWidget*>("topMargin")) EXPECT_FALSE(margin->isVisibleTo(dialog));
       if (auto* landscape = dialog->findChild<QRadioButton*>("landscape")) landscape->click();
       accept ? dialog->accept() : dialog->reject();
     });
