@@ -1068,7 +1068,6 @@ void TForm_Main::ActPrintSetupExecute() {
   ClosePreview();
   TForm_Option::THost host;
   host.CanPrint = [this] { return FFileList->CanPrint(false); };
-  host.HasPrinter = [this] { return HasPrinter(); };
   host.CheckPrinter = [this] { return CheckPrinter(); };
   host.BuildDocument = [this] { return FFileList->BuildDocument(true, false); };
   TForm_Option dialog(this, std::move(host));

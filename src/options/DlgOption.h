@@ -77,8 +77,7 @@ public:
   struct THost {
     // At least one file is ticked.
     std::function<bool()> CanPrint;
-    std::function<bool()> HasPrinter;
-    // HasPrinter, or an error box saying that no printer is installed.
+    // A printer is installed, or an error box says that none is.
     std::function<bool()> CheckPrinter;
     // A preview document of the ticked files, with a copy of the user's options.
     std::function<std::unique_ptr<TPrintDocument>()> BuildDocument;
