@@ -71,12 +71,27 @@ inline QString PreviewPageSeparator() { return QStringLiteral(" / "); }
 // The toolbar's print buttons.
 inline QString CmdPrintExecuteCaption() { return QStringLiteral("印刷..."); }
 inline QString CmdPrintPreviewCaption() { return QStringLiteral("プレビュー"); }
+inline QString CmdPrintSetupCaption() { return QStringLiteral("設定..."); }
 inline QString FilterHint() { return QStringLiteral("表示する条件を *.* のように指定します"); }
 inline QString ColumnName() { return QStringLiteral("名前"); }
 inline QString ColumnSize() { return QStringLiteral("サイズ"); }
 inline QString ColumnType() { return QStringLiteral("ファイルの種類"); }
 inline QString ColumnDate() { return QStringLiteral("更新日時"); }
 inline QString ColumnLocation() { return QStringLiteral("場所"); }
+
+// The print settings dialog: the unit lines, the font descriptions and the sample page.
+inline QString OptionUnitNames() { return QStringLiteral("ミリメートル,センチメートル,インチ,ポイント"); }
+inline QString OptionUnitLine() { return QStringLiteral("%s : %s"); }
+inline QString OptionFontDescription() { return QStringLiteral("%s, %dpt"); }
+inline QString OptionFontStyle() { return QStringLiteral(", %s"); }
+inline QString OptionFontStyleNames() { return QStringLiteral("太字,斜体,下線,取消線"); }
+// The installed font a face name stands for, when it is another.
+inline QString OptionFontResolved() { return QStringLiteral("%s (%s で印刷します)"); }
+inline QString OptionSampleFileName() { return QStringLiteral("Sample.txt"); }
+inline QString OptionSampleTextJapanese() { return QStringLiteral("サンプル文字列"); }
+inline QString OptionSampleText() { return QStringLiteral("Sample text"); }
+inline QString OptionSampleSuffix() { return QStringLiteral(" ABCxyz123"); }
+inline QString HelpTopicPrintSettings() { return QStringLiteral("印刷の設定"); }
 
 // Help window.
 inline QString HelpTitle() { return QStringLiteral("Tessaline ヘルプ"); }

@@ -4,6 +4,7 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QShortcut>
 #include <QWhatsThis>
@@ -32,8 +33,11 @@ const TTopic Topics[] = {
     {"mainwindow.html", Str::HelpTopicMainWindow, {9, 19, 31, 32, 34, 35, 77, 78}},
     {"filelist.html", Str::HelpTopicFileList, {20, 21, 22, 26, 27, 29}},
     {"sort.html", Str::HelpTopicSort, {23, 24, 28, 30}},
-    {"printing.html", Str::HelpTopicPrinting, {14, 16, 17}},
+    {"printing.html", Str::HelpTopicPrinting, {14, 17}},
     {"preview.html", Str::HelpTopicPreview, {15, 18}},
+    {"printsettings.html", Str::HelpTopicPrintSettings, {16, 40, 41, 42, 43, 44, 45, 46, 50,
+                                                         51, 52, 53, 54, 55, 56, 57, 58, 59,
+                                                         60, 61, 62, 63, 64, 65, 66, 94, 119}},
     {"config.html", Str::HelpTopicConfig, {109, 110, 111}},
     {"commandline.html", Str::HelpTopicCommandLine, {}},
     {"about.html", Str::HelpTopicAbout, {37}},
@@ -137,12 +141,43 @@ void TForm_Help::ShowContext(int context) {
   }
 }
 
+namespace {
+
+// A modal dialog blocks every window outside its own: the help window joins the
+// dialog while it is open and goes back to the dialog's owner when it closes.
+void LendToModal(TForm_Help* help, QDialog* dialog) {
+  if (help->property("LentTo").value<QObject*>() == dialog) return;
+  help->setProperty("LentTo", QVariant::fromValue<QObject*>(dialog));
+  QPointer<QWidget> former = help->parentWidget();
+  if (!former || former == dialog)
+    former = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+  if (help->parentWidget() != dialog) {
+    const bool shown = help->isVisible();
+    help->setParent(dialog, help->windowFlags());
+    if (shown) help->show();
+  }
+  QObject::connect(
+      dialog, &QDialog::finished, help,
+      [help, former] {
+        help->setProperty("LentTo", QVariant());
+        const bool shown = help->isVisible();
+        help->setParent(former, help->windowFlags());
+        if (shown) help->show();
+      },
+      Qt::SingleShotConnection);
+}
+
+} // namespace
+
 void ShowHelp(QWidget* owner, int context) {
   QPointer<TForm_Help>& window = HelpWindow();
+  QWidget* top = owner ? owner->window() : nullptr;
   if (!window) {
-    window = new TForm_Help(owner ? owner->window() : nullptr);
+    window = new TForm_Help(top);
     window->setAttribute(Qt::WA_DeleteOnClose);
   }
+  auto* modal = qobject_cast<QDialog*>(top);
+  if (modal && modal->isModal()) LendToModal(window, modal);
   window->ShowContext(context);
   window->show();
   window->raise();

@@ -9,6 +9,7 @@
 #include "main/FileListModel.h"
 #include "platform/FileName.h"
 #include "main/FrmHelp.h"
+#include "options/DlgOption.h"
 #include "engine/PrintDocument.h"
 #include "platform/Printer.h"
 #include "preview/FrmPreview.h"
@@ -297,6 +298,7 @@ void TForm_Main::BuildToolBar() {
   };
   addCommandButton("CmdPrintExecute", Str::CmdPrintExecuteCaption(), FUi->ActPrintExecute);
   addCommandButton("CmdPrintPreview", Str::CmdPrintPreviewCaption(), FUi->ActPrintPreview);
+  addCommandButton("CmdPrintSetup", Str::CmdPrintSetupCaption(), FUi->ActPrintSetup);
 
   connect(FLstFilter, &TFilterBox::DropDown, this, &TForm_Main::LstFilterDropDown);
   connect(FLstFilter, &TFilterBox::CloseUp, this, &TForm_Main::LstFilterCloseUp);
@@ -473,6 +475,9 @@ void TForm_Main::BindActions() {
   u.CmdNetworkConnect->setToolTip(u.ActNetworkConnect->toolTip());
   u.CmdNetworkConnect->setStatusTip(u.ActNetworkConnect->statusTip());
   connect(u.CmdNetworkConnect, &QToolButton::clicked, u.ActNetworkConnect, &QAction::trigger);
+  u.ActPrintSetup->setIcon(QIcon::fromTheme(QStringLiteral("document-page-setup"),
+                                            QIcon::fromTheme(QStringLiteral("document-properties"))));
+  connect(u.ActPrintSetup, &QAction::triggered, this, &TForm_Main::ActPrintSetupExecute);
   for (QAction* a : {u.ActPrintPreview, u.ActPrintPreviewSel})
     connect(a, &QAction::triggered, this, &TForm_Main::ActPrintPreviewExecute);
   connect(u.ActHelpAbout, &QAction::triggered, this, &TForm_Main::ActHelpAboutExecute);
@@ -1133,6 +1138,19 @@ void TForm_Main::ActPrintPreviewExecute() {
   // Listing the rows' files and laying out the first pages can take a while.
   TWaitCursor wait;
   ShowPreview(FFileList->BuildDocument(true, selectedOnly));
+}
+
+void TForm_Main::ActPrintSetupExecute() {
+  ClosePreview();
+  TForm_Option::THost host;
+  host.CanPrint = [this] { return FFileList->CanPrint(false); };
+  host.CheckPrinter = [this] { return CheckPrinter(); };
+  host.BuildDocument = [this] { return FFileList->BuildDocument(true, false); };
+  TForm_Option dialog(this, std::move(host));
+  dialog.OptionsToDialog(*FPrintOptions);
+  if (dialog.exec() != QDialog::Accepted) return;
+  dialog.DialogToOptions(*FPrintOptions);
+  FPrintOptions->SaveOptions();
 }
 
 void TForm_Main::ActHelpAboutExecute() {

@@ -204,6 +204,8 @@ private:
   // Preview of the ticked files, or of the selected ones for ActPrintPreviewSel.
   void ActPrintPreviewExecute();
   void ActPrintPreviewUpdate();
+  // The print settings dialog on the user's options, saved after OK.
+  void ActPrintSetupExecute();
 
   std::unique_ptr<Ui::Form_Main> FUi;
   TStartupArgs FArgs;

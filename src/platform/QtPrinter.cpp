@@ -59,6 +59,17 @@ std::unique_ptr<TQtPrinter> TQtPrinter::CreateDefault(const QString& pdfFile) {
   return CreatePdfPrinter(pdfFile);
 }
 
+QPageLayout TQtPrinter::PageLayout() const {
+  return FWriter ? FWriter->pageLayout() : FPrinter->pageLayout();
+}
+
+void TQtPrinter::SetPageLayout(const QPageLayout& layout) {
+  if (FWriter)
+    FWriter->setPageLayout(QPageLayout(layout.pageSize(), layout.orientation(), QMarginsF(0, 0, 0, 0)));
+  else
+    FPrinter->setPageLayout(layout);
+}
+
 QPaintDevice* TQtPrinter::Device() const {
   if (FWriter) return FWriter.get();
   return FPrinter.get();

@@ -6,6 +6,7 @@
 #include "platform/Printer.h"
 #include "platform/QtDeviceContext.h"
 
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 
@@ -42,6 +43,13 @@ public:
   // The name messages give the PDF file, when the file written is a stand-in (a
   // temporary file that becomes the target later); the file's own path otherwise.
   void SetShownFileName(const QString& name) { FShownName = name; }
+  // The queue's QPrinter, for the system's page setup; null for the PDF-file printer.
+  QPrinter* QueuePrinter() const { return FPrinter.get(); }
+  // The paper, orientation and margins that later layouts measure on.
+  QPageLayout PageLayout() const;
+  // The PDF-file printer takes the paper's size and orientation and stays without
+  // margins, so that the options' margins alone decide; a queue takes the layout.
+  void SetPageLayout(const QPageLayout& layout);
 
   TDeviceContext& Handle() override { return FDc; }
   bool Printing() const override { return FPrinting; }

@@ -323,7 +323,7 @@ TEST_F(FrmMainTest, MenusAndContextMenu) {
   QStringList file;
   for (QAction* a : Get<QMenu>("MenuFile")->actions())
     file << (a->isSeparator() ? "-" : a->objectName());
-  EXPECT_EQ(file, QStringList({"ActPrintExecute", "ActPrintPreview", "-", "ActPrintExecuteSel",
+  EXPECT_EQ(file, QStringList({"ActPrintExecute", "ActPrintPreview", "ActPrintSetup", "-", "ActPrintExecuteSel",
                                "ActPrintPreviewSel", "-", "ActConfig", "-", "ActQuit"}));
   EXPECT_EQ(Get("ActPrintPreview")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
   EXPECT_EQ(Get("ActMoveDown")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Down));

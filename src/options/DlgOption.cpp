@@ -1,0 +1,655 @@
+#include "options/DlgOption.h"
+
+#include "ui_DlgOption.h"
+
+#include "engine/PrintDocument.h"
+#include "main/FrmHelp.h"
+#include "platform/Printer.h"
+#include "platform/QtPrinter.h"
+#include "platform/SysUtils.h"
+#include "preview/FrmPreview.h"
+#include "res/Strings.h"
+#include "ui/Application.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrinter>
+#include <QScopeGuard>
+
+#include <algorithm>
+
+namespace {
+
+// The frame widths the sample page and the wrap-style items are laid out with, in
+// pixels: a sunken edge and a thin border.
+constexpr int EdgeWidth = 2;
+constexpr int BorderWidth = 1;
+// The wrap-style pictures.
+constexpr int WrapImageWidth = 16;
+constexpr int WrapImageHeight = 14;
+// The smallest item height of the wrap-style list.
+constexpr int WrapItemMinHeight = 13;
+
+// Page-sample names by separation; the suffix 1 is without, 2 with file headers.
+const char* const PageSampleNames[] = {"Page", "Single", "Double", "Cont", "Solid", "Dotted"};
+
+// Check boxes and the print flags they show, in the order the flags are stored.
+struct TFlagBox {
+  QCheckBox* Ui::Form_Option::*Box;
+  TPrintFlag Flag;
+};
+const TFlagBox FlagBoxes[] = {
+    {&Ui::Form_Option::ChkFileHeader, PrintFileHeader},
+    {&Ui::Form_Option::ChkLineNumber, PrintLineNumber},
+    {&Ui::Form_Option::ChkPageNumber, PrintPageNumber},
+    {&Ui::Form_Option::ChkTotalPages, PrintTotalPages},
+    {&Ui::Form_Option::ChkPerFile, FileLocalPageNumber},
+    {&Ui::Form_Option::ChkFileName, PrintFileName},
+    {&Ui::Form_Option::ChkDate, PrintDate},
+};
+
+// A font of the options at the screen's resolution, as the sample page shows it.
+QFont ScreenFont(const TFont& font, int dpi) {
+  QFont f = font.ToQFont(font.PixelHeight(dpi));
+  f.setStyleStrategy(QFont::PreferDefault);
+  return f;
+}
+
+// The installed family a face name of the options is printed in.
+QString ResolvedFamily(const QString& face) {
+  return QFontInfo(QFont(face)).family();
+}
+
+// The font dialog of the platform, without the effects it cannot give the printer
+// (underline and strike-out come from the options, never from here).
+std::optional<QFont> RunFontDialog(QWidget* owner, const QFont& initial) {
+  QFontDialog dialog(initial, owner);
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+    if (auto* group = qobject_cast<QGroupBox*>(box->parentWidget())) group->hide();
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.selectedFont();
+}
+
+} // namespace
+
+// ---- The sample page ----
+
+TFontSampleBox::TFontSampleBox(QWidget* parent) : QWidget(parent) {
+  setMinimumSize(240, 150);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void TFontSampleBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (Paint) Paint(painter);
+}
+
+std::vector<TSampleItem> LayoutFontSample(const QRect& client, const TSampleFonts& fonts,
+                                          const QFont& canvasFont, bool japaneseBody, const QDate& date) {
+  std::vector<TSampleItem> items;
+  items.push_back({TSampleItem::skFrame, client, BodyFont, {}, {}});
+  // Right and bottom are exclusive here.
+  int left = client.left() + EdgeWidth + BorderWidth;
+  int right = client.left() + client.width() - EdgeWidth - BorderWidth;
+  int top = client.top() + EdgeWidth + BorderWidth;
+  int bottom = client.top() + client.height() - EdgeWidth - BorderWidth;
+  const int gap = BorderWidth;
+  QFont current = canvasFont;
+  const auto use = [&](TFontIndex role) -> QFontMetrics {
+    if (fonts[role]) current = *fonts[role];
+    return QFontMetrics(current);
+  };
+  const auto text = [&](TFontIndex role, const QString& s, QRect rect) {
+    items.push_back({TSampleItem::skText, rect, role, s, current});
+  };
+  const auto line = [&](int y) {
+    items.push_back({TSampleItem::skLine, QRect(left, y, right - left, 1), BodyFont, {}, {}});
+  };
+
+  // Header: the file name flush left, the date flush right.
+  {
+    const QFontMetrics m = use(HeaderFont);
+    const QString name = Format(TPrintOptions::DefaultFormat(FormatFileName), {Str::OptionSampleFileName()});
+    const QString day = FormatDateTime(QStringLiteral("ddddd"), QDateTime(date, QTime(0, 0)));
+    const int dayWidth = m.horizontalAdvance(day);
+    text(HeaderFont, name, QRect(left, top, m.horizontalAdvance(name), m.height()));
+    text(HeaderFont, day, QRect(right - dayWidth, top, dayWidth, m.height()));
+    const int y = top + m.height() + gap;
+    line(y);
+    top = y + gap + 1;
+  }
+  // Footer: the page number, centred.
+  {
+    const QFontMetrics m = use(FooterFont);
+    const QString number = Format(TPrintOptions::DefaultFormat(FormatPageNumber), {123});
+    const int h = m.height(), w = m.horizontalAdvance(number);
+    text(FooterFont, number, QRect((left + right - w) / 2, bottom - h, w, h));
+    const int y = bottom - h - gap;
+    line(y);
+    bottom = y - gap - 1;
+  }
+  // Body rows, numbered, until the next one would not fit.
+  const QString body =
+      (japaneseBody ? Str::OptionSampleTextJapanese() : Str::OptionSampleText()) + Str::OptionSampleSuffix();
+  for (int n = 1; top < bottom; ++n) {
+    const int h = use(BodyFont).height();
+    if (top + h > bottom) break;
+    const QFontMetrics numbers = use(LineNumberFont);
+    const QString number = Format(TPrintOptions::DefaultFormat(FormatLineNumber), {n});
+    const int w = numbers.horizontalAdvance(number);
+    text(LineNumberFont, number, QRect(left, top, w, numbers.height()));
+    use(BodyFont);
+    text(BodyFont, body, QRect(left + w, top, std::max(0, right - left - w), h));
+    top += h;
+  }
+  return items;
+}
+
+// ---- Pictures ----
+
+QPixmap PageSamplePicture(int distribution, bool fileHeader, qreal pixelRatio) {
+  if (distribution < 0 || distribution >= static_cast<int>(std::size(PageSampleNames))) return {};
+  const QString base = QStringLiteral(":/pictures/%1%2")
+                           .arg(QLatin1String(PageSampleNames[distribution]))
+                           .arg(fileHeader ? 2 : 1);
+  if (pixelRatio > 1.0) {
+    QPixmap sharp(base + QStringLiteral("@2x.png"));
+    if (!sharp.isNull()) {
+      sharp.setDevicePixelRatio(2.0);
+      return sharp;
+    }
+  }
+  return QPixmap(base + QStringLiteral(".png"));
+}
+
+void TWrapStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+  const QRect rect = option.rect;
+  const bool selected = option.state & QStyle::State_Selected;
+  const QPalette& pal = option.palette;
+  painter->save();
+  painter->fillRect(rect, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
+  const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+  const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+  const QPixmap picture = icon.pixmap(QSize(WrapImageWidth, WrapImageHeight), ratio);
+  painter->drawPixmap(rect.left() + EdgeWidth, (rect.top() + rect.bottom() + 1 - WrapImageHeight) / 2,
+                      picture);
+  painter->setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
+  painter->setFont(option.font);
+  const QRect textRect(rect.left() + EdgeWidth + WrapImageWidth + BorderWidth + EdgeWidth, rect.top(),
+                       rect.width(), rect.height());
+  painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+  painter->restore();
+}
+
+QSize TWrapStyleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const QString text = index.data(Qt::DisplayRole).toString();
+  const QFontMetrics m(option.font);
+  const int height = std::max(m.height(), WrapImageHeight) + 2 * BorderWidth;
+  return {EdgeWidth + WrapImageWidth + BorderWidth + EdgeWidth + m.horizontalAdvance(text) + 2 * EdgeWidth,
+          std::max(height, WrapItemMinHeight)};
+}
+
+// ---- The dialog ----
+
+TForm_Option::TForm_Option(QWidget* owner, THost host)
+    : QDialog(owner), FUi(std::make_unique<Ui::Form_Option>()), FHost(std::move(host)) {
+  InitProgramResources();
+  FUi->setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  // Modal to the main window only: the preview it opens is a window of its own
+  // that the user pages through while the dialog stays open.
+  setWindowModality(Qt::WindowModal);
+  ChooseFont = RunFontDialog;
+  FormCreate();
+  BindControls();
+}
+
+TForm_Option::~TForm_Option() = default;
+
+void TForm_Option::FormCreate() {
+  Ui::Form_Option& u = *FUi;
+  QStringList lines{u.LblUnitDesc->text()};
+  const QStringList names = Str::OptionUnitNames().split(u',');
+  for (int unit = luMillimeter; unit <= luPoint; ++unit) {
+    const QString suffix = UnitSuffix(static_cast<TLengthUnit>(unit));
+    lines << (unit < names.size() ? Format(Str::OptionUnitLine(), {suffix, names.at(unit)}) : suffix);
+  }
+  u.LblUnitDesc->setText(lines.join(u'\n'));
+
+  for (auto& font : FFonts)
+    font.reset();
+
+  // The wrap styles show their pictures in the list and in the closed box.
+  u.LstWrapStyle->setItemDelegate(new TWrapStyleDelegate(u.LstWrapStyle));
+  u.LstWrapStyle->setIconSize(QSize(WrapImageWidth, WrapImageHeight));
+  for (int i = 0; i < u.LstWrapStyle->count(); ++i) {
+    // Both sizes, so the sharp one is there on any screen the dialog moves to.
+    QIcon picture;
+    picture.addFile(QStringLiteral(":/pictures/Wrap%1.png").arg(i), QSize(WrapImageWidth, WrapImageHeight));
+    picture.addFile(QStringLiteral(":/pictures/Wrap%1@2x.png").arg(i),
+                    QSize(2 * WrapImageWidth, 2 * WrapImageHeight));
+    u.LstWrapStyle->setItemIcon(i, picture);
+  }
+
+  auto* distribution = new QButtonGroup(this);
+  distribution->setObjectName(QStringLiteral("GrpDistributionItems"));
+  const QList<QRadioButton*> radios = {u.GrpDistributionItem0, u.GrpDistributionItem1,
+                                       u.GrpDistributionItem2, u.GrpDistributionItem3,
+                                       u.GrpDistributionItem4, u.GrpDistributionItem5};
+  for (int i = 0; i < radios.size(); ++i)
+    distribution->addButton(radios.at(i), i);
+
+  // Lengths, numbers and units are typed in ASCII; the input method stays closed.
+  for (QWidget* edit : {static_cast<QWidget*>(u.EditMarginLeft), static_cast<QWidget*>(u.EditMarginRight),
+                        static_cast<QWidget*>(u.EditMarginTop), static_cast<QWidget*>(u.EditMarginBottom),
+                        static_cast<QWidget*>(u.EditSepHeader), static_cast<QWidget*>(u.EditSepFooter),
+                        static_cast<QWidget*>(u.SpinLineSpace)})
+    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+  if (QLineEdit* spinEdit = u.SpinLineSpace->findChild<QLineEdit*>()) {
+    spinEdit->setObjectName(QStringLiteral("EditLineSpace"));
+    spinEdit->setMaxLength(3);
+    spinEdit->setAttribute(Qt::WA_InputMethodEnabled, false);
+  }
+
+  QTreeWidget* fonts = u.LstFonts;
+  fonts->setSelectionMode(QAbstractItemView::SingleSelection);
+  fonts->header()->setSectionsClickable(false);
+  fonts->header()->setSectionsMovable(false);
+  fonts->header()->setStretchLastSection(true);
+  fonts->setColumnWidth(0, fonts->fontMetrics().horizontalAdvance(QStringLiteral("行番号")) + 24);
+  const QFontMetrics cell(fonts->font());
+  fonts->setMinimumWidth(fonts->columnWidth(0) +
+                         cell.horizontalAdvance(QStringLiteral("ＭＳ Ｐゴシック, 10pt, 太字, 斜体, 下線")) +
+                         24);
+  // The chosen row stays marked while the buttons have the focus.
+  QPalette pal = fonts->palette();
+  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+    pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+  fonts->setPalette(pal);
+  fonts->installEventFilter(this);
+  u.PicFontSample->Paint = [this](QPainter& painter) { PicFontSamplePaint(painter); };
+  u.PicPageSample->setFixedSize(112, 80);
+}
+
+void TForm_Option::BindControls() {
+  Ui::Form_Option& u = *FUi;
+  auto* distribution = findChild<QButtonGroup*>(QStringLiteral("GrpDistributionItems"));
+  // The click handlers do nothing while the options are being shown.
+  const auto guarded = [this](void (TForm_Option::*handler)()) {
+    return [this, handler] {
+      if (FUpdating <= 0) (this->*handler)();
+    };
+  };
+  connect(distribution, &QButtonGroup::idToggled, this, guarded(&TForm_Option::UpdatePageSample));
+  connect(u.ChkFileHeader, &QCheckBox::toggled, this, guarded(&TForm_Option::UpdatePageSample));
+  connect(u.LstWrapStyle, &QComboBox::currentIndexChanged, this, guarded(&TForm_Option::UpdateWrapControls));
+  connect(u.ChkPageNumber, &QCheckBox::toggled, this, guarded(&TForm_Option::UpdatePageNumberControls));
+  connect(u.LstFonts, &QTreeWidget::itemSelectionChanged, this, guarded(&TForm_Option::UpdateFontButton));
+  connect(u.LstFonts, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (FUi->CmdModifyFont->isEnabled()) FUi->CmdModifyFont->click();
+  });
+  connect(u.CmdModifyFont, &QPushButton::clicked, this, &TForm_Option::CmdModifyFontClick);
+  connect(u.CmdOK, &QPushButton::clicked, this, &TForm_Option::CmdOKClick);
+  connect(u.CmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(u.CmdPrinterSetup, &QPushButton::clicked, this, &TForm_Option::CmdPrinterSetupClick);
+  connect(u.CmdHelp, &QPushButton::clicked, this, &TForm_Option::CmdHelpClick);
+  connect(u.CmdPreview, &QPushButton::clicked, this, [this] {
+    // What the preview raises is shown as any command's error; a bad length also
+    // takes the focus to its box.
+    FFaultyEdit = nullptr;
+    try {
+      CmdPreviewClick();
+    } catch (const Exception& e) {
+      TApplication::ShowException(e.Message());
+      if (FFaultyEdit) {
+        FUi->OptionPages->setCurrentWidget(FUi->PageMargin);
+        FFaultyEdit->setFocus();
+        FFaultyEdit->selectAll();
+      }
+    }
+  });
+}
+
+void TForm_Option::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TForm_Option::FormShow() {
+  Ui::Form_Option& u = *FUi;
+  if (u.LstFonts->topLevelItemCount() > 0) u.LstFonts->setCurrentItem(u.LstFonts->topLevelItem(0));
+  UpdateFontButton();
+  u.CmdPreview->setEnabled(FHost.CanPrint && FHost.CanPrint());
+  u.OptionPages->setCurrentIndex(0);
+}
+
+bool TForm_Option::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FUi->LstFonts) {
+    if (event->type() == QEvent::FocusIn) LstFontsEnter();
+    if (event->type() == QEvent::FocusOut) LstFontsExit();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TForm_Option::LstFontsEnter() {
+  // Enter in the list opens the font dialog instead of closing this one.
+  FUi->CmdOK->setDefault(false);
+  FUi->CmdModifyFont->setDefault(true);
+}
+
+void TForm_Option::LstFontsExit() {
+  FUi->CmdModifyFont->setDefault(false);
+  FUi->CmdOK->setDefault(true);
+}
+
+void TForm_Option::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    // A control outside the pages (OK, the help button) has the current page's topic.
+    int context = ::HelpContextOf(focusWidget());
+    if (context <= 0) context = ::HelpContextOf(FUi->OptionPages->currentWidget());
+    ShowHelp(this, context);
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TForm_Option::CmdHelpClick() {
+  ShowHelp(this, ::HelpContextOf(FUi->OptionPages->currentWidget()));
+}
+
+// ---- Options in and out ----
+
+void TForm_Option::OptionsToDialog(const TPrintOptions& options) {
+  ++FUpdating;
+  const auto done = qScopeGuard([this] { --FUpdating; });
+  Ui::Form_Option& u = *FUi;
+
+  auto* distribution = findChild<QButtonGroup*>(QStringLiteral("GrpDistributionItems"));
+  if (QAbstractButton* button = distribution->button(options.Distribution)) {
+    button->setChecked(true);
+  } else {
+    // A separation the dialog does not know (a hand-edited settings file) shows
+    // no item, and is kept unless the user picks one.
+    distribution->setExclusive(false);
+    for (QAbstractButton* b : distribution->buttons())
+      b->setChecked(false);
+    distribution->setExclusive(true);
+  }
+
+  u.EditMarginLeft->setText(LengthToText(options.GetMargin(MarginLeft)));
+  u.EditMarginRight->setText(LengthToText(options.GetMargin(MarginRight)));
+  u.EditMarginTop->setText(LengthToText(options.GetMargin(MarginTop)));
+  u.EditMarginBottom->setText(LengthToText(options.GetMargin(MarginBottom)));
+  u.EditSepHeader->setText(LengthToText(options.SepHeader));
+  u.EditSepFooter->setText(LengthToText(options.SepFooter));
+
+  u.LstTabWidth->setCurrentIndex(u.LstTabWidth->findText(QString::number(options.TabWidth)));
+  u.SpinLineSpace->setValue(options.LineSpace);
+  u.LstWrapStyle->setCurrentIndex(options.WrapStyle < u.LstWrapStyle->count() ? options.WrapStyle : -1);
+  u.ChkWordWrap->setChecked(options.WordWrap);
+  u.ChkKinsoku->setChecked(options.Kinsoku);
+  u.ChkHandlePageBreak->setChecked(options.HandlePageBreak);
+  for (const TFlagBox& f : FlagBoxes)
+    (u.*f.Box)->setChecked(options.PrintFlags.Contains(f.Flag));
+
+  for (TFontIndex i : AllFontIndices) {
+    std::unique_ptr<TFont>& mine = FFonts.at(static_cast<std::size_t>(i));
+    if (const TFont* font = options.GetFont(i))
+      mine = std::make_unique<TFont>(*font);
+    else
+      mine.reset();
+    UpdateFontItem(i);
+  }
+  u.PicFontSample->update();
+  UpdateControls();
+}
+
+TLength TForm_Option::ReadLength(QLineEdit* edit) {
+  try {
+    return TextToLength(edit->text());
+  } catch (const EConvertError&) {
+    FFaultyEdit = edit;
+    throw;
+  }
+}
+
+void TForm_Option::DialogToOptions(TPrintOptions& options) {
+  Ui::Form_Option& u = *FUi;
+  auto* distribution = findChild<QButtonGroup*>(QStringLiteral("GrpDistributionItems"));
+  if (distribution->checkedId() >= 0)
+    options.Distribution = static_cast<TDistribution>(distribution->checkedId());
+
+  // Each length is stored as soon as it parses; the first that does not ends here.
+  options.SetMargin(MarginLeft, ReadLength(u.EditMarginLeft));
+  options.SetMargin(MarginRight, ReadLength(u.EditMarginRight));
+  options.SetMargin(MarginTop, ReadLength(u.EditMarginTop));
+  options.SetMargin(MarginBottom, ReadLength(u.EditMarginBottom));
+  options.SepHeader = ReadLength(u.EditSepHeader);
+  options.SepFooter = ReadLength(u.EditSepFooter);
+
+  int tabWidth = 4;
+  if (!TryStrToInt(u.LstTabWidth->currentText(), tabWidth)) tabWidth = 4;
+  options.TabWidth = tabWidth;
+  u.SpinLineSpace->interpretText();
+  options.LineSpace = u.SpinLineSpace->value();
+  if (u.LstWrapStyle->currentIndex() >= 0)
+    options.WrapStyle = static_cast<TWrapStyle>(u.LstWrapStyle->currentIndex());
+  options.WordWrap = u.ChkWordWrap->isChecked();
+  options.Kinsoku = u.ChkKinsoku->isChecked();
+  options.HandlePageBreak = u.ChkHandlePageBreak->isChecked();
+
+  // Flags without a box (the full path) keep their values.
+  TPrintFlags flags = options.PrintFlags;
+  for (const TFlagBox& f : FlagBoxes)
+    flags.Set(f.Flag, (u.*f.Box)->isChecked());
+  options.PrintFlags = flags;
+
+  for (TFontIndex i : AllFontIndices)
+    options.SetFont(i, DialogFont(i));
+}
+
+// ---- Enabled states and pictures ----
+
+void TForm_Option::UpdateControls() {
+  UpdateWrapControls();
+  UpdatePageNumberControls();
+  UpdateFontButton();
+  UpdatePageSample();
+}
+
+void TForm_Option::UpdateWrapControls() {
+  // Without wrapping there is nothing to break by words or by kinsoku; the ticks
+  // stay for when wrapping comes back.
+  const bool wraps = FUi->LstWrapStyle->currentIndex() != wsNoWrap;
+  FUi->ChkWordWrap->setEnabled(wraps);
+  FUi->ChkKinsoku->setEnabled(wraps);
+}
+
+void TForm_Option::UpdatePageNumberControls() {
+  FUi->ChkTotalPages->setEnabled(FUi->ChkPageNumber->isChecked());
+}
+
+void TForm_Option::UpdateFontButton() {
+  FUi->CmdModifyFont->setEnabled(!FUi->LstFonts->selectedItems().isEmpty());
+}
+
+void TForm_Option::UpdatePageSample() {
+  auto* distribution = findChild<QButtonGroup*>(QStringLiteral("GrpDistributionItems"));
+  const int index = distribution->checkedId();
+  const bool header = FUi->ChkFileHeader->isChecked();
+  const QPixmap picture = PageSamplePicture(index, header, devicePixelRatioF());
+  if (picture.isNull()) return; // the picture shown before stays
+  FUi->PicPageSample->setPixmap(picture);
+  FPageSampleName = QStringLiteral("%1%2").arg(QLatin1String(PageSampleNames[index])).arg(header ? 2 : 1);
+}
+
+void TForm_Option::UpdateFontItem(int i) {
+  QTreeWidgetItem* item = FUi->LstFonts->topLevelItem(i);
+  if (!item) return;
+  QString text, tip;
+  if (const TFont* font = FFonts.at(static_cast<std::size_t>(i)).get()) {
+    text = Format(Str::OptionFontDescription(), {font->Name, font->Size});
+    const QStringList styles = Str::OptionFontStyleNames().split(u',');
+    const TFontStyle order[] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
+    for (int k = 0; k < 4; ++k)
+      if ((font->Style & order[k]) && k < styles.size())
+        text += Format(Str::OptionFontStyle(), {styles.at(k)});
+    const QString family = ResolvedFamily(font->Name);
+    if (family != font->Name) tip = Format(Str::OptionFontResolved(), {font->Name, family});
+  }
+  item->setText(1, text);
+  item->setToolTip(1, tip);
+}
+
+// ---- Fonts ----
+
+void TForm_Option::CmdModifyFontClick() {
+  const QList<QTreeWidgetItem*> selected = FUi->LstFonts->selectedItems();
+  if (selected.isEmpty() || !ChooseFont) return;
+  const int i = FUi->LstFonts->indexOfTopLevelItem(selected.first());
+  if (i < 0 || i > 3) return;
+  std::unique_ptr<TFont>& font = FFonts.at(static_cast<std::size_t>(i));
+
+  // The dialog starts from the installed font the face name stands for.
+  QFont initial;
+  if (font) {
+    initial = QFont(ResolvedFamily(font->Name));
+    initial.setPointSize(std::max(1, font->Size));
+    initial.setBold(font->Style & fsBold);
+    initial.setItalic(font->Style & fsItalic);
+  }
+  const std::optional<QFont> chosen = ChooseFont(this, initial);
+  if (!chosen) return;
+
+  if (!font) font = std::make_unique<TFont>();
+  // The options keep the face name they had while the user stays with the font it
+  // stands for, so that the settings file reads the same on every system.
+  const QString family = chosen->family();
+  if (family != ResolvedFamily(font->Name)) {
+    font->Name = family;
+    font->Charset = QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese) ? SHIFTJIS_CHARSET
+                                                                                            : DEFAULT_CHARSET;
+    font->Pitch = fpDefault;
+  }
+  font->Size = chosen->pointSize() > 0 ? chosen->pointSize() : qRound(chosen->pointSizeF());
+  std::uint8_t style = font->Style & (fsUnderline | fsStrikeOut);
+  if (chosen->bold()) style |= fsBold;
+  if (chosen->italic()) style |= fsItalic;
+  font->Style = style;
+  UpdateFontItem(i);
+  FUi->PicFontSample->update();
+}
+
+TSampleFonts TForm_Option::SampleFonts() const {
+  const int dpi = FUi->PicFontSample->logicalDpiY();
+  TSampleFonts fonts;
+  for (TFontIndex i : AllFontIndices) {
+    const TFont* font = DialogFont(i) ? DialogFont(i) : DialogFont(BodyFont);
+    if (font) fonts.at(static_cast<std::size_t>(i)) = ScreenFont(*font, dpi);
+  }
+  return fonts;
+}
+
+std::vector<TSampleItem> TForm_Option::FontSample() const {
+  const TFont* body = DialogFont(BodyFont);
+  return LayoutFontSample(FUi->PicFontSample->rect(), SampleFonts(), FUi->PicFontSample->font(),
+                          body && body->Charset == SHIFTJIS_CHARSET, QDate::currentDate());
+}
+
+void TForm_Option::PicFontSamplePaint(QPainter& painter) {
+  for (const TSampleItem& item : FontSample()) {
+    switch (item.Kind) {
+    case TSampleItem::skFrame:
+      painter.setPen(Qt::black);
+      painter.setBrush(Qt::white);
+      painter.drawRect(item.Rect.adjusted(0, 0, -1, -1));
+      break;
+    case TSampleItem::skLine:
+      painter.setPen(Qt::black);
+      painter.drawLine(item.Rect.left(), item.Rect.top(), item.Rect.right(), item.Rect.top());
+      break;
+    case TSampleItem::skText: {
+      painter.setFont(item.Font);
+      painter.setPen(Qt::black);
+      painter.save();
+      painter.setClipRect(item.Rect);
+      painter.drawText(item.Rect.left(), item.Rect.top() + painter.fontMetrics().ascent(), item.Text);
+      painter.restore();
+      break;
+    }
+    }
+  }
+}
+
+// ---- Buttons ----
+
+void TForm_Option::CmdOKClick() {
+  FFaultyEdit = nullptr;
+  try {
+    TPrintOptions trial;
+    DialogToOptions(trial);
+  } catch (const EConvertError& e) {
+    QMessageBox::critical(this, QApplication::applicationName(), e.Message());
+    if (FFaultyEdit) {
+      FUi->OptionPages->setCurrentWidget(FUi->PageMargin);
+      FFaultyEdit->setFocus();
+      FFaultyEdit->selectAll();
+    }
+    return;
+  }
+  accept();
+}
+
+void TForm_Option::CmdPrinterSetupClick() {
+  if (FHost.CheckPrinter && !FHost.CheckPrinter()) return;
+  PrinterSetupDialog(this);
+}
+
+void TForm_Option::CmdPreviewClick() {
+  if (!FHost.CheckPrinter || !FHost.CheckPrinter() || !FHost.BuildDocument) return;
+  std::unique_ptr<TPrintDocument> doc = FHost.BuildDocument();
+  if (!doc) return;
+  // The document's copy of the user's options, with the dialog's settings over it.
+  TPrintOptions options;
+  options.Assign(doc->Options());
+  DialogToOptions(options);
+  doc->SetOptions(options);
+  ShowPreview(std::move(doc));
+}
+
+bool PrinterSetupDialog(QWidget* owner) {
+  auto* printer = dynamic_cast<TQtPrinter*>(Printer());
+  if (!printer) return false;
+  if (QPrinter* queue = printer->QueuePrinter()) {
+    QPageSetupDialog dialog(queue, owner);
+    return dialog.exec() == QDialog::Accepted;
+  }
+  // The PDF-file printer has no QPrinter of its own: the dialog edits a stand-in
+  // with the same paper, and the printer takes its size and orientation.
+  QPrinter stand(QPrinter::HighResolution);
+  stand.setOutputFormat(QPrinter::PdfFormat);
+  stand.setFullPage(true);
+  stand.setPageLayout(printer->PageLayout());
+  QPageSetupDialog dialog(&stand, owner);
+  // Its margins would not reach the file: the margins of the options decide there.
+  if (auto* margin = dialog.findChild<QWidget*>(QStringLiteral("topMargin")))
+    if (auto* group = qobject_cast<QGroupBox*>(margin->parentWidget())) group->hide();
+  if (dialog.exec() != QDialog::Accepted) return false;
+  printer->SetPageLayout(stand.pageLayout());
+  return true;
+}
