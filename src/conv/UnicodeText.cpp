@@ -188,6 +188,18 @@ void TUtf8Checker::Feed(const char* data, std::size_t n, std::int64_t offset) {
       const unsigned char b = *p;
       const std::int64_t at = offset + (p - start);
       if (FFirstNonAscii < 0) FFirstNonAscii = at;
+      if (end - p >= 4) {
+        // The whole sequence is at hand: decode it at once.
+        char32_t c = 0;
+        const int len = DecodeUtf8({reinterpret_cast<const char*>(p), 4}, 0, c);
+        if (len == 0) {
+          Fail(at);
+          return;
+        }
+        if (!HasCp932Form(c)) ++FMissing;
+        p += len;
+        continue;
+      }
       FSeqStart = at;
       FLow = 0x80;
       FHigh = 0xBF;
