@@ -80,29 +80,34 @@ constexpr std::pair<char32_t, char32_t> WideRanges[] = {
     {0x1F7E0, 0x1F7F0}, {0x1F90C, 0x1F93A}, {0x1F93C, 0x1F945}, {0x1F947, 0x1F9FF}, {0x1FA70, 0x1FAF6},
     {0x20000, 0x3FFFD}};
 
-void AppendChar(std::string& out, char32_t c, std::int64_t* replaced) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-    return;
-  }
-  const std::uint16_t form = c < 0x10000 ? Map().Form[c] : NoForm;
+// Writes the CP932 form of c, or its mark, at dst and returns the bytes written:
+// never more than c took in UTF-8 or UTF-16, so a buffer of the input's size holds
+// the whole line.
+int PutChar(char* dst, const TCp932Map& map, char32_t c, std::int64_t* replaced) {
+  const std::uint16_t form = c < 0x10000 ? map.Form[c] : NoForm;
   if (form == NoForm) {
-    if (IsWideChar(c))
-      out.append(WideMark, 2);
-    else
-      out.push_back(NarrowMark);
     if (replaced) ++*replaced;
-  } else if (form > 0xFF) {
-    out.push_back(static_cast<char>(form >> 8));
-    out.push_back(static_cast<char>(form & 0xFF));
-  } else {
-    out.push_back(static_cast<char>(form));
+    if (!IsWideChar(c)) {
+      *dst = NarrowMark;
+      return 1;
+    }
+    dst[0] = WideMark[0];
+    dst[1] = WideMark[1];
+    return 2;
   }
+  if (form > 0xFF) {
+    dst[0] = static_cast<char>(form >> 8);
+    dst[1] = static_cast<char>(form & 0xFF);
+    return 2;
+  }
+  *dst = static_cast<char>(form);
+  return 1;
 }
 
-void AppendBad(std::string& out, std::int64_t* replaced) {
-  out.push_back(NarrowMark);
+int PutBad(char* dst, std::int64_t* replaced) {
   if (replaced) ++*replaced;
+  *dst = NarrowMark;
+  return 1;
 }
 
 // The sequence that starts at s[i]: its length and code point, or 0 when it is not
@@ -246,13 +251,15 @@ bool IsUtf8Decided(const TUtf8Checker& checker, std::int64_t window) {
 }
 
 std::string Utf8ToCp932(std::string_view line, std::int64_t* replaced) {
-  std::string out;
-  out.reserve(line.size());
+  const TCp932Map& map = Map();
+  std::string out(line.size(), '\0');
+  char* const dst = out.data();
+  std::size_t n = 0;
   std::size_t i = 0;
   while (i < line.size()) {
     const auto b = static_cast<unsigned char>(line[i]);
     if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
+      dst[n++] = static_cast<char>(b);
       ++i;
       continue;
     }
@@ -260,19 +267,22 @@ std::string Utf8ToCp932(std::string_view line, std::int64_t* replaced) {
     const int len = DecodeUtf8(line, i, c);
     if (len == 0) {
       // A file changed since its scan: each stray byte shows as one mark.
-      AppendBad(out, replaced);
+      n += static_cast<std::size_t>(PutBad(dst + n, replaced));
       ++i;
     } else {
-      AppendChar(out, c, replaced);
+      n += static_cast<std::size_t>(PutChar(dst + n, map, c, replaced));
       i += static_cast<std::size_t>(len);
     }
   }
+  out.resize(n);
   return out;
 }
 
 std::string Utf16ToCp932(std::string_view line, bool bigEndian, std::int64_t* replaced) {
-  std::string out;
-  out.reserve(line.size());
+  const TCp932Map& map = Map();
+  std::string out(line.size(), '\0');
+  char* const dst = out.data();
+  std::size_t n = 0;
   const std::size_t units = line.size() / 2;
   auto unit = [&](std::size_t k) {
     const auto a = static_cast<unsigned char>(line[2 * k]), b = static_cast<unsigned char>(line[2 * k + 1]);
@@ -280,16 +290,19 @@ std::string Utf16ToCp932(std::string_view line, bool bigEndian, std::int64_t* re
   };
   for (std::size_t k = 0; k < units; ++k) {
     const char16_t u = unit(k);
+    int written;
     if (IsHighSurrogate(u) && k + 1 < units && IsLowSurrogate(unit(k + 1))) {
-      AppendChar(out, Combine(u, unit(k + 1)), replaced);
+      written = PutChar(dst + n, map, Combine(u, unit(k + 1)), replaced);
       ++k;
     } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
-      AppendBad(out, replaced);
+      written = PutBad(dst + n, replaced);
     } else {
-      AppendChar(out, u, replaced);
+      written = PutChar(dst + n, map, u, replaced);
     }
+    n += static_cast<std::size_t>(written);
   }
-  if (line.size() % 2 != 0) AppendBad(out, replaced);
+  if (line.size() % 2 != 0) n += static_cast<std::size_t>(PutBad(dst + n, replaced));
+  out.resize(n);
   return out;
 }
 
