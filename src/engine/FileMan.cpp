@@ -318,6 +318,8 @@ void TFileMan::DecideUtf8(TFileInfo& info, const TUtf8Checker& checker, bool mar
   const std::int32_t faulty = LineAtOffset(info, checker.FirstInvalid());
   info.UnicodeLines = faulty;
   const TLineRec* rec = LocateLine(info, faulty + 1);
+  info.Replaced = checker.Missing();
+  if (!rec) return;
   TUtf8Checker head;
   const std::int64_t length = checker.FirstInvalid() - rec->Offset;
   char buffer[ScanBufferSize];
