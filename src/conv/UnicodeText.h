@@ -63,7 +63,7 @@ private:
   unsigned char FLow = 0x80, FHigh = 0xBF;
 };
 
-// Whether a file whose bytes FChecker saw is read as UTF-8: it holds a byte above
+// Whether a file whose bytes the checker saw is read as UTF-8: it holds a byte above
 // 0x7F, and the bytes from the first of them on stay valid UTF-8 for at least
 // window bytes (or to the end of the file). Before that byte the file is ASCII,
 // the same in every code.
