@@ -144,6 +144,11 @@ inline QString BatchTargetIsInput() { return QStringLiteral("出力先 %s は印
 inline QString BatchUnreadableFile() { return QStringLiteral("ファイル %s は開けません (%s)"); }
 inline QString BatchUnreadableCount() { return QStringLiteral("開けなかった%d個のファイルは印刷していません"); }
 
+// UTF-8 and UTF-16 files: characters that Shift_JIS lacks print as "〓" or "?".
+inline QString BatchReplacedChars() { return QStringLiteral("ファイル %s: Shift_JIS にない%d文字を「〓」または「?」で印刷しました"); }
+inline QString StatusReplacedChars() { return QStringLiteral("Shift_JIS にない%d文字を「〓」または「?」に置き換えました: %s"); }
+inline QString StatusReplacedCharsSeparator() { return QStringLiteral("、"); }
+
 // Printer and output files.
 inline QString PrintCannotStart() { return QStringLiteral("印刷を開始できません: %s"); }
 inline QString PrintCannotPrint() { return QStringLiteral("印刷できません: %s"); }

@@ -139,6 +139,7 @@ struct TRegistry {
   std::array<std::unique_ptr<TConvClass>, ConverterCount> ConvList;
   std::array<int, ConverterCount> ConvCodeList{};
   std::uint8_t ConvIndex = 0;
+  bool DetectUnicode = true;
   bool Started = false;
   QString LibraryDir;
 
@@ -157,6 +158,7 @@ struct TRegistry {
       conv.reset();
     ConvCodeList.fill(jcAuto);
     ConvIndex = 0;
+    DetectUnicode = true;
     Started = false;
   }
 };
@@ -242,6 +244,14 @@ bool IsConverterCodeValid(int index, int code) {
   GetConverterCodes(static_cast<std::uint8_t>(index), list);
   return std::any_of(list.cbegin(), list.cend(),
                      [code](const TConvCodeItem& item) { return item.Code == code; });
+}
+
+void SetDetectUnicode(bool on) {
+  Registry().DetectUnicode = on;
+}
+
+bool GetDetectUnicode() {
+  return Registry().DetectUnicode;
 }
 
 TConvClass* GetConverter(std::uint8_t index) {

@@ -128,6 +128,11 @@ int GetInputCode();
 void ConvertString(std::string& s);
 bool IsConverterAvailable(int index);
 bool IsConverterCodeValid(int index, int code);
+// Whether UTF-8 and UTF-16 files are recognised and read as such, before any
+// converter sees them (on unless the settings turn it off). Off, every file goes
+// through the current converter.
+void SetDetectUnicode(bool on);
+bool GetDetectUnicode();
 
 // Section "JConvert" of the settings file.
 void LoadConverterSettings();

@@ -1,11 +1,16 @@
-// Section "JConvert" of the settings file: the current converter and the input code
-// chosen for it.
+// Section "JConvert" of the settings file: the current converter, the input code
+// chosen for it, and whether UTF-8 and UTF-16 files are recognised.
 
 #include "settings/ConfigMan.h"
 #include "conv/FileConv.h"
 
+namespace {
+const QString DetectUnicodeKey = QStringLiteral("DetectUnicode");
+} // namespace
+
 void LoadConverterSettings() {
   TConfigIo io(QStringLiteral("JConvert"), cmRead);
+  SetDetectUnicode(io.ReadBool(DetectUnicodeKey, true));
   const int index = io.ReadInteger(QStringLiteral("DllIndex"), -1);
   // Asking whether the converter is available loads its library; a converter that
   // cannot load never becomes current, and a code it does not offer is ignored.
@@ -17,8 +22,14 @@ void LoadConverterSettings() {
 }
 
 void SaveConverterSettings() {
+  // The switch is written when it is off or was stored before: the file of a user
+  // who never turned it off stays as it was.
+  const bool detect = GetDetectUnicode();
+  const bool stored =
+      !TConfigIo(QStringLiteral("JConvert"), cmRead).ReadString(DetectUnicodeKey, {}).isEmpty();
   TConfigIo io(QStringLiteral("JConvert"), cmWrite);
   const std::uint8_t index = GetCurrentConverter();
   io.WriteInteger(QStringLiteral("DllIndex"), index);
   if (IsConverterAvailable(index)) io.WriteInteger(QStringLiteral("ConvType"), GetConverterCode(index));
+  if (!detect || stored) io.WriteBool(DetectUnicodeKey, detect);
 }

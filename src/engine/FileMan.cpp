@@ -122,37 +122,107 @@ TFileInfo& TFileMan::GetInfo(int index) {
   return *entry.Info;
 }
 
+namespace {
+
+// The line table of one file as its scan builds it.
+class TLineTable {
+public:
+  TLineTable(TFileInfo& info, std::int64_t start)
+      : FInfo(info), FLineOffset(static_cast<std::int32_t>(start)) {}
+
+  std::int32_t LineLength = 0;
+
+  void EndLine(std::int64_t nextOffset) {
+    FLines.push_back({FLineOffset, LineLength, 0, 0});
+    FLineOffset = static_cast<std::int32_t>(nextOffset);
+    LineLength = 0;
+  }
+  // The line end's LF follows its CR: the next line starts after it.
+  void SkipLF(std::int64_t nextOffset) { FLineOffset = static_cast<std::int32_t>(nextOffset); }
+  void CloseSection() {
+    FLines.shrink_to_fit();
+    FInfo.Sections.push_back(std::move(FLines));
+    FLines = TSection();
+  }
+  void Finish() {
+    // The current line is part of the last section until its trailing empty lines go.
+    FLines.push_back({FLineOffset, LineLength, 0, 0});
+    while (!FLines.empty() && FLines.back().Length == 0)
+      FLines.pop_back();
+    CloseSection();
+
+    FInfo.SectionStart.reserve(FInfo.Sections.size());
+    std::int64_t count = 0;
+    for (const TSection& section : FInfo.Sections) {
+      FInfo.SectionStart.push_back(static_cast<std::int32_t>(count));
+      count += static_cast<std::int64_t>(section.size());
+    }
+    FInfo.LineCount = static_cast<std::int32_t>(count);
+  }
+
+private:
+  TFileInfo& FInfo;
+  TSection FLines;
+  std::int32_t FLineOffset;
+};
+
+// The file-wide index (from 0) of the line that holds the byte at offset.
+std::int32_t LineAtOffset(const TFileInfo& info, std::int64_t offset) {
+  std::int32_t found = 0;
+  for (std::size_t s = 0; s < info.Sections.size(); ++s) {
+    const TSection& lines = info.Sections[s];
+    if (lines.empty() || lines.front().Offset > offset) continue;
+    const auto after = std::upper_bound(lines.begin(), lines.end(), offset,
+                                        [](std::int64_t o, const TLineRec& rec) { return o < rec.Offset; });
+    found = info.SectionStart[s] + static_cast<std::int32_t>(after - lines.begin()) - 1;
+  }
+  return found;
+}
+
+std::string UnicodeToCp932(TTextEncoding encoding, std::string_view line) {
+  if (encoding == teUtf8) return Utf8ToCp932(line);
+  return Utf16ToCp932(line, encoding == teUtf16BE);
+}
+
+} // namespace
+
 void TFileMan::Scan(TFileInfo& info) {
+  if (!GetDetectUnicode()) {
+    ScanBytes(info, 0, nullptr);
+    return;
+  }
+  char head[3];
+  const TByteOrderMark bom =
+      DetectByteOrderMark({head, static_cast<std::size_t>(FStream->ReadAt(0, head, 3))});
+  // The mark is part of no line.
+  if (bom.Encoding == teUtf16LE || bom.Encoding == teUtf16BE) {
+    ScanUtf16(info, bom.Length, bom.Encoding == teUtf16BE);
+    return;
+  }
+  TUtf8Checker checker;
+  ScanBytes(info, bom.Length, &checker);
+  DecideUtf8(info, checker, bom.Encoding == teUtf8);
+}
+
+void TFileMan::ScanBytes(TFileInfo& info, std::int64_t start, TUtf8Checker* checker) {
   char buffer[ScanBufferSize];
-  TSection lines;
-  std::int32_t lineOffset = 0;
-  std::int32_t lineLength = 0;
+  TLineTable table(info, start);
   bool afterCR = false;
 
-  auto endLine = [&](std::int64_t nextOffset) {
-    lines.push_back({lineOffset, lineLength, 0, 0});
-    lineOffset = static_cast<std::int32_t>(nextOffset);
-    lineLength = 0;
-  };
-  auto closeSection = [&](TSection& section) {
-    section.shrink_to_fit();
-    info.Sections.push_back(std::move(section));
-    section = TSection();
-  };
-
-  std::int64_t pos = 0; // file offset of buffer[0]
+  std::int64_t pos = start; // file offset of buffer[0]
   for (;;) {
     const std::int64_t n =
         FStream->ReadAt(pos, buffer, std::min<std::int64_t>(ScanBufferSize, MaxScanLength - pos));
     if (n <= 0) break;
-    const auto* const start = reinterpret_cast<const unsigned char*>(buffer);
-    const auto* const end = start + n;
-    const auto* p = start;
+    if (checker) checker->Feed(buffer, static_cast<std::size_t>(n), pos);
+    const auto* const begin = reinterpret_cast<const unsigned char*>(buffer);
+    const auto* const end = begin + n;
+    const auto* p = begin;
     if (afterCR) {
       afterCR = false;
       // The LF belongs to the CR's line end.
       if (*p == LF) {
-        lineOffset = static_cast<std::int32_t>(pos + 1);
+        table.SkipLF(pos + 1);
         ++p;
       }
     }
@@ -161,21 +231,21 @@ void TFileMan::Scan(TFileInfo& info) {
       const auto* q = p;
       while (q < end && !IsLineBreakByte[*q])
         ++q;
-      lineLength += static_cast<std::int32_t>(q - p);
+      table.LineLength += static_cast<std::int32_t>(q - p);
       if (q == end) break;
-      const std::int64_t next = pos + (q - start) + 1;
+      const std::int64_t next = pos + (q - begin) + 1;
       if (*q == FF) {
         // The section keeps its current line, even an empty one, so that the page
         // break shows where the form feed stood.
-        endLine(next);
-        closeSection(lines);
+        table.EndLine(next);
+        table.CloseSection();
       } else {
-        endLine(next);
+        table.EndLine(next);
         if (*q == CR) {
           if (q + 1 == end) {
             afterCR = true; // the next byte comes with the next read
           } else if (q[1] == LF) {
-            lineOffset = static_cast<std::int32_t>(next + 1);
+            table.SkipLF(next + 1);
             ++q;
           }
         }
@@ -184,20 +254,83 @@ void TFileMan::Scan(TFileInfo& info) {
     }
     pos += n;
   }
+  if (checker) checker->Finish();
+  table.Finish();
+}
 
-  // The current line is part of the last section until its trailing empty lines go.
-  lines.push_back({lineOffset, lineLength, 0, 0});
-  while (!lines.empty() && lines.back().Length == 0)
-    lines.pop_back();
-  closeSection(lines);
+void TFileMan::ScanUtf16(TFileInfo& info, std::int64_t start, bool bigEndian) {
+  char buffer[ScanBufferSize]; // an even size: units never straddle two reads
+  TLineTable table(info, start);
+  TUtf16Counter counter;
+  bool afterCR = false;
 
-  info.SectionStart.reserve(info.Sections.size());
-  std::int64_t count = 0;
-  for (const TSection& section : info.Sections) {
-    info.SectionStart.push_back(static_cast<std::int32_t>(count));
-    count += static_cast<std::int64_t>(section.size());
+  std::int64_t pos = start;
+  for (;;) {
+    const std::int64_t n =
+        FStream->ReadAt(pos, buffer, std::min<std::int64_t>(ScanBufferSize, MaxScanLength - pos));
+    if (n <= 0) break;
+    const auto* const p = reinterpret_cast<const unsigned char*>(buffer);
+    for (std::int64_t k = 0; k + 1 < n; k += 2) {
+      const auto u = static_cast<char16_t>(bigEndian ? (p[k] << 8 | p[k + 1]) : (p[k + 1] << 8 | p[k]));
+      const std::int64_t next = pos + k + 2;
+      if (afterCR) {
+        afterCR = false;
+        if (u == LF) {
+          table.SkipLF(next);
+          continue;
+        }
+      }
+      if (u == LF || u == CR || u == FF) {
+        counter.Break();
+        table.EndLine(next);
+        if (u == FF) table.CloseSection();
+        afterCR = u == CR;
+      } else {
+        table.LineLength += 2;
+        counter.Unit(u);
+      }
+    }
+    pos += n;
+    // A read falls short only at the end: a lone last byte belongs to the last line.
+    if (n % 2 != 0) {
+      table.LineLength += 1;
+      counter.OddByte();
+      break;
+    }
   }
-  info.LineCount = static_cast<std::int32_t>(count);
+  counter.Break();
+  table.Finish();
+  info.Encoding = bigEndian ? teUtf16BE : teUtf16LE;
+  info.UnicodeLines = info.LineCount;
+  info.Replaced = counter.Missing();
+}
+
+void TFileMan::DecideUtf8(TFileInfo& info, const TUtf8Checker& checker, bool marked) {
+  if (!marked && !IsUtf8Decided(checker)) return;
+  info.Encoding = teUtf8;
+  if (!checker.Failed()) {
+    info.UnicodeLines = info.LineCount;
+    info.Replaced = checker.Missing();
+    return;
+  }
+  // The line with the first fault and all after it go the legacy way; the marks
+  // counted in that line before the fault are not printed and do not count.
+  const std::int32_t faulty = LineAtOffset(info, checker.FirstInvalid());
+  info.UnicodeLines = faulty;
+  const TLineRec* rec = LocateLine(info, faulty + 1);
+  info.Replaced = checker.Missing();
+  if (!rec) return;
+  TUtf8Checker head;
+  const std::int64_t length = checker.FirstInvalid() - rec->Offset;
+  char buffer[ScanBufferSize];
+  for (std::int64_t done = 0; done < length;) {
+    const std::int64_t n =
+        FStream->ReadAt(rec->Offset + done, buffer, std::min<std::int64_t>(ScanBufferSize, length - done));
+    if (n <= 0) break;
+    head.Feed(buffer, static_cast<std::size_t>(n), rec->Offset + done);
+    done += n;
+  }
+  info.Replaced = checker.Missing() - head.Missing();
 }
 
 TLineRec* TFileMan::LocateLine(TFileInfo& info, int lineNo, int* section, int* indexInSection) {
@@ -233,6 +366,7 @@ std::string TFileMan::GetLine(int index, int lineNo, int tabWidth) {
   if (!rec) return {};
   OpenFile(index);
   std::string line = ReadBytes(rec->Offset, rec->Length);
+  if (lineNo <= info.UnicodeLines) return ExpandTabs(UnicodeToCp932(info.Encoding, line), tabWidth);
   // Until a line gives the file's code, every line is examined anew; the code found
   // then holds for the rest of the file.
   SetInputCode(info.InputCode);
@@ -334,6 +468,12 @@ void TFileMan::GetFileRows(int index, int& firstRow, int& lastRow) {
     lastRow = s->back().StartRow + s->back().RowCount - 1;
     break;
   }
+}
+
+std::int64_t TFileMan::ReplacedChars(int index) const {
+  CheckIndex(index);
+  const TFileInfo* info = FList[static_cast<std::size_t>(index)].Info.get();
+  return info ? info->Replaced : 0;
 }
 
 void TFileMan::DeleteFrom(int index) {

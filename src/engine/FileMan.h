@@ -4,6 +4,8 @@
 // sections at form feeds) that also carries the layout's rows. Text is never kept:
 // a line is read again from the file whenever it is asked for.
 
+#include "conv/UnicodeText.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -32,6 +34,13 @@ struct TFileInfo {
   // every section, which matters for files with a form feed on every page.
   std::vector<std::int32_t> SectionStart;
   std::int32_t LineCount = 0;
+  // A file found to be UTF-8 or UTF-16 has its lines 1..UnicodeLines read as such;
+  // the lines after them (from the first byte that breaks UTF-8 on) and every line
+  // of a teLegacy file go through the current converter.
+  TTextEncoding Encoding = teLegacy;
+  std::int32_t UnicodeLines = 0;
+  // Characters of those lines that CP932 lacks: they print as marks.
+  std::int64_t Replaced = 0;
 };
 
 class TFileMan {
@@ -62,6 +71,9 @@ public:
   bool NextLine(int& fileIndex, int& lineNo);
   void GetFileRows(int index, int& firstRow, int& lastRow);
   void DeleteFrom(int index);
+  // The characters of a scanned file that print as marks; 0 for a file that has not
+  // been scanned (it is not scanned for this).
+  std::int64_t ReplacedChars(int index) const;
 
 private:
   struct TEntry {
@@ -72,6 +84,10 @@ private:
 
   void CheckIndex(int index) const;
   void Scan(TFileInfo& info);
+  void ScanBytes(TFileInfo& info, std::int64_t start, TUtf8Checker* checker);
+  void ScanUtf16(TFileInfo& info, std::int64_t start, bool bigEndian);
+  // Which lines of a file that the scan found to be UTF-8 are read as such.
+  void DecideUtf8(TFileInfo& info, const TUtf8Checker& checker, bool marked);
   // Section and index within it of a file-wide line number; nullptr when outside.
   TLineRec* LocateLine(TFileInfo& info, int lineNo, int* section = nullptr, int* indexInSection = nullptr);
   void OpenFile(int index);

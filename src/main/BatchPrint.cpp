@@ -2,11 +2,13 @@
 
 #include "main/BatchOutput.h"
 #include "main/FileList.h"
+#include "main/FileUtil.h"
 #include "platform/FileName.h"
 #include "platform/Masks.h"
 #include "platform/OutputFile.h"
 #include "platform/Printer.h"
 #include "settings/PrintConfig.h"
+#include "engine/FileMan.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
 #include "options/PrintOptions.h"
@@ -173,6 +175,15 @@ void TBatchPrint::Print(TJob& job, TPrinter& printer) {
   });
   job.Result.Files = doc->FileCount();
   job.Result.Pages = doc->PageCount();
+  // Nothing is left out silently: every mark printed for a character is reported.
+  const TFileMan& files = doc->FileMan();
+  for (int i = 0; i < files.Count(); ++i) {
+    const std::int64_t n = files.ReplacedChars(i);
+    if (n == 0) continue;
+    job.Result.ReplacedChars += n;
+    ++job.Result.FilesWithReplacedChars;
+    ReportLine(Format(Str::BatchReplacedChars(), {files.GetName(i), n}));
+  }
 }
 
 void TBatchPrint::ReportDone(const TJob& job) const {
@@ -203,6 +214,19 @@ TBatchResult TBatchPrint::RunToPdf(const TStartupArgs& args, const QString& pdfF
   output.Commit();
   ReportDone(job);
   return job.Result;
+}
+
+QString ReplacedCharsSummary(const TFileMan& files) {
+  std::int64_t total = 0;
+  QStringList names;
+  for (int i = 0; i < files.Count(); ++i) {
+    const std::int64_t n = files.ReplacedChars(i);
+    if (n == 0) continue;
+    total += n;
+    names.append(EscapeControls(ExtractFileName(files.GetName(i))));
+  }
+  if (total == 0) return {};
+  return Format(Str::StatusReplacedChars(), {total, names.join(Str::StatusReplacedCharsSeparator())});
 }
 
 QString EscapeControls(const QString& text) {

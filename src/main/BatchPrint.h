@@ -9,9 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
+class TFileMan;
 class TPrinter;
 
 struct TBatchRequest {
@@ -33,6 +35,10 @@ struct TBatchResult {
   // Files and directories that could not be read; each was reported and left out.
   int UnreadableFiles = 0;
   int UnreadableDirs = 0;
+  // Characters of UTF-8 and UTF-16 files that Shift_JIS lacks, printed as marks,
+  // and the files that held them; each file was reported.
+  std::int64_t ReplacedChars = 0;
+  int FilesWithReplacedChars = 0;
   bool Complete() const { return UnreadableFiles == 0 && UnreadableDirs == 0; }
 };
 
@@ -63,6 +69,10 @@ private:
   void ReportLine(const QString& line, bool progress = false) const;
   void ReportDone(const TJob& job) const;
 };
+
+// One line for the status bar on the characters of the files scanned so far that
+// print as marks, naming the files; empty when there are none.
+QString ReplacedCharsSummary(const TFileMan& files);
 
 // The text with every control character shown as an escape (\x1b, \r, \t, \u202e
 // for the direction overrides), so that a file name cannot move the cursor, clear

@@ -2,6 +2,7 @@
 
 #include "ui_FrmMain.h"
 
+#include "main/BatchPrint.h"
 #include "main/DirTreeModel.h"
 #include "main/DlgAbout.h"
 #include "main/DlgFileProperty.h"
@@ -1138,6 +1139,10 @@ void TForm_Main::ActPrintPreviewExecute() {
   // Listing the rows' files and laying out the first pages can take a while.
   TWaitCursor wait;
   ShowPreview(FFileList->BuildDocument(true, selectedOnly));
+  // Characters of UTF-8 and UTF-16 files that Shift_JIS lacks show as marks; say so.
+  if (TForm_Preview* preview = Form_Preview(); preview && preview->Document())
+    if (const QString replaced = ReplacedCharsSummary(preview->Document()->FileMan()); !replaced.isEmpty())
+      FPanels[0]->setText(replaced);
 }
 
 void TForm_Main::ActPrintSetupExecute() {

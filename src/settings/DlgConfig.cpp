@@ -55,6 +55,7 @@ void TForm_Config::FormCreate() {
   if (QAbstractButton* current = FConverters->button(GetCurrentConverter())) current->setChecked(true);
   connect(FConverters, &QButtonGroup::idClicked, this, [this] { UpdateCodeList(); });
   UpdateCodeList();
+  FUi->ChkDetectUnicode->setChecked(GetDetectUnicode());
 }
 
 int TForm_Config::SelectedConverter() const {
@@ -80,6 +81,7 @@ void TForm_Config::CmdOKClick() {
   SetCurrentConverter(index);
   if (FUi->LstCharCode->currentIndex() >= 0)
     SetConverterCode(index, FUi->LstCharCode->currentData().toInt());
+  SetDetectUnicode(FUi->ChkDetectUnicode->isChecked());
 }
 
 void TForm_Config::ConfigToDialog(const TPrintConfig& config) {

@@ -1,5 +1,6 @@
 #include "main/BatchOutput.h"
 #include "main/BatchPrint.h"
+#include "engine/FileMan.h"
 #include "platform/FileName.h"
 #include "FileSizeLimit.h"
 #include "TestUtil.h"
@@ -606,4 +607,91 @@ TEST_F(BatchPrintTest, TheProgramDoesNotReplaceAReadOnlyTarget) {
   EXPECT_TRUE(r.Err.endsWith("Tessaline: 印刷を開始できません: " + pdf + " (Permission denied)\n"))
       << r.Err.toStdString();
   EXPECT_EQ(ReadBytes(pdf), "%PDF-1.4 kept\n");
+}
+
+namespace {
+
+// UTF-8 whose 70,000th byte is not UTF-8: long Japanese lines, then the faulty line
+// and two after it.
+std::string Utf8WithFaultAt70000() {
+  const std::string line = "長い行が続く UTF-8 のファイルです。日本語の文章をたくさん並べて、七万バイト目まで埋めます。\n";
+  std::string bytes;
+  while (bytes.size() + line.size() < 69'900)
+    bytes += line;
+  bytes += "最後の正しい行\n";
+  std::string fault = "before the fault ";
+  fault += std::string(69'999 - bytes.size() - fault.size(), 'x');
+  bytes += fault + "\xFF after the fault\ntail line\n";
+  EXPECT_EQ(static_cast<unsigned char>(bytes[69'999]), 0xFF);
+  return bytes;
+}
+
+} // namespace
+
+// A mix of UTF-8, UTF-16, Shift_JIS and ASCII files prints right without any
+// setting, and every character that Shift_JIS lacks is reported with its file.
+TEST_F(BatchPrintTest, UnicodeFilesPrintAsTextAndTheirMarksAreReported) {
+  TFileTree tree;
+  for (const char* name : {"ascii.txt", "sjis-utf8-head.txt", "utf16be.txt", "utf16le.txt", "utf8-bom.txt",
+                           "utf8-outside.txt", "utf8.txt"})
+    tree.Bytes(name, ReadBytes(FixturePath(QStringLiteral("unicode/") + name)));
+  tree.Bytes("utf8-fault.txt", Utf8WithFaultAt70000());
+  // A name that is not UTF-8 on disk ("名前" in Shift_JIS) for a UTF-8 file.
+  tree.RawFile("\x96\xBC\x91\x4F.txt", "名前が UTF-8 でないファイル\n");
+
+  const QString pdf = FIni.filePath("unicode.pdf");
+  TScopedPrinter scoped(TQtPrinter::CreatePdfPrinter(pdf, 600));
+  TBatchPrint batch;
+  QStringList lines;
+  batch.Report = [&](const QString& line, bool progress) {
+    if (!progress) lines << line;
+  };
+  const TBatchResult result = batch.Run(TStartupArgs({tree.Path(), "*.txt"}), scoped.Get());
+  EXPECT_EQ(result.Files, 9);
+  EXPECT_EQ(result.ReplacedChars, 3);
+  EXPECT_EQ(result.FilesWithReplacedChars, 1);
+  EXPECT_TRUE(lines.contains(tree.Abs("utf8-outside.txt").prepend("ファイル ") +
+                             ": Shift_JIS にない3文字を「〓」または「?」で印刷しました"))
+      << lines.join('\n').toStdString();
+
+  const QString text = PdfText(pdf);
+  const struct {
+    const char* file;
+    QStringList parts;
+  } expected[] = {
+      {"utf8.txt", {"UTF-8 のテキスト: 日本語とひらがな、カタカナ。", "半角ｶﾀｶﾅ と ASCII"}},
+      {"utf8-bom.txt", {"BOM 付きの UTF-8: 漢字かな交じり文", "二行目"}},
+      {"utf16le.txt", {"UTF-16LE: 上服希の符号には改行のバイトがある", "二行目", "ページ送りの後"}},
+      {"utf16be.txt", {"UTF-16BE: 上服希の符号には改行のバイトがある", "二行目", "ページ送りの後"}},
+      {"utf8-outside.txt", {"Shift_JIS にない文字: caf? 〓 〓野家"}},
+      {"utf8-fault.txt", {"七万バイト目まで埋めます。", "最後の正しい行", "before the fault", "after the fault",
+                          "tail line"}},
+      {"ascii.txt", {"plain ASCII text, the same in every code"}},
+      {"sjis-utf8-head.txt", {"ﾃｽﾃｽ (Shift_JIS test file)", "シフトJISのテキストです"}},
+      {"名前", {"名前が UTF-8 でないファイル"}},
+  };
+  for (const auto& e : expected) {
+    const qsizetype at = text.indexOf(QString::fromUtf8(e.file));
+    EXPECT_GE(at, 0) << e.file;
+    ExpectInOrder(text.mid(at), e.parts);
+  }
+  EXPECT_FALSE(text.contains(QStringLiteral("ý"))); // the Shift_JIS file is not read as UTF-8
+  EXPECT_FALSE(text.contains(QStringLiteral("\uFEFF")));
+}
+
+// The status bar's line names the files whose characters print as marks, and only
+// those that have been read.
+TEST(ReplacedChars, SummaryNamesTheFilesAndCountsTheMarks) {
+  TFileTree tree;
+  tree.Bytes("a.txt", "é and 😀\n");
+  tree.Bytes("b.txt", "日本語\n");
+  tree.Bytes("c\x1b.txt", "𠮷\n");
+  tree.Bytes("d.txt", "é\n");
+  TFileMan files;
+  for (const char* name : {"a.txt", "b.txt", "c\x1b.txt", "d.txt"})
+    files.AddFile(tree.Abs(QString::fromUtf8(name)));
+  EXPECT_EQ(ReplacedCharsSummary(files), "");
+  for (int i = 0; i < 3; ++i)
+    files.GetLineCount(i);
+  EXPECT_EQ(ReplacedCharsSummary(files), "Shift_JIS にない3文字を「〓」または「?」に置き換えました: a.txt、c\\x1b.txt");
 }

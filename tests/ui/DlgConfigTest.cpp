@@ -7,6 +7,7 @@
 #include "TestUtil.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -139,6 +140,29 @@ TEST_F(DlgConfigTest, OkSavesListsWithoutEmptyLinesAndTheConverter) {
   const QString ini = IniText();
   EXPECT_TRUE(ini.contains("MaxFiles=10000")) << ini.toStdString();
   EXPECT_TRUE(ini.contains("[JConvert]")) << ini.toStdString();
+}
+
+TEST_F(DlgConfigTest, UnicodeSwitchShowsAndSavesTheSetting) {
+  FConfig.LoadConfig();
+  {
+    TForm_Config dialog;
+    auto* check = TControls(dialog).Get<QCheckBox>("ChkDetectUnicode");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), "UTF-8/UTF-16 を自動判別する(&U)");
+    EXPECT_TRUE(check->isChecked());
+  }
+  EXPECT_TRUE(Run([](TForm_Config& d) {
+    TControls(d).Get<QCheckBox>("ChkDetectUnicode")->click();
+    TControls(d).CmdOK->click();
+  }));
+  EXPECT_FALSE(GetDetectUnicode());
+  EXPECT_TRUE(IniText().contains("DetectUnicode=0")) << IniText().toStdString();
+  // The next start reads it back, and the dialog shows it.
+  ResetConverters(QString());
+  FConfig.LoadConfig();
+  EXPECT_FALSE(GetDetectUnicode());
+  TForm_Config dialog;
+  EXPECT_FALSE(TControls(dialog).Get<QCheckBox>("ChkDetectUnicode")->isChecked());
 }
 
 TEST_F(DlgConfigTest, CancelChangesNothing) {

@@ -1,0 +1,162 @@
+// UTF-8 and UTF-16 text: byte order marks, the check that decides whether a file is
+// UTF-8, and the conversion into CP932 with its marks for what CP932 lacks.
+
+#include "conv/UnicodeText.h"
+
+#include "TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string WideMark = "\x81\xAC"; // 〓
+
+// UTF-16 bytes of a UTF-8 literal.
+std::string Utf16(const char* utf8, bool bigEndian) {
+  std::string out;
+  for (const QChar c : QString::fromUtf8(utf8)) {
+    const char16_t u = c.unicode();
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+TEST(UnicodeText, ByteOrderMarks) {
+  struct TCase {
+    std::string head;
+    TTextEncoding encoding;
+    int length;
+  } cases[] = {
+      {"\xEF\xBB\xBF", teUtf8, 3}, {"\xEF\xBB\xBFx", teUtf8, 3},
+      {"\xFF\xFE", teUtf16LE, 2},  {"\xFE\xFF", teUtf16BE, 2},
+      {"\xEF\xBB", teLegacy, 0}, // cut short
+      {"\xFF", teLegacy, 0},       {"", teLegacy, 0},
+      {"abc", teLegacy, 0},        {"\x82\xA0", teLegacy, 0}, // Shift_JIS
+  };
+  for (const TCase& c : cases) {
+    const TByteOrderMark bom = DetectByteOrderMark(c.head);
+    EXPECT_EQ(bom.Encoding, c.encoding) << c.head;
+    EXPECT_EQ(bom.Length, c.length) << c.head;
+  }
+}
+
+TEST(UnicodeText, WidthOfCharacters) {
+  for (const char32_t c : {U'あ', U'漢', U'！', U'😀', U'𠮷', U'\u3000', U'\u1100', U'\U0002A6D6'})
+    EXPECT_TRUE(IsWideChar(c)) << static_cast<unsigned>(c);
+  for (const char32_t c : {U'a', U'é', U'ｱ', U'\u00A0', U'\u2500', U'\u0000', U'\U0010FFFF', U'\u20AC'})
+    EXPECT_FALSE(IsWideChar(c)) << static_cast<unsigned>(c);
+}
+
+TEST(UnicodeText, Utf8LinesBecomeCp932WithVisibleMarks) {
+  struct TCase {
+    const char* utf8;
+    std::string cp932;
+    std::int64_t replaced;
+  } cases[] = {
+      {"abc\tdef", "abc\tdef", 0},
+      {"日本語のテキスト", Sjis("日本語のテキスト"), 0},
+      {"ｱｲｳ 半角", Sjis("ｱｲｳ 半角"), 0},
+      {"①Ⅹ㈱≒", Sjis("①Ⅹ㈱≒"), 0},            // the NEC and IBM extensions of CP932
+      {"café", "caf?", 1},                    // narrow: one column
+      {"a😀b", "a" + WideMark + "b", 1},       // wide: two columns, as the character
+      {"𠮷野家", WideMark + Sjis("野家"), 1}, // a character of plane 2
+      {"€ and 😀😀", "? and " + WideMark + WideMark, 3},
+      // The JIS forms of characters that CP932 keeps at the same places.
+      {"〜‖−—", Sjis("～∥－―"), 0},
+  };
+  for (const TCase& c : cases) {
+    std::int64_t replaced = 0;
+    EXPECT_EQ(Utf8ToCp932(c.utf8, &replaced), c.cp932) << c.utf8;
+    EXPECT_EQ(replaced, c.replaced) << c.utf8;
+  }
+  // A NUL inside a line is an ordinary character.
+  EXPECT_EQ(Utf8ToCp932(std::string("a\0é", 4)), std::string("a\0?", 3));
+}
+
+TEST(UnicodeText, BrokenUtf8ShowsEveryStrayByte) {
+  struct TCase {
+    std::string utf8;
+    std::string cp932;
+  } cases[] = {
+      {"a\xFF"
+       "b",
+       "a?b"},
+      {"\xE6\x97", "??"},           // cut short at the end of the line
+      {"\xC0\xAF", "??"},           // overlong
+      {"\xED\xA0\x80", "???"},      // a surrogate
+      {"\xF4\x90\x80\x80", "????"}, // above U+10FFFF
+      {"\x93\xFA\x96\x7B", "???{"}, // Shift_JIS bytes
+  };
+  for (const TCase& c : cases) {
+    std::int64_t replaced = 0;
+    const std::string out = Utf8ToCp932(c.utf8, &replaced);
+    EXPECT_EQ(out, c.cp932);
+    EXPECT_EQ(replaced, static_cast<std::int64_t>(std::count(out.begin(), out.end(), '?')));
+  }
+}
+
+TEST(UnicodeText, Utf16LinesBecomeCp932) {
+  for (const bool be : {false, true}) {
+    std::int64_t replaced = 0;
+    EXPECT_EQ(Utf16ToCp932(Utf16("日本語 abc", be), be, &replaced), Sjis("日本語 abc"));
+    EXPECT_EQ(Utf16ToCp932(Utf16("a😀é", be), be, &replaced), "a" + WideMark + "?");
+    EXPECT_EQ(replaced, 2);
+    // A surrogate without its partner and a lone last byte are marks too.
+    const std::string high = be ? std::string("\xD8\x3D", 2) : std::string("\x3D\xD8", 2);
+    replaced = 0;
+    EXPECT_EQ(Utf16ToCp932(high + Utf16("x", be) + "\x41", be, &replaced), "?x?");
+    EXPECT_EQ(replaced, 2);
+  }
+}
+
+TEST(UnicodeText, CheckerFindsFirstFaultAcrossReads) {
+  // "é日😀" and then a fault; fed one byte at a time, in two halves and at once.
+  const std::string text = "ab\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80xy\xE6\x97z";
+  for (const std::size_t step : {std::size_t{1}, std::size_t{7}, text.size()}) {
+    TUtf8Checker checker;
+    for (std::size_t i = 0; i < text.size(); i += step)
+      checker.Feed(text.data() + i, std::min(step, text.size() - i), static_cast<std::int64_t>(i) + 100);
+    checker.Finish();
+    EXPECT_EQ(checker.FirstNonAscii(), 102) << step;
+    EXPECT_EQ(checker.FirstInvalid(), 113) << step; // the cut sequence's first byte
+    EXPECT_EQ(checker.Missing(), 2) << step;        // é and 😀
+  }
+  TUtf8Checker ascii;
+  ascii.Feed("plain text\n", 11, 0);
+  ascii.Finish();
+  EXPECT_EQ(ascii.FirstNonAscii(), -1);
+  EXPECT_FALSE(ascii.Failed());
+
+  TUtf8Checker cut; // a sequence open at the end of the file
+  cut.Feed("a\xE6\x97", 3, 0);
+  EXPECT_FALSE(cut.Failed());
+  cut.Finish();
+  EXPECT_EQ(cut.FirstInvalid(), 1);
+}
+
+TEST(UnicodeText, DecisionRestsOnTheWindowAfterTheFirstNonAsciiByte) {
+  struct TCase {
+    std::string bytes;
+    bool utf8;
+  } cases[] = {
+      {"plain ASCII", false},
+      {"", false},
+      {"x\xE6\x97\xA5", true},
+      {"x\xE6\x97\xA5\xFF", false},                               // a fault inside the window
+      {"\x93\xFA\x96\x7B", false},                                // Shift_JIS
+      {"\xE6\x97\xA5" + std::string(16, 'a') + "\x93\xFA", true}, // fault after a window of 16
+      {"\xE6\x97\xA5" + std::string(12, 'a') + "\x93\xFA", false},
+      {std::string(40, 'a') + "\xE6\x97\xA5" + std::string(12, 'a') + "\x93\xFA", false},
+  };
+  for (const TCase& c : cases) {
+    TUtf8Checker checker;
+    checker.Feed(c.bytes.data(), c.bytes.size(), 0);
+    checker.Finish();
+    EXPECT_EQ(IsUtf8Decided(checker, 16), c.utf8) << c.bytes;
+  }
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// UTF-8 and UTF-16 files in the text file store: which files are read as such, the
+// lines they give in CP932, the marks they count, and files that stop being UTF-8.
+
+#include "engine/FileMan.h"
+
+#include "conv/FileConv.h"
+#include "TestUtil.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using TSections = std::vector<std::vector<std::string>>;
+
+const std::string Utf8Bom = "\xEF\xBB\xBF";
+const std::string WideMark = "\x81\xAC"; // 〓
+
+std::string Utf16(const char* utf8, bool bigEndian, bool bom = true) {
+  std::string out = bom ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+  for (const QChar c : QString::fromUtf8(utf8)) {
+    const char16_t u = c.unicode();
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+class UnicodeFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    DoneConverters();
+    SetConverterLibraryDir(QString());
+    ASSERT_TRUE(FDir.isValid());
+  }
+  void TearDown() override { DoneConverters(); }
+
+  // A store with the one file of these bytes.
+  TFileMan& Store(const std::string& bytes) {
+    const QString path = FDir.filePath(QStringLiteral("f%1.txt").arg(++FCount));
+    WriteBytes(path, bytes);
+    FStore = std::make_unique<TFileMan>();
+    FStore->AddFile(path);
+    return *FStore;
+  }
+
+  static TSections Sections(TFileMan& fm, int tabWidth = 0) {
+    TSections result;
+    int n = 1;
+    for (int s = 0; s < fm.GetSectionCount(0); ++s) {
+      result.emplace_back();
+      for (int i = 0; i < fm.GetSectionLineCount(0, s); ++i)
+        result.back().push_back(fm.GetLine(0, n++, tabWidth));
+    }
+    return result;
+  }
+
+  QTemporaryDir FDir;
+  std::unique_ptr<TFileMan> FStore;
+  int FCount = 0;
+};
+
+TEST_F(UnicodeFileTest, FilesAreReadInTheirEncoding) {
+  const std::string jp = Sjis("日本語");
+  struct TCase {
+    const char* what;
+    std::string bytes;
+    TTextEncoding encoding;
+    TSections sections;
+  } cases[] = {
+      {"UTF-8", "日本語\r\nabc\n", teUtf8, {{jp, "abc"}}},
+      {"UTF-8 with a mark", Utf8Bom + "abc\n日本語", teUtf8, {{"abc", jp}}},
+      {"a mark alone", Utf8Bom, teUtf8, {{}}},
+      {"a mark and line ends", Utf8Bom + "\n\r\n", teUtf8, {{}}},
+      {"UTF-8 with form feeds", "\f日本語\fx\r\n\r\n", teUtf8, {{""}, {jp}, {"x"}}},
+      {"UTF-16 LE", Utf16("日本語\r\nb\fc\n\n", false), teUtf16LE, {{jp, "b"}, {"c"}}},
+      {"UTF-16 BE", Utf16("日本語\r\nb\fc\n\n", true), teUtf16BE, {{jp, "b"}, {"c"}}},
+      {"UTF-16 LF CR", Utf16("a\n\rb", false), teUtf16LE, {{"a", "", "b"}}},
+      // Units whose bytes are 0x0A, 0x0D and 0x0C end no line.
+      {"UTF-16 LE, line-end bytes inside units", Utf16("上服希\n", false), teUtf16LE, {{Sjis("上服希")}}},
+      {"UTF-16 BE, line-end bytes inside units", Utf16("\u0A0C\u0D0A\n", true), teUtf16BE, {{"??"}}},
+      {"UTF-16, a mark alone", "\xFF\xFE", teUtf16LE, {{}}},
+      {"Shift_JIS", jp + "\r\nabc", teLegacy, {{jp, "abc"}}},
+      {"ASCII", "abc\ndef\n", teLegacy, {{"abc", "def"}}},
+      {"EUC-JP", "\xC6\xFC\xCB\xDC\xB8\xEC", teLegacy, {{"\xC6\xFC\xCB\xDC\xB8\xEC"}}},
+  };
+  for (const TCase& c : cases) {
+    TFileMan& fm = Store(c.bytes);
+    EXPECT_EQ(Sections(fm), c.sections) << c.what;
+    EXPECT_EQ(fm.GetInfo(0).Encoding, c.encoding) << c.what;
+  }
+}
+
+TEST_F(UnicodeFileTest, TabsAndLineNumbersWorkOnTheConvertedText) {
+  // A wide character counts two columns, as a Shift_JIS one does.
+  TFileMan& fm = Store("日\tx\nab\tc\n\t😀\ty");
+  EXPECT_EQ(fm.GetLine(0, 1, 4), Sjis("日") + "  x");
+  EXPECT_EQ(fm.GetLine(0, 2, 4), "ab  c");
+  EXPECT_EQ(fm.GetLine(0, 3, 4), "    " + WideMark + "  y");
+  EXPECT_EQ(fm.GetLine(0, 4, 4), "");
+  const TLineRec* rec = &fm.GetInfo(0).Sections[0][1];
+  EXPECT_EQ(rec->Offset, 6);
+  EXPECT_EQ(rec->Length, 4);
+}
+
+TEST_F(UnicodeFileTest, CharactersWithoutCp932FormAreCounted) {
+  struct TCase {
+    std::string bytes;
+    std::int64_t replaced;
+  } cases[] = {
+      {"é 😀 𠮷\n", 3},
+      {"日本語\n", 0},
+      {Utf8Bom + "abc", 0},
+      {Utf16("é😀𠮷\n日", false), 3},
+      {Utf16("x", true) + std::string("\xD8\x3D\x00\n", 4), 1}, // a surrogate without its partner
+      {Utf16("x", false) + "\x41", 1},                          // a lone last byte
+      {"caf\xC3\xA9", 1},
+      {"caf\xE9", 0}, // Latin-1: not UTF-8, nothing is counted
+  };
+  for (const TCase& c : cases) {
+    TFileMan& fm = Store(c.bytes);
+    EXPECT_EQ(fm.ReplacedChars(0), 0) << "counted before the scan: " << c.bytes;
+    fm.GetLineCount(0);
+    EXPECT_EQ(fm.ReplacedChars(0), c.replaced) << c.bytes;
+  }
+}
+
+TEST_F(UnicodeFileTest, CrLfAcrossReadsInUtf16) {
+  // The CR is the last unit of the first read, its LF the first of the second.
+  const std::string a(2047, 'a');
+  TFileMan& fm = Store(Utf16((a + "\r\nb").c_str(), false));
+  EXPECT_EQ(Sections(fm), (TSections{{a, "b"}}));
+}
+
+TEST_F(UnicodeFileTest, FileThatStopsBeingUtf8FallsBackFromThatLine) {
+  // Lines of "日本語é" (12 bytes with the LF), then a byte that is not UTF-8 far
+  // beyond the first 64 KB, in a line that also holds a mark before it.
+  const std::string line = "日本語é\n";
+  std::string bytes;
+  while (bytes.size() < 69'990)
+    bytes += line;
+  const std::size_t faultyLineStart = bytes.size();
+  bytes += "é\xFF"
+           "abc\n" +
+           line + Sjis("日本") + "\n";
+  TFileMan& fm = Store(bytes);
+
+  const int utf8Lines = static_cast<int>(faultyLineStart / line.size());
+  ASSERT_EQ(fm.GetLineCount(0), utf8Lines + 3);
+  const TFileInfo& info = fm.GetInfo(0);
+  EXPECT_EQ(info.Encoding, teUtf8);
+  EXPECT_EQ(info.UnicodeLines, utf8Lines);
+  EXPECT_EQ(fm.ReplacedChars(0), utf8Lines); // one é a line, until the faulty one
+  EXPECT_EQ(fm.GetLine(0, 1, 0), Sjis("日本語") + "?");
+  EXPECT_EQ(fm.GetLine(0, utf8Lines, 0), Sjis("日本語") + "?");
+  // From the faulty line on, the bytes go the way they always went: no line is lost.
+  EXPECT_EQ(fm.GetLine(0, utf8Lines + 1, 0), "\xC3\xA9\xFF"
+                                             "abc");
+  EXPECT_EQ(fm.GetLine(0, utf8Lines + 2, 0), line.substr(0, line.size() - 1));
+  EXPECT_EQ(fm.GetLine(0, utf8Lines + 3, 0), Sjis("日本"));
+}
+
+TEST_F(UnicodeFileTest, FaultInsideTheFirstBytesKeepsTheWholeFileLegacy) {
+  // Shift_JIS whose first bytes happen to be valid UTF-8: "ﾃｽ" is 0xC3 0xBD, "ý" in
+  // UTF-8.
+  const std::string bytes = Sjis("ﾃｽﾄ ファイル") + "\r\n" + Sjis("日本語のテキスト") + "\r\n";
+  TFileMan& fm = Store(bytes);
+  EXPECT_EQ(fm.GetInfo(0).Encoding, teLegacy);
+  EXPECT_EQ(fm.GetLine(0, 1, 0), Sjis("ﾃｽﾄ ファイル"));
+  EXPECT_EQ(fm.GetLine(0, 2, 0), Sjis("日本語のテキスト"));
+  EXPECT_EQ(fm.ReplacedChars(0), 0);
+}
+
+TEST_F(UnicodeFileTest, SwitchedOffEveryFileIsReadAsBefore) {
+  SetDetectUnicode(false);
+  for (const std::string& bytes : {std::string("日本語\n"), Utf8Bom + "abc", Utf16("ab\n", false)}) {
+    TFileMan& fm = Store(bytes);
+    EXPECT_EQ(fm.GetInfo(0).Encoding, teLegacy);
+    EXPECT_EQ(fm.GetLine(0, 1, 0), bytes.substr(0, bytes.find('\n')));
+    EXPECT_EQ(fm.ReplacedChars(0), 0);
+  }
+}
+
+TEST_F(UnicodeFileTest, ConverterSeesOnlyTheLinesAfterAFault) {
+  ASSERT_TRUE(IsConverterAvailable(1));
+  SetCurrentConverter(1);
+  // UTF-8 lines, then (beyond the first 64 KB) an EUC-JP line: the kit's detection
+  // starts with it and converts it.
+  std::string bytes;
+  while (bytes.size() < 70'000)
+    bytes += "日本語\n";
+  const int utf8Lines = static_cast<int>(bytes.size() / 10);
+  bytes += "\xC6\xFC\xCB\xDC\xB8\xEC\n"; // 日本語 in EUC-JP
+  TFileMan& fm = Store(bytes);
+  EXPECT_EQ(fm.GetLine(0, 1, 0), Sjis("日本語"));
+  EXPECT_EQ(fm.GetInfo(0).InputCode, jcAuto); // UTF-8 lines leave the kit's code alone
+  EXPECT_EQ(fm.GetLine(0, utf8Lines + 1, 0), Sjis("日本語"));
+  EXPECT_EQ(fm.GetInfo(0).InputCode, jcEuc);
+}
+
+} // namespace
