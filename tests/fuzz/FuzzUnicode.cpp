@@ -1,0 +1,44 @@
+// The UTF-8 and UTF-16 readers on any bytes: the check fed in pieces must agree
+// with the check fed at once, the conversions must never fail, and every
+// conversion must give CP932 that decodes without a stray lead byte.
+#include "conv/UnicodeText.h"
+#include "platform/Codepage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+TUtf8Checker Check(std::string_view bytes, std::size_t piece) {
+  TUtf8Checker checker;
+  for (std::size_t at = 0; at < bytes.size(); at += piece)
+    checker.Feed(bytes.data() + at, std::min(piece, bytes.size() - at), static_cast<std::int64_t>(at));
+  checker.Finish();
+  return checker;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const TUtf8Checker whole = Check(bytes, bytes.size() + 1);
+  const TUtf8Checker pieces = Check(bytes, 3);
+  if (whole.FirstInvalid() != pieces.FirstInvalid() || whole.FirstNonAscii() != pieces.FirstNonAscii() ||
+      whole.Missing() != pieces.Missing())
+    std::abort();
+  IsUtf8Decided(whole);
+
+  for (int form = 0; form < 3; ++form) {
+    std::int64_t replaced = 0;
+    const std::string out = form == 0 ? Utf8ToCp932(bytes, &replaced) : Utf16ToCp932(bytes, form == 2, &replaced);
+    if (replaced < 0 || replaced > static_cast<std::int64_t>(size)) std::abort();
+    // Whole characters only: a lead byte is always followed by its trail byte.
+    for (std::size_t i = 0; i < out.size(); ++i)
+      if (IsDBCSLeadByte(static_cast<unsigned char>(out[i])) && ++i >= out.size()) std::abort();
+  }
+  return 0;
+}
