@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fontconfig adwaita-icon-theme
   poppler-utils xvfb xauth
+  libharfbuzz-dev libfontconfig-dev libdeflate-dev qpdf
 )
 
 missing=()
