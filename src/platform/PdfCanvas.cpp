@@ -14,10 +14,9 @@ using PdfSyntax::Num;
 
 namespace {
 
-// The slant of a face drawn italic without an italic of its own, and the stroke
-// that makes one bold: what the font engine of Qt does to such a face.
-constexpr double ObliqueShear = 0x0366A / 65536.0;
-constexpr double BoldStrokeDivisor = 24.0;
+// The slant of a face drawn italic without an italic of its own, as Qt writes it
+// into a PDF.
+constexpr double ObliqueShear = 0.3;
 // Below this a glyph is where the layout put it (a hundredth of a device pixel).
 constexpr double PositionTolerance = 0.01;
 
@@ -44,7 +43,6 @@ void TPdfCanvas::BeginPage() {
   FInText = false;
   FTextFont = -1;
   FTextSize = -1;
-  FRenderMode = 0;
   FFill.clear();
   FStroke.clear();
   FLineWidth = -1;
@@ -175,27 +173,41 @@ void TPdfCanvas::TextOut(int x, int y, std::string_view text) {
   if (text.empty()) return;
   if (!FSet) FontChanged();
   TPdfFontSet& set = *FSet;
-  const int size = set.PixelHeight();
   const double baseline = y + set.Ascent();
+  const double thickness = set.LineThickness();
   if (!FInText) {
     FOut.append("BT\n");
     FInText = true;
   }
   FillColor(Font().Color);
-  const int mode = set.SyntheticBold() ? 2 : 0;
-  if (mode == 2) {
-    StrokeColor(Font().Color);
-    LineWidth(size / BoldStrokeDivisor);
+  const double width = TextRun(x, baseline, text);
+  // A face without a bold of its own is drawn twice, the second time half a line
+  // thickness to the left, as Qt does it.
+  if (set.SyntheticBold()) TextRun(x - thickness / 2, baseline, text);
+
+  // Rules under and through the text, where Qt's painter puts them.
+  const TFont& f = Font();
+  if (f.Style & (fsUnderline | fsStrikeOut)) {
+    const double left = std::floor(static_cast<double>(x));
+    const double right = std::floor(x + width);
+    if (f.Style & fsUnderline) {
+      const double offset = set.UnderlineOffset();
+      double at = std::ceil(offset) + 0.5;
+      if (offset <= set.Descent()) at = std::min(at, set.Descent() - 0.5);
+      Band(left, right, baseline + at, thickness);
+    }
+    if (f.Style & fsStrikeOut) Band(left, right, baseline - set.Ascent() / 3, thickness);
   }
-  if (mode != FRenderMode) {
-    Int(FOut, mode);
-    FOut.append(" Tr\n");
-    FRenderMode = mode;
-  }
+}
+
+double TPdfCanvas::TextRun(double x, double baseline, std::string_view text) {
+  TPdfFontSet& set = *FSet;
+  const int size = set.PixelHeight();
   FOut.append("1 0 ");
+  // The slant of a face drawn italic without an italic of its own.
   Num(FOut, set.SyntheticItalic() ? ObliqueShear : 0.0);
   FOut.append(" -1 ");
-  Int(FOut, x);
+  Num(FOut, x);
   FOut.push_back(' ');
   Num(FOut, baseline);
   FOut.append(" Tm\n");
@@ -276,34 +288,22 @@ void TPdfCanvas::TextOut(int x, int y, std::string_view text) {
         FRun.push_back(c);
       }
     }
-    fileX += font.Width(g.Glyph) * size / 1000.0;
+    fileX += g.FileAdvance;
     layoutX += g.Advance;
   }
   flush();
-
-  const TFont& f = Font();
-  if (f.Style & (fsUnderline | fsStrikeOut)) {
-    const TPdfFace& face = set.Face(0);
-    if (f.Style & fsUnderline)
-      Decoration(x, baseline, layoutX, face.UnderlinePosition(), face.UnderlineThickness());
-    if (f.Style & fsStrikeOut)
-      Decoration(x, baseline, layoutX, face.StrikeoutPosition(), face.StrikeoutThickness());
-  }
+  return layoutX;
 }
 
-void TPdfCanvas::Decoration(int x, double baseline, double width, int position, int thickness) {
-  const TPdfFace& face = FSet->Face(0);
-  const double scale = static_cast<double>(FSet->PixelHeight()) / face.UnitsPerEm();
-  const double h = std::max(1.0, thickness * scale);
-  const double top = baseline - position * scale - h / 2;
+void TPdfCanvas::Band(double left, double right, double centre, double height) {
   EndText();
   FillColor(Font().Color);
-  Int(FOut, x);
+  Num(FOut, left);
   FOut.push_back(' ');
-  Num(FOut, top);
+  Num(FOut, centre - height / 2);
   FOut.push_back(' ');
-  Num(FOut, width);
+  Num(FOut, right - left);
   FOut.push_back(' ');
-  Num(FOut, h);
+  Num(FOut, height);
   FOut.append(" re f\n");
 }

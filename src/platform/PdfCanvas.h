@@ -41,7 +41,11 @@ private:
   void LineWidth(double w);
   void Dash(bool dotted, double w);
   TPdfEmbeddedFont& Embedded(int face);
-  void Decoration(int x, double baseline, double width, int position, int thickness);
+  // Draws the glyphs of text from x on the baseline; returns the width the layout
+  // gives them.
+  double TextRun(double x, double baseline, std::string_view text);
+  // A filled band from left to right, height high around centre.
+  void Band(double left, double right, double centre, double height);
 
   TPdfDeviceContext& FDc;
   TPdfFontTable& FFonts;
@@ -53,7 +57,6 @@ private:
   bool FInText = false;
   int FTextFont = -1;
   int FTextSize = -1;
-  int FRenderMode = 0;
   std::string FFill;
   std::string FStroke;
   double FLineWidth = -1;

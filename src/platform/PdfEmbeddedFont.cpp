@@ -32,9 +32,7 @@ TPdfEmbeddedFont::TPdfEmbeddedFont(const TPdfFace& face, int resourceNumber, int
       FGlyphOf(CidCount, 0) {}
 
 double TPdfEmbeddedFont::Width(std::uint32_t glyph) const {
-  // Rounded as the number is written, so that the writer's own position tracking
-  // sees the advance a reader will use.
-  return std::llround(PerMille(FFace.Advance(glyph), FFace.UnitsPerEm()) * 1000.0) / 1000.0;
+  return FFace.PdfWidth(glyph);
 }
 
 QByteArray TPdfEmbeddedFont::SubsetTag() const {

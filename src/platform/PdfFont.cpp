@@ -131,6 +131,11 @@ std::int64_t TPdfFace::Scale26_6(int units, int upem, int pixelHeight) {
   return FtMulFix(units, FtDivFix(static_cast<std::int64_t>(pixelHeight) << 6, upem));
 }
 
+double TPdfFace::PdfWidth(std::uint32_t glyph) const {
+  // Three decimals, as numbers are written.
+  return static_cast<double>(std::llround(Advance(glyph) * 1000000.0 / FUpem)) / 1000.0;
+}
+
 std::int64_t TPdfFace::Advance26_6(std::uint32_t glyph, int pixelHeight) const {
   const std::int64_t scale = FtDivFix(static_cast<std::int64_t>(pixelHeight) << 6, FUpem);
   const std::int64_t linear = (static_cast<std::int64_t>(Advance(glyph)) * scale + 32) / 64; // 16.16
@@ -228,7 +233,8 @@ QByteArray TPdfFace::Subset(const std::vector<std::uint32_t>& glyphs,
         HB_TAG('k', 'e', 'r', 'n'), HB_TAG('D', 'S', 'I', 'G'), HB_TAG('g', 'a', 's', 'p'),
         HB_TAG('h', 'd', 'm', 'x'), HB_TAG('L', 'T', 'S', 'H'), HB_TAG('V', 'D', 'M', 'X')})
     hb_set_add(drop, tag);
-  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING);
+  // The empty box of a character no face has (a control character) is drawn too.
+  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
   QByteArray data;
   if (hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(FFace, input)) {
     const hb_map_t* map = hb_subset_plan_old_to_new_glyph_mapping(plan);
@@ -338,6 +344,13 @@ TPdfFontSet::TPdfFontSet(const TFont& font, int pixelHeight, TPdfFaceCache& face
   FAscent = static_cast<double>(ascent) / 64.0;
   FDescent = static_cast<double>(descent) / 64.0;
   FLeading = static_cast<double>(leading) / 64.0;
+  const TPdfFace& face = *FFaces.front();
+  FLineThickness = std::max(1.0, static_cast<double>(TPdfFace::Scale26_6(face.UnderlineThickness(),
+                                                                         face.UnitsPerEm(), FPixelHeight)) /
+                                     64.0);
+  FUnderlineOffset =
+      static_cast<double>(TPdfFace::Scale26_6(-face.UnderlinePosition(), face.UnitsPerEm(), FPixelHeight)) /
+      64.0;
   FGlyphs.resize(65536);
   FKnown.assign(65536, false);
 }
@@ -386,6 +399,7 @@ const TPdfGlyph& TPdfFontSet::Resolve(unsigned code, const unsigned char* p, int
   g.Face = static_cast<std::uint8_t>(faceIndex);
   g.Glyph = glyph;
   g.Advance = static_cast<float>(static_cast<double>(face.Advance26_6(glyph, FPixelHeight)) / 64.0);
+  g.FileAdvance = face.PdfWidth(glyph) * FPixelHeight / 1000.0;
   FGlyphs[code] = g;
   FKnown[code] = true;
   return FGlyphs[code];

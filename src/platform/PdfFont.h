@@ -34,6 +34,8 @@ public:
   const QByteArray& PostScriptName() const { return FPsName; }
   int UnitsPerEm() const { return FUpem; }
 
+  // The advance of a glyph in thousandths of the em, as the file writes it.
+  double PdfWidth(std::uint32_t glyph) const;
   // The glyph of a character, 0 when the face has none.
   std::uint32_t Glyph(char32_t c) const;
   // The advance of a glyph in font units.
@@ -89,6 +91,7 @@ private:
 // One character as a font set draws it.
 struct TPdfGlyph {
   float Advance = 0;       // pixels, as the layout adds them up
+  double FileAdvance = 0;  // pixels, as a reader adds up the width the file gives
   std::uint32_t Glyph = 0; // in the face
   char16_t Cid = 0;        // the character's code point: the PDF's character id
   std::uint8_t Face = 0;   // index into the set's faces
@@ -125,6 +128,10 @@ public:
   double Ascent() const { return FAscent; }
   double Descent() const { return FDescent; }
   double Leading() const { return FLeading; }
+  // The thickness of underline and strike-out rules, and the underline's distance
+  // below the baseline, in pixels.
+  double LineThickness() const { return FLineThickness; }
+  double UnderlineOffset() const { return FUnderlineOffset; }
   // Drawn by the writer, since the faces have no such style of their own.
   bool SyntheticBold() const { return FSyntheticBold; }
   bool SyntheticItalic() const { return FSyntheticItalic; }
@@ -148,6 +155,8 @@ private:
   double FAscent = 0;
   double FDescent = 0;
   double FLeading = 0;
+  double FLineThickness = 1;
+  double FUnderlineOffset = 0;
   bool FSyntheticBold = false;
   bool FSyntheticItalic = false;
   // By CP932 code: single bytes at their value, pairs at lead << 8 | trail.

@@ -63,6 +63,11 @@ TEST_F(PdfHostileTest, HostileInputPrintsAsThroughQPrinter) {
     EXPECT_EQ(ours.Pages, qt.Pages);
     EXPECT_TRUE(RunTool("pdfinfo", {a})
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(ours.Pages))));
+    // Control characters and undecodable bytes show the same boxes.
+    const QImage x = Raster(a, 1, 100);
+    const QImage y = Raster(b, 1, 100);
+    EXPECT_EQ(InkMissing(x, y), 0);
+    EXPECT_EQ(InkMissing(y, x), 0);
   }
 }
 

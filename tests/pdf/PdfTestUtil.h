@@ -85,6 +85,9 @@ inline TPrintedDoc Print(const QString& pdf, const QStringList& files, const TPr
   r.Printer = std::make_unique<TScopedPrinter>(make(pdf));
   PrintPages(*r.Doc, r.Printer->Get(), QStringLiteral("Tessaline - %1").arg(files.size()));
   r.Pages = r.Doc->PageCount();
+  // TESS_PDF_KEEP names a folder that keeps every PDF written, for a look at them.
+  const QString keep = qEnvironmentVariable("TESS_PDF_KEEP");
+  if (!keep.isEmpty()) QFile::copy(pdf, keep + u'/' + QFileInfo(pdf).fileName());
   return r;
 }
 
@@ -97,4 +100,24 @@ inline QImage Raster(const QString& pdf, int page, int dpi) {
            QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
            QString::number(page), pdf, prefix});
   return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Ink of one picture that the other has nowhere within a pixel.
+inline int InkMissing(const QImage& from, const QImage& in) {
+  int count = 0;
+  for (int py = 0; py < from.height(); ++py) {
+    const uchar* row = from.constScanLine(py);
+    for (int px = 0; px < from.width(); ++px) {
+      if (row[px] >= 96) continue;
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx) {
+          const int qx = px + dx, qy = py + dy;
+          if (qx >= 0 && qy >= 0 && qx < in.width() && qy < in.height() && in.constScanLine(qy)[qx] < 160)
+            found = true;
+        }
+      count += !found;
+    }
+  }
+  return count;
 }

@@ -10,7 +10,10 @@
 #include "platform/PdfDeviceContext.h"
 #include "platform/PdfEmbeddedFont.h"
 #include "platform/PdfWriter.h"
+#include "platform/QtCanvas.h"
 
+#include <QPainter>
+#include <QPicture>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -91,11 +94,23 @@ TEST_F(PdfWriterTest, MeasuresEveryCharacterAsQtDoes) {
                         PHYSICALHEIGHT, PHYSICALOFFSETX, PHYSICALOFFSETY})
     EXPECT_EQ(ours->Handle().GetDeviceCaps(cap), qt->Handle().GetDeviceCaps(cap)) << "cap " << cap;
   const auto chars = Cp932Characters();
-  for (const int size : {10, 7, 12}) {
-    for (const char* face : {"ＭＳ ゴシック", "ＭＳ Ｐゴシック"}) {
+  const struct {
+    const char* Face;
+    int Size;
+    std::uint8_t Style;
+    bool SingleBytesOnly;
+  } fonts[] = {{"ＭＳ ゴシック", 10, 0, false},
+               {"ＭＳ ゴシック", 7, 0, false},
+               {"ＭＳ ゴシック", 12, fsBold | fsItalic, false},
+               {"ＭＳ Ｐゴシック", 10, 0, false},
+               {"ＭＳ Ｐゴシック", 9, fsBold, false},
+               {"Courier New", 10, fsUnderline, true}};
+  for (const auto& [face, size, style, singleBytesOnly] : fonts) {
+    {
       TFont font = DefaultPrintFont();
       font.Name = QString::fromUtf8(face);
       font.Size = size;
+      font.Style = style;
       ours->Handle().SelectFont(font);
       qt->Handle().SelectFont(font);
       const TTextMetric a = ours->Handle().GetTextMetrics();
@@ -106,6 +121,9 @@ TEST_F(PdfWriterTest, MeasuresEveryCharacterAsQtDoes) {
       int differ = 0;
       std::string all;
       for (const auto& [bytes, u] : chars) {
+        // The monospaced face's fallbacks include faces of outlines the writer does
+        // not embed (CFF), which Qt may pick: only what the face has itself.
+        if (singleBytesOnly && bytes.size() > 1) continue;
         all += bytes;
         const QSize x = ours->Handle().GetTextExtent(bytes.data(), static_cast<int>(bytes.size()));
         const QSize y = qt->Handle().GetTextExtent(bytes.data(), static_cast<int>(bytes.size()));
@@ -280,6 +298,35 @@ TEST_F(PdfWriterTest, OutlineNamesEveryFileAtItsFirstPage) {
   EXPECT_EQ(PdfOutline(full)[2].first, files[2]);
 }
 
+// Fonts the faces have no style for (bold, italic), decorations, another face and
+// colours: drawn where QPrinter draws them.
+TEST_F(PdfWriterTest, StyledFontsLandWhereQPrinterPutsThem) {
+  TPrintOptions options;
+  SetFullOptions(options);
+  TFont header = DefaultPrintFont();
+  header.Style = fsBold | fsUnderline;
+  header.Size = 14;
+  options.SetFont(HeaderFont, &header);
+  TFont number = DefaultPrintFont();
+  number.Style = fsItalic | fsStrikeOut;
+  number.Color = Qt::darkBlue;
+  options.SetFont(LineNumberFont, &number);
+  TFont footer = DefaultPrintFont();
+  footer.Name = "Courier New";
+  options.SetFont(FooterFont, &footer);
+  const QString file = Write("styled.txt", Sjis("太字の見出しと斜体の行番号\n") + "second line\n");
+  const QString a = Path("styled-ours.pdf");
+  const QString b = Path("styled-qt.pdf");
+  const TPrintedDoc ours = Print(a, {file}, options, NewWriter);
+  const TPrintedDoc qt = Print(b, {file}, options, QtWriter);
+  EXPECT_TRUE(QpdfCheck(a));
+  ASSERT_EQ(ours.Pages, qt.Pages);
+  const QImage x = Raster(a, 1, 100);
+  const QImage y = Raster(b, 1, 100);
+  EXPECT_EQ(InkMissing(x, y), 0);
+  EXPECT_EQ(InkMissing(y, x), 0);
+}
+
 // A line of rows on several pages, line numbers, headers and Japanese text: the
 // same rows and page breaks through both printers, and pages whose ink lies within
 // a pixel of each other.
@@ -319,28 +366,38 @@ TEST_F(PdfWriterTest, SameRowsAndInkAsQPrinter) {
     const QImage x = Raster(a, page, 100);
     const QImage y = Raster(b, page, 100);
     ASSERT_EQ(x.size(), y.size());
-    // Ink is a dark pixel; each must have ink in the other picture at most a pixel away.
-    const auto missing = [](const QImage& from, const QImage& in) {
-      int count = 0;
-      for (int py = 0; py < from.height(); ++py) {
-        const uchar* row = from.constScanLine(py);
-        for (int px = 0; px < from.width(); ++px) {
-          if (row[px] >= 96) continue;
-          bool found = false;
-          for (int dy = -1; dy <= 1 && !found; ++dy)
-            for (int dx = -1; dx <= 1 && !found; ++dx) {
-              const int qx = px + dx, qy = py + dy;
-              if (qx >= 0 && qy >= 0 && qx < in.width() && qy < in.height() && in.constScanLine(qy)[qx] < 160)
-                found = true;
-            }
-          count += !found;
-        }
-      }
-      return count;
-    };
-    EXPECT_EQ(missing(x, y), 0) << "page " << page << ": ink of ours not in Qt's";
-    EXPECT_EQ(missing(y, x), 0) << "page " << page << ": ink of Qt's not in ours";
+    EXPECT_EQ(InkMissing(x, y), 0) << "page " << page << ": ink of ours not in Qt's";
+    EXPECT_EQ(InkMissing(y, x), 0) << "page " << page << ": ink of Qt's not in ours";
   }
+}
+
+// The preview records a page through Qt, measuring on the PDF printer: replayed at
+// the scale of a rasterised page of the file, its ink is the file's.
+TEST_F(PdfWriterTest, ThePreviewsRecordingMatchesTheFile) {
+  TPrintOptions options;
+  SetFullOptions(options);
+  const QString file = Write("preview.txt", Sjis("プレビューと同じ行です。\n\tタブ\n") + "ascii (row) 3\n");
+  const QString pdf = Path("preview.pdf");
+  const TPrintedDoc printed = Print(pdf, {file, FixturePath("japanese-sjis.txt")}, options, NewWriter);
+  TPrintDocument& doc = *printed.Doc;
+  doc.Previewing = true;
+  QPicture picture;
+  {
+    QPainter painter(&picture);
+    TQtCanvas canvas(painter);
+    doc.DrawPage(1, canvas);
+  }
+  const QImage page = Raster(pdf, 1, 100);
+  QImage shown(page.size(), QImage::Format_Grayscale8);
+  shown.fill(Qt::white);
+  {
+    QPainter painter(&shown);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(100.0 / 1200, 100.0 / 1200);
+    painter.drawPicture(0, 0, picture);
+  }
+  EXPECT_EQ(InkMissing(shown, page), 0);
+  EXPECT_EQ(InkMissing(page, shown), 0);
 }
 
 } // namespace
