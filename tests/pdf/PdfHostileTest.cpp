@@ -40,7 +40,7 @@ protected:
 TEST_F(PdfHostileTest, HostileInputPrintsAsThroughQPrinter) {
   std::string binary;
   for (int i = 0; i < 4096; ++i)
-    binary.push_back(static_cast<char>((i * 37) & 0xFF));
+    binary.push_back(static_cast<char>((i * 37 + 1) & 0xFF));
   std::string huge;
   while (huge.size() < 2 * 1024 * 1024)
     huge += Sjis("二メガバイトの一行 ") + "with ASCII words (and) \\ back\rslashes ";
@@ -64,10 +64,12 @@ TEST_F(PdfHostileTest, HostileInputPrintsAsThroughQPrinter) {
     EXPECT_TRUE(RunTool("pdfinfo", {a})
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(ours.Pages))));
     // Control characters and undecodable bytes show the same boxes.
-    const QImage x = Raster(a, 1, 100);
-    const QImage y = Raster(b, 1, 100);
-    EXPECT_EQ(InkMissing(x, y), 0);
-    EXPECT_EQ(InkMissing(y, x), 0);
+    for (int page = 1; page <= std::min(ours.Pages, 3); ++page) {
+      const QImage x = Raster(a, page, 100);
+      const QImage y = Raster(b, page, 100);
+      EXPECT_EQ(InkMissing(x, y), 0) << "page " << page;
+      EXPECT_EQ(InkMissing(y, x), 0) << "page " << page;
+    }
   }
 }
 
