@@ -2,14 +2,20 @@
 // canvas and written to a file, fonts subset at the end. Reports pages per second
 // and the bytes per page. The deflate level is an argument, to choose the best one.
 #include "BenchMain.h"
+#include "engine/PrintDocument.h"
+#include "engine/PrintJob.h"
 #include "platform/Canvas.h"
 #include "platform/Codepage.h"
 #include "platform/PdfFilePrinter.h"
 #include "platform/PdfWriter.h"
+#include "platform/QtPrinter.h"
+
+#include <QFile>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,6 +84,49 @@ void BM_DeflateLevel(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(content.size()) * state.iterations());
 }
 BENCHMARK(BM_DeflateLevel)->DenseRange(1, 9, 2)->Arg(12);
+
+// The reference corpus, the C headers of libc6-dev, printed with page numbers,
+// file names and dates: through QPrinter (0) and through the writer (1), with the
+// file's size.
+void BM_LibcCorpus(benchmark::State& state) {
+  QFile list("/var/lib/dpkg/info/libc6-dev:amd64.list");
+  QStringList files;
+  if (list.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : list.readAll().split('\n'))
+      if (line.endsWith(".h") && QFileInfo(QString::fromUtf8(line)).isFile())
+        files << QString::fromUtf8(line);
+  std::sort(files.begin(), files.end());
+  if (files.isEmpty()) {
+    state.SkipWithError("libc6-dev is not installed");
+    return;
+  }
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("corpus.pdf");
+  int pages = 0;
+  for (auto _ : state) {
+    TPrintDocument doc;
+    doc.BaseDir = "/usr/include/";
+    TPrintOptions options;
+    options.SetDefaultFonts();
+    options.PrintFlags = TPrintFlags{PrintPageNumber, PrintFileName, PrintDate};
+    doc.SetOptions(options);
+    for (const QString& f : files)
+      doc.AddFile(f);
+    std::unique_ptr<TPrinter> printer;
+    if (state.range(0) == 0)
+      printer = TQtPrinter::CreatePdfPrinter(pdf, 1200);
+    else
+      printer = CreatePdfFilePrinter(pdf, 1200);
+    TPrinter& p = *printer;
+    auto former = SetPrinter(std::move(printer));
+    PrintPages(doc, p, "corpus");
+    pages = doc.PageCount();
+    SetPrinter(std::move(former));
+  }
+  state.counters["pages"] = pages;
+  state.counters["bytes"] = static_cast<double>(QFileInfo(pdf).size());
+}
+BENCHMARK(BM_LibcCorpus)->Arg(0)->Arg(1)->ArgNames({"ours"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -71,6 +71,8 @@ void TPdfCanvas::EndText() {
   if (!FInText) return;
   FOut.append("ET\n");
   FInText = false;
+  // A new text object starts from the identity matrix.
+  FLineKnown = false;
 }
 
 void TPdfCanvas::FillColor(const QColor& c) {
@@ -200,17 +202,38 @@ void TPdfCanvas::TextOut(int x, int y, std::string_view text) {
   }
 }
 
+void TPdfCanvas::MoveText(double x, double baseline, bool italic) {
+  // Positions in thousandths of a pixel, as they are written, so that a move
+  // relative to the row before lands exactly where a whole matrix would.
+  const long long px = std::llround(x * 1000.0);
+  const long long py = std::llround(baseline * 1000.0);
+  if (FLineKnown && !italic && !FLineItalic) {
+    // The next row relative to the last one: on a page of rows mostly the same few
+    // bytes, which compress to almost nothing. Text space runs upwards.
+    Num(FOut, (px - FLineX) / 1000.0);
+    FOut.push_back(' ');
+    Num(FOut, (FLineY - py) / 1000.0);
+    FOut.append(" Td\n");
+  } else {
+    FOut.append("1 0 ");
+    // The slant of a face drawn italic without an italic of its own.
+    Num(FOut, italic ? ObliqueShear : 0.0);
+    FOut.append(" -1 ");
+    Num(FOut, px / 1000.0);
+    FOut.push_back(' ');
+    Num(FOut, py / 1000.0);
+    FOut.append(" Tm\n");
+    FLineKnown = true;
+    FLineItalic = italic;
+  }
+  FLineX = px;
+  FLineY = py;
+}
+
 double TPdfCanvas::TextRun(double x, double baseline, std::string_view text) {
   TPdfFontSet& set = *FSet;
   const int size = set.PixelHeight();
-  FOut.append("1 0 ");
-  // The slant of a face drawn italic without an italic of its own.
-  Num(FOut, set.SyntheticItalic() ? ObliqueShear : 0.0);
-  FOut.append(" -1 ");
-  Num(FOut, x);
-  FOut.push_back(' ');
-  Num(FOut, baseline);
-  FOut.append(" Tm\n");
+  MoveText(x, baseline, set.SyntheticItalic());
 
   // One text operator per run of one face; the text position carries on from one
   // to the next.

@@ -44,6 +44,8 @@ private:
   // Draws the glyphs of text from x on the baseline; returns the width the layout
   // gives them.
   double TextRun(double x, double baseline, std::string_view text);
+  // Puts the start of the next text at (x, baseline).
+  void MoveText(double x, double baseline, bool italic);
   // A filled band from left to right, height high around centre.
   void Band(double left, double right, double centre, double height);
 
@@ -55,6 +57,11 @@ private:
   std::string FRun; // one text operator being built
   // The state the stream has reached, to write only what changes.
   bool FInText = false;
+  // The start of the last row of text, in thousandths of a pixel.
+  bool FLineKnown = false;
+  bool FLineItalic = false;
+  long long FLineX = 0;
+  long long FLineY = 0;
   int FTextFont = -1;
   int FTextSize = -1;
   std::string FFill;

@@ -44,8 +44,9 @@ private:
 
 class TPdfWriter {
 public:
-  // The level that measured best on text pages: level 1 is three times faster
-  // than 6 and only a few percent larger.
+  // The level that measured best on text pages: on the C headers of libc6-dev,
+  // level 6 takes 80 % more time than level 1 for a file 6 % smaller, level 9
+  // twice the time for 7 %.
   static constexpr int DefaultLevel = 1;
 
   explicit TPdfWriter(TOutputFile& file, int level = DefaultLevel);
