@@ -155,5 +155,8 @@ inline QString PrintCannotPrint() { return QStringLiteral("印刷できません
 inline QString PrintCannotFinish() { return QStringLiteral("印刷を完了できません: %s"); }
 inline QString PathWithReason() { return QStringLiteral("%s (%s)"); }
 inline QString PdfIncomplete() { return QStringLiteral("PDFが最後まで書かれていません"); }
+// The PDF writer's fonts.
+inline QString PdfCannotReadFont() { return QStringLiteral("フォントファイルを読み込めません: %s"); }
+inline QString PdfNoFont() { return QStringLiteral("フォントが見つかりません: %s"); }
 
 } // namespace Str

@@ -10,6 +10,7 @@ packages=(
   fonts-ipafont-gothic fontconfig adwaita-icon-theme
   poppler-utils xvfb xauth
   desktop-file-utils appstream lintian man-db
+  libharfbuzz-dev libfontconfig-dev libdeflate-dev qpdf
 )
 
 missing=()

@@ -97,6 +97,7 @@ TFileMan::~TFileMan() = default;
 
 void TFileMan::AddFile(const QString& path) {
   FList.push_back({path, nullptr});
+  FFilesWithLinesKnown = false;
 }
 
 void TFileMan::CheckIndex(int index) const {
@@ -412,22 +413,32 @@ void TFileMan::GetLayout(int index, int lineNo, int& startRow, int& rowCount) {
   rowCount = rec->RowCount;
 }
 
+const std::vector<int>& TFileMan::FilesWithLines() {
+  if (!FFilesWithLinesKnown) {
+    std::vector<int> files;
+    for (int i = 0; i < Count(); ++i)
+      if (GetLineCount(i) > 0) files.push_back(i);
+    FFilesWithLines = std::move(files);
+    FFilesWithLinesKnown = true;
+  }
+  return FFilesWithLines;
+}
+
 bool TFileMan::FindRow(int row, int& fileIndex, int& lineNo) {
-  int file = -1;
-  for (int i = 0; i < Count(); ++i) {
-    if (GetLineCount(i) == 0) continue;
-    if (GetInfo(i).StartRow > row) break;
-    file = i;
-  }
-  if (file < 0) {
-    for (int i = 0; i < Count() && file < 0; ++i)
-      if (GetLineCount(i) > 0) file = i;
-  }
-  if (file < 0) {
+  const std::vector<int>& files = FilesWithLines();
+  if (files.empty()) {
     fileIndex = 0;
     lineNo = 0;
     return false;
   }
+  // The files' start rows grow in print order: a bisection finds the last file with
+  // lines that starts at or before the row (or the first such file, when the row
+  // lies before all of them), where a walk from the first file would cost every
+  // page a pass over all the files.
+  const auto next = std::upper_bound(files.begin(), files.end(), row, [this](int r, int i) {
+    return r < FList[static_cast<std::size_t>(i)].Info->StartRow;
+  });
+  const int file = next == files.begin() ? files.front() : *(next - 1);
 
   const TFileInfo& info = GetInfo(file);
   std::size_t section = 0;
@@ -484,6 +495,7 @@ void TFileMan::DeleteFrom(int index) {
   if (FOpenIndex >= index) CloseFile();
   while (Count() > index)
     FList.pop_back();
+  FFilesWithLinesKnown = false;
 }
 
 void TFileMan::OpenFile(int index) {

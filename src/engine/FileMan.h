@@ -93,8 +93,13 @@ private:
   void OpenFile(int index);
   void CloseFile();
   std::string ReadBytes(std::int32_t offset, std::int32_t length);
+  // The indexes of the files that have lines, in order; scans every file once.
+  const std::vector<int>& FilesWithLines();
 
   std::vector<TEntry> FList;
+  // Kept until a file is added or removed: a file's lines never change once scanned.
+  std::vector<int> FFilesWithLines;
+  bool FFilesWithLinesKnown = false;
   std::unique_ptr<TStream> FStream;
   int FOpenIndex = -1;
   // A window of the open file, so that reading its lines one after the other costs

@@ -8,6 +8,7 @@
 #include "platform/FileName.h"
 #include "platform/Font.h"
 #include "main/FrmMain.h"
+#include "platform/PdfFilePrinter.h"
 #include "platform/QtPrinter.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
@@ -71,9 +72,7 @@ int RunBatch(int argc, char** argv) {
     if (!request.PdfFile.isEmpty()) {
       result =
           batch.RunToPdf(request.Args, request.PdfFile, [](const QString& file, const QString& shownName) {
-            auto printer = TQtPrinter::CreatePdfPrinter(file);
-            printer->SetShownFileName(shownName);
-            return std::unique_ptr<TPrinter>(std::move(printer));
+            return CreatePdfFilePrinter(file, 1200, shownName);
           });
     } else {
       const QPrinterInfo info = QPrinterInfo::printerInfo(request.PrinterName);

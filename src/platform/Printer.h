@@ -23,6 +23,12 @@ public:
   virtual QString PrinterName() const = 0;
 
   virtual void SetTitle(const QString& title) = 0;
+  // Where a printed file begins (its name as shown, its first page), for a
+  // printer that keeps an outline of the document; others ignore it.
+  virtual void AddBookmark(const QString& title, int page) {
+    (void)title;
+    (void)page;
+  }
   virtual void BeginDoc() = 0;
   virtual void NewPage() = 0;
   virtual void EndDoc() = 0;

@@ -1,0 +1,332 @@
+#include "platform/PdfCanvas.h"
+
+#include "platform/Codepage.h"
+#include "platform/PdfDeviceContext.h"
+#include "platform/PdfEmbeddedFont.h"
+#include "platform/PdfFont.h"
+#include "platform/PdfWriter.h"
+
+#include <cmath>
+#include <cstdio>
+
+using PdfSyntax::Int;
+using PdfSyntax::Num;
+
+namespace {
+
+// The slant of a face drawn italic without an italic of its own, as Qt writes it
+// into a PDF.
+constexpr double ObliqueShear = 0.3;
+// Below this a glyph is where the layout put it (a hundredth of a device pixel).
+constexpr double PositionTolerance = 0.01;
+
+void AppendColor(std::string& out, const QColor& c) {
+  Num(out, c.redF());
+  out.push_back(' ');
+  Num(out, c.greenF());
+  out.push_back(' ');
+  Num(out, c.blueF());
+}
+
+} // namespace
+
+TPdfCanvas::TPdfCanvas(TPdfDeviceContext& dc, TPdfFontTable& fonts) : FDc(dc), FFonts(fonts) {
+  FOut.reserve(1 << 16);
+}
+
+const void* TPdfCanvas::Handle() const {
+  return static_cast<const TDeviceContext*>(&FDc);
+}
+
+void TPdfCanvas::BeginPage() {
+  FOut.clear();
+  FInText = false;
+  FTextFont = -1;
+  FTextSize = -1;
+  FFill.clear();
+  FStroke.clear();
+  FLineWidth = -1;
+  FDash = -1;
+  // Device pixels, y downwards from the page's top-left corner, as everything is
+  // drawn; the page's height in points comes from the same layout as the media box.
+  const double scale = 72.0 / FDc.Dpi();
+  const double height = FDc.PageLayout().fullRect(QPageLayout::Point).height();
+  char cm[96];
+  std::snprintf(cm, sizeof cm, "%.9g 0 0 %.9g 0 %.9g cm\n", scale, -scale, height);
+  FOut.append(cm);
+}
+
+const std::string& TPdfCanvas::EndPage() {
+  EndText();
+  return FOut;
+}
+
+void TPdfCanvas::FontChanged() {
+  FSet = &FDc.FontSet(Font(), FontHeight());
+  FEmbedded.clear();
+  FDc.SelectFont(Font());
+}
+
+void TPdfCanvas::EndText() {
+  if (!FInText) return;
+  FOut.append("ET\n");
+  FInText = false;
+  // A new text object starts from the identity matrix.
+  FLineKnown = false;
+}
+
+void TPdfCanvas::FillColor(const QColor& c) {
+  std::string s;
+  AppendColor(s, c);
+  if (s == FFill) return;
+  FFill = s;
+  FOut.append(s).append(" rg\n");
+}
+
+void TPdfCanvas::StrokeColor(const QColor& c) {
+  std::string s;
+  AppendColor(s, c);
+  if (s == FStroke) return;
+  FStroke = s;
+  FOut.append(s).append(" RG\n");
+}
+
+void TPdfCanvas::LineWidth(double w) {
+  if (w == FLineWidth) return;
+  FLineWidth = w;
+  Num(FOut, w);
+  FOut.append(" w\n");
+}
+
+void TPdfCanvas::Dash(bool dotted, double w) {
+  // Dots one pen width long with gaps of two, as Qt dots a line.
+  const int dash = dotted ? std::max(1, static_cast<int>(std::lround(w))) : 0;
+  if (dash == FDash) return;
+  FDash = dash;
+  if (!dotted) {
+    FOut.append("[] 0 d\n");
+    return;
+  }
+  FOut.push_back('[');
+  Int(FOut, dash);
+  FOut.push_back(' ');
+  Int(FOut, 2 * dash);
+  FOut.append("] 0 d\n");
+}
+
+void TPdfCanvas::LineTo(int x, int y) {
+  EndText();
+  StrokeColor(Pen.Color);
+  LineWidth(Pen.Width);
+  Dash(Pen.Style == psDot, Pen.Width);
+  Int(FOut, FPenPos.x());
+  FOut.push_back(' ');
+  Int(FOut, FPenPos.y());
+  FOut.append(" m ");
+  Int(FOut, x);
+  FOut.push_back(' ');
+  Int(FOut, y);
+  FOut.append(" l S\n");
+  FPenPos = QPoint(x, y);
+}
+
+void TPdfCanvas::FillRect(int left, int top, int right, int bottom) {
+  if (Brush.Style == bsClear) return;
+  EndText();
+  FillColor(Brush.Color);
+  Int(FOut, left);
+  FOut.push_back(' ');
+  Int(FOut, top);
+  FOut.push_back(' ');
+  Int(FOut, static_cast<long long>(right) - left);
+  FOut.push_back(' ');
+  Int(FOut, static_cast<long long>(bottom) - top);
+  FOut.append(" re f\n");
+}
+
+void TPdfCanvas::Rectangle(int left, int top, int right, int bottom) {
+  EndText();
+  // The outline lies inside the rectangle, as the platform draws it.
+  const double w = Pen.Width;
+  const bool fill = Brush.Style != bsClear;
+  if (fill) FillColor(Brush.Color);
+  StrokeColor(Pen.Color);
+  LineWidth(w);
+  Dash(Pen.Style == psDot, w);
+  Num(FOut, left + w / 2);
+  FOut.push_back(' ');
+  Num(FOut, top + w / 2);
+  FOut.push_back(' ');
+  Num(FOut, (static_cast<double>(right) - left) - w);
+  FOut.push_back(' ');
+  Num(FOut, (static_cast<double>(bottom) - top) - w);
+  FOut.append(fill ? " re B\n" : " re S\n");
+}
+
+TPdfEmbeddedFont& TPdfCanvas::Embedded(int face) {
+  if (FEmbedded.size() <= static_cast<std::size_t>(face))
+    FEmbedded.resize(static_cast<std::size_t>(face) + 1);
+  TPdfEmbeddedFont*& font = FEmbedded[static_cast<std::size_t>(face)];
+  if (!font) font = &FFonts.Embed(FSet->Face(face));
+  return *font;
+}
+
+void TPdfCanvas::TextOut(int x, int y, std::string_view text) {
+  if (text.empty()) return;
+  if (!FSet) FontChanged();
+  TPdfFontSet& set = *FSet;
+  const double baseline = y + set.Ascent();
+  const double thickness = set.LineThickness();
+  if (!FInText) {
+    FOut.append("BT\n");
+    FInText = true;
+  }
+  FillColor(Font().Color);
+  const double width = TextRun(x, baseline, text);
+  // A face without a bold of its own is drawn twice, the second time half a line
+  // thickness to the left, as Qt does it.
+  if (set.SyntheticBold()) TextRun(x - thickness / 2, baseline, text);
+
+  // Rules under and through the text, where Qt's painter puts them.
+  const TFont& f = Font();
+  if (f.Style & (fsUnderline | fsStrikeOut)) {
+    const double left = std::floor(static_cast<double>(x));
+    const double right = std::floor(x + width);
+    if (f.Style & fsUnderline) {
+      const double offset = set.UnderlineOffset();
+      double at = std::ceil(offset) + 0.5;
+      if (offset <= set.Descent()) at = std::min(at, set.Descent() - 0.5);
+      Band(left, right, baseline + at, thickness);
+    }
+    if (f.Style & fsStrikeOut) Band(left, right, baseline - set.Ascent() / 3, thickness);
+  }
+}
+
+void TPdfCanvas::MoveText(double x, double baseline, bool italic) {
+  // Positions in thousandths of a pixel, as they are written, so that a move
+  // relative to the row before lands exactly where a whole matrix would.
+  const long long px = std::llround(x * 1000.0);
+  const long long py = std::llround(baseline * 1000.0);
+  if (FLineKnown && !italic && !FLineItalic) {
+    // The next row relative to the last one: on a page of rows mostly the same few
+    // bytes, which compress to almost nothing. Text space runs upwards.
+    Num(FOut, (px - FLineX) / 1000.0);
+    FOut.push_back(' ');
+    Num(FOut, (FLineY - py) / 1000.0);
+    FOut.append(" Td\n");
+  } else {
+    FOut.append("1 0 ");
+    // The slant of a face drawn italic without an italic of its own.
+    Num(FOut, italic ? ObliqueShear : 0.0);
+    FOut.append(" -1 ");
+    Num(FOut, px / 1000.0);
+    FOut.push_back(' ');
+    Num(FOut, py / 1000.0);
+    FOut.append(" Tm\n");
+    FLineKnown = true;
+    FLineItalic = italic;
+  }
+  FLineX = px;
+  FLineY = py;
+}
+
+double TPdfCanvas::TextRun(double x, double baseline, std::string_view text) {
+  TPdfFontSet& set = *FSet;
+  const int size = set.PixelHeight();
+  MoveText(x, baseline, set.SyntheticItalic());
+
+  // One text operator per run of one face; the text position carries on from one
+  // to the next.
+  double layoutX = 0; // where the layout puts the next glyph
+  double fileX = 0;   // where a reader puts it
+  bool adjusted = false;
+  bool inString = false;
+  const auto openString = [&] {
+    if (!inString) {
+      FRun.push_back('(');
+      inString = true;
+    }
+  };
+  const auto closeString = [&] {
+    if (inString) {
+      FRun.push_back(')');
+      inString = false;
+    }
+  };
+  const auto flush = [&] {
+    closeString();
+    if (FRun.empty()) return;
+    if (adjusted) {
+      FOut.push_back('[');
+      FOut.append(FRun);
+      FOut.append("]TJ\n");
+    } else {
+      FOut.append(FRun);
+      FOut.append("Tj\n");
+    }
+    FRun.clear();
+    adjusted = false;
+  };
+  FRun.clear();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const int n = static_cast<int>(text.size());
+  for (int pos = 0; pos < n;) {
+    const int len = (IsDBCSLeadByte(p[pos]) && pos + 1 < n) ? 2 : 1;
+    const TPdfGlyph& g = set.Glyph(p + pos, len);
+    pos += len;
+    TPdfEmbeddedFont& font = Embedded(g.Face);
+    if (font.ResourceNumber() != FTextFont || size != FTextSize) {
+      flush();
+      FOut.append("/F");
+      Int(FOut, font.ResourceNumber());
+      FOut.push_back(' ');
+      Int(FOut, size);
+      FOut.append(" Tf\n");
+      FTextFont = font.ResourceNumber();
+      FTextSize = size;
+    }
+    font.Use(g.Cid, g.Glyph);
+    const double drift = layoutX - fileX;
+    if (std::abs(drift) > PositionTolerance) {
+      // A TJ number moves the next glyph left by thousandths of the font size.
+      std::string number;
+      Num(number, -drift * 1000.0 / size);
+      const double moved = -std::strtod(number.c_str(), nullptr) * size / 1000.0;
+      if (moved != 0) {
+        closeString();
+        FRun.append(number);
+        fileX += moved;
+        adjusted = true;
+      }
+    }
+    openString();
+    const char code[2] = {static_cast<char>(g.Cid >> 8), static_cast<char>(g.Cid & 0xFF)};
+    for (const char c : code) {
+      if (c == '(' || c == ')' || c == '\\') {
+        FRun.push_back('\\');
+        FRun.push_back(c);
+      } else if (c == '\r') {
+        FRun.append("\\r");
+      } else {
+        FRun.push_back(c);
+      }
+    }
+    fileX += g.FileAdvance;
+    layoutX += g.Advance;
+  }
+  flush();
+  return layoutX;
+}
+
+void TPdfCanvas::Band(double left, double right, double centre, double height) {
+  EndText();
+  FillColor(Font().Color);
+  Num(FOut, left);
+  FOut.push_back(' ');
+  Num(FOut, centre - height / 2);
+  FOut.push_back(' ');
+  Num(FOut, right - left);
+  FOut.push_back(' ');
+  Num(FOut, height);
+  FOut.append(" re f\n");
+}

@@ -1,0 +1,106 @@
+#include "platform/PdfDeviceContext.h"
+
+#include "platform/Codepage.h"
+
+#include <QtMath>
+
+#include <algorithm>
+
+TPdfDeviceContext::TPdfDeviceContext(const QPageLayout& layout, int dpi) : FLayout(layout), FDpi(dpi) {}
+
+TPdfDeviceContext::~TPdfDeviceContext() = default;
+
+int TPdfDeviceContext::GetDeviceCaps(int index) const {
+  // As a paged Qt device reports them, so that both PDF printers lay out alike.
+  switch (index) {
+  case HORZSIZE:
+    return qRound(FLayout.paintRect(QPageLayout::Millimeter).width());
+  case VERTSIZE:
+    return qRound(FLayout.paintRect(QPageLayout::Millimeter).height());
+  case HORZRES:
+    return FLayout.paintRectPixels(FDpi).width();
+  case VERTRES:
+    return FLayout.paintRectPixels(FDpi).height();
+  case LOGPIXELSX:
+  case LOGPIXELSY:
+    return FDpi;
+  case PHYSICALWIDTH:
+    return FLayout.fullRectPixels(FDpi).width();
+  case PHYSICALHEIGHT:
+    return FLayout.fullRectPixels(FDpi).height();
+  case PHYSICALOFFSETX:
+    return FLayout.paintRectPixels(FDpi).left();
+  case PHYSICALOFFSETY:
+    return FLayout.paintRectPixels(FDpi).top();
+  default:
+    return 0;
+  }
+}
+
+std::optional<TFont> TPdfDeviceContext::SelectFont(const TFont& font) {
+  std::optional<TFont> old = FFont;
+  FFont = font;
+  FCurrent = nullptr;
+  return old;
+}
+
+void TPdfDeviceContext::DeselectFont() {
+  FFont.reset();
+  FCurrent = nullptr;
+}
+
+TPdfFontSet& TPdfDeviceContext::FontSet(const TFont& font, int pixelHeight) const {
+  if (pixelHeight <= 0) pixelHeight = 1;
+  for (auto& set : FSets)
+    if (set->PixelHeight() == pixelHeight && set->Font() == font) return *set;
+  FSets.push_back(std::make_unique<TPdfFontSet>(font, pixelHeight, FFaces));
+  return *FSets.back();
+}
+
+TPdfFontSet* TPdfDeviceContext::Current() const {
+  if (FCurrent) return FCurrent;
+  if (!FFont) return nullptr;
+  return FCurrent = &FontSet(*FFont, FFont->PixelHeight(FDpi));
+}
+
+TTextMetric TPdfDeviceContext::GetTextMetrics() const {
+  TTextMetric tm;
+  if (TPdfFontSet* set = Current()) {
+    tm.tmAscent = qRound(set->Ascent());
+    tm.tmDescent = qRound(set->Descent());
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmExternalLeading = std::max(0, qRound(set->Leading()));
+  }
+  return tm;
+}
+
+// Widths add up per character in floating point and are rounded once, exactly as
+// the Qt device context does, so that both agree on every break.
+QSize TPdfDeviceContext::GetTextExtent(const char* s, int n) const {
+  TPdfFontSet* set = Current();
+  if (!set) return {};
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  qreal width = 0;
+  for (int pos = 0; pos < n;) {
+    const int len = (IsDBCSLeadByte(p[pos]) && pos + 1 < n) ? 2 : 1;
+    width += set->Glyph(p + pos, len).Advance;
+    pos += len;
+  }
+  return {qRound(width), GetTextMetrics().tmHeight};
+}
+
+bool TPdfDeviceContext::GetTextFit(const char* s, int n, int maxExtent, int& fit) const {
+  fit = 0;
+  TPdfFontSet* set = Current();
+  if (!set) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  qreal width = 0;
+  for (int pos = 0; pos < n;) {
+    const int len = (IsDBCSLeadByte(p[pos]) && pos + 1 < n) ? 2 : 1;
+    width += set->Glyph(p + pos, len).Advance;
+    if (qRound(width) > maxExtent) break;
+    pos += len;
+    fit = pos;
+  }
+  return true;
+}

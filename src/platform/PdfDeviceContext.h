@@ -1,0 +1,44 @@
+#pragma once
+// The device context of the PDF writer: it measures with the very faces, glyphs and
+// advances that the writer draws with, rounded as Qt rounds them, so that the
+// layout, the preview (which draws through Qt) and the PDF agree row for row.
+
+#include "platform/DeviceContext.h"
+#include "platform/PdfFont.h"
+
+#include <QPageLayout>
+#include <QRect>
+#include <QRectF>
+
+#include <memory>
+#include <vector>
+
+class TPdfDeviceContext : public TDeviceContext {
+public:
+  TPdfDeviceContext(const QPageLayout& layout, int dpi);
+  ~TPdfDeviceContext() override;
+
+  int GetDeviceCaps(int index) const override;
+  std::optional<TFont> SelectFont(const TFont& font) override;
+  void DeselectFont() override;
+  std::optional<TFont> CurrentFont() const override { return FFont; }
+  TTextMetric GetTextMetrics() const override;
+  QSize GetTextExtent(const char* s, int n) const override;
+  bool GetTextFit(const char* s, int n, int maxExtent, int& fit) const override;
+
+  int Dpi() const { return FDpi; }
+  const QPageLayout& PageLayout() const { return FLayout; }
+  // The font set of a font at a pixel height, made on first use and kept.
+  TPdfFontSet& FontSet(const TFont& font, int pixelHeight) const;
+  TPdfFaceCache& Faces() const { return FFaces; }
+
+private:
+  TPdfFontSet* Current() const;
+
+  QPageLayout FLayout;
+  int FDpi;
+  std::optional<TFont> FFont;
+  mutable TPdfFaceCache FFaces;
+  mutable std::vector<std::unique_ptr<TPdfFontSet>> FSets;
+  mutable TPdfFontSet* FCurrent = nullptr;
+};

@@ -1,0 +1,231 @@
+#include "platform/PdfEmbeddedFont.h"
+
+#include "platform/PdfFont.h"
+#include "platform/PdfWriter.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::size_t CidCount = 65536;
+
+void Hex4(std::string& out, unsigned v) {
+  static const char hex[] = "0123456789ABCDEF";
+  out.push_back('<');
+  for (int shift = 12; shift >= 0; shift -= 4)
+    out.push_back(hex[(v >> shift) & 0xF]);
+  out.push_back('>');
+}
+
+// A face's length in font units as thousandths of the em.
+double PerMille(int units, int upem) {
+  return static_cast<double>(units) * 1000.0 / upem;
+}
+
+} // namespace
+
+TPdfEmbeddedFont::TPdfEmbeddedFont(const TPdfFace& face, int resourceNumber, int objectNumber)
+    : FFace(face), FResource(resourceNumber), FObject(objectNumber), FUsed(CidCount, false),
+      FGlyphOf(CidCount, 0) {}
+
+double TPdfEmbeddedFont::Width(std::uint32_t glyph) const {
+  return FFace.PdfWidth(glyph);
+}
+
+QByteArray TPdfEmbeddedFont::SubsetTag() const {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::size_t cid = 0; cid < CidCount; ++cid) {
+    if (!FUsed[cid]) continue;
+    for (const std::uint64_t v : {std::uint64_t(cid), std::uint64_t(FGlyphOf[cid])}) {
+      h ^= v;
+      h *= 1099511628211ull;
+    }
+  }
+  QByteArray tag(6, 'A');
+  for (int i = 0; i < 6; ++i) {
+    tag[i] = static_cast<char>('A' + h % 26);
+    h /= 26;
+  }
+  return tag;
+}
+
+std::string TPdfEmbeddedFont::WidthsArray() const {
+  std::string out = "[";
+  std::size_t cid = 0;
+  while (cid < CidCount) {
+    if (!FUsed[cid]) {
+      ++cid;
+      continue;
+    }
+    PdfSyntax::Int(out, static_cast<long long>(cid));
+    out.push_back('[');
+    bool first = true;
+    for (; cid < CidCount && FUsed[cid]; ++cid) {
+      if (!first) out.push_back(' ');
+      first = false;
+      PdfSyntax::Num(out, Width(FGlyphOf[cid]));
+    }
+    out.push_back(']');
+  }
+  out.push_back(']');
+  return out;
+}
+
+std::string TPdfEmbeddedFont::ToUnicodeCMap() const {
+  // Runs of consecutive characters; a range may not cross a change of the first
+  // byte, and a block holds at most a hundred of them.
+  std::vector<std::pair<unsigned, unsigned>> runs;
+  for (unsigned cid = 0x20; cid < CidCount; ++cid) {
+    if (!FUsed[cid]) continue;
+    if (!runs.empty() && runs.back().second + 1 == cid && (cid & 0xFF) != 0)
+      runs.back().second = cid;
+    else
+      runs.emplace_back(cid, cid);
+  }
+  std::string out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                    "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
+                    "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                    "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  for (std::size_t i = 0; i < runs.size(); i += 100) {
+    const std::size_t n = std::min<std::size_t>(100, runs.size() - i);
+    PdfSyntax::Int(out, static_cast<long long>(n));
+    out.append(" beginbfrange\n");
+    for (std::size_t k = i; k < i + n; ++k) {
+      Hex4(out, runs[k].first);
+      out.push_back(' ');
+      Hex4(out, runs[k].second);
+      out.push_back(' ');
+      Hex4(out, runs[k].first);
+      out.push_back('\n');
+    }
+    out.append("endbfrange\n");
+  }
+  out.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+  return out;
+}
+
+void TPdfEmbeddedFont::Write(TPdfWriter& writer) const {
+  const int descendant = writer.Reserve();
+  const int descriptor = writer.Reserve();
+  const int file = writer.Reserve();
+  const int toUnicode = writer.Reserve();
+  const int cidToGid = writer.Reserve();
+
+  std::vector<std::uint32_t> glyphs;
+  for (std::size_t cid = 0; cid < CidCount; ++cid)
+    if (FUsed[cid]) glyphs.push_back(FGlyphOf[cid]);
+  std::sort(glyphs.begin(), glyphs.end());
+  glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+  std::vector<std::uint32_t> newGlyphs;
+  QByteArray program = FFace.Subset(glyphs, newGlyphs);
+  QByteArray tag = SubsetTag();
+  if (program.isEmpty()) {
+    // The subsetter refused the face: the whole file goes in, glyphs unchanged, and
+    // the name carries no subset tag.
+    QFile whole(QString::fromLocal8Bit(FFace.File()));
+    if (whole.open(QIODevice::ReadOnly)) program = whole.readAll();
+    newGlyphs.clear();
+    for (const std::uint32_t g : glyphs) {
+      if (newGlyphs.size() <= g) newGlyphs.resize(g + 1, 0);
+      newGlyphs[g] = g;
+    }
+    tag.clear();
+  }
+  const std::string baseName =
+      (tag.isEmpty() ? std::string() : tag.toStdString() + '+') + FFace.PostScriptName().toStdString();
+
+  std::string s = "<</Type/Font/Subtype/Type0/BaseFont";
+  PdfSyntax::Name(s, baseName);
+  s.append("/Encoding/Identity-H/DescendantFonts[");
+  PdfSyntax::Int(s, descendant);
+  s.append(" 0 R]/ToUnicode ");
+  PdfSyntax::Int(s, toUnicode);
+  s.append(" 0 R>>");
+  writer.Object(FObject, s);
+
+  const int upem = FFace.UnitsPerEm();
+  s = "<</Type/Font/Subtype/CIDFontType2/BaseFont";
+  PdfSyntax::Name(s, baseName);
+  s.append("/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ");
+  PdfSyntax::Int(s, descriptor);
+  s.append(" 0 R/DW ");
+  PdfSyntax::Num(s, PerMille(FFace.Advance(0), upem));
+  s.append("/W");
+  s.append(WidthsArray());
+  s.append("/CIDToGIDMap ");
+  PdfSyntax::Int(s, cidToGid);
+  s.append(" 0 R>>");
+  writer.Object(descendant, s);
+
+  s = "<</Type/FontDescriptor/FontName";
+  PdfSyntax::Name(s, baseName);
+  // Symbolic (its glyphs lie outside the standard Latin set), fixed pitch when so.
+  s.append("/Flags ");
+  PdfSyntax::Int(s, 4 | (FFace.FixedPitch() ? 1 : 0));
+  s.append("/FontBBox[");
+  const auto box = FFace.BBox();
+  for (int i = 0; i < 4; ++i) {
+    if (i) s.push_back(' ');
+    PdfSyntax::Int(s, std::lround(PerMille(box[static_cast<std::size_t>(i)], upem)));
+  }
+  s.append("]/ItalicAngle ");
+  PdfSyntax::Int(s, FFace.ItalicAngle());
+  s.append("/Ascent ");
+  PdfSyntax::Int(s, std::lround(PerMille(FFace.Ascender(), upem)));
+  s.append("/Descent ");
+  PdfSyntax::Int(s, -std::lround(PerMille(FFace.Descender(), upem)));
+  s.append("/CapHeight ");
+  PdfSyntax::Int(s, std::lround(PerMille(FFace.CapHeight(), upem)));
+  s.append("/StemV 80/FontFile2 ");
+  PdfSyntax::Int(s, file);
+  s.append(" 0 R>>");
+  writer.Object(descriptor, s);
+
+  s = "/Length1 ";
+  PdfSyntax::Int(s, program.size());
+  writer.Stream(file, s, std::string_view(program.constData(), static_cast<std::size_t>(program.size())));
+
+  writer.Stream(toUnicode, "", ToUnicodeCMap());
+
+  std::size_t top = 0;
+  for (std::size_t cid = 0; cid < CidCount; ++cid)
+    if (FUsed[cid]) top = cid;
+  std::string map(2 * (top + 1), '\0');
+  for (std::size_t cid = 0; cid <= top; ++cid) {
+    if (!FUsed[cid]) continue;
+    const std::uint32_t g = FGlyphOf[cid];
+    const std::uint32_t n = g < newGlyphs.size() ? newGlyphs[g] : 0;
+    map[2 * cid] = static_cast<char>(n >> 8);
+    map[2 * cid + 1] = static_cast<char>(n & 0xFF);
+  }
+  writer.Stream(cidToGid, "", map);
+}
+
+TPdfEmbeddedFont& TPdfFontTable::Embed(const TPdfFace& face) {
+  for (auto& font : FFonts)
+    if (&font->Face() == &face) return *font;
+  FFonts.push_back(
+      std::make_unique<TPdfEmbeddedFont>(face, static_cast<int>(FFonts.size()) + 1, FWriter.Reserve()));
+  return *FFonts.back();
+}
+
+std::string TPdfFontTable::ResourceDict() const {
+  std::string out = "<<";
+  for (const auto& font : FFonts) {
+    out.append("/F");
+    PdfSyntax::Int(out, font->ResourceNumber());
+    out.push_back(' ');
+    PdfSyntax::Int(out, font->ObjectNumber());
+    out.append(" 0 R");
+  }
+  out.append(">>");
+  return out;
+}
+
+void TPdfFontTable::WriteAll() const {
+  for (const auto& font : FFonts)
+    font->Write(FWriter);
+}

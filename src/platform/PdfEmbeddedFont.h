@@ -1,0 +1,77 @@
+#pragma once
+// One face as the PDF embeds it: a Type0 font with Identity-H over a CIDFontType2.
+// Character ids are the characters' code points, so that two characters sharing a
+// glyph (U+FF5E and U+301C in many Japanese faces) stay apart for search and copy:
+// the CIDToGIDMap sends both to the one glyph, and ToUnicode gives each its own
+// character back. The face is subset to the glyphs the document used.
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TPdfFace;
+class TPdfWriter;
+
+class TPdfEmbeddedFont {
+public:
+  TPdfEmbeddedFont(const TPdfFace& face, int resourceNumber, int objectNumber);
+
+  const TPdfFace& Face() const { return FFace; }
+  // "F1", "F2", ...: the font's name in the pages' resources.
+  int ResourceNumber() const { return FResource; }
+  // The Type0 font object the pages refer to.
+  int ObjectNumber() const { return FObject; }
+
+  // Records a character drawn with a glyph of the face.
+  void Use(char16_t cid, std::uint32_t glyph) {
+    if (!FUsed[cid]) {
+      FUsed[cid] = true;
+      FGlyphOf[cid] = glyph;
+      ++FCount;
+    }
+  }
+  // The width the W array gives the character, in thousandths of the font size:
+  // the glyph's advance in font units, rounded to what the file says.
+  double Width(std::uint32_t glyph) const;
+
+  // Writes the font's objects: its subset, descriptor, widths, glyph map and
+  // Unicode map.
+  void Write(TPdfWriter& writer) const;
+
+  // The subset tag, six capital letters derived from the characters used, so that
+  // the same document gives the same file.
+  QByteArray SubsetTag() const;
+
+  // Pieces of the objects, for tests.
+  std::string WidthsArray() const;
+  std::string ToUnicodeCMap() const;
+
+private:
+  const TPdfFace& FFace;
+  int FResource;
+  int FObject;
+  std::vector<bool> FUsed;
+  std::vector<std::uint32_t> FGlyphOf;
+  int FCount = 0;
+};
+
+// The fonts of a document: each face gets its resource name and its object number
+// when a page first draws with it, and is written out at the end of the document,
+// when every glyph it needs is known.
+class TPdfFontTable {
+public:
+  explicit TPdfFontTable(TPdfWriter& writer) : FWriter(writer) {}
+
+  TPdfEmbeddedFont& Embed(const TPdfFace& face);
+  // The font dictionary that every page's resources share: "<</F1 7 0 R ...>>".
+  std::string ResourceDict() const;
+  void WriteAll() const;
+  const std::vector<std::unique_ptr<TPdfEmbeddedFont>>& Fonts() const { return FFonts; }
+
+private:
+  TPdfWriter& FWriter;
+  std::vector<std::unique_ptr<TPdfEmbeddedFont>> FFonts;
+};

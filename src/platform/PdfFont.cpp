@@ -1,0 +1,406 @@
+#include "platform/PdfFont.h"
+
+#include "platform/Codepage.h"
+#include "platform/FileName.h"
+#include "platform/SysUtils.h"
+#include "res/Strings.h"
+
+#include <QFontInfo>
+
+#include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
+#include <hb-subset.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// FreeType's fixed-point helpers, so that a length scales to the very 26.6 value
+// the font engine of Qt gives.
+std::int64_t FtDivFix(std::int64_t a, std::int64_t b) {
+  const bool negative = (a < 0) != (b < 0);
+  a = std::abs(a);
+  b = std::abs(b);
+  const std::int64_t q = b > 0 ? ((a << 16) + (b >> 1)) / b : 0x7FFFFFFF;
+  return negative ? -q : q;
+}
+
+std::int64_t FtMulFix(std::int64_t a, std::int64_t b) {
+  const bool negative = (a < 0) != (b < 0);
+  a = std::abs(a);
+  b = std::abs(b);
+  const std::int64_t r = (a * b + 0x8000) >> 16;
+  return negative ? -r : r;
+}
+
+QByteArray PdfNameChars(const QByteArray& name) {
+  QByteArray out;
+  for (const char c : name)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
+      out.append(c);
+  return out.isEmpty() ? QByteArrayLiteral("Font") : out;
+}
+
+struct TFcPattern {
+  FcPattern* P;
+  explicit TFcPattern(FcPattern* p) : P(p) {}
+  ~TFcPattern() {
+    if (P) FcPatternDestroy(P);
+  }
+  TFcPattern(const TFcPattern&) = delete;
+  TFcPattern& operator=(const TFcPattern&) = delete;
+};
+
+} // namespace
+
+TPdfFace::TPdfFace(QByteArray file, int index) : FFile(std::move(file)), FIndex(index) {
+  FBlob = hb_blob_create_from_file_or_fail(FFile.constData());
+  if (!FBlob) throw EPrinter(Format(Str::PdfCannotReadFont(), {DecodeFileName(FFile)}));
+  FFace = hb_face_create(FBlob, static_cast<unsigned>(index));
+  FFont = hb_font_create(FFace);
+  FUpem = static_cast<int>(hb_face_get_upem(FFace));
+  if (FUpem <= 0 || hb_face_get_glyph_count(FFace) == 0) {
+    hb_font_destroy(FFont);
+    hb_face_destroy(FFace);
+    hb_blob_destroy(FBlob);
+    throw EPrinter(Format(Str::PdfCannotReadFont(), {DecodeFileName(FFile)}));
+  }
+  // Unscaled: every position comes back in font units.
+  hb_font_set_scale(FFont, FUpem, FUpem);
+
+  char name[128] = {};
+  unsigned size = sizeof name;
+  hb_ot_name_get_utf8(FFace, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size, name);
+  FPsName = PdfNameChars(QByteArray(name));
+
+  hb_font_extents_t extents{};
+  hb_font_get_h_extents(FFont, &extents);
+  FAscender = extents.ascender;
+  FDescender = -extents.descender;
+  FLineGap = extents.line_gap;
+  hb_position_t value = 0;
+  if (hb_ot_metrics_get_position(FFont, HB_OT_METRICS_TAG_CAP_HEIGHT, &value)) FCapHeight = value;
+  if (hb_ot_metrics_get_position(FFont, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &value)) FUnderlinePos = value;
+  if (hb_ot_metrics_get_position(FFont, HB_OT_METRICS_TAG_UNDERLINE_SIZE, &value)) FUnderlineSize = value;
+  if (hb_ot_metrics_get_position(FFont, HB_OT_METRICS_TAG_STRIKEOUT_OFFSET, &value)) FStrikeoutPos = value;
+  if (hb_ot_metrics_get_position(FFont, HB_OT_METRICS_TAG_STRIKEOUT_SIZE, &value)) FStrikeoutSize = value;
+  if (FCapHeight == 0) FCapHeight = FAscender;
+  if (FUnderlineSize <= 0) FUnderlineSize = std::max(1, FUpem / 20);
+  if (FStrikeoutSize <= 0) FStrikeoutSize = FUnderlineSize;
+  if (FStrikeoutPos == 0) FStrikeoutPos = FAscender / 3;
+  if (FUnderlinePos == 0) FUnderlinePos = -FDescender / 2;
+
+  // The bounding box from the head table (big-endian at offsets 36..43).
+  hb_blob_t* head = hb_face_reference_table(FFace, HB_TAG('h', 'e', 'a', 'd'));
+  unsigned length = 0;
+  const auto* h = reinterpret_cast<const unsigned char*>(hb_blob_get_data(head, &length));
+  if (h && length >= 44) {
+    for (int i = 0; i < 4; ++i)
+      FBBox[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(h[36 + 2 * i] << 8 | h[37 + 2 * i]);
+  } else {
+    FBBox = {0, -FDescender, FUpem, FAscender};
+  }
+  hb_blob_destroy(head);
+  hb_blob_t* post = hb_face_reference_table(FFace, HB_TAG('p', 'o', 's', 't'));
+  const auto* p = reinterpret_cast<const unsigned char*>(hb_blob_get_data(post, &length));
+  if (p && length >= 16) {
+    FItalicAngle = static_cast<std::int16_t>(p[4] << 8 | p[5]);
+    FFixedPitch = (p[12] | p[13] | p[14] | p[15]) != 0;
+  }
+  hb_blob_destroy(post);
+}
+
+TPdfFace::~TPdfFace() {
+  hb_font_destroy(FFont);
+  hb_face_destroy(FFace);
+  hb_blob_destroy(FBlob);
+}
+
+std::uint32_t TPdfFace::Glyph(char32_t c) const {
+  hb_codepoint_t glyph = 0;
+  return hb_font_get_nominal_glyph(FFont, c, &glyph) ? glyph : 0;
+}
+
+int TPdfFace::Advance(std::uint32_t glyph) const {
+  return hb_font_get_glyph_h_advance(FFont, glyph);
+}
+
+std::int64_t TPdfFace::Scale26_6(int units, int upem, int pixelHeight) {
+  return FtMulFix(units, FtDivFix(static_cast<std::int64_t>(pixelHeight) << 6, upem));
+}
+
+double TPdfFace::PdfWidth(std::uint32_t glyph) const {
+  // Three decimals, as numbers are written.
+  return static_cast<double>(std::llround(Advance(glyph) * 1000000.0 / FUpem)) / 1000.0;
+}
+
+std::int64_t TPdfFace::Advance26_6(std::uint32_t glyph, int pixelHeight) const {
+  const std::int64_t scale = FtDivFix(static_cast<std::int64_t>(pixelHeight) << 6, FUpem);
+  const std::int64_t linear = (static_cast<std::int64_t>(Advance(glyph)) * scale + 32) / 64; // 16.16
+  return linear >> 10;
+}
+
+namespace {
+
+std::int64_t QFixedFromReal(double v) {
+  return static_cast<std::int64_t>(static_cast<int>(v * 64.0));
+}
+
+// units * pixelHeight / upem in 26.6, with the fixed-point division of Qt.
+std::int64_t QtScaled(int units, int pixelHeight, int upem) {
+  const std::int64_t a = QFixedFromReal(static_cast<double>(units) * pixelHeight);
+  const std::int64_t b = static_cast<std::int64_t>(upem) * 64;
+  return (a * 64 + b / 2) / b;
+}
+
+int Be16(const unsigned char* p) {
+  return static_cast<std::int16_t>(p[0] << 8 | p[1]);
+}
+
+unsigned BeU16(const unsigned char* p) {
+  return static_cast<unsigned>(p[0] << 8 | p[1]);
+}
+
+} // namespace
+
+void TPdfFace::HeightMetrics(int px, std::int64_t& ascent, std::int64_t& descent,
+                             std::int64_t& leading) const {
+  ascent = Scale26_6(FAscender, FUpem, px);
+  descent = Scale26_6(FDescender, FUpem, px);
+  leading = Scale26_6(FAscender + FDescender + FLineGap, FUpem, px) - ascent - descent;
+  const auto table = [this](hb_tag_t tag) {
+    hb_blob_t* blob = hb_face_reference_table(FFace, tag);
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    QByteArray bytes = data ? QByteArray(data, static_cast<qsizetype>(length)) : QByteArray();
+    hb_blob_destroy(blob);
+    return bytes;
+  };
+  // Faces with bitmaps of their own keep the scaled metrics.
+  for (const hb_tag_t tag :
+       {HB_TAG('E', 'B', 'L', 'C'), HB_TAG('C', 'B', 'L', 'C'), HB_TAG('s', 'b', 'i', 'x')})
+    if (!table(tag).isEmpty()) return;
+  const QByteArray hhea = table(HB_TAG('h', 'h', 'e', 'a'));
+  if (hhea.size() >= 10) {
+    const auto* h = reinterpret_cast<const unsigned char*>(hhea.constData());
+    const int a = Be16(h + 4), d = Be16(h + 6), gap = Be16(h + 8);
+    if (a != 0 || d != 0) {
+      ascent = QtScaled(a, px, FUpem);
+      descent = -QtScaled(d, px, FUpem);
+      leading = QtScaled(gap, px, FUpem);
+    }
+  }
+  const QByteArray os2 = table(HB_TAG('O', 'S', '/', '2'));
+  if (os2.size() >= 78) {
+    const auto* o = reinterpret_cast<const unsigned char*>(os2.constData());
+    constexpr unsigned UseTypoMetrics = 0x80;
+    const unsigned fsSelection = BeU16(o + 62);
+    const int typoAscent = Be16(o + 68), typoDescent = Be16(o + 70), typoGap = Be16(o + 72);
+    const int winAscent = static_cast<int>(BeU16(o + 74)), winDescent = static_cast<int>(BeU16(o + 76));
+    if (fsSelection & UseTypoMetrics) {
+      if (typoAscent != 0 || typoDescent != 0) {
+        ascent = QtScaled(typoAscent, px, FUpem);
+        descent = -QtScaled(typoDescent, px, FUpem);
+        leading = QtScaled(typoGap, px, FUpem);
+      }
+    } else if (winAscent != 0 || winDescent != 0) {
+      ascent = QtScaled(winAscent, px, FUpem);
+      descent = QtScaled(winDescent, px, FUpem);
+      leading = 0;
+    }
+  }
+}
+
+QByteArray TPdfFace::Subset(const std::vector<std::uint32_t>& glyphs,
+                            std::vector<std::uint32_t>& newGlyphs) const {
+  newGlyphs.clear();
+  hb_subset_input_t* input = hb_subset_input_create_or_fail();
+  if (!input) return {};
+  hb_set_t* set = hb_subset_input_glyph_set(input);
+  hb_set_add(set, 0);
+  for (const std::uint32_t g : glyphs)
+    hb_set_add(set, g);
+  // Text is never shaped in the PDF: no layout tables, no glyphs that only a
+  // substitution reaches, no hinting (the viewer's rasteriser does without).
+  hb_set_clear(hb_subset_input_set(input, HB_SUBSET_SETS_LAYOUT_FEATURE_TAG));
+  hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+  for (const hb_tag_t tag :
+       {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
+        HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F'), HB_TAG('M', 'A', 'T', 'H'),
+        HB_TAG('v', 'h', 'e', 'a'), HB_TAG('v', 'm', 't', 'x'), HB_TAG('V', 'O', 'R', 'G'),
+        HB_TAG('k', 'e', 'r', 'n'), HB_TAG('D', 'S', 'I', 'G'), HB_TAG('g', 'a', 's', 'p'),
+        HB_TAG('h', 'd', 'm', 'x'), HB_TAG('L', 'T', 'S', 'H'), HB_TAG('V', 'D', 'M', 'X')})
+    hb_set_add(drop, tag);
+  // The empty box of a character no face has (a control character) is drawn too.
+  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+  QByteArray data;
+  if (hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(FFace, input)) {
+    const hb_map_t* map = hb_subset_plan_old_to_new_glyph_mapping(plan);
+    if (hb_face_t* subset = hb_subset_plan_execute_or_fail(plan)) {
+      hb_blob_t* blob = hb_face_reference_blob(subset);
+      unsigned length = 0;
+      const char* bytes = hb_blob_get_data(blob, &length);
+      if (bytes && length > 0) data = QByteArray(bytes, static_cast<qsizetype>(length));
+      hb_blob_destroy(blob);
+      hb_face_destroy(subset);
+      std::uint32_t top = 0;
+      for (const std::uint32_t g : glyphs)
+        top = std::max(top, g);
+      newGlyphs.assign(static_cast<std::size_t>(top) + 1, 0);
+      for (const std::uint32_t g : glyphs) {
+        const hb_codepoint_t n = hb_map_get(map, g);
+        newGlyphs[g] = n == HB_MAP_VALUE_INVALID ? 0 : n;
+      }
+    }
+    hb_subset_plan_destroy(plan);
+  }
+  hb_subset_input_destroy(input);
+  return data;
+}
+
+TPdfFace& TPdfFaceCache::Get(const QByteArray& file, int index) {
+  for (auto& face : FFaces)
+    if (face->File() == file && face->Index() == index) return *face;
+  FFaces.push_back(std::make_unique<TPdfFace>(file, index));
+  return *FFaces.back();
+}
+
+namespace {
+
+// The family Qt resolves the font's name to, its substitutions included: the
+// writer must draw with the file that the preview measures and draws with.
+QByteArray ResolvedFamily(const TFont& font, int pixelHeight) {
+  return QFontInfo(font.ToQFont(pixelHeight)).family().toUtf8();
+}
+
+FcPattern* FontPattern(const TFont& font, int pixelHeight) {
+  FcPattern* pattern = FcPatternCreate();
+  const QByteArray family = ResolvedFamily(font, pixelHeight);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, (font.Style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, (font.Style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  return pattern;
+}
+
+bool FileOf(FcPattern* font, QByteArray& file, int& index) {
+  FcChar8* path = nullptr;
+  if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch || !path) return false;
+  file = QByteArray(reinterpret_cast<const char*>(path));
+  index = 0;
+  FcPatternGetInteger(font, FC_INDEX, 0, &index);
+  // Only TrueType outlines go into a CIDFontType2.
+  FcChar8* format = nullptr;
+  if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) == FcResultMatch && format &&
+      std::string_view(reinterpret_cast<const char*>(format)) != "TrueType")
+    return false;
+  return true;
+}
+
+} // namespace
+
+TPdfFontSet::TPdfFontSet(const TFont& font, int pixelHeight, TPdfFaceCache& faces)
+    : FFont(font), FPixelHeight(pixelHeight > 0 ? pixelHeight : 1), FCache(faces) {
+  FcInit();
+  const TFcPattern pattern(FontPattern(font, FPixelHeight));
+  FcResult result = FcResultNoMatch;
+  FcFontSet* sorted = FcFontSort(nullptr, pattern.P, FcFalse, nullptr, &result);
+  QByteArray file;
+  int index = 0;
+  if (sorted) {
+    for (int i = 0; i < sorted->nfont; ++i) {
+      QByteArray f;
+      int n = 0;
+      if (!FileOf(sorted->fonts[i], f, n)) continue;
+      FcCharSet* charset = nullptr;
+      FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset);
+      if (file.isEmpty()) {
+        file = f;
+        index = n;
+        int weight = FC_WEIGHT_REGULAR;
+        int slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(sorted->fonts[i], FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(sorted->fonts[i], FC_SLANT, 0, &slant);
+        FSyntheticBold = (font.Style & fsBold) && weight < FC_WEIGHT_DEMIBOLD;
+        FSyntheticItalic = (font.Style & fsItalic) && slant == FC_SLANT_ROMAN;
+        continue;
+      }
+      if (!charset) continue;
+      FCandidates.push_back({f, n, std::shared_ptr<void>(FcCharSetCopy(charset), [](void* c) {
+                               FcCharSetDestroy(static_cast<FcCharSet*>(c));
+                             })});
+    }
+    FcFontSetDestroy(sorted);
+  }
+  if (file.isEmpty()) throw EPrinter(Format(Str::PdfNoFont(), {font.Name}));
+  FFaces.push_back(&FCache.Get(file, index));
+
+  std::int64_t ascent = 0, descent = 0, leading = 0;
+  FFaces.front()->HeightMetrics(FPixelHeight, ascent, descent, leading);
+  FAscent = static_cast<double>(ascent) / 64.0;
+  FDescent = static_cast<double>(descent) / 64.0;
+  FLeading = static_cast<double>(leading) / 64.0;
+  const TPdfFace& face = *FFaces.front();
+  FLineThickness = std::max(1.0, static_cast<double>(TPdfFace::Scale26_6(face.UnderlineThickness(),
+                                                                         face.UnitsPerEm(), FPixelHeight)) /
+                                     64.0);
+  FUnderlineOffset =
+      static_cast<double>(TPdfFace::Scale26_6(-face.UnderlinePosition(), face.UnitsPerEm(), FPixelHeight)) /
+      64.0;
+  FGlyphs.resize(65536);
+  FKnown.assign(65536, false);
+}
+
+TPdfFace* TPdfFontSet::FallbackFor(char32_t c) {
+  for (std::size_t i = 0; i < FCandidates.size(); ++i) {
+    TCandidate& candidate = FCandidates[i];
+    if (!FcCharSetHasChar(static_cast<FcCharSet*>(candidate.Charset.get()), c)) continue;
+    TPdfFace* face = nullptr;
+    try {
+      face = &FCache.Get(candidate.File, candidate.Index);
+    } catch (const EPrinter&) {
+      continue; // a broken file among the fallbacks is passed over
+    }
+    if (face->Glyph(c) == 0) continue;
+    return face;
+  }
+  return nullptr;
+}
+
+const TPdfGlyph& TPdfFontSet::Glyph(const unsigned char* p, int len) {
+  const unsigned code = len == 2 ? (unsigned(p[0]) << 8 | p[1]) : p[0];
+  if (FKnown[code]) return FGlyphs[code];
+  return Resolve(code, p, len);
+}
+
+const TPdfGlyph& TPdfFontSet::Resolve(unsigned code, const unsigned char* p, int len) {
+  const QString decoded = Cp932ToQString(reinterpret_cast<const char*>(p), static_cast<std::size_t>(len));
+  // A tab that was not expanded is one blank, as it is measured everywhere.
+  char16_t c = decoded.isEmpty() ? u'\uFFFD' : decoded.at(0).unicode();
+  if (c == u'\t') c = u' ';
+  TPdfGlyph g;
+  g.Cid = c;
+  std::size_t faceIndex = 0;
+  std::uint32_t glyph = FFaces.front()->Glyph(c);
+  // Control characters take no fallback: they show the face's own empty box.
+  if (glyph == 0 && c >= 0x20 && !(c >= 0x7F && c < 0xA0)) {
+    if (TPdfFace* fallback = FallbackFor(c)) {
+      const auto it = std::find(FFaces.begin(), FFaces.end(), fallback);
+      faceIndex = static_cast<std::size_t>(it - FFaces.begin());
+      if (it == FFaces.end()) FFaces.push_back(fallback);
+      glyph = fallback->Glyph(c);
+    }
+  }
+  const TPdfFace& face = *FFaces[faceIndex];
+  g.Face = static_cast<std::uint8_t>(faceIndex);
+  g.Glyph = glyph;
+  g.Advance = static_cast<float>(static_cast<double>(face.Advance26_6(glyph, FPixelHeight)) / 64.0);
+  g.FileAdvance = face.PdfWidth(glyph) * FPixelHeight / 1000.0;
+  FGlyphs[code] = g;
+  FKnown[code] = true;
+  return FGlyphs[code];
+}

@@ -1,0 +1,165 @@
+#pragma once
+// Fonts of the PDF writer. A face is one font file as fontconfig finds it, read with
+// HarfBuzz: its character map, its advances and its vertical metrics, scaled to a
+// pixel height with the fixed-point rounding of FreeType, which is what Qt measures
+// with. A font set is a font of the options at one pixel height: the face the name
+// resolves to, and the faces that supply what it lacks, so that every character
+// has one face, one glyph and one advance, for measuring and for drawing alike.
+
+#include "platform/Font.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct hb_blob_t;
+struct hb_face_t;
+struct hb_font_t;
+
+class TPdfFace {
+public:
+  // Reads the face; throws EPrinter when the file cannot be read as a font.
+  TPdfFace(QByteArray file, int index);
+  ~TPdfFace();
+  TPdfFace(const TPdfFace&) = delete;
+  TPdfFace& operator=(const TPdfFace&) = delete;
+
+  const QByteArray& File() const { return FFile; }
+  int Index() const { return FIndex; }
+  // The PostScript name, with only the characters a PDF name keeps.
+  const QByteArray& PostScriptName() const { return FPsName; }
+  int UnitsPerEm() const { return FUpem; }
+
+  // The advance of a glyph in thousandths of the em, as the file writes it.
+  double PdfWidth(std::uint32_t glyph) const;
+  // The glyph of a character, 0 when the face has none.
+  std::uint32_t Glyph(char32_t c) const;
+  // The advance of a glyph in font units.
+  int Advance(std::uint32_t glyph) const;
+  // In font units, as Qt reads them (ascender up, descender as a positive depth).
+  int Ascender() const { return FAscender; }
+  int Descender() const { return FDescender; }
+  int LineGap() const { return FLineGap; }
+  bool FixedPitch() const { return FFixedPitch; }
+  int ItalicAngle() const { return FItalicAngle; }
+  std::array<int, 4> BBox() const { return FBBox; }
+  int CapHeight() const { return FCapHeight; }
+  int UnderlinePosition() const { return FUnderlinePos; }
+  int UnderlineThickness() const { return FUnderlineSize; }
+  int StrikeoutPosition() const { return FStrikeoutPos; }
+  int StrikeoutThickness() const { return FStrikeoutSize; }
+
+  // A font file of just these glyphs (and the empty glyph), with each old glyph's
+  // new number in newGlyphs (indexed by old glyph). Empty on failure.
+  QByteArray Subset(const std::vector<std::uint32_t>& glyphs, std::vector<std::uint32_t>& newGlyphs) const;
+
+  // FreeType's 26.6 value of a length in font units at a pixel height.
+  static std::int64_t Scale26_6(int units, int upem, int pixelHeight);
+  // A glyph's advance in 26.6 at a pixel height, as the font engine gives an
+  // unhinted advance: through the 16.16 linear advance, truncated.
+  std::int64_t Advance26_6(std::uint32_t glyph, int pixelHeight) const;
+  // Ascent, descent and leading in 26.6 at a pixel height, from the tables Qt
+  // reads them from: OS/2 (typographic or Windows metrics) over hhea.
+  void HeightMetrics(int pixelHeight, std::int64_t& ascent, std::int64_t& descent,
+                     std::int64_t& leading) const;
+
+private:
+  QByteArray FFile;
+  int FIndex;
+  hb_blob_t* FBlob = nullptr;
+  hb_face_t* FFace = nullptr;
+  hb_font_t* FFont = nullptr;
+  QByteArray FPsName;
+  int FUpem = 1000;
+  int FAscender = 0;
+  int FDescender = 0;
+  int FLineGap = 0;
+  bool FFixedPitch = false;
+  int FItalicAngle = 0;
+  std::array<int, 4> FBBox{};
+  int FCapHeight = 0;
+  int FUnderlinePos = 0;
+  int FUnderlineSize = 0;
+  int FStrikeoutPos = 0;
+  int FStrikeoutSize = 0;
+};
+
+// One character as a font set draws it.
+struct TPdfGlyph {
+  float Advance = 0;       // pixels, as the layout adds them up
+  double FileAdvance = 0;  // pixels, as a reader adds up the width the file gives
+  std::uint32_t Glyph = 0; // in the face
+  char16_t Cid = 0;        // the character's code point: the PDF's character id
+  std::uint8_t Face = 0;   // index into the set's faces
+};
+
+// Every face the writer has opened, by file: a document of four font roles shares
+// one face among them.
+class TPdfFaceCache {
+public:
+  // The face of a file, opened on first use.
+  TPdfFace& Get(const QByteArray& file, int index);
+  const std::vector<std::unique_ptr<TPdfFace>>& Faces() const { return FFaces; }
+
+private:
+  std::vector<std::unique_ptr<TPdfFace>> FFaces;
+};
+
+class TPdfFontSet {
+public:
+  // Resolves the font's face as Qt does for the name (its substitutions included)
+  // and its fallbacks through fontconfig.
+  TPdfFontSet(const TFont& font, int pixelHeight, TPdfFaceCache& faces);
+
+  const TFont& Font() const { return FFont; }
+  int PixelHeight() const { return FPixelHeight; }
+  // The faces, the resolved one first; a glyph's Face indexes this.
+  TPdfFace& Face(int i) const { return *FFaces[static_cast<std::size_t>(i)]; }
+  int FaceCount() const { return static_cast<int>(FFaces.size()); }
+
+  // The character that the CP932 bytes p[0..len) (1 or 2) stand for.
+  const TPdfGlyph& Glyph(const unsigned char* p, int len);
+
+  // Metrics of the resolved face in pixels, unrounded (26.6 as float).
+  double Ascent() const { return FAscent; }
+  double Descent() const { return FDescent; }
+  double Leading() const { return FLeading; }
+  // The thickness of underline and strike-out rules, and the underline's distance
+  // below the baseline, in pixels.
+  double LineThickness() const { return FLineThickness; }
+  double UnderlineOffset() const { return FUnderlineOffset; }
+  // Drawn by the writer, since the faces have no such style of their own.
+  bool SyntheticBold() const { return FSyntheticBold; }
+  bool SyntheticItalic() const { return FSyntheticItalic; }
+
+private:
+  const TPdfGlyph& Resolve(unsigned code, const unsigned char* p, int len);
+  TPdfFace* FallbackFor(char32_t c);
+
+  TFont FFont;
+  int FPixelHeight;
+  TPdfFaceCache& FCache;
+  std::vector<TPdfFace*> FFaces;
+  // Fallback candidates in fontconfig's order, each with the characters it covers,
+  // opened when a character first needs one.
+  struct TCandidate {
+    QByteArray File;
+    int Index = 0;
+    std::shared_ptr<void> Charset;
+  };
+  std::vector<TCandidate> FCandidates;
+  double FAscent = 0;
+  double FDescent = 0;
+  double FLeading = 0;
+  double FLineThickness = 1;
+  double FUnderlineOffset = 0;
+  bool FSyntheticBold = false;
+  bool FSyntheticItalic = false;
+  // By CP932 code: single bytes at their value, pairs at lead << 8 | trail.
+  std::vector<TPdfGlyph> FGlyphs;
+  std::vector<bool> FKnown;
+};

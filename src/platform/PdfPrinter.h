@@ -1,0 +1,65 @@
+#pragma once
+// The built-in PDF-file printer on the writer of our own: A4, full page, pages
+// streamed to the file as they are finished, fonts subset and written at the end,
+// one bookmark per printed file, the job's title as the document's title.
+
+#include "platform/PdfCanvas.h"
+#include "platform/PdfDeviceContext.h"
+#include "platform/PdfEmbeddedFont.h"
+#include "platform/PdfWriter.h"
+#include "platform/Printer.h"
+
+#include <QDateTime>
+
+#include <memory>
+#include <vector>
+
+class TOutputFile;
+
+class TPdfPrinter : public TPrinter {
+public:
+  TPdfPrinter(const QString& fileName, int dpi);
+  ~TPdfPrinter() override;
+
+  // The name messages give the PDF file, when the file written is a stand-in (a
+  // temporary file that becomes the target later); the file's own path otherwise.
+  void SetShownFileName(const QString& name) { FShownName = name; }
+
+  TDeviceContext& Handle() override { return FDc; }
+  bool Printing() const override { return FPrinting; }
+  TCanvas* Canvas() override { return FPrinting ? FCanvas.get() : nullptr; }
+  QString PrinterName() const override { return QStringLiteral("PDF"); }
+
+  void SetTitle(const QString& title) override { FTitle = title; }
+  void AddBookmark(const QString& title, int page) override;
+  void BeginDoc() override;
+  void NewPage() override;
+  void EndDoc() override;
+  void Abort() override;
+  bool Aborted() const override { return FAborted; }
+
+private:
+  struct TBookmark {
+    QString Title;
+    int Page;
+  };
+  void EndPage();
+  void WriteOutline(int outlines);
+  QString FailureSubject() const;
+  [[noreturn]] void Fail(QString (*message)());
+  void Close();
+
+  std::unique_ptr<TOutputFile> FFile;
+  QString FShownName;
+  QString FTitle;
+  TPdfDeviceContext FDc;
+  std::unique_ptr<TPdfWriter> FWriter;
+  std::unique_ptr<TPdfFontTable> FFonts;
+  std::unique_ptr<TPdfCanvas> FCanvas;
+  std::vector<int> FPages; // the page objects, in order
+  std::vector<TBookmark> FBookmarks;
+  int FPagesObject = 0;
+  int FResourcesObject = 0;
+  bool FPrinting = false;
+  bool FAborted = false;
+};

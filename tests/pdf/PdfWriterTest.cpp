@@ -1,0 +1,403 @@
+// The PDF writer against real fonts, real files and the readers a user has: qpdf
+// checks the structure, poppler reads the text, fonts and pictures back, and the
+// same document through QPrinter gives the same rows and the same ink.
+
+#include "PdfTestUtil.h"
+
+#include "conv/FileConv.h"
+#include "engine/FileMan.h"
+#include "platform/Codepage.h"
+#include "platform/PdfDeviceContext.h"
+#include "platform/PdfEmbeddedFont.h"
+#include "platform/PdfWriter.h"
+#include "platform/QtCanvas.h"
+
+#include <QPainter>
+#include <QPicture>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+TEST(PdfSyntaxTest, NumbersStringsAndNames) {
+  const struct {
+    double Value;
+    const char* Text;
+  } numbers[] = {{0, "0"},           {12, "12"},     {-3, "-3"},       {12.5, "12.5"},
+                 {0.06, "0.06"},     {-0.0004, "0"}, {-0.25, "-0.25"}, {146.9375, "146.938"},
+                 {1e9, "1000000000"}};
+  for (const auto& c : numbers) {
+    std::string s;
+    PdfSyntax::Num(s, c.Value);
+    EXPECT_EQ(s, c.Text) << c.Value;
+  }
+  std::string s;
+  PdfSyntax::Bytes(s, std::string_view("a(b)c\\d\re\n\0f", 12));
+  EXPECT_EQ(s, std::string("(a\\(b\\)c\\\\d\\re\n\0f)", 18));
+  s.clear();
+  PdfSyntax::Text(s, QString::fromUtf8("A日"));
+  EXPECT_EQ(s, "<FEFF004165E5>");
+  s.clear();
+  PdfSyntax::Name(s, "IPA Gothic#1/x");
+  EXPECT_EQ(s, "/IPA#20Gothic#231#2Fx");
+}
+
+class PdfWriterTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!HavePdfTools() || !HaveQpdf()) GTEST_SKIP() << "poppler-utils and qpdf are needed";
+    ASSERT_TRUE(FDir.isValid());
+    DoneConverters();
+    SetConverterLibraryDir(QString());
+  }
+  void TearDown() override { DoneConverters(); }
+  QString Path(const QString& name) const { return FDir.filePath(name); }
+  QString Write(const QString& name, const std::string& bytes) const {
+    WriteBytes(Path(name), bytes);
+    return Path(name);
+  }
+
+  QTemporaryDir FDir;
+};
+
+// Every character code that CP932 decodes, single bytes and pairs, with what it
+// decodes to.
+std::vector<std::pair<std::string, QChar>> Cp932Characters() {
+  std::vector<std::pair<std::string, QChar>> out;
+  for (int b = 0x20; b < 0x100; ++b) {
+    if (b == 0x7F || IsDBCSLeadByte(static_cast<unsigned char>(b))) continue;
+    const std::string s(1, static_cast<char>(b));
+    const QString u = Cp932ToQString(s);
+    if (u != QChar(0xFFFD)) out.emplace_back(s, u.at(0));
+  }
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!IsDBCSLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      const std::string s{static_cast<char>(lead), static_cast<char>(trail)};
+      const QString u = Cp932ToQString(s);
+      if (u != QChar(0xFFFD)) out.emplace_back(s, u.at(0));
+    }
+  }
+  return out;
+}
+
+// The PDF printer's device context measures every character as the QPrinter-backed
+// one does, in the fonts of the four roles and the sizes a user picks, so that the
+// layout does not depend on which of the two writes the file.
+TEST_F(PdfWriterTest, MeasuresEveryCharacterAsQtDoes) {
+  auto ours = CreatePdfFilePrinter(Path("a.pdf"));
+  auto qt = TQtPrinter::CreatePdfPrinter(Path("b.pdf"));
+  for (const int cap : {HORZSIZE, VERTSIZE, HORZRES, VERTRES, LOGPIXELSX, LOGPIXELSY, PHYSICALWIDTH,
+                        PHYSICALHEIGHT, PHYSICALOFFSETX, PHYSICALOFFSETY})
+    EXPECT_EQ(ours->Handle().GetDeviceCaps(cap), qt->Handle().GetDeviceCaps(cap)) << "cap " << cap;
+  const auto chars = Cp932Characters();
+  const struct {
+    const char* Face;
+    int Size;
+    std::uint8_t Style;
+    bool SingleBytesOnly;
+  } fonts[] = {{"ＭＳ ゴシック", 10, 0, false},
+               {"ＭＳ ゴシック", 7, 0, false},
+               {"ＭＳ ゴシック", 12, fsBold | fsItalic, false},
+               {"ＭＳ Ｐゴシック", 10, 0, false},
+               {"ＭＳ Ｐゴシック", 9, fsBold, false},
+               {"Courier New", 10, fsUnderline, true}};
+  for (const auto& [face, size, style, singleBytesOnly] : fonts) {
+    {
+      TFont font = DefaultPrintFont();
+      font.Name = QString::fromUtf8(face);
+      font.Size = size;
+      font.Style = style;
+      ours->Handle().SelectFont(font);
+      qt->Handle().SelectFont(font);
+      const TTextMetric a = ours->Handle().GetTextMetrics();
+      const TTextMetric b = qt->Handle().GetTextMetrics();
+      EXPECT_EQ(a.tmAscent, b.tmAscent);
+      EXPECT_EQ(a.tmDescent, b.tmDescent);
+      EXPECT_EQ(a.tmExternalLeading, b.tmExternalLeading);
+      int differ = 0;
+      std::string all;
+      for (const auto& [bytes, u] : chars) {
+        // The monospaced face's fallbacks include faces of outlines the writer does
+        // not embed (CFF), which Qt may pick: only what the face has itself.
+        if (singleBytesOnly && bytes.size() > 1) continue;
+        all += bytes;
+        const QSize x = ours->Handle().GetTextExtent(bytes.data(), static_cast<int>(bytes.size()));
+        const QSize y = qt->Handle().GetTextExtent(bytes.data(), static_cast<int>(bytes.size()));
+        if (x != y && differ++ < 5)
+          ADD_FAILURE() << face << ' ' << size << "pt U+" << std::hex << int(u.unicode()) << std::dec << ": "
+                        << x.width() << " against " << y.width();
+      }
+      // Sums over the whole set, where rounding differences would add up.
+      EXPECT_EQ(ours->Handle().GetTextExtent(all.data(), static_cast<int>(all.size())),
+                qt->Handle().GetTextExtent(all.data(), static_cast<int>(all.size())));
+      int fitA = 0, fitB = 0;
+      ASSERT_TRUE(ours->Handle().GetTextFit(all.data(), static_cast<int>(all.size()), 100000, fitA));
+      ASSERT_TRUE(qt->Handle().GetTextFit(all.data(), static_cast<int>(all.size()), 100000, fitB));
+      EXPECT_EQ(fitA, fitB);
+    }
+  }
+}
+
+// Every character CP932 has reads back from the PDF as the code point its decoding
+// gives, also where two characters share one glyph of the face (U+FF5E and U+301C),
+// and the one character the default face lacks (U+2211) is drawn from another.
+TEST_F(PdfWriterTest, EveryCp932CharacterReadsBackAsItself) {
+  const auto chars = Cp932Characters();
+  std::set<char16_t> distinct;
+  for (const auto& c : chars)
+    distinct.insert(c.second.unicode());
+  // The printable ASCII and half-width katakana, the two-byte characters, and the
+  // 1,880 of the user-defined area (private use code points).
+  EXPECT_EQ(distinct.size(), 9364u);
+  EXPECT_EQ(
+      std::count_if(distinct.begin(), distinct.end(), [](char16_t c) { return c >= 0xE000 && c < 0xF900; }),
+      1880);
+  // Forty characters a line, blanks left out (a reader cannot tell them from gaps).
+  std::string text;
+  QStringList expected;
+  QString line;
+  int n = 0;
+  std::set<char16_t> seen;
+  for (const auto& [bytes, u] : chars) {
+    // Blanks are left out: a reader cannot tell them from gaps (it reads the
+    // ideographic space as a blank, too; its mapping is checked below).
+    if (u == QChar(' ') || u == QChar(0x3000) || !seen.insert(u.unicode()).second) continue;
+    text += bytes;
+    line += u;
+    if (++n % 40 == 0) {
+      text += "\n";
+      expected << line;
+      line.clear();
+    }
+  }
+  expected << line;
+  const QString file = Write("all.txt", text);
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  options.PrintFlags = TPrintFlags{};
+  const QString pdf = Path("all.pdf");
+  Print(pdf, {file}, options, NewWriter);
+  EXPECT_TRUE(QpdfCheck(pdf));
+  QStringList got = PdfText(pdf).split(QRegularExpression("[\n\f]"), Qt::SkipEmptyParts);
+  ASSERT_EQ(got.size(), expected.size());
+  int wrong = 0;
+  for (qsizetype i = 0; i < got.size(); ++i) {
+    if (got[i] != expected[i] && wrong++ < 5)
+      ADD_FAILURE() << "line " << i << ": " << got[i].toStdString() << " against "
+                    << expected[i].toStdString();
+  }
+  // Shared glyphs kept apart: a search for the wave dash finds it.
+  const QString all = got.join(QString());
+  for (const char16_t c : {u'\uFF5E', u'\u301C', u'\u2015', u'\u2014', u'\uFFE3', u'\u203E', u'\u2211'})
+    EXPECT_EQ(all.count(QChar(c)), expected.join(QString()).count(QChar(c))) << std::hex << int(c);
+
+  // The fallback face draws U+2211: the glyph has ink.
+  const QString sum = Write("sum.txt", Sjis("∑∑∑∑∑∑∑∑"));
+  const QString sumPdf = Path("sum.pdf");
+  Print(sumPdf, {sum}, options, NewWriter);
+  EXPECT_EQ(PdfText(sumPdf).trimmed(), QString::fromUtf8("∑∑∑∑∑∑∑∑"));
+  const QImage page = Raster(sumPdf, 1, 72);
+  int ink = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      ink += qGray(page.pixel(x, y)) < 128;
+  EXPECT_GT(ink, 8 * 10);
+  const QString fonts = RunTool("pdffonts", {sumPdf});
+  EXPECT_EQ(fonts.count("CID TrueType"), 1) << fonts.toStdString();
+  EXPECT_FALSE(fonts.contains("IPAGothic")) << fonts.toStdString();
+}
+
+// Characters that share a glyph get character ids of their own, and the Unicode
+// map gives each its own code point back, in ranges that never cross a change of
+// the first byte; the widths follow the glyphs.
+TEST_F(PdfWriterTest, CharacterMapsKeepSharedGlyphsApart) {
+  auto printer = CreatePdfFilePrinter(Path("unused.pdf"));
+  auto& dc = static_cast<TPdfDeviceContext&>(printer->Handle());
+  TPdfFontSet& set = dc.FontSet(DefaultPrintFont(), 167);
+  TPdfFace& face = set.Face(0);
+  const std::uint32_t wave = face.Glyph(U'\uFF5E');
+  ASSERT_NE(wave, 0u);
+  TPdfEmbeddedFont font(face, 1, 1);
+  for (const char32_t c : {U'\uFF5E', U'\u301C', U'\u3000', U'A', U'B', U'C', U'\u30FF', U'\u3100'})
+    font.Use(static_cast<char16_t>(c), face.Glyph(c));
+  const std::string cmap = font.ToUnicodeCMap();
+  for (const char* range : {"<0041> <0043> <0041>", "<3000> <3000> <3000>", "<301C> <301C> <301C>",
+                            "<FF5E> <FF5E> <FF5E>", "<30FF> <30FF> <30FF>", "<3100> <3100> <3100>"})
+    EXPECT_NE(cmap.find(range), std::string::npos) << range << "\n" << cmap;
+  EXPECT_EQ(font.WidthsArray(), "[65[500 500 500]12288[1000]12316[1000]12543[1000 1000]65374[1000]]");
+  EXPECT_EQ(font.SubsetTag().size(), 6);
+  EXPECT_EQ(font.SubsetTag(), QByteArray(font.SubsetTag()).toUpper());
+}
+
+// Shift_JIS, EUC-JP and ISO-2022-JP fixtures give their text back exactly, from a
+// subset CID font that is embedded and named as a subset; the outline lists each
+// file at its first page, and the document carries the job's title.
+TEST_F(PdfWriterTest, FixturesReadBackWithFontsOutlineAndTitle) {
+  SetCurrentConverter(1);
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  options.PrintFlags = TPrintFlags{};
+  options.Distribution = dsPage;
+  const QStringList names{"japanese-sjis.txt", "japanese-euc.txt", "japanese-jis.txt"};
+  QStringList files;
+  for (const QString& n : names)
+    files << FixturePath(n);
+  const QString pdf = Path("fixtures.pdf");
+  const TPrintedDoc printed = Print(pdf, files, options, NewWriter, FixturePath(QString()) + u'/');
+  EXPECT_TRUE(QpdfCheck(pdf));
+  const QString expected = Cp932ToQString(ReadBytes(FixturePath("japanese-sjis.txt"))).replace('\t', ' ');
+  const QStringList pages = PdfText(pdf).split('\f');
+  ASSERT_GE(pages.size(), 3);
+  const auto normalise = [](QString s) {
+    // Tabs print as blanks, which a reader turns into gaps or breaks of its own.
+    return s.remove(QRegularExpression("\\s"));
+  };
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(normalise(pages[i]), normalise(expected)) << names[i].toStdString();
+
+  const QString fonts = RunTool("pdffonts", {pdf});
+  EXPECT_TRUE(fonts.contains(
+      QRegularExpression("[A-Z]{6}\\+IPAGothic\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes")))
+      << fonts.toStdString();
+
+  const auto outline = PdfOutline(pdf);
+  ASSERT_EQ(outline.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(outline[static_cast<std::size_t>(i)].first, names[i]);
+    EXPECT_EQ(outline[static_cast<std::size_t>(i)].second, i + 1);
+  }
+  EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains(QRegularExpression("Title:\\s+Tessaline - 3")));
+}
+
+// Bookmarks name files as their headers do: relative to the listed directory, or
+// with the whole path; a file without lines still gets one.
+TEST_F(PdfWriterTest, OutlineNamesEveryFileAtItsFirstPage) {
+  TPrintOptions options;
+  SetFullOptions(options);
+  options.Distribution = dsPage;
+  QStringList files;
+  QDir(FDir.path()).mkpath("sub");
+  files << Write("one.txt", "1\n") << Write("empty.txt", "") << Write("sub/two.txt", "2\n");
+  const QString pdf = Path("outline.pdf");
+  const TPrintedDoc printed = Print(pdf, files, options, NewWriter, FDir.path() + u'/');
+  EXPECT_TRUE(QpdfCheck(pdf));
+  std::vector<std::pair<QString, int>> expected;
+  for (int i = 0; i < 3; ++i)
+    expected.emplace_back(printed.Doc->GetFileName(i), printed.Doc->FirstPageOfFile(i));
+  EXPECT_EQ(PdfOutline(pdf), expected);
+  EXPECT_EQ(expected[2].first, "sub/two.txt");
+
+  options.PrintFlags.Include(PrintFullPath);
+  const QString full = Path("full.pdf");
+  Print(full, files, options, NewWriter, FDir.path() + u'/');
+  ASSERT_EQ(PdfOutline(full).size(), 3u);
+  EXPECT_EQ(PdfOutline(full)[2].first, files[2]);
+}
+
+// Fonts the faces have no style for (bold, italic), decorations, another face and
+// colours: drawn where QPrinter draws them.
+TEST_F(PdfWriterTest, StyledFontsLandWhereQPrinterPutsThem) {
+  TPrintOptions options;
+  SetFullOptions(options);
+  TFont header = DefaultPrintFont();
+  header.Style = fsBold | fsUnderline;
+  header.Size = 14;
+  options.SetFont(HeaderFont, &header);
+  TFont number = DefaultPrintFont();
+  number.Style = fsItalic | fsStrikeOut;
+  number.Color = Qt::darkBlue;
+  options.SetFont(LineNumberFont, &number);
+  TFont footer = DefaultPrintFont();
+  footer.Name = "Courier New";
+  options.SetFont(FooterFont, &footer);
+  const QString file = Write("styled.txt", Sjis("太字の見出しと斜体の行番号\n") + "second line\n");
+  const QString a = Path("styled-ours.pdf");
+  const QString b = Path("styled-qt.pdf");
+  const TPrintedDoc ours = Print(a, {file}, options, NewWriter);
+  const TPrintedDoc qt = Print(b, {file}, options, QtWriter);
+  EXPECT_TRUE(QpdfCheck(a));
+  ASSERT_EQ(ours.Pages, qt.Pages);
+  const QImage x = Raster(a, 1, 100);
+  const QImage y = Raster(b, 1, 100);
+  EXPECT_EQ(InkMissing(x, y), 0);
+  EXPECT_EQ(InkMissing(y, x), 0);
+}
+
+// A line of rows on several pages, line numbers, headers and Japanese text: the
+// same rows and page breaks through both printers, and pages whose ink lies within
+// a pixel of each other.
+TEST_F(PdfWriterTest, SameRowsAndInkAsQPrinter) {
+  std::string longLine;
+  for (int i = 0; i < 40; ++i)
+    longLine += Sjis("長い行が折り返されます。") + "The quick brown fox jumps. ";
+  QStringList files;
+  files << FixturePath("japanese-sjis.txt") << Write("long.txt", "short\n" + longLine + "\nend\n")
+        << FixturePath("print/tabs.txt");
+  TPrintOptions options;
+  SetFullOptions(options);
+  options.Distribution = dsDotted;
+  const QString a = Path("ours.pdf");
+  const QString b = Path("qt.pdf");
+  const TPrintedDoc ours = Print(a, files, options, NewWriter, FDir.path() + u'/');
+  const TPrintedDoc qt = Print(b, files, options, QtWriter, FDir.path() + u'/');
+  EXPECT_TRUE(QpdfCheck(a));
+  ASSERT_EQ(ours.Pages, qt.Pages);
+  ASSERT_EQ(ours.Doc->RowsPerPage(), qt.Doc->RowsPerPage());
+  TFileMan& fa = ours.Doc->FileMan();
+  TFileMan& fb = qt.Doc->FileMan();
+  for (int f = 0; f < fa.Count(); ++f) {
+    ASSERT_EQ(fa.GetLineCount(f), fb.GetLineCount(f));
+    for (int l = 1; l <= fa.GetLineCount(f); ++l) {
+      int sa = 0, ra = 0, sb = 0, rb = 0;
+      fa.GetLayout(f, l, sa, ra);
+      fb.GetLayout(f, l, sb, rb);
+      EXPECT_EQ(std::make_pair(sa, ra), std::make_pair(sb, rb)) << "file " << f << " line " << l;
+    }
+  }
+  // The wrapped line gives the same text per page.
+  EXPECT_EQ(PdfText(a, true).count(QString::fromUtf8("折り返されます")),
+            PdfText(b, true).count(QString::fromUtf8("折り返されます")));
+
+  for (int page = 1; page <= ours.Pages; ++page) {
+    const QImage x = Raster(a, page, 100);
+    const QImage y = Raster(b, page, 100);
+    ASSERT_EQ(x.size(), y.size());
+    EXPECT_EQ(InkMissing(x, y), 0) << "page " << page << ": ink of ours not in Qt's";
+    EXPECT_EQ(InkMissing(y, x), 0) << "page " << page << ": ink of Qt's not in ours";
+  }
+}
+
+// The preview records a page through Qt, measuring on the PDF printer: replayed at
+// the scale of a rasterised page of the file, its ink is the file's.
+TEST_F(PdfWriterTest, ThePreviewsRecordingMatchesTheFile) {
+  TPrintOptions options;
+  SetFullOptions(options);
+  const QString file = Write("preview.txt", Sjis("プレビューと同じ行です。\n\tタブ\n") + "ascii (row) 3\n");
+  const QString pdf = Path("preview.pdf");
+  const TPrintedDoc printed = Print(pdf, {file, FixturePath("japanese-sjis.txt")}, options, NewWriter);
+  TPrintDocument& doc = *printed.Doc;
+  doc.Previewing = true;
+  QPicture picture;
+  {
+    QPainter painter(&picture);
+    TQtCanvas canvas(painter);
+    doc.DrawPage(1, canvas);
+  }
+  const QImage page = Raster(pdf, 1, 100);
+  QImage shown(page.size(), QImage::Format_Grayscale8);
+  shown.fill(Qt::white);
+  {
+    QPainter painter(&shown);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(100.0 / 1200, 100.0 / 1200);
+    painter.drawPicture(0, 0, picture);
+  }
+  EXPECT_EQ(InkMissing(shown, page), 0);
+  EXPECT_EQ(InkMissing(page, shown), 0);
+}
+
+} // namespace
