@@ -633,9 +633,10 @@ void TForm_Option::CmdPreviewClick() {
 }
 
 bool PrinterSetupDialog(QWidget* owner) {
-  auto* printer = dynamic_cast<TQtPrinter*>(Printer());
+  TPrinter* printer = Printer();
   if (!printer) return false;
-  if (QPrinter* queue = printer->QueuePrinter()) {
+  auto* qt = dynamic_cast<TQtPrinter*>(printer);
+  if (QPrinter* queue = qt ? qt->QueuePrinter() : nullptr) {
     QPageSetupDialog dialog(queue, owner);
     return dialog.exec() == QDialog::Accepted;
   }

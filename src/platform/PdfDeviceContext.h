@@ -28,6 +28,7 @@ public:
 
   int Dpi() const { return FDpi; }
   const QPageLayout& PageLayout() const { return FLayout; }
+  void SetPageLayout(const QPageLayout& layout) { FLayout = layout; }
   // The font set of a font at a pixel height, made on first use and kept.
   TPdfFontSet& FontSet(const TFont& font, int pixelHeight) const;
   TPdfFaceCache& Faces() const { return FFaces; }

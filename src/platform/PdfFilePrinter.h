@@ -8,7 +8,7 @@
 
 #include <memory>
 
-// A4, full page, at the given resolution; the file is created when the job begins.
+// A4 (until a page setup changes it), full page, at the given resolution; the file is created when the job begins.
 // Messages name shownName (a target that the file written stands in for), or the
 // file itself when it is empty.
 std::unique_ptr<TPrinter> CreatePdfFilePrinter(const QString& file, int dpi = 1200,

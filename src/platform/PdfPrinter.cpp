@@ -96,6 +96,11 @@ void TPdfPrinter::BeginDoc() {
   FCanvas->BeginPage();
 }
 
+void TPdfPrinter::SetPageLayout(const QPageLayout& layout) {
+  if (FPrinting) return; // the paper of a running job stays
+  FDc.SetPageLayout(QPageLayout(layout.pageSize(), layout.orientation(), QMarginsF(0, 0, 0, 0)));
+}
+
 void TPdfPrinter::EndPage() {
   const std::string& content = FCanvas->EndPage();
   const int contents = FWriter->Reserve();

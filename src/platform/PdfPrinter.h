@@ -30,6 +30,10 @@ public:
   TCanvas* Canvas() override { return FPrinting ? FCanvas.get() : nullptr; }
   QString PrinterName() const override { return QStringLiteral("PDF"); }
 
+  QPageLayout PageLayout() const override { return FDc.PageLayout(); }
+  // Takes the paper's size and orientation; the page stays without margins, so that
+  // the options' margins alone decide.
+  void SetPageLayout(const QPageLayout& layout) override;
   void SetTitle(const QString& title) override { FTitle = title; }
   void AddBookmark(const QString& title, int page) override;
   void BeginDoc() override;

@@ -4,6 +4,7 @@
 
 #include "platform/DeviceContext.h"
 
+#include <QPageLayout>
 #include <QString>
 
 #include <memory>
@@ -25,6 +26,10 @@ public:
   virtual void SetTitle(const QString& title) = 0;
   // Where a printed file begins (its name as shown, its first page), for a
   // printer that keeps an outline of the document; others ignore it.
+  // The paper, orientation and margins that later layouts measure on; printers
+  // without a page setup keep theirs.
+  virtual QPageLayout PageLayout() const { return {}; }
+  virtual void SetPageLayout(const QPageLayout& layout) { (void)layout; }
   virtual void AddBookmark(const QString& title, int page) {
     (void)title;
     (void)page;

@@ -1,6 +1,7 @@
 #include "platform/QtPrinter.h"
 
 #include "platform/OutputFile.h"
+#include "platform/PdfFilePrinter.h"
 #include "platform/QtCanvas.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
@@ -53,10 +54,10 @@ std::unique_ptr<TQtPrinter> TQtPrinter::CreatePdfPrinter(const QString& fileName
   return std::unique_ptr<TQtPrinter>(new TQtPrinter(std::make_unique<TOutputFile>(fileName), dpi));
 }
 
-std::unique_ptr<TQtPrinter> TQtPrinter::CreateDefault(const QString& pdfFile) {
+std::unique_ptr<TPrinter> TQtPrinter::CreateDefault(const QString& pdfFile) {
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (!info.isNull()) return std::make_unique<TQtPrinter>(std::make_unique<QPrinter>(info, QPrinter::HighResolution));
-  return CreatePdfPrinter(pdfFile);
+  return CreatePdfFilePrinter(pdfFile);
 }
 
 QPageLayout TQtPrinter::PageLayout() const {

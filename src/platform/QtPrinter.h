@@ -39,17 +39,16 @@ public:
   static std::unique_ptr<TQtPrinter> CreatePdfPrinter(const QString& fileName, int dpi = 1200);
   // The printer the program starts with: the system's default queue, or else the
   // built-in PDF-file printer writing pdfFile.
-  static std::unique_ptr<TQtPrinter> CreateDefault(const QString& pdfFile);
+  static std::unique_ptr<TPrinter> CreateDefault(const QString& pdfFile);
   // The name messages give the PDF file, when the file written is a stand-in (a
   // temporary file that becomes the target later); the file's own path otherwise.
   void SetShownFileName(const QString& name) { FShownName = name; }
   // The queue's QPrinter, for the system's page setup; null for the PDF-file printer.
   QPrinter* QueuePrinter() const { return FPrinter.get(); }
-  // The paper, orientation and margins that later layouts measure on.
-  QPageLayout PageLayout() const;
+  QPageLayout PageLayout() const override;
   // The PDF-file printer takes the paper's size and orientation and stays without
   // margins, so that the options' margins alone decide; a queue takes the layout.
-  void SetPageLayout(const QPageLayout& layout);
+  void SetPageLayout(const QPageLayout& layout) override;
 
   TDeviceContext& Handle() override { return FDc; }
   bool Printing() const override { return FPrinting; }
