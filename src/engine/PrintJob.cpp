@@ -1,22 +1,27 @@
 #include "engine/PrintJob.h"
 
-#include "platform/Canvas.h"
 #include "engine/PrintDocument.h"
+#include "platform/Canvas.h"
 #include "platform/Printer.h"
 
-bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, const TPageProgress& progress) {
-  const int total = doc.PageCount();
+bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, const TPageProgress& progress,
+                TPageRange range) {
+  // Laid out before the job begins: a layout error leaves no job behind.
+  const int count = doc.PageCount();
   printer.SetTitle(title);
   printer.BeginDoc();
+  if (range.All()) range = {1, count};
   try {
-    for (int page = 1; page <= total; ++page) {
-      if (progress && !progress(page, total)) {
-        printer.Abort();
+    int page = range.From;
+    do {
+      if (progress && !progress(page, range.To)) {
+        if (printer.Printing()) printer.Abort();
         return false;
       }
-      if (page > 1) printer.NewPage();
       doc.DrawPage(page, *printer.Canvas());
-    }
+      if (page < range.To) printer.NewPage();
+      ++page;
+    } while (page <= range.To);
   } catch (...) {
     // The pages printed so far still come out: the job is ended, not thrown away.
     try {
