@@ -7,6 +7,7 @@
 #include "main/FileListModel.h"
 #include "platform/FileName.h"
 #include "main/FrmHelp.h"
+#include "engine/FrmPrint.h"
 #include "engine/PrintDocument.h"
 #include "platform/Printer.h"
 #include "preview/FrmPreview.h"
@@ -459,6 +460,8 @@ void TForm_Main::BindActions() {
                                                        {u.ActPrintPreviewSel, "document-print-preview"}};
   for (const auto& [action, name] : pictures)
     action->setIcon(QIcon::fromTheme(QLatin1String(name)));
+  for (QAction* a : {u.ActPrintExecute, u.ActPrintExecuteSel})
+    connect(a, &QAction::triggered, this, &TForm_Main::ActPrintExecuteExecute);
   for (QAction* a : {u.ActPrintPreview, u.ActPrintPreviewSel})
     connect(a, &QAction::triggered, this, &TForm_Main::ActPrintPreviewExecute);
   connect(u.ActHelpAbout, &QAction::triggered, this, &TForm_Main::ActHelpAboutExecute);
@@ -967,7 +970,13 @@ void TForm_Main::UpdateActions() {
   u.ActSortDisc->setChecked(sort.SortGrouped);
 
   u.ActApplyFilter->setEnabled(FLstFilter->currentText() != FAppliedFilter);
+  ActPrintExecuteUpdate();
   ActPrintPreviewUpdate();
+}
+
+void TForm_Main::ActPrintExecuteUpdate() {
+  FUi->ActPrintExecute->setEnabled(FFileList->CanPrint(false));
+  FUi->ActPrintExecuteSel->setEnabled(FFileList->CanPrint(true));
 }
 
 void TForm_Main::ActPrintPreviewUpdate() {
@@ -1049,6 +1058,18 @@ bool TForm_Main::CheckPrinter() {
   if (HasPrinter()) return true;
   QMessageBox::critical(this, QApplication::applicationName(), Str::NoPrinter());
   return false;
+}
+
+void TForm_Main::ActPrintExecuteExecute() {
+  if (!CheckPrinter()) return;
+  ClosePreview();
+  const bool selectedOnly = sender() == FUi->ActPrintExecuteSel;
+  std::unique_ptr<TPrintDocument> doc;
+  {
+    TWaitCursor wait;
+    doc = FFileList->BuildDocument(false, selectedOnly);
+  }
+  ExecutePrint(this, *doc);
 }
 
 void TForm_Main::ActPrintPreviewExecute() {
