@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fontconfig adwaita-icon-theme
   poppler-utils xvfb xauth
+  libcups2-dev cups printer-driver-cups-pdf
 )
 
 missing=()
