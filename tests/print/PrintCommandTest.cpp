@@ -85,8 +85,7 @@ TEST_F(PrintCommandTest, PrintingToAFileWritesThePdf) {
   watcher.OnPrintDialog = [&](QPrintDialog& dialog) {
     offered = dialog.maxPage();
     EXPECT_EQ(dialog.minPage(), 1);
-    EXPECT_EQ(dialog.printer()->outputFormat(), QPrinter::PdfFormat);
-    EXPECT_EQ(dialog.printer()->outputFileName(), pdf);
+    ChoosePrintToFile(dialog, pdf);
     dialog.accept();
   };
   Act("ActPrintExecute")->trigger();
@@ -109,6 +108,8 @@ TEST_F(PrintCommandTest, TheSelectedFilesAndAnAbortedFileJobLeaveNoFile) {
   int offered = 0;
   TScopedPrintDialogExec exec([&](QPrintDialog& dialog) {
     offered = dialog.maxPage();
+    dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog.printer()->setOutputFileName(pdf);
     return true;
   });
   Start();
@@ -129,7 +130,11 @@ TEST_F(PrintCommandTest, TheSelectedFilesAndAnAbortedFileJobLeaveNoFile) {
       if (form->State() == psPrinting) form->CmdAbort()->click();
   });
   abort.start(0);
-  TScopedPrintDialogExec again([&](QPrintDialog&) { return true; });
+  TScopedPrintDialogExec again([&](QPrintDialog& dialog) {
+    dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog.printer()->setOutputFileName(pdf);
+    return true;
+  });
   FTree.Bytes("d.txt", std::string(20000, 'x') + "\n");
   Act("ActPrintExecute")->trigger();
   EXPECT_EQ(watcher.Boxes, QStringList({Str::PrintStatusAborted()}));

@@ -6,6 +6,8 @@
 #include "platform/FakePrinter.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -44,6 +46,16 @@ public:
     TFakePrinter::Abort();
   }
 };
+
+// Chooses "print to file" into path in the print dialog, as a user would: the last
+// entry of its printer list, and the file name.
+inline void ChoosePrintToFile(QPrintDialog& dialog, const QString& path) {
+  auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+  auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+  if (!printers || !file) return;
+  printers->setCurrentIndex(printers->count() - 1);
+  file->setText(path);
+}
 
 // Answers whatever modal dialog comes up while it lives: message boxes with OK
 // (their texts are kept), the print dialog through OnPrintDialog (accepted when

@@ -306,8 +306,8 @@ TEST_F(FrmMainTest, MenusAndContextMenu) {
   QStringList items;
   for (QAction* a : popup->actions())
     items << (a->isSeparator() ? "-" : a->objectName());
-  EXPECT_EQ(items, QStringList(
-                       {"ActListCheck", "ActListUncheck", "ActListToggle", "-", "ActMoveUp", "ActMoveDown"}));
+  EXPECT_EQ(items, QStringList({"ActListCheck", "ActListUncheck", "ActListToggle", "-", "ActMoveUp",
+                                "ActMoveDown", "-", "ActPrintExecuteSel", "ActPrintPreviewSel"}));
   EXPECT_EQ(Get("ActMoveDown")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Down));
   EXPECT_EQ(FForm->CmdFilter()->text(), "表示");
 }
