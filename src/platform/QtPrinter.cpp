@@ -117,7 +117,8 @@ void TQtPrinter::BeginDoc() {
   if (FPrinting) return;
   FAborted = false;
   if (FFile && !FFile->Create()) throw EPrinter(Format(Str::PrintCannotStart(), {FailureSubject()}));
-  if (FPrinter) {
+  // A QPrinter writing a PDF file of its own has no queue to ask or hand over to.
+  if (FPrinter && FPrinter->outputFormat() == QPrinter::NativeFormat) {
     const QString reason = QueueProblem(QueueName());
     if (!reason.isEmpty())
       throw EPrinter(
