@@ -234,3 +234,25 @@ TEST_F(PrintCommandTest, PrintingClosesThePreviewAndFollowsTheTicksAndSelection)
   EXPECT_EQ(Act("ActPrintExecuteSel")->text(), "選択ファイルを印刷(&L)...");
   EXPECT_EQ(FForm->findChild<QAction*>("ActPrintSetup"), nullptr); // comes with its dialog
 }
+
+// A file that can no longer be read ends the job: the PDF keeps the pages before it
+// and the user sees why.
+TEST_F(PrintCommandTest, APdfJobEndedByAVanishedFileKeepsThePagesSoFar) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no pdfinfo";
+  const QString pdf = FOut.filePath("partial.pdf");
+  TScopedPrinter scoped(TQtPrinter::CreatePdfPrinter(pdf));
+  TScopedPrintDialogExec exec([&](QPrintDialog& dialog) {
+    dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog.printer()->setOutputFileName(pdf);
+    // Laid out already; gone by the time its page is drawn.
+    EXPECT_TRUE(QFile::remove(FTree.Abs("c.txt")));
+    return true;
+  });
+  Start();
+  TModalWatcher watcher;
+  watcher.CloseFailedJobs = true;
+  Act("ActPrintExecute")->trigger();
+  EXPECT_EQ(watcher.Boxes, QStringList({Format(Str::CannotOpenFile(), {FTree.Abs("c.txt")})}));
+  EXPECT_EQ(PdfPages(pdf), 2);
+  EXPECT_EQ(QDir(FOut.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"partial.pdf"}));
+}
