@@ -158,5 +158,14 @@ inline QString PdfIncomplete() { return QStringLiteral("PDFが最後まで書か
 // The PDF writer's fonts.
 inline QString PdfCannotReadFont() { return QStringLiteral("フォントファイルを読み込めません: %s"); }
 inline QString PdfNoFont() { return QStringLiteral("フォントが見つかりません: %s"); }
+inline QString QueueNotFound() { return QStringLiteral("プリンタが見つかりません"); }
+inline QString QueueNotAccepting() { return QStringLiteral("プリンタが印刷ジョブを受け付けていません"); }
+
+// The print command and its progress dialog.
+inline QString PrintStatusPreparing() { return QStringLiteral("印刷の準備中..."); }
+inline QString PrintStatusPrinting() { return QStringLiteral("印刷しています..."); }
+inline QString PrintStatusDone() { return QStringLiteral("印刷が終了しました"); }
+inline QString PrintStatusAborted() { return QStringLiteral("印刷を中断しました"); }
+inline QString PrintProgress() { return QStringLiteral("ページ %d / %d"); }
 
 } // namespace Str

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test; then every test
-# again under the sanitizers, and a short run of each fuzz harness where clang with
-# libFuzzer is installed.
+# Installs what is missing, builds everything and runs every test (the CUPS tests
+# on a queue of a private CUPS daemon); then the Debian package is built, installed,
+# used and removed; then every test runs again under the sanitizers, and each fuzz
+# harness for a short while where clang with libFuzzer is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+# The tests run beside a CUPS daemon of their own with a real queue; it is stopped
+# when they end, also when one fails.
+./scripts/with-cups.sh ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 # The Debian package: built, validated, installed, used and removed (needs root).
 ./scripts/package-test.sh
 
-./scripts/test-sanitize.sh
+./scripts/with-cups.sh ./scripts/test-sanitize.sh
 
 # The fuzz harnesses need clang's libFuzzer runtime, which the build itself does not.
 if command -v clang++ >/dev/null &&

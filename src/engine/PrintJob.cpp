@@ -1,12 +1,14 @@
 #include "engine/PrintJob.h"
 
-#include "platform/Canvas.h"
 #include "engine/PrintDocument.h"
 #include "platform/FileName.h"
+#include "platform/Canvas.h"
 #include "platform/Printer.h"
 
-bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, const TPageProgress& progress) {
-  const int total = doc.PageCount();
+bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, const TPageProgress& progress,
+                TPageRange range) {
+  // Laid out before the job begins: a layout error leaves no job behind.
+  const int count = doc.PageCount();
   printer.SetTitle(title);
   // Each file's name, as its header shows it, and its first page: the PDF's bookmarks.
   const bool fullPath = doc.Options().PrintFlags.Contains(PrintFullPath);
@@ -16,15 +18,18 @@ bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, co
     printer.AddBookmark(DisplayFileName(fullPath ? info.FileName : doc.GetFileName(i)), info.FirstPage);
   }
   printer.BeginDoc();
+  if (range.All()) range = {1, count};
   try {
-    for (int page = 1; page <= total; ++page) {
-      if (progress && !progress(page, total)) {
-        printer.Abort();
+    int page = range.From;
+    do {
+      if (progress && !progress(page, range.To)) {
+        if (printer.Printing()) printer.Abort();
         return false;
       }
-      if (page > 1) printer.NewPage();
       doc.DrawPage(page, *printer.Canvas());
-    }
+      if (page < range.To) printer.NewPage();
+      ++page;
+    } while (page <= range.To);
   } catch (...) {
     // The pages printed so far still come out: the job is ended, not thrown away.
     try {

@@ -169,8 +169,9 @@ void TBatchPrint::List(TJob& job, const TStartupArgs& args, const QString& pdfFi
 void TBatchPrint::Print(TJob& job, TPrinter& printer) {
   const std::unique_ptr<TPrintDocument> doc = job.List.BuildDocument(false, false);
   const QString title = Format(Str::PrintJobTitle(), {QCoreApplication::applicationName(), doc->FileCount()});
-  PrintPages(*doc, printer, title, [&](int page, int total) {
-    ReportLine(Format(Str::BatchPage(), {page, total}), true);
+  PrintPages(*doc, printer, title, [&](int page, int last) {
+    // A document of only empty files makes one pass that draws nothing.
+    if (page <= last) ReportLine(Format(Str::BatchPage(), {page, last}), true);
     return true;
   });
   job.Result.Files = doc->FileCount();

@@ -11,6 +11,7 @@
 #include "platform/FileName.h"
 #include "main/FrmHelp.h"
 #include "options/DlgOption.h"
+#include "engine/FrmPrint.h"
 #include "engine/PrintDocument.h"
 #include "platform/Printer.h"
 #include "preview/FrmPreview.h"
@@ -479,6 +480,8 @@ void TForm_Main::BindActions() {
   u.ActPrintSetup->setIcon(QIcon::fromTheme(QStringLiteral("document-page-setup"),
                                             QIcon::fromTheme(QStringLiteral("document-properties"))));
   connect(u.ActPrintSetup, &QAction::triggered, this, &TForm_Main::ActPrintSetupExecute);
+  for (QAction* a : {u.ActPrintExecute, u.ActPrintExecuteSel})
+    connect(a, &QAction::triggered, this, &TForm_Main::ActPrintExecuteExecute);
   for (QAction* a : {u.ActPrintPreview, u.ActPrintPreviewSel})
     connect(a, &QAction::triggered, this, &TForm_Main::ActPrintPreviewExecute);
   connect(u.ActHelpAbout, &QAction::triggered, this, &TForm_Main::ActHelpAboutExecute);
@@ -994,7 +997,13 @@ void TForm_Main::UpdateActions() {
 
   u.ActApplyFilter->setEnabled(FLstFilter->currentText() != FAppliedFilter);
   u.ActFileProperty->setEnabled(list.SelectedCount() == 1);
+  ActPrintExecuteUpdate();
   ActPrintPreviewUpdate();
+}
+
+void TForm_Main::ActPrintExecuteUpdate() {
+  FUi->ActPrintExecute->setEnabled(FFileList->CanPrint(false));
+  FUi->ActPrintExecuteSel->setEnabled(FFileList->CanPrint(true));
 }
 
 void TForm_Main::ActPrintPreviewUpdate() {
@@ -1131,6 +1140,18 @@ bool TForm_Main::CheckPrinter() {
   if (HasPrinter()) return true;
   QMessageBox::critical(this, QApplication::applicationName(), Str::NoPrinter());
   return false;
+}
+
+void TForm_Main::ActPrintExecuteExecute() {
+  if (!CheckPrinter()) return;
+  ClosePreview();
+  const bool selectedOnly = sender() == FUi->ActPrintExecuteSel;
+  std::unique_ptr<TPrintDocument> doc;
+  {
+    TWaitCursor wait;
+    doc = FFileList->BuildDocument(false, selectedOnly);
+  }
+  ExecutePrint(this, *doc);
 }
 
 void TForm_Main::ActPrintPreviewExecute() {

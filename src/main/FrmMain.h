@@ -201,6 +201,9 @@ private:
   void ActNetworkConnectExecute();
   void ActHelpContentsExecute();
   void ActHelpAboutExecute();
+  // Print the ticked files, or the selected ones for ActPrintExecuteSel.
+  void ActPrintExecuteExecute();
+  void ActPrintExecuteUpdate();
   // Preview of the ticked files, or of the selected ones for ActPrintPreviewSel.
   void ActPrintPreviewExecute();
   void ActPrintPreviewUpdate();

@@ -24,6 +24,8 @@ public:
   // The name messages give the PDF file, when the file written is a stand-in (a
   // temporary file that becomes the target later); the file's own path otherwise.
   void SetShownFileName(const QString& name) { FShownName = name; }
+  // The file as messages name it.
+  QString PdfFileName() const { return FShownName; }
 
   TDeviceContext& Handle() override { return FDc; }
   bool Printing() const override { return FPrinting; }

@@ -6,9 +6,16 @@
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
 
+#include <QDir>
 #include <QPageLayout>
 #include <QPdfWriter>
+#include <QPrintEngine>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
+
+#include <cups/cups.h>
+
+#include <list>
 
 TQtPrinterDeviceContext::TQtPrinterDeviceContext(QPagedPaintDevice* device, int dpi)
     : TQtDeviceContext(device), FPaged(device), FDpi(dpi) {}
@@ -40,6 +47,17 @@ std::unique_ptr<QPdfWriter> MakePdfWriter(TOutputFile* file, int dpi) {
   writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
   return writer;
 }
+
+// What stops a queue from taking a job now; empty when nothing does.
+QString QueueProblem(const QString& queue) {
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), nullptr);
+  if (!dest) return Str::QueueNotFound();
+  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+  const bool refuses = accepting && QByteArray(accepting) == "false";
+  cupsFreeDests(1, dest);
+  return refuses ? Str::QueueNotAccepting() : QString();
+}
+
 } // namespace
 
 TQtPrinter::TQtPrinter(std::unique_ptr<TOutputFile> file, int dpi)
@@ -50,13 +68,20 @@ TQtPrinter::~TQtPrinter() {
   if (FPrinting) Abort();
 }
 
+QString TQtPrinter::QueueName() const {
+  if (FWriter) return QString();
+  // A queue's instance ("queue/instance") prints on the queue itself.
+  return FPrinter->printerName().section(u'/', 0, 0);
+}
+
 std::unique_ptr<TQtPrinter> TQtPrinter::CreatePdfPrinter(const QString& fileName, int dpi) {
   return std::unique_ptr<TQtPrinter>(new TQtPrinter(std::make_unique<TOutputFile>(fileName), dpi));
 }
 
 std::unique_ptr<TPrinter> TQtPrinter::CreateDefault(const QString& pdfFile) {
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (!info.isNull()) return std::make_unique<TQtPrinter>(std::make_unique<QPrinter>(info, QPrinter::HighResolution));
+  if (!info.isNull())
+    return std::make_unique<TQtPrinter>(std::make_unique<QPrinter>(info, QPrinter::HighResolution));
   return CreatePdfFilePrinter(pdfFile);
 }
 
@@ -93,6 +118,7 @@ TCanvas* TQtPrinter::Canvas() {
 }
 
 void TQtPrinter::SetTitle(const QString& title) {
+  FTitle = title;
   if (FWriter)
     FWriter->setTitle(title);
   else
@@ -103,11 +129,27 @@ void TQtPrinter::BeginDoc() {
   if (FPrinting) return;
   FAborted = false;
   if (FFile && !FFile->Create()) throw EPrinter(Format(Str::PrintCannotStart(), {FailureSubject()}));
+  // A QPrinter writing a PDF file of its own has no queue to ask or hand over to.
+  if (FPrinter && FPrinter->outputFormat() == QPrinter::NativeFormat) {
+    const QString reason = QueueProblem(QueueName());
+    if (!reason.isEmpty())
+      throw EPrinter(
+          Format(Str::PrintCannotStart(), {Format(Str::PathWithReason(), {PrinterName(), reason})}));
+    // Not named .pdf: the printer stays the queue's, with its paper and options.
+    FSpool =
+        std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("tessaline-XXXXXX.spool")));
+    if (!FSpool->open()) {
+      FSpool.reset();
+      throw EPrinter(Format(Str::PrintCannotStart(), {PrinterName()}));
+    }
+    FPrinter->setOutputFileName(FSpool->fileName());
+  }
   // The PDF engine writes the file's header at once: a device that takes nothing
   // (a full disk, /dev/full) shows here.
   if (!FPainter.begin(Device()) || (FFile && !FFile->Flush())) {
     if (FPainter.isActive()) FPainter.end();
     if (FFile) FFile->Finish();
+    FSpool.reset();
     throw EPrinter(Format(Str::PrintCannotStart(), {FailureSubject()}));
   }
   FPrinting = true;
@@ -129,7 +171,64 @@ void TQtPrinter::EndDoc() {
   FPrinting = false;
   const bool ended = FPainter.end();
   const bool written = !FFile || FFile->Finish();
-  if (!ended || !written) throw EPrinter(Format(Str::PrintCannotFinish(), {FailureSubject()}));
+  if (!ended || !written) {
+    FSpool.reset();
+    throw EPrinter(Format(Str::PrintCannotFinish(), {FailureSubject()}));
+  }
+  if (FSpool) SubmitSpool();
+}
+
+void TQtPrinter::SubmitSpool() {
+  const std::unique_ptr<QTemporaryFile> spool = std::move(FSpool);
+  // The options Qt itself gives a queue: paper, copies, sides, orientation and
+  // whatever the print dialog's properties set.
+  std::list<QByteArray> texts; // the option strings live until the job is sent
+  int count = 0;
+  cups_option_t* options = nullptr;
+  const auto add = [&](const QByteArray& name, const QByteArray& value) {
+    texts.push_back(name);
+    const char* n = texts.back().constData();
+    texts.push_back(value);
+    count = cupsAddOption(n, texts.back().constData(), count, &options);
+  };
+  const QPageLayout layout = FPrinter->pageLayout();
+  add("media", layout.pageSize().key().toUtf8());
+  const int copies = FPrinter->copyCount();
+  if (copies > 1) {
+    add("copies", QByteArray::number(copies));
+    if (FPrinter->collateCopies()) add("Collate", "True");
+  }
+  switch (FPrinter->duplex()) {
+  case QPrinter::DuplexNone:
+    add("sides", "one-sided");
+    break;
+  case QPrinter::DuplexAuto:
+    add("sides",
+        layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge" : "two-sided-short-edge");
+    break;
+  case QPrinter::DuplexLongSide:
+    add("sides", "two-sided-long-edge");
+    break;
+  case QPrinter::DuplexShortSide:
+    add("sides", "two-sided-short-edge");
+    break;
+  }
+  if (layout.orientation() == QPageLayout::Landscape) add("landscape", "");
+  // The print dialog's own CUPS options, as name and value pairs.
+  const QStringList extra =
+      FPrinter->printEngine()->property(QPrintEngine::PrintEnginePropertyKey(0xfe00)).toStringList();
+  for (qsizetype i = 0; i + 1 < extra.size(); i += 2)
+    add(extra[i].toUtf8(), extra[i + 1].toUtf8());
+
+  const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, QueueName().toUtf8().constData(),
+                                 QFile::encodeName(spool->fileName()).constData(),
+                                 FTitle.toUtf8().constData(), count, options);
+  cupsFreeOptions(count, options);
+  if (job == 0) {
+    const QString reason = QString::fromUtf8(cupsLastErrorString());
+    throw EPrinter(
+        Format(Str::PrintCannotFinish(), {Format(Str::PathWithReason(), {PrinterName(), reason})}));
+  }
 }
 
 void TQtPrinter::Abort() {
@@ -138,6 +237,7 @@ void TQtPrinter::Abort() {
   if (FPrinter) FPrinter->abort();
   FPainter.end();
   if (FFile) FFile->Finish();
+  FSpool.reset(); // never sent: the queue sees nothing of an aborted job
   FPrinting = false;
   FAborted = true;
 }

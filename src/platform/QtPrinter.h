@@ -2,6 +2,10 @@
 // The printer over Qt: a CUPS queue through QPrinter, or the built-in PDF-file
 // printer, which writes through a device of its own so that a failed write ends
 // the job with the file's name and the system's reason.
+//
+// A queue's job is drawn into a spool file of our own and handed to CUPS when it
+// ends, so that an aborted job never reaches the queue and a queue that refuses
+// the job (or has gone) is reported instead of being taken for success.
 
 #include "platform/Printer.h"
 #include "platform/QtDeviceContext.h"
@@ -14,6 +18,7 @@
 
 class QPagedPaintDevice;
 class QPdfWriter;
+class QTemporaryFile;
 class TOutputFile;
 class TQtCanvas;
 
@@ -43,7 +48,12 @@ public:
   // The name messages give the PDF file, when the file written is a stand-in (a
   // temporary file that becomes the target later); the file's own path otherwise.
   void SetShownFileName(const QString& name) { FShownName = name; }
-  // The queue's QPrinter, for the system's page setup; null for the PDF-file printer.
+  // The CUPS queue printed on; empty for the PDF-file printer.
+  QString QueueName() const;
+  // The file the PDF-file printer writes, as messages name it; empty for a queue.
+  QString PdfFileName() const { return FWriter ? FShownName : QString(); }
+  // The queue's QPrinter (for its dialogs and the system's page setup); null for the
+  // PDF-file printer.
   QPrinter* QueuePrinter() const { return FPrinter.get(); }
   QPageLayout PageLayout() const override;
   // The PDF-file printer takes the paper's size and orientation and stays without
@@ -67,11 +77,15 @@ private:
   QPaintDevice* Device() const;
   // What an error message names: the queue, or the PDF file with the reason.
   QString FailureSubject() const;
+  // Hands the spooled job to the queue; raises an EPrinter when the queue refuses it.
+  void SubmitSpool();
 
   // Exactly one of the two: the queue's QPrinter, or the PDF writer on its file.
   std::unique_ptr<QPrinter> FPrinter;
   std::unique_ptr<TOutputFile> FFile;
   std::unique_ptr<QPdfWriter> FWriter;
+  std::unique_ptr<QTemporaryFile> FSpool; // a queue's job while it is drawn
+  QString FTitle;
   QString FShownName;
   TQtPrinterDeviceContext FDc;
   QPainter FPainter;

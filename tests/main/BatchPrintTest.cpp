@@ -333,6 +333,23 @@ TEST_F(BatchPrintTest, AnUnreadableFileIsReportedAndTheRestPrinted) {
   ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "EUC-JPの本文です"});
 }
 
+// Files that are all empty make a document of no pages: the job is begun and ended
+// and the PDF is whole, but no page is counted out.
+TEST_F(BatchPrintTest, OnlyEmptyFilesPrintAWholePdfWithoutPages) {
+  FTree.Bytes("e1.none", "");
+  FTree.Bytes("e2.none", "");
+  const QString pdf = FIni.filePath("empty.pdf");
+  TBatchPrint batch;
+  QStringList lines;
+  batch.Report = [&](const QString& line, bool) { lines << line; };
+  const TBatchResult r = batch.RunToPdf(TStartupArgs({FTree.Path(), "*.none"}), pdf, MakePdfPrinter);
+  EXPECT_EQ(r.Files, 2);
+  EXPECT_EQ(r.Pages, 0);
+  EXPECT_TRUE(IsCompletePdf(pdf));
+  EXPECT_EQ(lines, QStringList({"ファイル: 5個のうち2個を表示  印刷対象: 2個",
+                                "印刷が終了しました (2個のファイル、0ページ)"}));
+}
+
 TEST(BatchOutput, TellsAWholePdfFromAPartOfOne) {
   QTemporaryDir dir;
   const QString pdf = dir.filePath("whole.pdf");

@@ -1,0 +1,286 @@
+// Printing on a real CUPS queue: the one scripts/with-cups.sh sets up (a private
+// cupsd with the cups-pdf backend). cups-pdf turns every job into a PDF through
+// Ghostscript, with Type 3 fonts, so the output is checked by its page count and
+// its picture, not by its text.
+
+#include "engine/PrintDocument.h"
+#include "engine/PrintJob.h"
+#include "main/FrmMain.h"
+#include "print/PrintTestUtil.h"
+#include "platform/QtPrinter.h"
+#include "platform/SysUtils.h"
+#include "res/Strings.h"
+#include "TestUtil.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const QString QueueName = qEnvironmentVariable("TESS_CUPS_QUEUE");
+const QString OutputDir = qEnvironmentVariable("TESS_CUPS_OUTPUT");
+
+bool HaveQueue() {
+  return !QueueName.isEmpty() && !QPrinterInfo::printerInfo(QueueName).isNull();
+}
+
+std::unique_ptr<TQtPrinter> QueuePrinter(const QString& name) {
+  return std::make_unique<TQtPrinter>(
+      std::make_unique<QPrinter>(QPrinterInfo::printerInfo(name), QPrinter::HighResolution));
+}
+
+// One test at a time prints on the daemon: each finds its output as the one new
+// file in the queue's output folder.
+class TCupsLock {
+public:
+  TCupsLock() {
+    const QString server = qEnvironmentVariable("CUPS_SERVER");
+    const QString path = (server.startsWith(u'/') ? QFileInfo(server).absolutePath() : QDir::tempPath()) +
+                         QStringLiteral("/tessaline-cups-test.lock");
+    FFd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (FFd >= 0) ::flock(FFd, LOCK_EX);
+  }
+  ~TCupsLock() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TCupsLock(const TCupsLock&) = delete;
+  TCupsLock& operator=(const TCupsLock&) = delete;
+
+private:
+  int FFd = -1;
+};
+
+int PdfPages(const QString& pdf) {
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
+          .match(RunTool(QStringLiteral("pdfinfo"), {pdf}));
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// How many pixels of the page, drawn at 30 dpi in grey, are dark.
+int DarkPixels(const QString& pdf, int page) {
+  QTemporaryDir dir;
+  const QString base = dir.filePath(QStringLiteral("page"));
+  RunTool(QStringLiteral("pdftoppm"), {"-gray", "-r", "30", "-f", QString::number(page), "-l",
+                                       QString::number(page), "-singlefile", pdf, base});
+  const QImage image(base + QStringLiteral(".pgm"));
+  int dark = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) ++dark;
+  return dark;
+}
+
+// The jobs the queue has had, finished or not.
+int JobCount(const QString& queue) {
+  const QString text = RunTool(QStringLiteral("lpstat"), {"-W", "all", "-o", queue});
+  return static_cast<int>(text.split(u'\n', Qt::SkipEmptyParts).size());
+}
+
+// The PDFs in the output folder with their times and sizes, to tell a new one.
+class TOutputSnapshot {
+public:
+  TOutputSnapshot() { FFiles = Scan(); }
+
+  // The PDF that appears or changes after the snapshot, once whole; empty when none
+  // comes within the time.
+  QString WaitForNew(int ms = 60000) const {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+      for (const auto& [path, stamp] : Scan().asKeyValueRange())
+        if (FFiles.value(path) != stamp && PdfPages(path) > 0) return path;
+      QTest::qWait(100);
+    }
+    return {};
+  }
+  // Whether nothing new has come within the time.
+  bool NothingNew(int ms) const {
+    QTest::qWait(ms);
+    return Scan() == FFiles;
+  }
+
+private:
+  static QMap<QString, QString> Scan() {
+    QMap<QString, QString> files;
+    QDirIterator it(OutputDir, {QStringLiteral("*.pdf")}, QDir::Files);
+    while (it.hasNext()) {
+      const QFileInfo info(it.next());
+      files.insert(info.filePath(),
+                   QStringLiteral("%1/%2").arg(info.lastModified().toMSecsSinceEpoch()).arg(info.size()));
+    }
+    return files;
+  }
+  QMap<QString, QString> FFiles;
+};
+
+class CupsPrintTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!HaveQueue())
+      GTEST_SKIP() << "no CUPS queue: run the tests through scripts/with-cups.sh (as root, with the packages "
+                      "cups and printer-driver-cups-pdf), as scripts/test.sh does";
+    if (!HavePdfTools()) GTEST_SKIP() << "no pdfinfo";
+    FLock.emplace();
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+      FTree.Bytes(name, Sjis("印刷の試験です\nsecond line\n"));
+  }
+  // The program, headless, with its settings in a folder of its own.
+  int RunProgram(const QStringList& args, QString& err) {
+    QDir().mkpath(FConfig.filePath("Tessaline"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", FConfig.path());
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + "/Tessaline", args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    err = QString::fromLocal8Bit(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+  // Prints the ticked files from the main window, the print dialog accepted as it
+  // opens; the page count the dialog offered.
+  int PrintFromWindow(TModalWatcher& watcher) {
+    TForm_Main form({FTree.Path(), "*.txt"});
+    form.show();
+    form.UpdateActions();
+    int offered = -1;
+    watcher.OnPrintDialog = [&](QPrintDialog& dialog) {
+      offered = dialog.maxPage();
+      EXPECT_EQ(dialog.printer()->printerName(), QueueName);
+      EXPECT_EQ(dialog.printer()->outputFormat(), QPrinter::NativeFormat);
+      dialog.accept();
+    };
+    QAction* print = form.findChild<QAction*>("ActPrintExecute");
+    EXPECT_TRUE(print->isEnabled());
+    print->trigger();
+    return offered;
+  }
+
+  std::optional<TCupsLock> FLock;
+  QTemporaryDir FIni;
+  TScopedIniFile FIniFile{FIni.filePath("Tessaline.ini")};
+  QTemporaryDir FConfig;
+  TFileTree FTree;
+};
+
+} // namespace
+
+TEST_F(CupsPrintTest, TheWindowPrintsOnTheQueue) {
+  TScopedPrinter scoped(QueuePrinter(QueueName));
+  const TOutputSnapshot before;
+  const int jobs = JobCount(QueueName);
+  TModalWatcher watcher;
+  EXPECT_EQ(PrintFromWindow(watcher), 3);
+  EXPECT_EQ(watcher.PrintDialogs, 1);
+  EXPECT_TRUE(watcher.Boxes.isEmpty()) << watcher.Boxes.join('\n').toStdString();
+  EXPECT_EQ(JobCount(QueueName), jobs + 1);
+  const QString pdf = before.WaitForNew();
+  ASSERT_FALSE(pdf.isEmpty()) << "no PDF in " << OutputDir.toStdString();
+  EXPECT_EQ(PdfPages(pdf), 3);
+  EXPECT_GT(DarkPixels(pdf, 1), 20); // the page is not blank
+  QFile::remove(pdf);
+}
+
+TEST_F(CupsPrintTest, TheBatchModePrintsOnTheQueue) {
+  const TOutputSnapshot before;
+  QString err;
+  EXPECT_EQ(RunProgram({"--printer=" + QueueName, FTree.Path(), "*.txt"}, err), 0) << err.toStdString();
+  EXPECT_TRUE(err.contains(Format(Str::PrintProgress(), {3, 3}))) << err.toStdString();
+  const QString pdf = before.WaitForNew();
+  ASSERT_FALSE(pdf.isEmpty()) << "no PDF in " << OutputDir.toStdString();
+  EXPECT_EQ(PdfPages(pdf), 3);
+  EXPECT_GT(DarkPixels(pdf, 3), 20);
+  QFile::remove(pdf);
+}
+
+// A queue that takes no jobs is an error in the window and in the batch mode alike,
+// and nothing reaches it.
+TEST_F(CupsPrintTest, AQueueThatRefusesJobsIsAnError) {
+  ASSERT_TRUE(QProcess::execute("cupsreject", {QueueName}) == 0);
+  const auto accept = qScopeGuard([] { QProcess::execute("cupsaccept", {QueueName}); });
+  const QString message =
+      Format(Str::PrintCannotStart(), {Format(Str::PathWithReason(), {QueueName, Str::QueueNotAccepting()})});
+  const int jobs = JobCount(QueueName);
+
+  QString err;
+  EXPECT_EQ(RunProgram({"--printer=" + QueueName, FTree.Path(), "*.txt"}, err), 1);
+  EXPECT_TRUE(err.endsWith("Tessaline: " + message + "\n")) << err.toStdString();
+  EXPECT_FALSE(err.contains(Str::PrintStatusDone())) << err.toStdString();
+
+  TScopedPrinter scoped(QueuePrinter(QueueName));
+  TModalWatcher watcher;
+  watcher.CloseFailedJobs = true;
+  PrintFromWindow(watcher);
+  EXPECT_EQ(watcher.Boxes, QStringList({message}));
+  EXPECT_EQ(watcher.Icons, QList<QMessageBox::Icon>({QMessageBox::Critical}));
+  EXPECT_EQ(JobCount(QueueName), jobs);
+}
+
+namespace {
+
+// A document of the tree's files on the current printer.
+std::unique_ptr<TPrintDocument> TreeDocument(const TFileTree& tree, const QStringList& names) {
+  auto doc = std::make_unique<TPrintDocument>();
+  doc->BaseDir = tree.Path() + "/";
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  doc->SetOptions(options);
+  for (const QString& name : names)
+    doc->AddFile(tree.Abs(name));
+  return doc;
+}
+
+} // namespace
+
+// A queue deleted while the job is drawn: the job cannot be handed over, and the
+// printer says so instead of ending as if all were well.
+TEST_F(CupsPrintTest, AQueueThatVanishesMidJobIsAnError) {
+  const QString vanishing = QStringLiteral("Vanishing");
+  ASSERT_EQ(QProcess::execute("lpadmin", {"-p", vanishing, "-v", "cups-pdf:/", "-E", "-m",
+                                          "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"}),
+            0);
+  const auto remove = qScopeGuard([&] { QProcess::execute("lpadmin", {"-x", vanishing}); });
+  TScopedPrinter scoped(QueuePrinter(vanishing));
+  auto doc = TreeDocument(FTree, {"a.txt", "b.txt", "c.txt"});
+  try {
+    PrintPages(*doc, scoped.Get(), "t", [&](int page, int) {
+      if (page == 2) QProcess::execute("lpadmin", {"-x", vanishing});
+      return true;
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const EPrinter& e) {
+    EXPECT_TRUE(e.Message().startsWith(Format(Str::PrintCannotFinish(), {vanishing + " ("})))
+        << e.Message().toStdString();
+  }
+  EXPECT_FALSE(scoped.Get().Printing());
+}
+
+// An aborted job never reaches the queue: nothing of it is printed.
+TEST_F(CupsPrintTest, AnAbortedJobIsNotSentToTheQueue) {
+  TScopedPrinter scoped(QueuePrinter(QueueName));
+  auto doc = TreeDocument(FTree, {"a.txt", "b.txt", "c.txt"});
+  const TOutputSnapshot before;
+  const int jobs = JobCount(QueueName);
+  EXPECT_FALSE(PrintPages(*doc, scoped.Get(), "t", [](int page, int) { return page < 3; }));
+  EXPECT_TRUE(scoped.Get().Aborted());
+  EXPECT_EQ(JobCount(QueueName), jobs);
+  EXPECT_TRUE(before.NothingNew(2000));
+}

@@ -1,0 +1,258 @@
+// The print command from the main window: printer check, preview closed, layout
+// before the print dialog, the chosen printer and the PDF file it writes.
+
+#include "engine/FrmPrint.h"
+#include "engine/PrintDocument.h"
+#include "main/FrmMain.h"
+#include "platform/FakePrinter.h"
+#include "platform/PdfPrinter.h"
+#include "platform/QtPrinter.h"
+#include "platform/SysUtils.h"
+#include "preview/FrmPreview.h"
+#include "print/PrintTestUtil.h"
+#include "res/Strings.h"
+#include "TestUtil.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int PdfPages(const QString& pdf) {
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
+          .match(RunTool(QStringLiteral("pdfinfo"), {pdf}));
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+class PrintCommandTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FTree.Bytes("a.txt", Sjis("一つ目のファイル\n"));
+    FTree.Bytes("b.txt", Sjis("二つ目のファイル\n"));
+    FTree.Bytes("c.txt", Sjis("三つ目のファイル\n"));
+  }
+  void TearDown() override {
+    FreePreview();
+    FForm.reset();
+  }
+  TForm_Main& Start() {
+    FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path(), "*.txt"});
+    FForm->show();
+    FForm->UpdateActions();
+    return *FForm;
+  }
+  QAction* Act(const char* name) const { return FForm->findChild<QAction*>(QLatin1String(name)); }
+
+  QTemporaryDir FIni;
+  TScopedIniFile FIniFile{FIni.filePath("Tessaline.ini")};
+  TFileTree FTree;
+  QTemporaryDir FOut;
+  std::unique_ptr<TForm_Main> FForm;
+};
+
+} // namespace
+
+TEST_F(PrintCommandTest, NoPrinterShowsTheErrorAndNothingElse) {
+  TScopedPrinter none(nullptr);
+  int dialogs = 0;
+  TScopedPrintDialogExec exec([&](QPrintDialog&) { return ++dialogs, true; });
+  Start();
+  TModalWatcher watcher;
+  for (const char* name : {"ActPrintExecute", "ActPrintExecuteSel"}) {
+    FForm->FileList().SelectAll();
+    Act(name)->trigger();
+  }
+  EXPECT_EQ(watcher.Boxes, QStringList({Str::NoPrinter(), Str::NoPrinter()}));
+  EXPECT_EQ(watcher.Icons, QList<QMessageBox::Icon>({QMessageBox::Critical, QMessageBox::Critical}));
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(Printer(), nullptr);
+}
+
+// The user picks "print to file" in the print dialog: the PDF holds every page, and
+// the folder holds nothing else.
+TEST_F(PrintCommandTest, PrintingToAFileWritesThePdf) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no pdfinfo";
+  const QString pdf = FOut.filePath("chosen.pdf");
+  TScopedPrinter scoped(TQtPrinter::CreatePdfPrinter(pdf));
+  Start();
+  TModalWatcher watcher;
+  int offered = 0;
+  watcher.OnPrintDialog = [&](QPrintDialog& dialog) {
+    offered = dialog.maxPage();
+    EXPECT_EQ(dialog.minPage(), 1);
+    ChoosePrintToFile(dialog, pdf);
+    dialog.accept();
+  };
+  Act("ActPrintExecute")->trigger();
+  EXPECT_EQ(watcher.PrintDialogs, 1);
+  EXPECT_TRUE(watcher.Boxes.isEmpty()) << watcher.Boxes.join('\n').toStdString();
+  EXPECT_EQ(offered, 3);
+  EXPECT_EQ(PdfPages(pdf), 3);
+  const QString text = PdfText(pdf);
+  EXPECT_TRUE(text.contains("一つ目のファイル") && text.contains("三つ目のファイル")) << text.toStdString();
+  EXPECT_EQ(QDir(FOut.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"chosen.pdf"}));
+  // Later commands print there too.
+  auto* current = dynamic_cast<TPdfPrinter*>(Printer());
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->PdfFileName(), pdf);
+}
+
+TEST_F(PrintCommandTest, TheSelectedFilesAndAnAbortedFileJobLeaveNoFile) {
+  const QString pdf = FOut.filePath("sel.pdf");
+  TScopedPrinter scoped(TQtPrinter::CreatePdfPrinter(pdf));
+  int offered = 0;
+  TScopedPrintDialogExec exec([&](QPrintDialog& dialog) {
+    offered = dialog.maxPage();
+    dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog.printer()->setOutputFileName(pdf);
+    return true;
+  });
+  Start();
+  FForm->FileList().SetSelected(1, true);
+  FForm->UpdateActions();
+  ASSERT_TRUE(Act("ActPrintExecuteSel")->isEnabled());
+  TModalWatcher watcher;
+  Act("ActPrintExecuteSel")->trigger();
+  EXPECT_EQ(offered, 1);
+  if (HavePdfTools()) EXPECT_EQ(PdfPages(pdf), 1);
+  EXPECT_TRUE(PdfText(pdf).contains("二つ目のファイル"));
+
+  // Aborted at once: the file written before stays as it was, nothing else is left.
+  const QByteArray former = QByteArray::fromStdString(ReadBytes(pdf));
+  QTimer abort;
+  QObject::connect(&abort, &QTimer::timeout, [] {
+    if (auto* form = qobject_cast<TForm_Print*>(QApplication::activeModalWidget()))
+      if (form->State() == psPrinting) form->CmdAbort()->click();
+  });
+  abort.start(0);
+  TScopedPrintDialogExec again([&](QPrintDialog& dialog) {
+    dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog.printer()->setOutputFileName(pdf);
+    return true;
+  });
+  FTree.Bytes("d.txt", std::string(20000, 'x') + "\n");
+  Act("ActPrintExecute")->trigger();
+  EXPECT_EQ(watcher.Boxes, QStringList({Str::PrintStatusAborted()}));
+  EXPECT_EQ(QByteArray::fromStdString(ReadBytes(pdf)), former);
+  EXPECT_EQ(QDir(FOut.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"sel.pdf"}));
+}
+
+// The layout made before the dialog is printed when the chosen printer measures
+// alike; a printer of another resolution or paper gets a layout of its own, or
+// the pages would come out at the wrong scale.
+TEST_F(PrintCommandTest, AChosenPrinterThatMeasuresDifferentlyLaysTheDocumentOutAgain) {
+  const QString pdf = FOut.filePath("scaled.pdf");
+  TScopedPrinter scoped(std::make_unique<TFakePrinter>(72));
+  TScopedPrintDialogExec exec([&](QPrintDialog& dialog) {
+    dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog.printer()->setOutputFileName(pdf);
+    return true;
+  });
+  TPrintDocument doc;
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  doc.SetOptions(options);
+  doc.BaseDir = FTree.Path() + "/";
+  std::string lines;
+  for (int i = 1; i <= 200; ++i)
+    lines += "line " + std::to_string(i) + "\n";
+  FTree.Bytes("long.txt", lines);
+  doc.AddFile(FTree.Abs("long.txt"));
+  const int fakeRows = (doc.PageCount(), doc.RowsPerPage());
+
+  TModalWatcher watcher;
+  ExecutePrint(nullptr, doc);
+  EXPECT_TRUE(watcher.Boxes.isEmpty()) << watcher.Boxes.join('\n').toStdString();
+
+  // The same document laid out on the PDF printer from the start.
+  TScopedPrinter fresh(TQtPrinter::CreatePdfPrinter(FOut.filePath("unused.pdf")));
+  TPrintDocument expected;
+  expected.SetOptions(options);
+  expected.AddFile(FTree.Abs("long.txt"));
+  const int pages = expected.PageCount();
+  EXPECT_NE(expected.RowsPerPage(), fakeRows);
+  EXPECT_EQ(doc.RowsPerPage(), expected.RowsPerPage());
+  EXPECT_EQ(doc.LineHeight(), expected.LineHeight());
+  if (HavePdfTools()) EXPECT_EQ(PdfPages(pdf), pages);
+}
+
+TEST_F(PrintCommandTest, TheMarginErrorEndsTheCommandBeforeTheDialog) {
+  TScopedPrinter scoped(std::make_unique<TFakePrinter>(72));
+  int dialogs = 0;
+  TScopedPrintDialogExec exec([&](QPrintDialog&) { return ++dialogs, true; });
+  TPrintDocument doc;
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  options.SetMargin(MarginTop, {50, luCentimeter});
+  doc.SetOptions(options);
+  doc.AddFile(FTree.Abs("a.txt"));
+  try {
+    ExecutePrint(nullptr, doc);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), Str::BodyTooSmall());
+  }
+  EXPECT_EQ(dialogs, 0);
+}
+
+TEST_F(PrintCommandTest, PrintingClosesThePreviewAndFollowsTheTicksAndSelection) {
+  TScopedPrinter scoped(std::make_unique<TFakePrinter>(72));
+  int dialogs = 0;
+  TScopedPrintDialogExec exec([&](QPrintDialog&) { return ++dialogs, false; }); // cancelled
+  Start();
+  EXPECT_TRUE(Act("ActPrintExecute")->isEnabled());
+  EXPECT_FALSE(Act("ActPrintExecuteSel")->isEnabled()); // nothing selected
+  Act("ActPrintPreview")->trigger();
+  ASSERT_NE(Form_Preview(), nullptr);
+  EXPECT_TRUE(Form_Preview()->isVisible());
+  Act("ActPrintExecute")->trigger();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_FALSE(Form_Preview()->isVisible());
+
+  FForm->FileList().SelectAll();
+  FForm->FileList().SetCheckOfSelected(ckUncheck);
+  FForm->UpdateActions();
+  EXPECT_FALSE(Act("ActPrintExecute")->isEnabled());
+  EXPECT_TRUE(Act("ActPrintExecuteSel")->isEnabled());
+  auto* button = FForm->findChild<QToolButton*>("CmdPrintExecute");
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_EQ(button->text(), "印刷...");
+
+  QStringList file;
+  for (QAction* a : FForm->findChild<QMenu*>("MenuFile")->actions())
+    file << (a->isSeparator() ? "-" : a->objectName());
+  EXPECT_EQ(file, QStringList({"ActPrintExecute", "ActPrintPreview", "ActPrintSetup", "-", "ActPrintExecuteSel",
+                               "ActPrintPreviewSel", "-", "ActConfig", "-", "ActQuit"}));
+  EXPECT_EQ(Act("ActPrintExecute")->text(), "印刷(&P)...");
+  EXPECT_EQ(Act("ActPrintExecute")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+  EXPECT_EQ(Act("ActPrintExecuteSel")->text(), "選択ファイルを印刷(&L)...");
+}
+
+// A file that can no longer be read ends the job: the PDF keeps the pages before it
+// and the user sees why.
+TEST_F(PrintCommandTest, APdfJobEndedByAVanishedFileKeepsThePagesSoFar) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no pdfinfo";
+  const QString pdf = FOut.filePath("partial.pdf");
+  TScopedPrinter scoped(TQtPrinter::CreatePdfPrinter(pdf));
+  TScopedPrintDialogExec exec([&](QPrintDialog& dialog) {
+    dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog.printer()->setOutputFileName(pdf);
+    // Laid out already; gone by the time its page is drawn.
+    EXPECT_TRUE(QFile::remove(FTree.Abs("c.txt")));
+    return true;
+  });
+  Start();
+  TModalWatcher watcher;
+  watcher.CloseFailedJobs = true;
+  Act("ActPrintExecute")->trigger();
+  EXPECT_EQ(watcher.Boxes, QStringList({Format(Str::CannotOpenFile(), {FTree.Abs("c.txt")})}));
+  EXPECT_EQ(PdfPages(pdf), 2);
+  EXPECT_EQ(QDir(FOut.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"partial.pdf"}));
+}
