@@ -291,6 +291,15 @@ TEST_F(PdfWriterTest, OutlineNamesEveryFileAtItsFirstPage) {
   EXPECT_EQ(PdfOutline(pdf), expected);
   EXPECT_EQ(expected[2].first, "sub/two.txt");
 
+  // Pages 2 to 3 only: the first file has no bookmark, the others count from the
+  // first page printed.
+  const QString part = Path("part.pdf");
+  {
+    TScopedPrinter printer(NewWriter(part));
+    PrintPages(*printed.Doc, printer.Get(), QStringLiteral("part"), {}, TPageRange{2, 3});
+  }
+  EXPECT_EQ(PdfOutline(part), (std::vector<std::pair<QString, int>>{{"empty.txt", 1}, {"sub/two.txt", 2}}));
+
   options.PrintFlags.Include(PrintFullPath);
   const QString full = Path("full.pdf");
   Print(full, files, options, NewWriter, FDir.path() + u'/');
