@@ -1,11 +1,12 @@
 // The preview of a large selection: from the preview command to the first page on
 // the screen for 10,000 small files, and the cost of a page change (the page
-// recorded anew and replayed at 100 %), on the built-in 1200 dpi PDF printer.
+// recorded anew and replayed at 100 %), on the built-in 1200 dpi PDF printer that
+// the program installs where no queue is.
 #include "engine/PrintDocument.h"
 #include "main/FileList.h"
 #include "platform/Font.h"
 #include "platform/IniFile.h"
-#include "platform/QtPrinter.h"
+#include "platform/PdfFilePrinter.h"
 #include "preview/FrmPreview.h"
 #include "preview/PreviewBox.h"
 #include "settings/PrintConfig.h"
@@ -52,7 +53,7 @@ struct TFixture {
   TFixture() {
     // The preview window keeps its settings; never in the user's own file.
     SetIniFileName(Out.filePath(QStringLiteral("Tessaline.ini")));
-    SetPrinter(TQtPrinter::CreatePdfPrinter(Out.filePath("unused.pdf")));
+    SetPrinter(CreatePdfFilePrinter(Out.filePath("unused.pdf")));
     Config.MaxFiles = 0; // every file of the tree is listed and ticked
     Options.SetDefaultFonts();
     List.SetPrintConfig(&Config);
