@@ -42,7 +42,7 @@ QString OwnerText(uid_t uid, gid_t gid) {
 } // namespace
 
 TForm_FileProperty::TForm_FileProperty(const QString& path, QWidget* owner)
-    : QDialog(owner), FForm(new QFormLayout) {
+    : QDialog(owner) {
   setObjectName(QStringLiteral("Form_FileProperty"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   const QString name = ExtractFileName(path);
@@ -51,6 +51,8 @@ TForm_FileProperty::TForm_FileProperty(const QString& path, QWidget* owner)
   struct stat st {};
   if (::stat(EncodeFileName(path).constData(), &st) != 0)
     throw Exception(PathWithReason(DisplayFileName(path), errno));
+  // Made once the file is known to be there, so that a failure leaves nothing behind.
+  FForm = new QFormLayout;
   QString type;
   int icon = 0;
   GetFileTypeInfo(path, type, icon);

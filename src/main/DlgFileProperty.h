@@ -15,5 +15,5 @@ public:
 
 private:
   void AddRow(const QString& caption, const QString& value);
-  QFormLayout* FForm;
+  QFormLayout* FForm = nullptr;
 };
