@@ -62,13 +62,17 @@ void TPdfPrinter::Fail(QString (*message)()) {
   throw EPrinter(Format(message(), {subject}));
 }
 
-void TPdfPrinter::Close() {
+void TPdfPrinter::DropJob() {
   FCanvas.reset();
   FFonts.reset();
   FWriter.reset();
   FPrinting = false;
   FPages.clear();
   FBookmarks.clear();
+}
+
+void TPdfPrinter::Close() {
+  DropJob();
   FFile->Finish();
   // What was written is not a whole PDF: nothing is left that looks like one.
   const QByteArray path = EncodeFileName(FFile->Path());
@@ -227,12 +231,7 @@ void TPdfPrinter::EndDoc() {
   FWriter->Object(catalog, s);
 
   if (!FWriter->Finish(catalog, info)) Fail(Str::PrintCannotFinish);
-  FCanvas.reset();
-  FFonts.reset();
-  FWriter.reset();
-  FPrinting = false;
-  FPages.clear();
-  FBookmarks.clear();
+  DropJob();
   // A regular file's data reaches storage here, where a full disk may still show.
   if (!FFile->Finish()) Fail(Str::PrintCannotFinish);
 }

@@ -53,6 +53,8 @@ private:
   void WriteOutline(int outlines);
   QString FailureSubject() const;
   [[noreturn]] void Fail(QString (*message)());
+  // Lets go of everything the job holds; the file stays open.
+  void DropJob();
   void Close();
 
   std::unique_ptr<TOutputFile> FFile;
