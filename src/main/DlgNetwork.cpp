@@ -55,11 +55,16 @@ TForm_NetworkConnect::TForm_NetworkConnect(QWidget* owner)
 }
 
 TForm_NetworkConnect::~TForm_NetworkConnect() {
-  if (FProcess) {
-    FProcess->disconnect(this);
-    FProcess->kill();
-    FProcess->waitForFinished(1000);
-  }
+  StopMount();
+}
+
+void TForm_NetworkConnect::StopMount() {
+  if (!FProcess) return;
+  FProcess->disconnect(this);
+  FProcess->kill();
+  FProcess->waitForFinished(1000);
+  FProcess->deleteLater();
+  FProcess = nullptr;
 }
 
 bool TForm_NetworkConnect::IsNetworkAddress(const QString& text) {
@@ -116,13 +121,7 @@ void TForm_NetworkConnect::ShowError(const QString& text) {
 }
 
 void TForm_NetworkConnect::reject() {
-  if (FProcess) {
-    // Cancel stops a mount that hangs; the dialog stays until it has stopped.
-    FProcess->disconnect(this);
-    FProcess->kill();
-    FProcess->waitForFinished(1000);
-    FProcess->deleteLater();
-    FProcess = nullptr;
-  }
+  // Cancel stops a mount that hangs; the dialog stays until it has stopped.
+  StopMount();
   QDialog::reject();
 }

@@ -35,6 +35,8 @@ protected:
 private:
   void Finished(int exitCode, bool crashed);
   void ShowError(const QString& text);
+  // Stops a mount under way, if any, and forgets it.
+  void StopMount();
 
   QComboBox* FAddress;
   QLabel* FError;

@@ -32,10 +32,14 @@ QStringList ArgumentsOf(int argc, char** argv) {
   return args;
 }
 
-void WriteError(const QString& text) {
+void WriteTo(std::FILE* stream, const QString& text) {
   const QByteArray bytes = text.toLocal8Bit();
-  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
-  std::fflush(stderr);
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+  std::fflush(stream);
+}
+
+void WriteError(const QString& text) {
+  WriteTo(stderr, text);
 }
 
 // Exit codes of the batch mode: 0 printed, 1 an error (an older PDF is kept), 2
@@ -92,12 +96,6 @@ int RunBatch(int argc, char** argv) {
   return 1;
 }
 
-void WriteOut(const QString& text) {
-  const QByteArray bytes = text.toLocal8Bit();
-  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-  std::fflush(stdout);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,10 +104,10 @@ int main(int argc, char** argv) {
   const TCommandLine command = TCommandLine::Parse(ArgumentsOf(argc, argv));
   switch (command.Action) {
   case TCommandAction::Help:
-    WriteOut(TCommandLine::Usage());
+    WriteTo(stdout, TCommandLine::Usage());
     return 0;
   case TCommandAction::Version:
-    WriteOut(TCommandLine::VersionText() + u'\n');
+    WriteTo(stdout, TCommandLine::VersionText() + u'\n');
     return 0;
   case TCommandAction::Error:
     WriteError(QStringLiteral("Tessaline: ") + EscapeControls(command.Message) + u'\n');
