@@ -798,6 +798,10 @@ TEST_F(FrmMainTest, DroppedUrlsOfNoLocalFileAreRefused) {
     data.setUrls(
         {QUrl::fromEncoded(x), QUrl::fromEncoded(bad), QUrl::fromLocalFile(FTree.Abs("other/y.txt"))});
     EXPECT_EQ(TForm_Main::DroppedPaths(&data).at(1), QString());
+    // The drop goes where the drag was taken.
+    QDragEnterEvent enter(form.rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(form.rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     try {
       QApplication::sendEvent(&form, &drop);
