@@ -113,8 +113,24 @@ QString TQtPrinter::PrinterName() const {
              : FPrinter->printerName();
 }
 
+namespace {
+
+// The system's reason when a spool file stopped at the file size limit; empty
+// otherwise.
+QString SpoolLimitReason(const QTemporaryFile& spool) {
+  rlimit limit{};
+  const bool atLimit = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                       static_cast<rlim_t>(spool.size()) >= limit.rlim_cur;
+  return atLimit ? SystemErrorText(EFBIG) : QString();
+}
+
+} // namespace
+
 QString TQtPrinter::FailureSubject() const {
   if (FFile && FFile->Failed()) return PathWithReason(FShownName, FFile->ErrorCode());
+  if (FSpool)
+    if (const QString reason = SpoolLimitReason(*FSpool); !reason.isEmpty())
+      return Format(Str::PathWithReason(), {PrinterName(), reason});
   return FWriter ? FShownName : PrinterName();
 }
 
@@ -185,15 +201,13 @@ void TQtPrinter::EndDoc() {
 
 void TQtPrinter::SubmitSpool() {
   const std::unique_ptr<QTemporaryFile> spool = std::move(FSpool);
-  // Qt's PDF engine does not report a write that failed (a full disk, a file size
-  // limit): a spool file that does not end as a whole PDF never reaches the queue.
+  // Qt's PDF engine does not always report a write that failed (a full disk, a file
+  // size limit): a spool file that does not end as a whole PDF never reaches the queue.
   if (!IsCompletePdf(spool->fileName())) {
-    rlimit limit{};
-    const bool atLimit = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-                         static_cast<rlim_t>(spool->size()) >= limit.rlim_cur;
-    const QString reason = atLimit ? SystemErrorText(EFBIG) : Str::PdfIncomplete();
-    throw EPrinter(
-        Format(Str::PrintCannotFinish(), {Format(Str::PathWithReason(), {PrinterName(), reason})}));
+    const QString reason = SpoolLimitReason(*spool);
+    throw EPrinter(Format(
+        Str::PrintCannotFinish(),
+        {Format(Str::PathWithReason(), {PrinterName(), reason.isEmpty() ? Str::PdfIncomplete() : reason})}));
   }
   // The options Qt itself gives a queue: paper, copies, sides, orientation and
   // whatever the print dialog's properties set.

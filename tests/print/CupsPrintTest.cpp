@@ -296,10 +296,12 @@ TEST_F(CupsPrintTest, TheBatchModeLeavesNoSpoolFileBehind) {
   for (int i = 0; i < 400; ++i)
     many.Bytes(QString::asprintf("f%03d.txt", i), std::string(4000, 'x') + "\n");
   QTemporaryDir temp;
+  QTemporaryDir runtime; // private, so that Qt makes none in the temporary folder
   QDir().mkpath(FConfig.filePath("Tessaline"));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("XDG_CONFIG_HOME", FConfig.path());
   env.insert("TMPDIR", temp.path());
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
   env.remove("QT_QPA_PLATFORM");
   env.remove("DISPLAY");
   const auto leftOver = [&] {
@@ -340,12 +342,10 @@ TEST_F(CupsPrintTest, TheBatchModeLeavesNoSpoolFileBehind) {
   const QString err = QString::fromLocal8Bit(p.readAllStandardError());
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 1);
+  // The write that fails ends the job, with the queue and the reason.
   EXPECT_TRUE(err.endsWith(
-      "Tessaline: " +
-      Format(Str::PrintCannotFinish(),
-             {Format(Str::PathWithReason(), {QueueName, QString::fromLocal8Bit(strerror(EFBIG))})}) +
-      "\n"))
-      << err.toStdString();
+      Format(Str::PathWithReason(), {QueueName, QString::fromLocal8Bit(strerror(EFBIG))}) + "\n"))
+      << err.right(300).toStdString();
   EXPECT_TRUE(leftOver().isEmpty()) << leftOver().join(' ').toStdString();
 
   EXPECT_EQ(JobCount(QueueName), jobs);
