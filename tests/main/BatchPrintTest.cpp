@@ -712,10 +712,14 @@ TEST_F(BatchPrintTest, UnicodeFilesPrintAsTextAndTheirMarksAreReported) {
   };
   const TBatchResult result = batch.Run(TStartupArgs({tree.Path(), "*.txt"}), scoped.Get());
   EXPECT_EQ(result.Files, 9);
-  EXPECT_EQ(result.ReplacedChars, 3);
-  EXPECT_EQ(result.FilesWithReplacedChars, 1);
+  // Three characters that Shift_JIS lacks, and the stray byte of the UTF-8 file.
+  EXPECT_EQ(result.ReplacedChars, 4);
+  EXPECT_EQ(result.FilesWithReplacedChars, 2);
   EXPECT_TRUE(lines.contains(tree.Abs("utf8-outside.txt").prepend("ファイル ") +
                              ": Shift_JIS にない3文字を「〓」または「?」で印刷しました"))
+      << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines.contains(tree.Abs("utf8-fault.txt").prepend("ファイル ") +
+                             ": Shift_JIS にない1文字を「〓」または「?」で印刷しました"))
       << lines.join('\n').toStdString();
 
   const QString text = PdfText(pdf);
@@ -728,7 +732,7 @@ TEST_F(BatchPrintTest, UnicodeFilesPrintAsTextAndTheirMarksAreReported) {
       {"utf16le.txt", {"UTF-16LE: 上服希の符号には改行のバイトがある", "二行目", "ページ送りの後"}},
       {"utf16be.txt", {"UTF-16BE: 上服希の符号には改行のバイトがある", "二行目", "ページ送りの後"}},
       {"utf8-outside.txt", {"Shift_JIS にない文字: caf? 〓 〓野家"}},
-      {"utf8-fault.txt", {"七万バイト目まで埋めます。", "最後の正しい行", "before the fault", "after the fault",
+      {"utf8-fault.txt", {"七万バイト目まで埋めます。", "最後の正しい行", "before the fault", "x? after the fault",
                           "tail line"}},
       {"ascii.txt", {"plain ASCII text, the same in every code"}},
       {"sjis-utf8-head.txt", {"ﾃｽﾃｽ (Shift_JIS test file)", "シフトJISのテキストです"}},
