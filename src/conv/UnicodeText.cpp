@@ -199,7 +199,7 @@ void TUtf8Checker::Bad(std::int64_t at) {
 }
 
 void TUtf8Checker::Abandon() {
-  for (int k = 0; k <= FTaken; ++k)
+  for (int k = 0; k <= FTaken && !FStopped; ++k)
     Bad(FSeqStart + k);
   FPending = 0;
   FTaken = 0;

@@ -179,6 +179,33 @@ TEST(UnicodeText, DecisionRestsOnTheWindowAfterTheFirstNonAsciiByte) {
   }
 }
 
+// Where the reads split the bytes changes nothing, also where the checker gives up:
+// Shift_JIS with a run of invalid bytes, and then a sequence broken off in a read
+// of its own (found by the fuzzer).
+TEST(UnicodeText, CheckerAgreesWithItselfInPieces) {
+  const std::string cases[] = {
+      "Shift_JIS \xE3\x81\xAB" + std::string(32, '\x94') + "caf\xC3\xA9 \xF0\xA3'\x80 \xF0\xA0\xAE\xB7\n",
+      std::string(40, '\x82') + "\xE6\x97",
+      "\xE6\x97\xA5\xF0\x9F\x98 x",
+  };
+  for (const std::string& bytes : cases) {
+    TUtf8Checker whole;
+    whole.Feed(bytes.data(), bytes.size(), 0);
+    whole.Finish();
+    for (const std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+      TUtf8Checker checker;
+      for (std::size_t i = 0; i < bytes.size(); i += step)
+        checker.Feed(bytes.data() + i, std::min(step, bytes.size() - i), static_cast<std::int64_t>(i));
+      checker.Finish();
+      EXPECT_EQ(checker.Marks(), whole.Marks()) << bytes << " by " << step;
+      EXPECT_EQ(checker.WindowInvalid(), whole.WindowInvalid()) << bytes << " by " << step;
+      EXPECT_EQ(checker.WindowValid(), whole.WindowValid()) << bytes << " by " << step;
+      EXPECT_EQ(checker.FirstInvalid(), whole.FirstInvalid()) << bytes << " by " << step;
+      EXPECT_EQ(IsUtf8Decided(checker), IsUtf8Decided(whole)) << bytes << " by " << step;
+    }
+  }
+}
+
 TEST(UnicodeText, CheckerCountsTheMarksTheConverterPrints) {
   // Every invalid byte is one mark, wherever the reads split the bytes: a sequence
   // broken off after its second byte, one cut by the end, stray continuation bytes,
