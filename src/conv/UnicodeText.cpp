@@ -173,12 +173,43 @@ bool IsWideChar(char32_t c) {
   return it != std::begin(WideRanges) && c <= std::prev(it)->second;
 }
 
+std::int64_t Utf8FaultAllowance(std::int64_t valid) {
+  const std::int64_t allowed = valid / Utf8ValidPerFault;
+  return allowed == 0 && valid >= Utf8MinValidForFault ? 1 : allowed;
+}
+
+void TUtf8Checker::Good(std::int64_t at, char32_t c) {
+  ++FValid;
+  if (at < WindowEnd()) ++FWindowValid;
+  if (!HasCp932Form(c)) ++FMissing;
+}
+
+void TUtf8Checker::Bad(std::int64_t at) {
+  if (FFirstInvalid < 0) FFirstInvalid = at;
+  if (at < WindowEnd()) {
+    ++FWindowInvalid;
+    // More than even a window full of valid characters would tolerate: the file is
+    // not UTF-8, and its other bytes need no look.
+    if (FWindowInvalid > Utf8FaultAllowance(FWindow / 2)) FStopped = true;
+  } else if (FTailFault < 0) {
+    FTailFault = at;
+    FTailMarks = Marks();
+  }
+  ++FInvalid;
+}
+
+void TUtf8Checker::Abandon() {
+  for (int k = 0; k <= FTaken && !FStopped; ++k)
+    Bad(FSeqStart + k);
+  FPending = 0;
+  FTaken = 0;
+}
+
 void TUtf8Checker::Feed(const char* data, std::size_t n, std::int64_t offset) {
-  if (Failed()) return;
   const auto* const start = reinterpret_cast<const unsigned char*>(data);
   const auto* const end = start + n;
   const auto* p = start;
-  while (p < end) {
+  while (p < end && !FStopped) {
     if (FPending == 0) {
       // Most text is ASCII: skip it a word at a time.
       while (end - p >= 8) {
@@ -193,19 +224,27 @@ void TUtf8Checker::Feed(const char* data, std::size_t n, std::int64_t offset) {
       const unsigned char b = *p;
       const std::int64_t at = offset + (p - start);
       if (FFirstNonAscii < 0) FFirstNonAscii = at;
+      if (at >= WindowEnd() && !IsUtf8Decided(*this)) {
+        FStopped = true; // the window has decided against UTF-8
+        break;
+      }
       if (end - p >= 4) {
-        // The whole sequence is at hand: decode it at once.
+        // The whole sequence is at hand: decode it at once. A byte that starts no
+        // valid sequence is one mark, and the bytes after it are looked at afresh,
+        // as the line converter does.
         char32_t c = 0;
         const int len = DecodeUtf8({reinterpret_cast<const char*>(p), 4}, 0, c);
         if (len == 0) {
-          Fail(at);
-          return;
+          Bad(at);
+          ++p;
+        } else {
+          Good(at, c);
+          p += len;
         }
-        if (!HasCp932Form(c)) ++FMissing;
-        p += len;
         continue;
       }
       FSeqStart = at;
+      FTaken = 0;
       FLow = 0x80;
       FHigh = 0xBF;
       if (b >= 0xC2 && b <= 0xDF) {
@@ -222,32 +261,38 @@ void TUtf8Checker::Feed(const char* data, std::size_t n, std::int64_t offset) {
         if (b == 0xF0) FLow = 0x90;
         if (b == 0xF4) FHigh = 0x8F;
       } else {
-        Fail(at);
-        return;
+        Bad(at);
       }
       ++p;
     } else {
       const unsigned char b = *p;
       if (b < FLow || b > FHigh) {
-        Fail(FSeqStart);
-        return;
+        Abandon(); // b itself is looked at afresh
+        continue;
       }
       FLow = 0x80;
       FHigh = 0xBF;
       FCode = FCode << 6 | (b & 0x3F);
+      ++FTaken;
       ++p;
-      if (--FPending == 0 && !HasCp932Form(FCode)) ++FMissing;
+      if (--FPending == 0) {
+        FTaken = 0;
+        Good(FSeqStart, FCode);
+      }
     }
   }
 }
 
 void TUtf8Checker::Finish() {
-  if (!Failed() && FPending > 0) Fail(FSeqStart);
+  if (FPending > 0 && !FStopped) Abandon();
 }
 
-bool IsUtf8Decided(const TUtf8Checker& checker, std::int64_t window) {
-  if (checker.FirstNonAscii() < 0) return false;
-  return !checker.Failed() || checker.FirstInvalid() - checker.FirstNonAscii() >= window;
+bool IsUtf8Decided(const TUtf8Checker& checker) {
+  return checker.WindowValid() > 0 && checker.WindowInvalid() <= Utf8FaultAllowance(checker.WindowValid());
+}
+
+bool Utf8StopsAfterWindow(const TUtf8Checker& checker) {
+  return checker.FirstInvalidAfterWindow() >= 0 && checker.Invalid() > Utf8FaultAllowance(checker.Valid());
 }
 
 std::string Utf8ToCp932(std::string_view line, std::int64_t* replaced) {
@@ -266,7 +311,7 @@ std::string Utf8ToCp932(std::string_view line, std::int64_t* replaced) {
     char32_t c = 0;
     const int len = DecodeUtf8(line, i, c);
     if (len == 0) {
-      // A file changed since its scan: each stray byte shows as one mark.
+      // Each stray byte shows as one mark.
       n += static_cast<std::size_t>(PutBad(dst + n, replaced));
       ++i;
     } else {

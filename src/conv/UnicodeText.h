@@ -31,44 +31,84 @@ bool HasCp932Form(char32_t c);
 // East Asian Width W or F: the character takes two columns.
 bool IsWideChar(char32_t c);
 
-// Follows a file's bytes front to back, as a scan reads them, and tells whether
-// they are UTF-8: where the first byte above 0x7F stands, where the first byte that
-// breaks UTF-8 stands, and how many characters CP932 lacks before it. After the
-// first fault it looks at nothing more.
+// How a file without a byte order mark is found to be UTF-8. Within the window of
+// bytes that starts at its first byte above 0x7F, it must hold valid multibyte
+// characters and at most one invalid byte per 1,000 of them (one in all when it has
+// at least Utf8MinValidForFault of them): a file saved as UTF-8 with a stray byte
+// or two stays UTF-8, while Shift_JIS and EUC-JP text, in which most double-byte
+// characters break UTF-8, never comes near. Before that first byte the file is
+// ASCII, the same in every code.
+constexpr std::int64_t Utf8DecisionWindow = 64 * 1024;
+constexpr std::int64_t Utf8ValidPerFault = 1000;
+constexpr std::int64_t Utf8MinValidForFault = 16;
+// The invalid bytes that so many valid multibyte characters tolerate.
+std::int64_t Utf8FaultAllowance(std::int64_t valid);
+
+// Follows a file's bytes front to back, as a scan reads them, and counts what the
+// line converter will make of them: valid multibyte characters, the characters
+// among them that CP932 lacks, and invalid bytes (each of which prints as one mark),
+// in the decision window and in the whole file. Once it is plain that the file is
+// not UTF-8 it looks at nothing more, and its counts stop there.
 class TUtf8Checker {
 public:
+  explicit TUtf8Checker(std::int64_t window = Utf8DecisionWindow) : FWindow(window) {}
+
   // The bytes that follow those fed so far; offset is the file offset of data[0].
   void Feed(const char* data, std::size_t n, std::int64_t offset);
-  // The end of the file: a sequence cut short there is a fault.
+  // The end of the file: a sequence cut short there is invalid.
   void Finish();
 
   bool Failed() const { return FFirstInvalid >= 0; }
   // -1 when there is none.
   std::int64_t FirstNonAscii() const { return FFirstNonAscii; }
   std::int64_t FirstInvalid() const { return FFirstInvalid; }
+  // Valid multibyte characters and invalid bytes, in the whole file and in the window.
+  std::int64_t Valid() const { return FValid; }
+  std::int64_t Invalid() const { return FInvalid; }
+  std::int64_t WindowValid() const { return FWindowValid; }
+  std::int64_t WindowInvalid() const { return FWindowInvalid; }
   // Characters without a CP932 form among the valid ones.
   std::int64_t Missing() const { return FMissing; }
+  // What prints as marks: characters that CP932 lacks and invalid bytes.
+  std::int64_t Marks() const { return FMissing + FInvalid; }
+  // The first invalid byte beyond the window (-1 when there is none), and the marks
+  // counted before it.
+  std::int64_t FirstInvalidAfterWindow() const { return FTailFault; }
+  std::int64_t MarksBeforeFirstInvalidAfterWindow() const { return FTailMarks; }
 
 private:
-  void Fail(std::int64_t offset) { FFirstInvalid = offset; }
+  std::int64_t WindowEnd() const { return FFirstNonAscii + FWindow; }
+  void Good(std::int64_t at, char32_t c);
+  void Bad(std::int64_t at);
+  // The sequence in progress breaks off: its first byte and the continuation bytes
+  // taken so far are each invalid on their own.
+  void Abandon();
 
+  std::int64_t FWindow;
   std::int64_t FFirstNonAscii = -1;
   std::int64_t FFirstInvalid = -1;
+  std::int64_t FValid = 0, FInvalid = 0;
+  std::int64_t FWindowValid = 0, FWindowInvalid = 0;
   std::int64_t FMissing = 0;
-  // The sequence in progress: its offset, code point so far and bytes still due.
+  std::int64_t FTailFault = -1, FTailMarks = 0;
+  bool FStopped = false;
+  // The sequence in progress: its offset, code point so far, continuation bytes
+  // taken and still due.
   std::int64_t FSeqStart = 0;
   char32_t FCode = 0;
+  int FTaken = 0;
   int FPending = 0;
   // The range the next continuation byte must lie in (tighter after E0, ED, F0, F4).
   unsigned char FLow = 0x80, FHigh = 0xBF;
 };
 
-// Whether a file whose bytes the checker saw is read as UTF-8: it holds a byte above
-// 0x7F, and the bytes from the first of them on stay valid UTF-8 for at least
-// window bytes (or to the end of the file). Before that byte the file is ASCII,
-// the same in every code.
-constexpr std::int64_t Utf8DecisionWindow = 64 * 1024;
-bool IsUtf8Decided(const TUtf8Checker& checker, std::int64_t window = Utf8DecisionWindow);
+// Whether a file without a byte order mark whose bytes the checker saw is UTF-8.
+bool IsUtf8Decided(const TUtf8Checker& checker);
+// Whether a file found to be UTF-8 changes its code after the window: beyond it,
+// invalid bytes come in numbers that its valid characters do not tolerate (text of
+// another code appended). Its lines from the first fault after the window on then
+// go the legacy way.
+bool Utf8StopsAfterWindow(const TUtf8Checker& checker);
 
 // The line's text in CP932. A character that CP932 lacks, and every byte that does
 // not belong to a valid sequence, becomes a mark; replaced (when given) grows by

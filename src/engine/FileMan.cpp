@@ -309,20 +309,21 @@ void TFileMan::ScanUtf16(TFileInfo& info, std::int64_t start, bool bigEndian) {
 void TFileMan::DecideUtf8(TFileInfo& info, const TUtf8Checker& checker, bool marked) {
   if (!marked && !IsUtf8Decided(checker)) return;
   info.Encoding = teUtf8;
-  if (!checker.Failed()) {
-    info.UnicodeLines = info.LineCount;
-    info.Replaced = checker.Missing();
-    return;
-  }
-  // The line with the first fault and all after it go the legacy way; the marks
+  info.UnicodeLines = info.LineCount;
+  info.Replaced = checker.Marks();
+  // A byte order mark holds for the whole file; so does the decision on the window,
+  // unless the file turns into another code further on.
+  if (marked || !Utf8StopsAfterWindow(checker)) return;
+  // The line with that first fault and all after it go the legacy way; the marks
   // counted in that line before the fault are not printed and do not count.
-  const std::int32_t faulty = LineAtOffset(info, checker.FirstInvalid());
+  const std::int64_t fault = checker.FirstInvalidAfterWindow();
+  const std::int32_t faulty = LineAtOffset(info, fault);
   info.UnicodeLines = faulty;
+  info.Replaced = checker.MarksBeforeFirstInvalidAfterWindow();
   const TLineRec* rec = LocateLine(info, faulty + 1);
-  info.Replaced = checker.Missing();
   if (!rec) return;
   TUtf8Checker head;
-  const std::int64_t length = checker.FirstInvalid() - rec->Offset;
+  const std::int64_t length = fault - rec->Offset;
   char buffer[ScanBufferSize];
   for (std::int64_t done = 0; done < length;) {
     const std::int64_t n =
@@ -331,7 +332,7 @@ void TFileMan::DecideUtf8(TFileInfo& info, const TUtf8Checker& checker, bool mar
     head.Feed(buffer, static_cast<std::size_t>(n), rec->Offset + done);
     done += n;
   }
-  info.Replaced = checker.Missing() - head.Missing();
+  info.Replaced -= head.Marks();
 }
 
 TLineRec* TFileMan::LocateLine(TFileInfo& info, int lineNo, int* section, int* indexInSection) {

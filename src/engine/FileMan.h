@@ -35,11 +35,13 @@ struct TFileInfo {
   std::vector<std::int32_t> SectionStart;
   std::int32_t LineCount = 0;
   // A file found to be UTF-8 or UTF-16 has its lines 1..UnicodeLines read as such;
-  // the lines after them (from the first byte that breaks UTF-8 on) and every line
-  // of a teLegacy file go through the current converter.
+  // the lines after them (those of a UTF-8 file that turns into another code, from
+  // its first fault there on) and every line of a teLegacy file go through the
+  // current converter.
   TTextEncoding Encoding = teLegacy;
   std::int32_t UnicodeLines = 0;
-  // Characters of those lines that CP932 lacks: they print as marks.
+  // Characters of those lines that CP932 lacks, and their invalid bytes: they print
+  // as marks.
   std::int64_t Replaced = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/FileName.h"
 #include "platform/OutputFile.h"
+#include "platform/SignalCleanup.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
 
@@ -10,10 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,41 +51,6 @@ bool OnProcFs(const QByteArray& dir) {
   throw Exception(Format(Str::PrintCannotFinish(), {PathWithReason(target, code)}));
 }
 
-// A termination signal (Ctrl-C, kill, a closed terminal) removes the work file
-// before the program ends, as the destructor would have. The handler may only use
-// what is ready beforehand: the path waits in a fixed buffer.
-constexpr int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-char SignalWorkPath[4096];
-struct sigaction FormerActions[std::size(CleanupSignals)];
-bool Guarded = false;
-
-extern "C" void RemoveWorkFileAndEnd(int signal) {
-  ::unlink(SignalWorkPath);
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
-}
-
-void GuardWorkFile(const QByteArray& path) {
-  if (Guarded || path.size() >= static_cast<qsizetype>(sizeof SignalWorkPath)) return;
-  std::memcpy(SignalWorkPath, path.constData(), static_cast<std::size_t>(path.size()) + 1);
-  for (std::size_t i = 0; i < std::size(CleanupSignals); ++i) {
-    struct sigaction action {};
-    action.sa_handler = RemoveWorkFileAndEnd;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(CleanupSignals[i], &action, &FormerActions[i]);
-    // A signal that the caller ignores (nohup) stays ignored.
-    if (FormerActions[i].sa_handler == SIG_IGN) ::sigaction(CleanupSignals[i], &FormerActions[i], nullptr);
-  }
-  Guarded = true;
-}
-
-void UnguardWorkFile() {
-  if (!Guarded) return;
-  for (std::size_t i = 0; i < std::size(CleanupSignals); ++i)
-    ::sigaction(CleanupSignals[i], &FormerActions[i], nullptr);
-  Guarded = false;
-}
-
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -99,28 +63,6 @@ std::optional<TFileIdentity> FileIdentity(const QString& path) {
   struct stat st {};
   if (::stat(EncodeFileName(path).constData(), &st) != 0) return std::nullopt;
   return TFileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
-}
-
-bool IsCompletePdf(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const qint64 size = file.size();
-  const qint64 tailSize = std::min<qint64>(size, 1024);
-  if (!file.seek(size - tailSize)) return false;
-  const QByteArray tail = file.read(tailSize).trimmed();
-  const QByteArray eof = QByteArrayLiteral("%%EOF");
-  const QByteArray startxref = QByteArrayLiteral("startxref");
-  if (!tail.endsWith(eof)) return false;
-  const qsizetype at = tail.lastIndexOf(startxref);
-  if (at < 0) return false;
-  const qsizetype numberAt = at + startxref.size();
-  bool ok = false;
-  const qint64 offset = tail.mid(numberAt, tail.size() - eof.size() - numberAt).trimmed().toLongLong(&ok);
-  if (!ok || offset < 0 || offset >= size || !file.seek(offset)) return false;
-  // A cross-reference table, or a cross-reference stream's object.
-  const QByteArray head = file.read(32);
-  return head.startsWith("xref") ||
-         (!head.isEmpty() && head.at(0) >= '0' && head.at(0) <= '9' && head.contains(" obj"));
 }
 
 TBatchOutput::TBatchOutput(QString target) : FTarget(std::move(target)) {
@@ -167,6 +109,8 @@ TBatchOutput::TBatchOutput(QString target) : FTarget(std::move(target)) {
   }
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) CannotStart(FTarget, errno);
+  // From here on a signal that ends the program removes the file too.
+  FWorkGuard = std::make_unique<TRemoveOnSignal>(pattern);
   // The new file gets the old one's permissions, or those a newly created file gets.
   const mode_t mode = exists && !stream ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
   const bool modeSet = ::fchmod(fd, mode) == 0;
@@ -178,11 +122,9 @@ TBatchOutput::TBatchOutput(QString target) : FTarget(std::move(target)) {
   }
   FWorkBytes = pattern;
   FWork = DecodeFileName(pattern);
-  GuardWorkFile(pattern);
 }
 
 TBatchOutput::~TBatchOutput() {
-  UnguardWorkFile();
   if (!FWorkBytes.isEmpty() && !(FCommitted && !FStream)) ::unlink(FWorkBytes.constData());
 }
 
@@ -197,7 +139,7 @@ void TBatchOutput::Commit() {
   }
   if (::rename(FWorkBytes.constData(), FFinal.constData()) != 0) CannotFinish(FTarget, errno);
   FCommitted = true;
-  UnguardWorkFile();
+  FWorkGuard.reset();
   // The rename itself on storage; a file system without directory sync has it already.
   const int dir = ::open(DirOf(FFinal).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

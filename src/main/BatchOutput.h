@@ -6,6 +6,8 @@
 // cannot take a rename (a device such as /dev/stdout, a FIFO) gets the finished
 // file copied in with checked writes.
 
+#include "platform/OutputFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,17 +16,13 @@
 #include <optional>
 #include <utility>
 
-class TOutputFile;
+class TRemoveOnSignal;
 
 using TFileIdentity = std::pair<std::uint64_t, std::uint64_t>; // device, inode
 
 // The device and inode of what path leads to (links followed); none when nothing is
 // there.
 std::optional<TFileIdentity> FileIdentity(const QString& path);
-
-// Whether the file ends as a whole PDF does: "%%EOF" after a "startxref" whose
-// offset points at the cross-reference section.
-bool IsCompletePdf(const QString& path);
 
 class TBatchOutput {
 public:
@@ -51,5 +49,6 @@ private:
   std::unique_ptr<TOutputFile> FStream; // copy: the target, open for writing
   QString FWork;
   QByteArray FWorkBytes; // its name as the system has it
+  std::unique_ptr<TRemoveOnSignal> FWorkGuard;
   bool FCommitted = false;
 };

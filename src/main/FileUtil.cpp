@@ -191,8 +191,24 @@ void ResolveFileType(const TListItem& row) {
 
 void SetListItemFromFile(TListItem& row, const QString& path) {
   TSearchRec entry;
-  if (!FindEntry(path, 0, entry)) throw Exception(Format(Str::FileNotFound(), {path}));
+  // The system would read a path with a NUL as the path cut short there.
+  if (path.contains(QChar(0)) || !FindEntry(path, 0, entry))
+    throw Exception(Format(Str::FileNotFound(), {path}));
   SetListItemFromSearch(row, entry, ExtractFileDir(path), QString());
+}
+
+std::optional<QString> LocalPathOfUrl(const QUrl& url) {
+  if (!url.isLocalFile()) return std::nullopt;
+  const QString host = url.host(QUrl::FullyEncoded);
+  if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+    return std::nullopt;
+  const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  if (bytes.isEmpty() || bytes.contains('\0')) return std::nullopt;
+  return DecodeFileName(bytes);
+}
+
+QString ShownUrl(const QUrl& url) {
+  return url.toString(QUrl::PrettyDecoded);
 }
 
 QString GetListItemPath(const TListItem& row, const QString& baseDir) {

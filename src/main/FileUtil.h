@@ -6,10 +6,12 @@
 #include "platform/FileSearch.h"
 
 #include <QString>
+#include <QUrl>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct TFileItemData {
@@ -89,6 +91,17 @@ void SetListItemFromSearch(TListItem& row, const TSearchRec& entry, const QStrin
 // search does not find it as an ordinary file.
 void SetListItemFromFile(TListItem& row, const QString& path);
 QString GetListItemPath(const TListItem& row, const QString& baseDir);
+
+// The local file that a dropped file URL names, its name's bytes kept as the URL
+// carries them percent-encoded (also when they are not UTF-8). Nothing for a URL
+// that names no file of this machine: one whose host is neither empty nor
+// "localhost", or one whose path holds a NUL byte, which no file name can hold and
+// at which the system would cut the path short (and reach another file).
+std::optional<QString> LocalPathOfUrl(const QUrl& url);
+// How a message names a dropped URL: as the URL itself, its control characters
+// and NUL bytes still percent-encoded.
+QString ShownUrl(const QUrl& url);
+
 // The index of the row whose full path is path, -1 if none.
 int FindListItem(const TListItems& list, const QString& path, const QString& baseDir);
 // The caption for column 0 or less, else text number column (1..4).

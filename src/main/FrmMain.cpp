@@ -1094,9 +1094,9 @@ QStringList TForm_Main::DroppedPaths(const QMimeData* data) {
   if (!data || !data->hasUrls()) return paths;
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) return {};
-    // The URL carries the name's bytes percent-encoded; they are kept as they are,
-    // also when they are not UTF-8.
-    paths << DecodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    // A file URL that names no local file is a null entry: the drop refuses it in
+    // its turn.
+    paths << LocalPathOfUrl(url).value_or(QString());
   }
   return paths;
 }
@@ -1113,7 +1113,16 @@ void TForm_Main::dropEvent(QDropEvent* event) {
   const QStringList paths = DroppedPaths(event->mimeData());
   if (paths.isEmpty()) return;
   event->acceptProposedAction();
-  DropFiles(paths);
+  const qsizetype refused = paths.indexOf(QString());
+  if (refused < 0) {
+    DropFiles(paths);
+    return;
+  }
+  // As for any path that fails: the paths before it are taken, those after it are
+  // not looked at, and the drop ends with its error.
+  FFileList->AddDroppedFiles(paths.first(refused));
+  UpdateActions();
+  throw Exception(Format(Str::FileNotFound(), {ShownUrl(event->mimeData()->urls().at(refused))}));
 }
 
 void TForm_Main::DropFiles(const QStringList& paths) {

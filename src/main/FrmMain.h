@@ -154,7 +154,8 @@ public:
   void FileStatusBarResize();
   // Paths dropped from the desktop: one directory is listed, files join the list.
   void DropFiles(const QStringList& paths);
-  // The local paths a drag carries; empty when it carries anything else.
+  // The local paths a drag carries, a null entry for a file URL that names no local
+  // file; empty when it carries anything but file URLs.
   static QStringList DroppedPaths(const QMimeData* data);
 
 protected:

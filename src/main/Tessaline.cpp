@@ -99,6 +99,9 @@ int RunBatch(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+  // A write beyond the file size limit fails with EFBIG and is reported like a full
+  // disk, instead of ending the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   // --help and --version answer without a display; a switch the program does not
   // know is an error, never a window.
   const TCommandLine command = TCommandLine::Parse(ArgumentsOf(argc, argv));

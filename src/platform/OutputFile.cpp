@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 
@@ -116,4 +118,26 @@ QString SystemErrorText(int code) {
 
 QString PathWithReason(const QString& path, int code) {
   return Format(Str::PathWithReason(), {path, SystemErrorText(code)});
+}
+
+bool IsCompletePdf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 size = file.size();
+  const qint64 tailSize = std::min<qint64>(size, 1024);
+  if (!file.seek(size - tailSize)) return false;
+  const QByteArray tail = file.read(tailSize).trimmed();
+  const QByteArray eof = QByteArrayLiteral("%%EOF");
+  const QByteArray startxref = QByteArrayLiteral("startxref");
+  if (!tail.endsWith(eof)) return false;
+  const qsizetype at = tail.lastIndexOf(startxref);
+  if (at < 0) return false;
+  const qsizetype numberAt = at + startxref.size();
+  bool ok = false;
+  const qint64 offset = tail.mid(numberAt, tail.size() - eof.size() - numberAt).trimmed().toLongLong(&ok);
+  if (!ok || offset < 0 || offset >= size || !file.seek(offset)) return false;
+  // A cross-reference table, or a cross-reference stream's object.
+  const QByteArray head = file.read(32);
+  return head.startsWith("xref") ||
+         (!head.isEmpty() && head.at(0) >= '0' && head.at(0) <= '9' && head.contains(" obj"));
 }

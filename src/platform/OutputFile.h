@@ -59,3 +59,7 @@ private:
 QString SystemErrorText(int code);
 // "path (reason)": how a message names a file that failed.
 QString PathWithReason(const QString& path, int code);
+
+// Whether the file ends as a whole PDF does: "%%EOF" after a "startxref" whose
+// offset points at the cross-reference section.
+bool IsCompletePdf(const QString& path);

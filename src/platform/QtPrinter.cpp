@@ -3,6 +3,7 @@
 #include "platform/OutputFile.h"
 #include "platform/PdfFilePrinter.h"
 #include "platform/QtCanvas.h"
+#include "platform/SignalCleanup.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
 
@@ -16,6 +17,10 @@
 #include <cups/cups.h>
 
 #include <list>
+
+#include <cerrno>
+
+#include <sys/resource.h>
 
 TQtPrinterDeviceContext::TQtPrinterDeviceContext(QPagedPaintDevice* device, int dpi)
     : TQtDeviceContext(device), FPaged(device), FDpi(dpi) {}
@@ -108,8 +113,24 @@ QString TQtPrinter::PrinterName() const {
              : FPrinter->printerName();
 }
 
+namespace {
+
+// The system's reason when a spool file stopped at the file size limit; empty
+// otherwise.
+QString SpoolLimitReason(const QTemporaryFile& spool) {
+  rlimit limit{};
+  const bool atLimit = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                       static_cast<rlim_t>(spool.size()) >= limit.rlim_cur;
+  return atLimit ? SystemErrorText(EFBIG) : QString();
+}
+
+} // namespace
+
 QString TQtPrinter::FailureSubject() const {
   if (FFile && FFile->Failed()) return PathWithReason(FShownName, FFile->ErrorCode());
+  if (FSpool)
+    if (const QString reason = SpoolLimitReason(*FSpool); !reason.isEmpty())
+      return Format(Str::PathWithReason(), {PrinterName(), reason});
   return FWriter ? FShownName : PrinterName();
 }
 
@@ -136,8 +157,8 @@ void TQtPrinter::BeginDoc() {
       throw EPrinter(
           Format(Str::PrintCannotStart(), {Format(Str::PathWithReason(), {PrinterName(), reason})}));
     // Not named .pdf: the printer stays the queue's, with its paper and options.
-    FSpool =
-        std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("tessaline-XXXXXX.spool")));
+    FSpool = std::make_unique<TGuardedTemporaryFile>(
+        QDir::temp().filePath(QStringLiteral("tessaline-XXXXXX.spool")));
     if (!FSpool->open()) {
       FSpool.reset();
       throw EPrinter(Format(Str::PrintCannotStart(), {PrinterName()}));
@@ -180,6 +201,14 @@ void TQtPrinter::EndDoc() {
 
 void TQtPrinter::SubmitSpool() {
   const std::unique_ptr<QTemporaryFile> spool = std::move(FSpool);
+  // Qt's PDF engine does not always report a write that failed (a full disk, a file
+  // size limit): a spool file that does not end as a whole PDF never reaches the queue.
+  if (!IsCompletePdf(spool->fileName())) {
+    const QString reason = SpoolLimitReason(*spool);
+    throw EPrinter(Format(
+        Str::PrintCannotFinish(),
+        {Format(Str::PathWithReason(), {PrinterName(), reason.isEmpty() ? Str::PdfIncomplete() : reason})}));
+  }
   // The options Qt itself gives a queue: paper, copies, sides, orientation and
   // whatever the print dialog's properties set.
   std::list<QByteArray> texts; // the option strings live until the job is sent

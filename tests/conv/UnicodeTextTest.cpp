@@ -138,24 +138,95 @@ TEST(UnicodeText, CheckerFindsFirstFaultAcrossReads) {
 }
 
 TEST(UnicodeText, DecisionRestsOnTheWindowAfterTheFirstNonAsciiByte) {
+  const std::string jp = "\xE6\x97\xA5"; // 日
+  const auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += s;
+    return out;
+  };
   struct TCase {
     std::string bytes;
+    std::int64_t window;
     bool utf8;
   } cases[] = {
-      {"plain ASCII", false},
-      {"", false},
-      {"x\xE6\x97\xA5", true},
-      {"x\xE6\x97\xA5\xFF", false},                               // a fault inside the window
-      {"\x93\xFA\x96\x7B", false},                                // Shift_JIS
-      {"\xE6\x97\xA5" + std::string(16, 'a') + "\x93\xFA", true}, // fault after a window of 16
-      {"\xE6\x97\xA5" + std::string(12, 'a') + "\x93\xFA", false},
-      {std::string(40, 'a') + "\xE6\x97\xA5" + std::string(12, 'a') + "\x93\xFA", false},
+      {"plain ASCII", 16, false},
+      {"", 16, false},
+      {"x" + jp, 16, true},
+      {"x" + jp + "\xFF", 16, false},                     // a fault beside too few characters
+      {"\x93\xFA\x96\x7B", 16, false},                    // Shift_JIS
+      {jp + std::string(16, 'a') + "\x93\xFA", 16, true}, // faults after a window of 16
+      {jp + std::string(12, 'a') + "\x93\xFA", 16, false},
+      {std::string(40, 'a') + jp + std::string(12, 'a') + "\x93\xFA", 16, false},
+      // A stray byte or two among many valid characters.
+      {times(jp, 16) + "\xE9", Utf8DecisionWindow, true},
+      {times(jp, 15) + "\xE9", Utf8DecisionWindow, false},
+      {times(jp, 999) + "\xE9 \xE9", Utf8DecisionWindow, false},
+      {times(jp, 2000) + "\xE9 \xE9", Utf8DecisionWindow, true},
+      {times(jp, 2000) + "\xE9 \xE9 \xE9", Utf8DecisionWindow, false},
+      {"\xE9" + times(jp, 16), Utf8DecisionWindow, true},
+      // Only the window counts: the second stray byte lies beyond it.
+      {times(jp, 16) + "\xE9" + std::string(64, 'a') + "\xE9", 64, true},
+      // Shift_JIS and EUC-JP text of many characters, some of them valid UTF-8 by chance.
+      {times(Sjis("漢字かな交じり文ｱﾃｽﾄ"), 200), Utf8DecisionWindow, false},
+      {times("\xC6\xFC\xCB\xDC\xB8\xEC\xCA\xB8\xBB\xFA\xCE\xF3", 200), Utf8DecisionWindow, false},
   };
   for (const TCase& c : cases) {
-    TUtf8Checker checker;
+    TUtf8Checker checker(c.window);
     checker.Feed(c.bytes.data(), c.bytes.size(), 0);
     checker.Finish();
-    EXPECT_EQ(IsUtf8Decided(checker, 16), c.utf8) << c.bytes;
+    EXPECT_EQ(IsUtf8Decided(checker), c.utf8) << c.bytes;
+  }
+}
+
+// Where the reads split the bytes changes nothing, also where the checker gives up:
+// Shift_JIS with a run of invalid bytes, and then a sequence broken off in a read
+// of its own (found by the fuzzer).
+TEST(UnicodeText, CheckerAgreesWithItselfInPieces) {
+  const std::string cases[] = {
+      "Shift_JIS \xE3\x81\xAB" + std::string(32, '\x94') + "caf\xC3\xA9 \xF0\xA3'\x80 \xF0\xA0\xAE\xB7\n",
+      std::string(40, '\x82') + "\xE6\x97",
+      "\xE6\x97\xA5\xF0\x9F\x98 x",
+  };
+  for (const std::string& bytes : cases) {
+    TUtf8Checker whole;
+    whole.Feed(bytes.data(), bytes.size(), 0);
+    whole.Finish();
+    for (const std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+      TUtf8Checker checker;
+      for (std::size_t i = 0; i < bytes.size(); i += step)
+        checker.Feed(bytes.data() + i, std::min(step, bytes.size() - i), static_cast<std::int64_t>(i));
+      checker.Finish();
+      EXPECT_EQ(checker.Marks(), whole.Marks()) << bytes << " by " << step;
+      EXPECT_EQ(checker.WindowInvalid(), whole.WindowInvalid()) << bytes << " by " << step;
+      EXPECT_EQ(checker.WindowValid(), whole.WindowValid()) << bytes << " by " << step;
+      EXPECT_EQ(checker.FirstInvalid(), whole.FirstInvalid()) << bytes << " by " << step;
+      EXPECT_EQ(IsUtf8Decided(checker), IsUtf8Decided(whole)) << bytes << " by " << step;
+    }
+  }
+}
+
+TEST(UnicodeText, CheckerCountsTheMarksTheConverterPrints) {
+  // Every invalid byte is one mark, wherever the reads split the bytes: a sequence
+  // broken off after its second byte, one cut by the end, stray continuation bytes,
+  // overlong forms and surrogates.
+  const std::string cases[] = {
+      "ab\xE6\x97z",
+      "\xE6\x97",
+      "\x80\xBF\xC0\xAF x \xED\xA0\x80 \xF4\x90\x80\x80",
+      "\xF0\x9F\x98 \xF0\x9F\x98\x80 caf\xE9 \xC3\xA9",
+      "\x93\xFA\x96\x7B\x8C\xEA\r\n\xC6\xFC\xCB\xDC",
+  };
+  for (const std::string& bytes : cases) {
+    std::int64_t replaced = 0;
+    Utf8ToCp932(bytes, &replaced);
+    for (const std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{3}, bytes.size()}) {
+      TUtf8Checker checker;
+      for (std::size_t i = 0; i < bytes.size(); i += step)
+        checker.Feed(bytes.data() + i, std::min(step, bytes.size() - i), static_cast<std::int64_t>(i));
+      checker.Finish();
+      EXPECT_EQ(checker.Marks(), replaced) << bytes << " by " << step;
+    }
   }
 }
 

@@ -138,7 +138,8 @@ TEST_F(UnicodeFileTest, CrLfAcrossReadsInUtf16) {
 
 TEST_F(UnicodeFileTest, FileThatStopsBeingUtf8FallsBackFromThatLine) {
   // Lines of "日本語é" (12 bytes with the LF), then a byte that is not UTF-8 far
-  // beyond the first 64 KB, in a line that also holds a mark before it.
+  // beyond the first 64 KB, in a line that also holds a mark before it, and then
+  // lines of Shift_JIS: more invalid bytes than the UTF-8 lines tolerate.
   const std::string line = "日本語é\n";
   std::string bytes;
   while (bytes.size() < 69'990)
@@ -146,11 +147,14 @@ TEST_F(UnicodeFileTest, FileThatStopsBeingUtf8FallsBackFromThatLine) {
   const std::size_t faultyLineStart = bytes.size();
   bytes += "é\xFF"
            "abc\n" +
-           line + Sjis("日本") + "\n";
+           line;
+  const int sjisLines = 100;
+  for (int i = 0; i < sjisLines; ++i)
+    bytes += Sjis("日本") + "\n";
   TFileMan& fm = Store(bytes);
 
   const int utf8Lines = static_cast<int>(faultyLineStart / line.size());
-  ASSERT_EQ(fm.GetLineCount(0), utf8Lines + 3);
+  ASSERT_EQ(fm.GetLineCount(0), utf8Lines + 2 + sjisLines);
   const TFileInfo& info = fm.GetInfo(0);
   EXPECT_EQ(info.Encoding, teUtf8);
   EXPECT_EQ(info.UnicodeLines, utf8Lines);
@@ -162,6 +166,54 @@ TEST_F(UnicodeFileTest, FileThatStopsBeingUtf8FallsBackFromThatLine) {
                                              "abc");
   EXPECT_EQ(fm.GetLine(0, utf8Lines + 2, 0), line.substr(0, line.size() - 1));
   EXPECT_EQ(fm.GetLine(0, utf8Lines + 3, 0), Sjis("日本"));
+}
+
+// A file saved as UTF-8 with a few stray bytes stays UTF-8 to its end: each stray
+// byte prints as one counted mark, and every other line reads as it should. A byte
+// order mark decides for the whole file, whatever follows.
+TEST_F(UnicodeFileTest, StrayBytesInUtf8PrintAsMarks) {
+  const std::string jpLine = "日本語のテキストです。\n"; // 34 bytes
+  const auto lines = [&](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += jpLine;
+    return out;
+  };
+  const std::string jp = Sjis("日本語のテキストです。");
+  struct TCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::pair<int, std::string>> lines; // line number, text
+    std::int64_t replaced;
+  } cases[] = {
+      // 6,000 lines with one Latin-1 byte at byte 61,890 (line 1,821).
+      {"a stray byte inside the first 64 KB",
+       lines(1820) + "abcdefghij\xE9 " + jpLine + lines(4179),
+       {{1, jp}, {1820, jp}, {1821, "abcdefghij? " + jp}, {1822, jp}, {6000, jp}},
+       1},
+      {"stray bytes beyond the first 64 KB",
+       lines(2000) + "\xFF\xFE" + jpLine + lines(10) + "\x93\xFA\n",
+       {{2001, "??" + jp}, {2011, jp}, {2012, "??"}},
+       4},
+      {"a small file", lines(2) + "x\xE9y\n", {{1, jp}, {3, "x?y"}}, 1},
+      {"a byte order mark and stray bytes at once",
+       Utf8Bom + jpLine + "\xFF" "abc\n" + jpLine,
+       {{1, jp}, {2, "?abc"}, {3, jp}},
+       1},
+      {"a byte order mark before Shift_JIS",
+       Utf8Bom + "abc\n" + Sjis("日本") + "\n" + jpLine,
+       {{1, "abc"}, {2, "???{"}, {3, jp}},
+       3},
+  };
+  for (const TCase& c : cases) {
+    TFileMan& fm = Store(c.bytes);
+    const TFileInfo& info = fm.GetInfo(0);
+    EXPECT_EQ(info.Encoding, teUtf8) << c.what;
+    EXPECT_EQ(info.UnicodeLines, info.LineCount) << c.what;
+    for (const auto& [n, text] : c.lines)
+      EXPECT_EQ(fm.GetLine(0, n, 0), text) << c.what << ", line " << n;
+    EXPECT_EQ(fm.ReplacedChars(0), c.replaced) << c.what;
+  }
 }
 
 TEST_F(UnicodeFileTest, FaultInsideTheFirstBytesKeepsTheWholeFileLegacy) {
@@ -188,13 +240,14 @@ TEST_F(UnicodeFileTest, SwitchedOffEveryFileIsReadAsBefore) {
 TEST_F(UnicodeFileTest, ConverterSeesOnlyTheLinesAfterAFault) {
   ASSERT_TRUE(IsConverterAvailable(1));
   SetCurrentConverter(1);
-  // UTF-8 lines, then (beyond the first 64 KB) an EUC-JP line: the kit's detection
-  // starts with it and converts it.
+  // UTF-8 lines, then (beyond the first 64 KB) lines of EUC-JP: the kit's detection
+  // starts with them and converts them.
   std::string bytes;
   while (bytes.size() < 70'000)
     bytes += "日本語\n";
   const int utf8Lines = static_cast<int>(bytes.size() / 10);
-  bytes += "\xC6\xFC\xCB\xDC\xB8\xEC\n"; // 日本語 in EUC-JP
+  for (int i = 0; i < 10; ++i)
+    bytes += "\xC6\xFC\xCB\xDC\xB8\xEC\n"; // 日本語 in EUC-JP
   TFileMan& fm = Store(bytes);
   EXPECT_EQ(fm.GetLine(0, 1, 0), Sjis("日本語"));
   EXPECT_EQ(fm.GetInfo(0).InputCode, jcAuto); // UTF-8 lines leave the kit's code alone

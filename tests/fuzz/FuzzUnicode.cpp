@@ -1,6 +1,7 @@
 // The UTF-8 and UTF-16 readers on any bytes: the check fed in pieces must agree
-// with the check fed at once, the conversions must never fail, and every
-// conversion must give CP932 that decodes without a stray lead byte.
+// with the check fed at once and count the marks that the conversion prints, the
+// conversions must never fail, and every conversion must give CP932 that decodes
+// without a stray lead byte.
 #include "conv/UnicodeText.h"
 #include "platform/Codepage.h"
 
@@ -28,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TUtf8Checker whole = Check(bytes, bytes.size() + 1);
   const TUtf8Checker pieces = Check(bytes, 3);
   if (whole.FirstInvalid() != pieces.FirstInvalid() || whole.FirstNonAscii() != pieces.FirstNonAscii() ||
-      whole.Missing() != pieces.Missing())
+      whole.Missing() != pieces.Missing() || whole.Marks() != pieces.Marks() ||
+      whole.WindowValid() != pieces.WindowValid() || whole.WindowInvalid() != pieces.WindowInvalid() ||
+      whole.FirstInvalidAfterWindow() != pieces.FirstInvalidAfterWindow())
     std::abort();
   IsUtf8Decided(whole);
 
@@ -36,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int64_t replaced = 0;
     const std::string out = form == 0 ? Utf8ToCp932(bytes, &replaced) : Utf16ToCp932(bytes, form == 2, &replaced);
     if (replaced < 0 || replaced > static_cast<std::int64_t>(size)) std::abort();
+    if (form == 0 && IsUtf8Decided(whole) && replaced != whole.Marks()) std::abort();
     // Whole characters only: a lead byte is always followed by its trail byte.
     for (std::size_t i = 0; i < out.size(); ++i)
       if (IsDBCSLeadByte(static_cast<unsigned char>(out[i])) && ++i >= out.size()) std::abort();

@@ -20,8 +20,12 @@
 #include <functional>
 #include <optional>
 
+#include <csignal>
+#include <cstring>
+
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -509,19 +513,29 @@ TEST_F(BatchPrintTest, TheProgramsErrorsNameThePathAndTheReason) {
 
 // A disk that fills up while the PDF is written: exit code 1, the older file kept,
 // no temporary file left.
+// Also where the caller leaves SIGXFSZ at its default action, which would end the
+// program without a word.
 TEST_F(BatchPrintTest, TheProgramKeepsTheOlderFileWhenTheDiskFillsUp) {
   if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
   const TProgram program;
   const QString pdf = FTree.Abs("out.pdf");
-  WriteBytes(pdf, "%PDF-1.4 an older, good file\n");
-  const TProgramRun r =
-      program.Run({"--print-to=" + pdf, FTree.Path(), "*.txt", "-R"}, [] { TFileSizeLimit::InChild(8192); });
-  EXPECT_EQ(r.Code, 1);
-  EXPECT_TRUE(r.Err.contains(pdf + " (File too large)")) << r.Err.toStdString();
-  EXPECT_FALSE(r.Err.contains("印刷が終了しました")) << r.Err.toStdString();
-  EXPECT_EQ(ReadBytes(pdf), "%PDF-1.4 an older, good file\n");
-  EXPECT_EQ(EntriesOf(FTree.Path()),
-            QStringList({"a", "b", "out.pdf", "sjis.txt", "skip.log", "日本語名.txt"}));
+  const std::function<void()> limits[] = {
+      [] { TFileSizeLimit::InChild(8192); },
+      [] {
+        TFileSizeLimit::InChild(8192);
+        std::signal(SIGXFSZ, SIG_DFL);
+      },
+  };
+  for (const auto& limit : limits) {
+    WriteBytes(pdf, "%PDF-1.4 an older, good file\n");
+    const TProgramRun r = program.Run({"--print-to=" + pdf, FTree.Path(), "*.txt", "-R"}, limit);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_TRUE(r.Err.contains(pdf + " (File too large)")) << r.Err.toStdString();
+    EXPECT_FALSE(r.Err.contains("印刷が終了しました")) << r.Err.toStdString();
+    EXPECT_EQ(ReadBytes(pdf), "%PDF-1.4 an older, good file\n");
+    EXPECT_EQ(EntriesOf(FTree.Path()),
+              QStringList({"a", "b", "out.pdf", "sjis.txt", "skip.log", "日本語名.txt"}));
+  }
 }
 
 // A device cannot take a rename: the finished PDF is copied into it.
@@ -583,31 +597,64 @@ TEST_F(BatchPrintTest, TheProgramPrintsBeyondTheListingLimit) {
   EXPECT_TRUE(text.contains("line 1499"));
 }
 
-// Ended by a signal half-way (Ctrl-C, kill): the older file stays and the temporary
-// file goes with the program.
+// Ended by a signal half-way (Ctrl-C, kill, a closed terminal, a CPU-time limit,
+// abort): the older file stays, no temporary file is left, beside the target or in
+// the temporary folder, and the program ends as the signal ends it. SIGXFSZ is
+// ignored: the job goes on and ends well.
 TEST_F(BatchPrintTest, TheProgramEndedBySignalLeavesNothingBehind) {
   if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
   const TProgram program;
   TFileTree many;
   for (int i = 0; i < 400; ++i)
     many.Bytes(QString::asprintf("f%03d.txt", i), std::string(4000, 'x') + "\n");
+  QTemporaryDir work; // the working folder (for core files) and the temporary folder
+  QProcessEnvironment env = program.Environment();
+  env.insert("TMPDIR", work.path());
+  const struct {
+    int Signal;
+    const char* Target; // a file in the folder of inputs, or a device
+  } cases[] = {
+      // (Not SIGSEGV: under AddressSanitizer the sanitizer keeps that one.)
+      {SIGINT, nullptr},   {SIGTERM, nullptr},   {SIGHUP, nullptr},       {SIGQUIT, nullptr},
+      {SIGUSR1, nullptr},  {SIGUSR2, nullptr},   {SIGALRM, nullptr},      {SIGXCPU, nullptr},
+      {SIGPROF, nullptr},  {SIGVTALRM, nullptr}, {SIGPWR, nullptr},       {SIGABRT, nullptr},
+      {SIGRTMIN, nullptr}, {SIGXFSZ, nullptr},   {SIGINT, "/dev/stdout"}, {SIGUSR1, "/dev/stdout"},
+  };
   const QString pdf = many.Abs("out.pdf");
-  WriteBytes(pdf, "%PDF-1.4 an older, good file\n");
-  QProcess p;
-  p.setProcessEnvironment(program.Environment());
-  p.setReadChannel(QProcess::StandardError);
-  p.start(TProgram::Path(), {"--print-to=" + pdf, many.Path(), "*.txt"});
-  QByteArray err;
-  while (!err.contains("ページ 2 /") && p.waitForReadyRead(60000))
-    err += p.readAllStandardError();
-  ASSERT_TRUE(err.contains("ページ 2 /")) << err.toStdString();
-  p.terminate();
-  ASSERT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
-  EXPECT_EQ(ReadBytes(pdf), "%PDF-1.4 an older, good file\n");
-  const QStringList hidden =
-      QDir(many.Path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."));
-  EXPECT_TRUE(hidden.isEmpty()) << hidden.join(' ').toStdString();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.Signal)) + " " + (c.Target ? c.Target : "out.pdf"));
+    WriteBytes(pdf, "%PDF-1.4 an older, good file\n");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work.path());
+    p.setChildProcessModifier([] {
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+    });
+    p.setReadChannel(QProcess::StandardError);
+    p.start(TProgram::Path(), {"--print-to=" + (c.Target ? QString(c.Target) : pdf), many.Path(), "*.txt"});
+    QByteArray err;
+    while (!err.contains("ページ 2 /") && p.waitForReadyRead(60000))
+      err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains("ページ 2 /")) << err.toStdString();
+    ::kill(static_cast<pid_t>(p.processId()), c.Signal);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    if (c.Signal == SIGXFSZ) {
+      EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(p.exitCode(), 0);
+      EXPECT_TRUE(IsCompletePdf(pdf));
+    } else {
+      EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+      EXPECT_EQ(p.exitCode(), c.Signal); // the signal that ended it
+      EXPECT_EQ(ReadBytes(pdf), "%PDF-1.4 an older, good file\n");
+    }
+    const QStringList hidden =
+        QDir(many.Path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."));
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(' ').toStdString();
+    const QStringList temporary =
+        QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(temporary.isEmpty()) << temporary.join(' ').toStdString();
+  }
 }
 
 // A file the user may not write to is not replaced behind its back.
@@ -665,10 +712,14 @@ TEST_F(BatchPrintTest, UnicodeFilesPrintAsTextAndTheirMarksAreReported) {
   };
   const TBatchResult result = batch.Run(TStartupArgs({tree.Path(), "*.txt"}), scoped.Get());
   EXPECT_EQ(result.Files, 9);
-  EXPECT_EQ(result.ReplacedChars, 3);
-  EXPECT_EQ(result.FilesWithReplacedChars, 1);
+  // Three characters that Shift_JIS lacks, and the stray byte of the UTF-8 file.
+  EXPECT_EQ(result.ReplacedChars, 4);
+  EXPECT_EQ(result.FilesWithReplacedChars, 2);
   EXPECT_TRUE(lines.contains(tree.Abs("utf8-outside.txt").prepend("ファイル ") +
                              ": Shift_JIS にない3文字を「〓」または「?」で印刷しました"))
+      << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines.contains(tree.Abs("utf8-fault.txt").prepend("ファイル ") +
+                             ": Shift_JIS にない1文字を「〓」または「?」で印刷しました"))
       << lines.join('\n').toStdString();
 
   const QString text = PdfText(pdf);
@@ -681,7 +732,7 @@ TEST_F(BatchPrintTest, UnicodeFilesPrintAsTextAndTheirMarksAreReported) {
       {"utf16le.txt", {"UTF-16LE: 上服希の符号には改行のバイトがある", "二行目", "ページ送りの後"}},
       {"utf16be.txt", {"UTF-16BE: 上服希の符号には改行のバイトがある", "二行目", "ページ送りの後"}},
       {"utf8-outside.txt", {"Shift_JIS にない文字: caf? 〓 〓野家"}},
-      {"utf8-fault.txt", {"七万バイト目まで埋めます。", "最後の正しい行", "before the fault", "after the fault",
+      {"utf8-fault.txt", {"七万バイト目まで埋めます。", "最後の正しい行", "before the fault", "x? after the fault",
                           "tail line"}},
       {"ascii.txt", {"plain ASCII text, the same in every code"}},
       {"sjis-utf8-head.txt", {"ﾃｽﾃｽ (Shift_JIS test file)", "シフトJISのテキストです"}},

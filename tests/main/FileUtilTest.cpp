@@ -1,5 +1,6 @@
 #include "TestUtil.h"
 #include "main/FileUtil.h"
+#include "platform/FileName.h"
 #include "platform/SysUtils.h"
 
 #include <QLocale>
@@ -117,7 +118,9 @@ TEST(FileUtil, RowFromAPathNeedsAnOrdinaryVisibleFile) {
   EXPECT_EQ(GetListItemPath(row, "/unused/"), tree.Abs("日本語.txt"));
   EXPECT_EQ(row.Data.FileSize, 10);
 
-  for (const QString& bad : {tree.Abs("missing.txt"), tree.Abs(".hidden"), tree.Abs("dir")}) {
+  // A NUL would cut the path short, at a file that exists.
+  const QString cut = tree.Abs("日本語.txt") + QChar(0) + ".jpg";
+  for (const QString& bad : {tree.Abs("missing.txt"), tree.Abs(".hidden"), tree.Abs("dir"), cut}) {
     try {
       SetListItemFromFile(row, bad);
       ADD_FAILURE() << bad.toStdString();
@@ -125,6 +128,31 @@ TEST(FileUtil, RowFromAPathNeedsAnOrdinaryVisibleFile) {
       EXPECT_EQ(e.Message(), bad + ": ファイルが存在しません");
     }
   }
+}
+
+// A dropped URL names a local file only with no host or "localhost", and without a
+// NUL in its path; the name's bytes are kept, UTF-8 or not.
+TEST(FileUtil, DroppedUrlsNameLocalFilesOnly) {
+  const struct {
+    const char* url;
+    std::optional<QString> path;
+  } cases[] = {
+      {"file:///tmp/a.txt", "/tmp/a.txt"},
+      {"file://localhost/tmp/a.txt", "/tmp/a.txt"},
+      {"file://LOCALHOST/tmp/a.txt", "/tmp/a.txt"},
+      {"file:///tmp/%E6%97%A5%20x.txt", "/tmp/日 x.txt"},
+      {"file:///tmp/%FFname.txt", DecodeFileName("/tmp/\xFFname.txt")},
+      {"file:///tmp/x.txt%00.jpg", std::nullopt},
+      {"file:///tmp/%00", std::nullopt},
+      {"file://evil.example/tmp/a.txt", std::nullopt},
+      {"file://127.0.0.1/tmp/a.txt", std::nullopt},
+      {"file:", std::nullopt},
+      {"https://example.com/a.txt", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LocalPathOfUrl(QUrl::fromEncoded(c.url)), c.path) << c.url;
+  EXPECT_EQ(ShownUrl(QUrl::fromEncoded("file:///tmp/x.txt%00.jpg")), "file:///tmp/x.txt%00.jpg");
+  EXPECT_EQ(ShownUrl(QUrl::fromEncoded("file://evil.example/a%20b.txt")), "file://evil.example/a b.txt");
 }
 
 TEST(FileUtil, FindListItemComparesWholePaths) {

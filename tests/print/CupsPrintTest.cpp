@@ -25,10 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -281,6 +284,70 @@ TEST_F(CupsPrintTest, AnAbortedJobIsNotSentToTheQueue) {
   const int jobs = JobCount(QueueName);
   EXPECT_FALSE(PrintPages(*doc, scoped.Get(), "t", [](int page, int) { return page < 3; }));
   EXPECT_TRUE(scoped.Get().Aborted());
+  EXPECT_EQ(JobCount(QueueName), jobs);
+  EXPECT_TRUE(before.NothingNew(2000));
+}
+
+// The batch mode on a queue, ended by a signal half-way: its spool file goes with
+// it and nothing reaches the queue. Under a file size limit the spool cannot be
+// written whole: the job ends with an error, and nothing reaches the queue either.
+TEST_F(CupsPrintTest, TheBatchModeLeavesNoSpoolFileBehind) {
+  TFileTree many;
+  for (int i = 0; i < 400; ++i)
+    many.Bytes(QString::asprintf("f%03d.txt", i), std::string(4000, 'x') + "\n");
+  QTemporaryDir temp;
+  QTemporaryDir runtime; // private, so that Qt makes none in the temporary folder
+  QDir().mkpath(FConfig.filePath("Tessaline"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", FConfig.path());
+  env.insert("TMPDIR", temp.path());
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.remove("QT_QPA_PLATFORM");
+  env.remove("DISPLAY");
+  const auto leftOver = [&] {
+    return QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  };
+  const int jobs = JobCount(QueueName);
+  const TOutputSnapshot before;
+
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
+    SCOPED_TRACE(strsignal(signal));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setReadChannel(QProcess::StandardError);
+    p.start(QCoreApplication::applicationDirPath() + "/Tessaline",
+            {"--printer=" + QueueName, many.Path(), "*.txt"});
+    QByteArray err;
+    while (!err.contains(" 2 /") && p.waitForReadyRead(60000))
+      err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains(" 2 /")) << err.toStdString();
+    ::kill(static_cast<pid_t>(p.processId()), signal);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(leftOver().isEmpty()) << leftOver().join(' ').toStdString();
+  }
+
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setChildProcessModifier([] {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit lower{};
+    ::getrlimit(RLIMIT_FSIZE, &lower);
+    lower.rlim_cur = 65536;
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  });
+  p.start(QCoreApplication::applicationDirPath() + "/Tessaline",
+          {"--printer=" + QueueName, many.Path(), "*.txt"});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 1);
+  // The write that fails ends the job, with the queue and the reason.
+  EXPECT_TRUE(err.endsWith(
+      Format(Str::PathWithReason(), {QueueName, QString::fromLocal8Bit(strerror(EFBIG))}) + "\n"))
+      << err.right(300).toStdString();
+  EXPECT_TRUE(leftOver().isEmpty()) << leftOver().join(' ').toStdString();
+
   EXPECT_EQ(JobCount(QueueName), jobs);
   EXPECT_TRUE(before.NothingNew(2000));
 }

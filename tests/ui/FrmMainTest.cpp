@@ -3,6 +3,7 @@
 #include "main/DlgNetwork.h"
 #include "main/FileListModel.h"
 #include "main/FrmHelp.h"
+#include "main/FileUtil.h"
 #include "platform/FileName.h"
 #include "main/FrmMain.h"
 #include "main/DirTreeModel.h"
@@ -780,6 +781,37 @@ TEST_F(FrmMainTest, DroppedFoldersAreListedAndFilesAdded) {
   QMimeData remote;
   remote.setUrls({QUrl("https://example.com/a.txt")});
   EXPECT_TRUE(TForm_Main::DroppedPaths(&remote).isEmpty());
+}
+
+// A dropped URL that names no local file (a NUL in its path, another host) is
+// refused with the drop's error: the files before it are added, those after it not.
+TEST_F(FrmMainTest, DroppedUrlsOfNoLocalFileAreRefused) {
+  FTree.File("other/x.txt", 10);
+  FTree.File("other/y.txt", 10);
+  TForm_Main& form = Start({FTree.Path(), "*.txt"});
+  const QByteArray x = QUrl::fromLocalFile(FTree.Abs("other/x.txt")).toEncoded();
+  for (const QByteArray& bad : {x + "%00.jpg", QByteArray("file://evil.example") + x.mid(7)}) {
+    SCOPED_TRACE(bad.toStdString());
+    form.DropFiles({FTree.Abs("sub")});
+    const int rows = Names().size();
+    QMimeData data;
+    data.setUrls(
+        {QUrl::fromEncoded(x), QUrl::fromEncoded(bad), QUrl::fromLocalFile(FTree.Abs("other/y.txt"))});
+    EXPECT_EQ(TForm_Main::DroppedPaths(&data).at(1), QString());
+    // The drop goes where the drag was taken.
+    QDragEnterEvent enter(form.rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(form.rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    try {
+      QApplication::sendEvent(&form, &drop);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), ShownUrl(QUrl::fromEncoded(bad)) + ": ファイルが存在しません");
+    }
+    EXPECT_EQ(Names().size(), rows + 1);
+    EXPECT_EQ(Names().last(), "x.txt");
+  }
 }
 
 TEST_F(FrmMainTest, FilePropertiesShowTheSelectedFile) {
