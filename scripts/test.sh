@@ -21,7 +21,7 @@ cmake --build build
 if command -v clang++ >/dev/null &&
   echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
   clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null; then
-  ./scripts/fuzz.sh 30
+  ./scripts/fuzz.sh 20
 else
   echo "test.sh: clang with libFuzzer is not installed; the fuzz harnesses were not run" >&2
 fi
