@@ -341,18 +341,29 @@ TEST_F(PrintCommandTest, PrintingIntoOneOfTheInputsIsRefused) {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
           boxes << box->text();
           icons << box->icon();
-          box->done(QMessageBox::No);
+          if (QAbstractButton* no = box->button(QMessageBox::No))
+            no->click();
+          else
+            box->done(QMessageBox::Ok);
         }
       });
       answer.start(5);
       buttons->button(QDialogButtonBox::Ok)->click();
       stayed = dialog.isVisible();
+      // Another file that exists gets the dialog's own question, answered No.
+      ChoosePrintToFile(dialog, FOut.filePath("older.pdf"));
+      buttons->button(QDialogButtonBox::Ok)->click();
+      stayed = stayed && dialog.isVisible();
       dialog.reject();
     };
+    WriteBytes(FOut.filePath("older.pdf"), "older");
     Act("ActPrintExecute")->trigger();
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(boxes, QStringList({Format(Str::BatchTargetIsInput(), {FTree.Abs("a.txt")})}));
-    EXPECT_EQ(icons, QList<QMessageBox::Icon>({QMessageBox::Critical}));
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0], Format(Str::BatchTargetIsInput(), {FTree.Abs("a.txt")}));
+    EXPECT_EQ(icons, QList<QMessageBox::Icon>({QMessageBox::Critical, QMessageBox::Question}));
+    EXPECT_TRUE(boxes[1].contains(FOut.filePath("older.pdf"))) << boxes[1].toStdString();
+    EXPECT_EQ(ReadBytes(FOut.filePath("older.pdf")), "older");
   }
   // A dialog confirmed with such a file by other means: the same message, and the
   // dialog comes back for another choice.
