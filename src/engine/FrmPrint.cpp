@@ -271,7 +271,8 @@ bool IsDocumentFile(const QString& path, TPrintDocument& doc) {
 }
 
 void ShowTargetIsInput(QWidget* owner, const QString& path) {
-  QMessageBox::critical(owner, QCoreApplication::applicationName(), Format(Str::BatchTargetIsInput(), {path}));
+  QMessageBox::critical(owner, QCoreApplication::applicationName(),
+                        Format(Str::BatchTargetIsInput(), {path}));
 }
 
 // Readies the platform's print dialog for the document: pages 1 to the page count,
@@ -344,7 +345,8 @@ TPageRange ChosenPages(const QPrintDialog& dialog) {
     set = static_cast<TPageSet>(combo->currentIndex());
   if (dialog.printRange() != QAbstractPrintDialog::PageRange) return TPageRange::FromList({}, set);
   QPageRanges list = dialog.printer()->pageRanges();
-  if (list.isEmpty() && dialog.fromPage() > 0) list.addRange(dialog.fromPage(), std::max(dialog.fromPage(), dialog.toPage()));
+  if (list.isEmpty() && dialog.fromPage() > 0)
+    list.addRange(dialog.fromPage(), std::max(dialog.fromPage(), dialog.toPage()));
   return TPageRange::FromList(list, set);
 }
 

@@ -224,7 +224,8 @@ TEST(PageSelectionTest, TheListedPagesOfTheDocument) {
       {"", pgAllPages, 0, {}},
   };
   for (const TCase& c : cases)
-    EXPECT_EQ(PagesOf(c.List, c.Set, c.Count), c.Pages) << c.List << " set " << int(c.Set) << " of " << c.Count;
+    EXPECT_EQ(PagesOf(c.List, c.Set, c.Count), c.Pages)
+        << c.List << " set " << int(c.Set) << " of " << c.Count;
 }
 
 // Pages "2,4" typed into the print dialog print pages 2 and 4, nothing between them.

@@ -426,7 +426,8 @@ namespace {
 class TScopedHome {
 public:
   explicit TScopedHome(const QString& home)
-      : FHome(qgetenv("HOME")), FConfig(qgetenv("XDG_CONFIG_HOME")), FHadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+      : FHome(qgetenv("HOME")), FConfig(qgetenv("XDG_CONFIG_HOME")),
+        FHadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
   }
