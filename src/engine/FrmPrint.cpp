@@ -419,6 +419,14 @@ void ExecutePrint(QWidget* owner, TPrintDocument& doc) {
       continue;
     }
     range = ChosenPages(dialog);
+    if (pageCount > 0 && range.Pages(pageCount).empty()) {
+      // A list of pages past the document's end ("7" of five pages).
+      QMessageBox::warning(owner, QCoreApplication::applicationName(),
+                           Format(Str::PrintNoPages(), {pageCount}));
+      startOnFile = toFile;
+      if (toFile) offeredFile = choice->outputFileName();
+      continue;
+    }
 
     output.reset();
     pdfFile.clear();

@@ -290,6 +290,27 @@ TEST_F(PrintCommandTest, APageListPrintsThosePagesIntoTheFile) {
   EXPECT_TRUE(pages[1].contains("四つ目のファイル")) << pages[1].toStdString();
 }
 
+// Pages past the document's end are no choice: the user is told and chooses again.
+TEST_F(PrintCommandTest, APageListPastTheEndIsChosenAgain) {
+  const QString pdf = FOut.filePath("none.pdf");
+  TScopedPrinter scoped(CreatePdfFilePrinter(pdf));
+  int dialogs = 0;
+  TScopedPrintDialogExec exec([&](QPrintDialog& dialog) {
+    dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog.printer()->setOutputFileName(pdf);
+    dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+    dialog.printer()->setPageRanges(QPageRanges::fromString(QStringLiteral("7")));
+    return ++dialogs == 1;
+  });
+  Start();
+  TModalWatcher watcher;
+  Act("ActPrintExecute")->trigger();
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(watcher.Boxes, QStringList({Format(Str::PrintNoPages(), {3})}));
+  EXPECT_EQ(watcher.Icons, QList<QMessageBox::Icon>({QMessageBox::Warning}));
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
 // A PDF file holds each page once: the copies box is off while the file is chosen,
 // and on again for a queue.
 TEST_F(PrintCommandTest, TheCopiesBoxIsOffForAFile) {
