@@ -167,5 +167,11 @@ inline QString PrintStatusPrinting() { return QStringLiteral("印刷していま
 inline QString PrintStatusDone() { return QStringLiteral("印刷が終了しました"); }
 inline QString PrintStatusAborted() { return QStringLiteral("印刷を中断しました"); }
 inline QString PrintProgress() { return QStringLiteral("ページ %d / %d"); }
+// The pages chosen name none of the document's.
+inline QString PrintNoPages() { return QStringLiteral("選んだページはこの文書にありません。この文書は%dページです"); }
+// The printer or paper chosen in the print dialog laid the document out again.
+inline QString PrintPageCountChanged() {
+  return QStringLiteral("用紙や向きが変わったため、ページ数が%dから%dに変わりました。印刷するページを選び直してください");
+}
 
 } // namespace Str

@@ -2,6 +2,7 @@
 
 #include "ui_FrmPrint.h"
 
+#include "engine/FileMan.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
 #include "main/BatchOutput.h"
@@ -13,12 +14,23 @@
 #include "res/Strings.h"
 #include "ui/Application.h"
 
+#include "settings/ConfigMan.h"
+
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScopeGuard>
+#include <QSpinBox>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <optional>
@@ -53,15 +65,17 @@ void TForm_Print::SetDocument(TPrintDocument* doc) {
 }
 
 void TForm_Print::SetRange(const QPrintDialog& dialog) {
-  if (dialog.printRange() == QAbstractPrintDialog::PageRange)
-    SetRange(dialog.fromPage(), dialog.toPage());
-  else
-    SetRange(0, 0);
+  SetRange(ChosenPages(dialog));
 }
 
 void TForm_Print::SetRange(int fromPage, int toPage) {
-  FFromPage = fromPage;
-  FToPage = toPage;
+  SetRange(TPageRange{fromPage, toPage});
+}
+
+void TForm_Print::SetRange(const TPageRange& range) {
+  FRange = range;
+  FFromPage = range.All() ? 0 : range.From;
+  FToPage = range.All() ? 0 : range.To;
 }
 
 void TForm_Print::showEvent(QShowEvent* event) {
@@ -93,6 +107,11 @@ void TForm_Print::RunJob() {
       FFromPage = 1;
       FToPage = FDocument->PageCount();
     }
+    // A list of pages or a page set runs from its first to its last printed page.
+    if (const std::vector<int> pages = FRange.Pages(FDocument->PageCount()); !pages.empty()) {
+      FFromPage = pages.front();
+      FToPage = pages.back();
+    }
     FCurrentPage = FFromPage;
     FUi->BarProgress->setRange(FFromPage, std::max(FFromPage, FToPage));
     FUi->BarProgress->setValue(FCurrentPage);
@@ -106,7 +125,7 @@ void TForm_Print::RunJob() {
                  QCoreApplication::processEvents();
                  return FState == psPrinting;
                },
-               {FFromPage, FToPage});
+               FRange);
   } catch (const Exception& e) {
     error = e.Message();
   } catch (const std::exception& e) {
@@ -176,6 +195,44 @@ bool SameGeometry(const TDeviceContext& a, const TDeviceContext& b) {
   return true;
 }
 
+// The settings file remembers the printer the print dialog confirmed last: a queue's
+// name, or an empty name and the PDF file written.
+const QString PrinterSection = QStringLiteral("Printer");
+const QString PrinterNameKey = QStringLiteral("Name");
+const QString PrinterPdfFileKey = QStringLiteral("PdfFile");
+
+// The PDF file the current printer writes; empty for a queue.
+QString CurrentPdfFile() {
+  const TPrinter* current = Printer();
+  if (const auto* pdf = dynamic_cast<const TPdfPrinter*>(current)) return pdf->PdfFileName();
+  if (const auto* qt = dynamic_cast<const TQtPrinter*>(current)) return qt->PdfFileName();
+  return {};
+}
+
+// A remembered file whose folder is still there, or else the default one.
+QString UsablePdfFile(const QString& file) {
+  if (!file.isEmpty() && QFileInfo(file).absoluteDir().exists()) return file;
+  return DefaultPdfFile();
+}
+
+// The file the dialog offers: the current printer's, or the one printed to last.
+QString OfferedPdfFile() {
+  if (const QString current = CurrentPdfFile(); !current.isEmpty()) return current;
+  TConfigIo io(PrinterSection, cmRead);
+  return UsablePdfFile(io.ReadString(PrinterPdfFileKey, QString()));
+}
+
+void RememberPrinter(const QString& queue, const QString& pdfFile) {
+  // A settings file that cannot be written costs the next start its printer, not
+  // this job.
+  try {
+    TConfigIo io(PrinterSection, cmWrite);
+    io.WriteString(PrinterNameKey, queue);
+    if (!pdfFile.isEmpty()) io.WriteString(PrinterPdfFileKey, pdfFile);
+  } catch (const Exception&) {
+  }
+}
+
 // The printer the dialog opens with: the current queue, or the current PDF file.
 std::unique_ptr<QPrinter> DialogPrinter() {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -195,7 +252,124 @@ std::unique_ptr<QPrinter> DialogPrinter() {
   return printer;
 }
 
+// The path the dialog's file box names, as the dialog itself completes it.
+QString DialogFileName(const QPrintDialog& dialog) {
+  const auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+  QString path = box ? box->text() : dialog.printer()->outputFileName();
+  if (!path.isEmpty() && QDir::isRelativePath(path)) path = QDir::homePath() + u'/' + path;
+  return path;
+}
+
+// Whether writing path would replace one of the document's own files.
+bool IsDocumentFile(const QString& path, TPrintDocument& doc) {
+  const std::optional<TFileIdentity> target = FileIdentity(path);
+  if (!target) return false;
+  const TFileMan& files = doc.FileMan();
+  for (int i = 0; i < files.Count(); ++i)
+    if (FileIdentity(files.GetName(i)) == target) return true;
+  return false;
+}
+
+void ShowTargetIsInput(QWidget* owner, const QString& path) {
+  QMessageBox::critical(owner, QCoreApplication::applicationName(),
+                        Format(Str::BatchTargetIsInput(), {path}));
+}
+
+// Readies the platform's print dialog for the document: pages 1 to the page count,
+// the current printer as the one it starts on (Qt's dialog itself falls back to the
+// system's default queue), the file it offers, no copies for a file, and a refusal of
+// the document's own files before the dialog asks whether to replace them.
+void PrepareDialog(QPrintDialog& dialog, TPrintDocument& doc, int pageCount, bool startOnFile,
+                   const QString& file) {
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+  // An empty document still offers page 1, which prints nothing.
+  dialog.setMinMax(1, std::max(1, pageCount));
+  dialog.setFromTo(1, std::max(1, pageCount));
+
+  QPrinter* printer = dialog.printer();
+  if (auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("filename"))) box->setText(file);
+  if (startOnFile) {
+    // The dialog picks the file entry when it is shown, if the printer writes a file.
+    const QPageLayout layout = printer->pageLayout();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
+    printer->setFullPage(true);
+    printer->setPageLayout(layout);
+  }
+
+  // A PDF file holds each page once: the copies are a queue's.
+  auto* copies = dialog.findChild<QSpinBox*>(QStringLiteral("copies"));
+  auto* collate = dialog.findChild<QCheckBox*>(QStringLiteral("collate"));
+  const auto followOutput = [&dialog, copies, collate] {
+    const bool toFile = dialog.printer()->outputFormat() == QPrinter::PdfFormat;
+    if (copies) {
+      if (toFile) copies->setValue(1);
+      copies->setEnabled(!toFile);
+    }
+    if (collate) collate->setEnabled(!toFile);
+  };
+  followOutput();
+  // After the dialog's own handling of the change, which sets the output format.
+  if (auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers")))
+    QObject::connect(printers, &QComboBox::currentIndexChanged, &dialog, followOutput, Qt::QueuedConnection);
+
+  // The dialog's OK button: the document's own files are refused before the
+  // dialog's question whether to overwrite an existing file, and it stays open.
+  auto* buttons = dialog.findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!buttons) return;
+  QObject::disconnect(buttons, SIGNAL(accepted()), &dialog, nullptr);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, &doc] {
+    // Choosing the file entry makes the dialog's printer write a PDF.
+    if (dialog.printer()->outputFormat() == QPrinter::PdfFormat) {
+      const QString path = DialogFileName(dialog);
+      if (IsDocumentFile(path, doc)) {
+        ShowTargetIsInput(&dialog, path);
+        return;
+      }
+    }
+    // The dialog's own checks (a folder, a file that cannot be written, the
+    // question whether to replace one) and its acceptance.
+    if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields")) dialog.accept();
+  });
+}
+
 } // namespace
+
+TPageRange ChosenPages(const QPrintDialog& dialog) {
+  // The page set where the dialog offers it: for a queue, not for a file.
+  TPageSet set = pgAllPages;
+  if (const auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
+      combo && combo->isEnabled() && combo->currentIndex() > 0 && combo->currentIndex() <= pgEvenPages)
+    set = static_cast<TPageSet>(combo->currentIndex());
+  if (dialog.printRange() != QAbstractPrintDialog::PageRange) return TPageRange::FromList({}, set);
+  QPageRanges list = dialog.printer()->pageRanges();
+  if (list.isEmpty() && dialog.fromPage() > 0)
+    list.addRange(dialog.fromPage(), std::max(dialog.fromPage(), dialog.toPage()));
+  return TPageRange::FromList(list, set);
+}
+
+QString DefaultPdfFile() {
+  // The folder the desktop names for documents may not have been made.
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString folder = !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+  return QDir(folder).filePath(QStringLiteral("Tessaline.pdf"));
+}
+
+std::unique_ptr<TPrinter> CreateStartPrinter() {
+  TConfigIo io(PrinterSection, cmRead);
+  const QString queue = io.ReadString(PrinterNameKey, QString());
+  const QString file = io.ReadString(PrinterPdfFileKey, QString());
+  if (!queue.isEmpty()) {
+    const QPrinterInfo info = QPrinterInfo::printerInfo(queue);
+    if (!info.isNull())
+      return std::make_unique<TQtPrinter>(std::make_unique<QPrinter>(info, QPrinter::HighResolution));
+  } else if (!file.isEmpty()) {
+    return CreatePdfFilePrinter(UsablePdfFile(file));
+  }
+  return TQtPrinter::CreateDefault(UsablePdfFile(file));
+}
 
 TScopedPrintDialogExec::TScopedPrintDialogExec(TPrintDialogExec exec) : FFormer(std::move(DialogExec())) {
   DialogExec() = std::move(exec);
@@ -206,41 +380,97 @@ TScopedPrintDialogExec::~TScopedPrintDialogExec() {
 }
 
 void ExecutePrint(QWidget* owner, TPrintDocument& doc) {
-  TPrinter* current = Printer();
-  if (!current) throw EPrinter(Str::NoPrinter());
-  const int pageCount = doc.PageCount(); // the margin error ends the command here
+  if (!Printer()) throw EPrinter(Str::NoPrinter());
+  int pageCount = doc.PageCount(); // the margin error ends the command here
 
-  std::unique_ptr<QPrinter> choice = DialogPrinter();
-  QPrintDialog dialog(choice.get(), owner);
-  dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-  // An empty document still offers page 1, which prints nothing.
-  dialog.setMinMax(1, std::max(1, pageCount));
-  dialog.setFromTo(1, std::max(1, pageCount));
-  if (!RunPrintDialog(dialog)) return;
-
-  TForm_Print form(owner);
-  form.SetRange(dialog);
-
-  // The job runs on the chosen printer, which stays the current one afterwards.
+  // The job runs on the chosen printer, which stays the current one afterwards. A
+  // dialog opened again (the pages to choose anew) that is cancelled gives the former
+  // printer back.
+  std::unique_ptr<TPrinter> former;
+  bool replaced = false;
   std::optional<TBatchOutput> output;
   QString pdfFile;
-  std::unique_ptr<TPrinter> chosen;
   QPageLayout paper;
-  if (choice->outputFormat() == QPrinter::PdfFormat) {
-    pdfFile = choice->outputFileName();
-    paper = choice->pageLayout();
-    // Written beside the target and put in place only when the job has ended, so a
-    // failed job never leaves half a file.
-    output.emplace(pdfFile);
-    chosen = CreatePdfFilePrinter(output->WorkFile(), 1200, pdfFile);
-    chosen->SetPageLayout(paper); // the paper chosen in the dialog
-  } else {
-    chosen = std::make_unique<TQtPrinter>(std::move(choice));
+  TPageRange range;
+  std::unique_ptr<QPrinter> choice;
+  bool startOnFile = false;
+  QString offeredFile;
+  for (;;) {
+    if (!choice) {
+      choice = DialogPrinter();
+      offeredFile = OfferedPdfFile();
+      startOnFile = !CurrentPdfFile().isEmpty();
+    }
+    QPrintDialog dialog(choice.get(), owner);
+    PrepareDialog(dialog, doc, pageCount, startOnFile, offeredFile);
+    if (!RunPrintDialog(dialog)) {
+      if (replaced) {
+        SetPrinter(std::move(former));
+        doc.Invalidate();
+      }
+      return;
+    }
+    const bool toFile = choice->outputFormat() == QPrinter::PdfFormat;
+    if (toFile && IsDocumentFile(choice->outputFileName(), doc)) {
+      // Writing it would replace a file the job is about to read.
+      ShowTargetIsInput(owner, choice->outputFileName());
+      startOnFile = true;
+      offeredFile = choice->outputFileName();
+      continue;
+    }
+    range = ChosenPages(dialog);
+    if (pageCount > 0 && range.Pages(pageCount).empty()) {
+      // A list of pages past the document's end ("7" of five pages).
+      QMessageBox::warning(owner, QCoreApplication::applicationName(),
+                           Format(Str::PrintNoPages(), {pageCount}));
+      startOnFile = toFile;
+      if (toFile) offeredFile = choice->outputFileName();
+      continue;
+    }
+
+    output.reset();
+    pdfFile.clear();
+    std::unique_ptr<TPrinter> chosen;
+    if (toFile) {
+      pdfFile = choice->outputFileName();
+      paper = choice->pageLayout();
+      // Written beside the target and put in place only when the job has ended, so a
+      // failed job never leaves half a file.
+      output.emplace(pdfFile);
+      chosen = CreatePdfFilePrinter(output->WorkFile(), 1200, pdfFile);
+      chosen->SetPageLayout(paper); // the paper chosen in the dialog
+    } else {
+      chosen = std::make_unique<TQtPrinter>(std::move(choice));
+    }
+    choice.reset();
+    const bool relayout = !SameGeometry(Printer()->Handle(), chosen->Handle());
+    std::unique_ptr<TPrinter> previous = SetPrinter(std::move(chosen));
+    if (!replaced) {
+      former = std::move(previous);
+      replaced = true;
+    }
+    if (!relayout) break;
+    // Drawn at another resolution or on other paper, the old layout would come out
+    // at the wrong scale.
+    doc.Invalidate();
+    const int count = doc.PageCount();
+    // Every page (or every odd or even one) follows the new layout by itself; page
+    // numbers chosen on the old one may name other text now.
+    if (count == pageCount || range.All()) break;
+    QMessageBox::information(owner, QCoreApplication::applicationName(),
+                             Format(Str::PrintPageCountChanged(), {pageCount, count}));
+    pageCount = count;
   }
-  const bool relayout = !SameGeometry(current->Handle(), chosen->Handle());
-  SetPrinter(std::move(chosen));
+  former.reset();
+
+  TForm_Print form(owner);
+  form.SetRange(range);
+  {
+    const TPrinter* current = Printer();
+    const auto* queue = dynamic_cast<const TQtPrinter*>(current);
+    RememberPrinter(queue && queue->QueuePrinter() ? queue->QueueName() : QString(), pdfFile);
+  }
+
   // Afterwards the PDF printer writes the chosen file itself, not the work file.
   const auto settle = qScopeGuard([&] {
     if (pdfFile.isEmpty()) return;
@@ -248,16 +478,6 @@ void ExecutePrint(QWidget* owner, TPrintDocument& doc) {
     settled->SetPageLayout(paper);
     SetPrinter(std::move(settled));
   });
-  if (relayout) {
-    // Drawn at another resolution or on other paper, the old layout would come out
-    // at the wrong scale.
-    doc.Invalidate();
-    const int count = doc.PageCount();
-    if (form.ToPage() > 0) {
-      const int to = std::min(form.ToPage(), std::max(1, count));
-      form.SetRange(std::min(form.FromPage(), to), to);
-    }
-  }
 
   form.SetDocument(&doc);
   form.exec();

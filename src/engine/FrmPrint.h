@@ -4,6 +4,8 @@
 // platform's print dialog, and prints behind TForm_Print, which runs the job page
 // by page, lets events through between pages and aborts on its button or Esc.
 
+#include "engine/PrintJob.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -14,6 +16,7 @@ class QPrintDialog;
 class QProgressBar;
 class QPushButton;
 class TPrintDocument;
+class TPrinter;
 namespace Ui {
 class Form_Print;
 }
@@ -28,9 +31,11 @@ public:
 
   // The document to print on the current printer; not owned.
   void SetDocument(TPrintDocument* doc);
-  // The dialog's pages when the user chose a range of page numbers; else all (0, 0).
+  // The pages chosen in the print dialog: its range or list of page numbers (all
+  // pages as 0 and 0) and, for a queue, its odd or even page set.
   void SetRange(const QPrintDialog& dialog);
   void SetRange(int fromPage, int toPage);
+  void SetRange(const TPageRange& range);
 
   TPrintState State() const { return FState; }
   int FromPage() const { return FFromPage; }
@@ -61,6 +66,7 @@ private:
   TPrintDocument* FDocument = nullptr;
   int FFromPage = 0;
   int FToPage = 0;
+  TPageRange FRange; // the pages between them that are printed
   int FCurrentPage = 0;
   TPrintState FState = psIdle;
   bool FFailed = false;
@@ -82,10 +88,26 @@ private:
   TPrintDialogExec FFormer;
 };
 
+// The pages chosen in an accepted print dialog. Only the pages the user listed are
+// printed, by our own page loop, on a queue and into a file alike; the page set
+// counts the document's page numbers and applies where the dialog offers it.
+TPageRange ChosenPages(const QPrintDialog& dialog);
+
+// The PDF file the print dialog offers when no other has been used: in the user's
+// documents folder, or in the home folder where there is none.
+QString DefaultPdfFile();
+// The printer the program starts with: the one the print dialog confirmed last, as
+// the settings file remembers it (a queue that is still there, or a PDF file), or
+// else the system's default queue or the PDF-file printer writing DefaultPdfFile().
+std::unique_ptr<TPrinter> CreateStartPrinter();
+
 // The print command on a built document: its layout on the current printer (a
 // layout error passes on before any dialog), the print dialog for pages 1 to the
 // page count, and, when the user confirms it, the job on the chosen printer behind
 // the progress dialog. The chosen printer becomes the current one; when it
 // measures differently from the one the layout was made on, the document is laid
-// out again on it. A PDF file replaces its target only when the job has ended.
+// out again on it; when that changes the page count of a choice of pages, the user
+// is told and chooses again. A PDF file replaces its target only when the job has
+// ended, and never one of the document's own files. The dialog starts on the
+// current printer, and the confirmed one is remembered for the next start.
 void ExecutePrint(QWidget* owner, TPrintDocument& doc);

@@ -4,38 +4,73 @@
 #include "platform/FileName.h"
 #include "platform/Canvas.h"
 #include "platform/Printer.h"
+#include "platform/SysUtils.h"
+#include "res/Strings.h"
 
 #include <algorithm>
+
+TPageRange TPageRange::FromList(const QPageRanges& list, TPageSet set) {
+  TPageRange range;
+  if (list.isEmpty()) {
+    range.Set = set;
+    return range;
+  }
+  range.From = list.firstPage();
+  range.To = list.lastPage();
+  range.List = list;
+  range.Set = set;
+  return range;
+}
+
+std::vector<int> TPageRange::Pages(int pageCount) const {
+  std::vector<int> pages;
+  const int first = All() ? 1 : std::max(1, From);
+  const int last = All() ? pageCount : std::min(To, pageCount);
+  for (int page = first; page <= last; ++page) {
+    if (!List.isEmpty() && !List.contains(page)) continue;
+    // Odd and even count in the document's own page numbers, whatever the range.
+    if ((Set == pgOddPages && page % 2 == 0) || (Set == pgEvenPages && page % 2 != 0)) continue;
+    pages.push_back(page);
+  }
+  return pages;
+}
 
 bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, const TPageProgress& progress,
                 TPageRange range) {
   // Laid out before the job begins: a layout error leaves no job behind.
   const int count = doc.PageCount();
+  std::vector<int> pages = range.Pages(count);
+  int last = pages.empty() ? 0 : pages.back();
+  if (count == 0) {
+    // One pass that draws nothing: the job is begun and ended all the same.
+    pages = {range.All() ? 1 : range.From};
+    last = range.All() ? 0 : range.To;
+  } else if (pages.empty()) {
+    throw Exception(Format(Str::PrintNoPages(), {count}));
+  }
   printer.SetTitle(title);
-  if (range.All()) range = {1, count};
   // Each file's name, as its header shows it, and where it starts among the pages
-  // printed (a file begun before the range starts on its first page): the PDF's
-  // bookmarks. Files outside the range have none.
+  // printed (a file begun before its first printed page starts there): the PDF's
+  // bookmarks. Files with no page printed have none.
   const bool fullPath = doc.Options().PrintFlags.Contains(PrintFullPath);
-  for (int i = 0; i < doc.FileCount(); ++i) {
+  for (int i = 0; i < doc.FileCount() && count > 0; ++i) {
     TPrintFileInfo info;
     doc.GetFileInfo(i, info);
-    if (info.LastPage < range.From || info.FirstPage > range.To) continue;
+    const auto first = std::lower_bound(pages.begin(), pages.end(), info.FirstPage);
+    if (first == pages.end() || *first > info.LastPage) continue;
     printer.AddBookmark(DisplayFileName(fullPath ? info.FileName : doc.GetFileName(i)),
-                        std::max(info.FirstPage, range.From) - range.From + 1);
+                        static_cast<int>(first - pages.begin()) + 1);
   }
   printer.BeginDoc();
   try {
-    int page = range.From;
-    do {
-      if (progress && !progress(page, range.To)) {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (progress && !progress(pages[i], last)) {
         if (printer.Printing()) printer.Abort();
         return false;
       }
-      doc.DrawPage(page, *printer.Canvas());
-      if (page < range.To) printer.NewPage();
-      ++page;
-    } while (page <= range.To);
+      doc.DrawPage(pages[i], *printer.Canvas());
+      if (i + 1 < pages.size()) printer.NewPage();
+    }
   } catch (...) {
     // The pages printed so far still come out: the job is ended, not thrown away.
     try {

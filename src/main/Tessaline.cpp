@@ -7,6 +7,7 @@
 #include "conv/FileConv.h"
 #include "platform/FileName.h"
 #include "platform/Font.h"
+#include "engine/FrmPrint.h"
 #include "main/FrmMain.h"
 #include "platform/PdfFilePrinter.h"
 #include "platform/QtPrinter.h"
@@ -130,11 +131,9 @@ int main(int argc, char** argv) {
   RegisterFontSubstitutions();
   ChooseIconTheme();
   ChooseInterfaceFont();
-  // The system's default printer, or the built-in PDF printer, which writes into the
-  // documents folder unless the print dialog names another file.
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  SetPrinter(TQtPrinter::CreateDefault(
-      QDir(documents.isEmpty() ? QDir::homePath() : documents).filePath(QStringLiteral("Tessaline.pdf"))));
+  // The printer the print dialog confirmed last, else the system's default printer or
+  // the built-in PDF printer writing into the documents folder.
+  SetPrinter(CreateStartPrinter());
   // The arguments Qt has not taken, with file names kept as their bytes.
   TForm_Main window(ArgumentsOf(argc, argv));
   window.show();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPdfWriter>
 #include <QPrintEngine>
 #include <QPrinterInfo>
@@ -41,8 +42,35 @@ int TQtPrinterDeviceContext::GetDeviceCaps(int index) const {
   }
 }
 
+namespace {
+
+// The CUPS options the print dialog leaves on a printer, as name and value pairs.
+const auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// Which pages come out is our page loop's business: a queue that also picked pages
+// by the dialog's page list or page set would pick them among the pages it gets.
+bool SelectsPages(const QString& option) {
+  return option == QLatin1String("page-ranges") || option == QLatin1String("page-set");
+}
+
+void ClearPageSelection(QPrinter& printer) {
+  printer.setPrintRange(QPrinter::AllPages);
+  printer.setPageRanges(QPageRanges());
+  QPrintEngine* engine = printer.printEngine();
+  if (!engine) return;
+  const QStringList options = engine->property(CupsOptionsKey).toStringList();
+  QStringList kept;
+  for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+    if (!SelectsPages(options[i])) kept << options[i] << options[i + 1];
+  if (kept.size() != options.size()) engine->setProperty(CupsOptionsKey, kept);
+}
+
+} // namespace
+
 TQtPrinter::TQtPrinter(std::unique_ptr<QPrinter> printer)
-    : FPrinter(std::move(printer)), FDc(FPrinter.get(), FPrinter->resolution()) {}
+    : FPrinter(std::move(printer)), FDc(FPrinter.get(), FPrinter->resolution()) {
+  ClearPageSelection(*FPrinter);
+}
 
 namespace {
 std::unique_ptr<QPdfWriter> MakePdfWriter(TOutputFile* file, int dpi) {
@@ -244,10 +272,9 @@ void TQtPrinter::SubmitSpool() {
   }
   if (layout.orientation() == QPageLayout::Landscape) add("landscape", "");
   // The print dialog's own CUPS options, as name and value pairs.
-  const QStringList extra =
-      FPrinter->printEngine()->property(QPrintEngine::PrintEnginePropertyKey(0xfe00)).toStringList();
+  const QStringList extra = FPrinter->printEngine()->property(CupsOptionsKey).toStringList();
   for (qsizetype i = 0; i + 1 < extra.size(); i += 2)
-    add(extra[i].toUtf8(), extra[i + 1].toUtf8());
+    if (!SelectsPages(extra[i])) add(extra[i].toUtf8(), extra[i + 1].toUtf8());
 
   const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, QueueName().toUtf8().constData(),
                                  QFile::encodeName(spool->fileName()).constData(),

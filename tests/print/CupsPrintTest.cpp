@@ -7,12 +7,17 @@
 #include "engine/PrintJob.h"
 #include "main/FrmMain.h"
 #include "print/PrintTestUtil.h"
+#include "platform/PdfPrinter.h"
 #include "platform/QtPrinter.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
 #include "TestUtil.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -200,6 +205,96 @@ TEST_F(CupsPrintTest, TheWindowPrintsOnTheQueue) {
   EXPECT_EQ(PdfPages(pdf), 3);
   EXPECT_GT(DarkPixels(pdf, 1), 20); // the page is not blank
   QFile::remove(pdf);
+  // The next start begins on this queue.
+  EXPECT_EQ(CreateStartPrinter()->PrinterName(), QueueName);
+}
+
+// Pages "2,4", or the even pages, give exactly pages 2 and 4 of four: the queue
+// prints the pages it gets, and picks none of its own.
+TEST_F(CupsPrintTest, APageListOrPageSetPrintsExactlyThosePages) {
+  // Page k holds 10 k rows of ink, so each page shows which it is.
+  for (int k = 1; k <= 4; ++k) {
+    std::string text;
+    for (int row = 0; row < 10 * k; ++row)
+      text += Sjis("■■■■■■■■■■■■■■■■■■■■■■■■■■■■■■\n");
+    FTree.Bytes(QStringLiteral("pages/p%1.txt").arg(k), text);
+  }
+  struct TCase {
+    const char* List; // empty: every page
+    int Set;          // the page set's entry: 0 all, 1 odd, 2 even
+  };
+  for (const TCase& c : {TCase{"2,4", 0}, TCase{"", 2}}) {
+    SCOPED_TRACE(std::string(c.List) + " set " + std::to_string(c.Set));
+    TScopedPrinter scoped(QueuePrinter(QueueName));
+    const TOutputSnapshot before;
+    TModalWatcher watcher;
+    watcher.OnPrintDialog = [&](QPrintDialog& dialog) {
+      EXPECT_EQ(dialog.maxPage(), 4);
+      auto* pages = dialog.findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"));
+      auto* list = dialog.findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"));
+      auto* set = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
+      auto* buttons = dialog.findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+      ASSERT_TRUE(pages && list && set && buttons);
+      if (*c.List) {
+        pages->setChecked(true);
+        list->setText(QString::fromLatin1(c.List));
+      }
+      set->setCurrentIndex(c.Set);
+      buttons->button(QDialogButtonBox::Ok)->click();
+    };
+    TForm_Main form({FTree.Abs("pages"), "*.txt"});
+    form.show();
+    form.UpdateActions();
+    form.findChild<QAction*>("ActPrintExecute")->trigger();
+    EXPECT_EQ(watcher.PrintDialogs, 1);
+    EXPECT_TRUE(watcher.Boxes.isEmpty()) << watcher.Boxes.join('\n').toStdString();
+    const QString pdf = before.WaitForNew();
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF in " << OutputDir.toStdString();
+    EXPECT_EQ(PdfPages(pdf), 2);
+    // Page 4 holds twice the rows of page 2 (its header and footer alike).
+    const int second = DarkPixels(pdf, 1);
+    const int fourth = DarkPixels(pdf, 2);
+    EXPECT_GT(second, 20);
+    EXPECT_GT(fourth, second * 3 / 2) << second << " " << fourth;
+    QFile::remove(pdf);
+  }
+}
+
+// After printing into a file the print dialog starts on that file, not on the
+// system's default queue, and the program starts there next time.
+TEST_F(CupsPrintTest, TheDialogStartsOnTheFilePrintedToLast) {
+  QTemporaryDir out;
+  const QString pdf = out.filePath("last.pdf");
+  TScopedPrinter scoped(QueuePrinter(QueueName));
+  TForm_Main form({FTree.Path(), "*.txt"});
+  form.show();
+  form.UpdateActions();
+  QAction* print = form.findChild<QAction*>("ActPrintExecute");
+  TModalWatcher watcher;
+  watcher.OnPrintDialog = [&](QPrintDialog& dialog) {
+    ChoosePrintToFile(dialog, pdf);
+    dialog.accept();
+  };
+  print->trigger();
+  ASSERT_TRUE(QFileInfo::exists(pdf));
+
+  bool onFile = false;
+  QString offered;
+  watcher.OnPrintDialog = [&](QPrintDialog& dialog) {
+    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+    auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    ASSERT_TRUE(printers && file);
+    onFile = printers->currentIndex() == printers->count() - 1 &&
+             dialog.printer()->outputFormat() == QPrinter::PdfFormat;
+    offered = file->text();
+    dialog.reject();
+  };
+  print->trigger();
+  EXPECT_TRUE(onFile);
+  EXPECT_EQ(offered, pdf);
+  const std::unique_ptr<TPrinter> start = CreateStartPrinter();
+  ASSERT_NE(dynamic_cast<TPdfPrinter*>(start.get()), nullptr);
+  EXPECT_EQ(static_cast<TPdfPrinter*>(start.get())->PdfFileName(), pdf);
 }
 
 TEST_F(CupsPrintTest, TheBatchModePrintsOnTheQueue) {

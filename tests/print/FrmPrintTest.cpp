@@ -1,5 +1,6 @@
 #include "engine/EngineFixture.h"
 #include "engine/FrmPrint.h"
+#include "engine/PrintJob.h"
 #include "print/PrintTestUtil.h"
 
 #include "platform/SysUtils.h"
@@ -8,8 +9,10 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
+#include <QPageRanges>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -187,5 +190,72 @@ TEST_F(FrmPrintTest, WithoutAJobTheButtonCloses) {
   EXPECT_EQ(FForm.exec(), QDialog::Rejected); // no document: no job
   EXPECT_EQ(FForm.State(), psIdle);
   EXPECT_EQ(FForm.LblStatus()->text(), Str::PrintStatusPreparing());
+  EXPECT_EQ(FCounting->Begins, 0);
+}
+
+namespace {
+
+std::vector<int> PagesOf(const char* list, TPageSet set, int count) {
+  const QPageRanges ranges = QPageRanges::fromString(QString::fromLatin1(list));
+  return TPageRange::FromList(ranges, set).Pages(count);
+}
+
+} // namespace
+
+// The pages a choice names in a document of a given length: the listed ones within
+// the document, odd and even counted in the document's page numbers.
+TEST(PageSelectionTest, TheListedPagesOfTheDocument) {
+  struct TCase {
+    const char* List; // empty: every page
+    TPageSet Set;
+    int Count;
+    std::vector<int> Pages;
+  };
+  const TCase cases[] = {
+      {"", pgAllPages, 4, {1, 2, 3, 4}},
+      {"2,4", pgAllPages, 4, {2, 4}},
+      {"1-2,4-9", pgAllPages, 5, {1, 2, 4, 5}},
+      {"", pgOddPages, 5, {1, 3, 5}},
+      {"", pgEvenPages, 5, {2, 4}},
+      {"2-4", pgOddPages, 6, {3}}, // odd by the document's numbers, not the range's
+      {"2-5", pgEvenPages, 6, {2, 4}},
+      {"7,9", pgAllPages, 6, {}},
+      {"", pgEvenPages, 1, {}},
+      {"", pgAllPages, 0, {}},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(PagesOf(c.List, c.Set, c.Count), c.Pages)
+        << c.List << " set " << int(c.Set) << " of " << c.Count;
+}
+
+// Pages "2,4" typed into the print dialog print pages 2 and 4, nothing between them.
+TEST_F(FrmPrintTest, AListOfPagesFromTheDialogPrintsThosePagesOnly) {
+  auto doc = Doc({Lines("a", 50)}); // five pages
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer);
+  dialog.setMinMax(1, 5);
+  dialog.setFromTo(1, 5);
+  auto* pages = dialog.findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"));
+  auto* list = dialog.findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"));
+  ASSERT_TRUE(pages && list);
+  pages->setChecked(true);
+  list->setText(QStringLiteral("2,4"));
+  dialog.accept();
+  FForm.SetDocument(doc.get());
+  FForm.SetRange(dialog);
+  EXPECT_EQ(std::pair(FForm.FromPage(), FForm.ToPage()), std::pair(2, 4));
+  FCounting->PageDone = [this] { FLabels << FForm.LblProgress()->text(); };
+  EXPECT_EQ(FForm.exec(), QDialog::Accepted);
+  EXPECT_EQ(FirstRows(), QStringList({"a11", "a31"}));
+  EXPECT_EQ(FLabels, QStringList({Page(2, 4), Page(4, 4)}));
+  EXPECT_EQ(FForm.BarProgress()->minimum(), 2);
+  EXPECT_EQ(FForm.BarProgress()->maximum(), 4);
+}
+
+// A choice that names no page of the document is an error before any job begins.
+TEST_F(FrmPrintTest, AChoiceOfNoPageOfTheDocumentBeginsNoJob) {
+  auto doc = Doc({Lines("a", 20)}); // two pages
+  EXPECT_THROW(PrintPages(*doc, *FCounting, "t", {}, TPageRange::FromList(QPageRanges::fromString("5"))),
+               Exception);
   EXPECT_EQ(FCounting->Begins, 0);
 }

@@ -5,6 +5,8 @@
 #include "engine/PrintDocument.h"
 #include "main/FrmMain.h"
 #include "platform/FakePrinter.h"
+#include "platform/IniFile.h"
+#include "platform/PdfFilePrinter.h"
 #include "platform/PdfPrinter.h"
 #include "platform/QtPrinter.h"
 #include "platform/SysUtils.h"
@@ -14,9 +16,15 @@
 #include "TestUtil.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QPageRanges>
+#include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -255,4 +263,257 @@ TEST_F(PrintCommandTest, APdfJobEndedByAVanishedFileKeepsThePagesSoFar) {
   EXPECT_EQ(watcher.Boxes, QStringList({Format(Str::CannotOpenFile(), {FTree.Abs("c.txt")})}));
   EXPECT_EQ(PdfPages(pdf), 2);
   EXPECT_EQ(QDir(FOut.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"partial.pdf"}));
+}
+
+// Pages "2,4" chosen for a file print pages 2 and 4, as on a queue.
+TEST_F(PrintCommandTest, APageListPrintsThosePagesIntoTheFile) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no pdfinfo";
+  FTree.Bytes("d.txt", Sjis("四つ目のファイル\n"));
+  const QString pdf = FOut.filePath("two.pdf");
+  TScopedPrinter scoped(CreatePdfFilePrinter(pdf));
+  TScopedPrintDialogExec exec([&](QPrintDialog& dialog) {
+    EXPECT_EQ(dialog.maxPage(), 4);
+    dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog.printer()->setOutputFileName(pdf);
+    dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+    dialog.printer()->setPageRanges(QPageRanges::fromString(QStringLiteral("2,4")));
+    return true;
+  });
+  Start();
+  TModalWatcher watcher;
+  Act("ActPrintExecute")->trigger();
+  EXPECT_TRUE(watcher.Boxes.isEmpty()) << watcher.Boxes.join('\n').toStdString();
+  EXPECT_EQ(PdfPages(pdf), 2);
+  const QStringList pages = PdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+  ASSERT_EQ(pages.size(), 2);
+  EXPECT_TRUE(pages[0].contains("二つ目のファイル")) << pages[0].toStdString();
+  EXPECT_TRUE(pages[1].contains("四つ目のファイル")) << pages[1].toStdString();
+}
+
+// Pages past the document's end are no choice: the user is told and chooses again.
+TEST_F(PrintCommandTest, APageListPastTheEndIsChosenAgain) {
+  const QString pdf = FOut.filePath("none.pdf");
+  TScopedPrinter scoped(CreatePdfFilePrinter(pdf));
+  int dialogs = 0;
+  TScopedPrintDialogExec exec([&](QPrintDialog& dialog) {
+    dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog.printer()->setOutputFileName(pdf);
+    dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+    dialog.printer()->setPageRanges(QPageRanges::fromString(QStringLiteral("7")));
+    return ++dialogs == 1;
+  });
+  Start();
+  TModalWatcher watcher;
+  Act("ActPrintExecute")->trigger();
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(watcher.Boxes, QStringList({Format(Str::PrintNoPages(), {3})}));
+  EXPECT_EQ(watcher.Icons, QList<QMessageBox::Icon>({QMessageBox::Warning}));
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+// A PDF file holds each page once: the copies box is off while the file is chosen,
+// and on again for a queue.
+TEST_F(PrintCommandTest, TheCopiesBoxIsOffForAFile) {
+  const QString pdf = FOut.filePath("copies.pdf");
+  TScopedPrinter scoped(CreatePdfFilePrinter(pdf));
+  Start();
+  TModalWatcher watcher;
+  bool checked = false;
+  watcher.OnPrintDialog = [&](QPrintDialog& dialog) {
+    auto* copies = dialog.findChild<QSpinBox*>(QStringLiteral("copies"));
+    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+    ASSERT_TRUE(copies && printers);
+    ChoosePrintToFile(dialog, pdf);
+    QTest::qWait(20);
+    EXPECT_FALSE(copies->isEnabled());
+    EXPECT_EQ(copies->value(), 1);
+    if (printers->count() > 1) { // a queue is there: its copies are offered
+      printers->setCurrentIndex(0);
+      QTest::qWait(20);
+      EXPECT_TRUE(copies->isEnabled());
+    }
+    checked = true;
+    dialog.reject();
+  };
+  Act("ActPrintExecute")->trigger();
+  EXPECT_TRUE(checked);
+}
+
+// The file chosen for the PDF is one of the files to print: the batch mode's
+// message, in the dialog before its question whether to replace the file, and the
+// file stays as it is.
+TEST_F(PrintCommandTest, PrintingIntoOneOfTheInputsIsRefused) {
+  const std::string before = ReadBytes(FTree.Abs("a.txt"));
+  TScopedPrinter scoped(CreatePdfFilePrinter(FOut.filePath("x.pdf")));
+  Start();
+  {
+    TModalWatcher watcher;
+    bool stayed = false;
+    QStringList boxes;
+    QList<QMessageBox::Icon> icons;
+    watcher.OnPrintDialog = [&](QPrintDialog& dialog) {
+      ChoosePrintToFile(dialog, FTree.Abs("a.txt"));
+      QTest::qWait(20);
+      auto* buttons = dialog.findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+      ASSERT_NE(buttons, nullptr);
+      // The watcher is busy here: a timer of its own answers the boxes the click opens.
+      QTimer answer;
+      QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          boxes << box->text();
+          icons << box->icon();
+          if (QAbstractButton* no = box->button(QMessageBox::No))
+            no->click();
+          else
+            box->done(QMessageBox::Ok);
+        }
+      });
+      answer.start(5);
+      buttons->button(QDialogButtonBox::Ok)->click();
+      stayed = dialog.isVisible();
+      // Another file that exists gets the dialog's own question, answered No.
+      ChoosePrintToFile(dialog, FOut.filePath("older.pdf"));
+      buttons->button(QDialogButtonBox::Ok)->click();
+      stayed = stayed && dialog.isVisible();
+      dialog.reject();
+    };
+    WriteBytes(FOut.filePath("older.pdf"), "older");
+    Act("ActPrintExecute")->trigger();
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0], Format(Str::BatchTargetIsInput(), {FTree.Abs("a.txt")}));
+    EXPECT_EQ(icons, QList<QMessageBox::Icon>({QMessageBox::Critical, QMessageBox::Question}));
+    EXPECT_TRUE(boxes[1].contains(FOut.filePath("older.pdf"))) << boxes[1].toStdString();
+    EXPECT_EQ(ReadBytes(FOut.filePath("older.pdf")), "older");
+  }
+  // A dialog confirmed with such a file by other means: the same message, and the
+  // dialog comes back for another choice.
+  int dialogs = 0;
+  TScopedPrintDialogExec exec([&](QPrintDialog& dialog) {
+    dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog.printer()->setOutputFileName(FTree.Abs("b.txt"));
+    return ++dialogs == 1;
+  });
+  TModalWatcher watcher;
+  Act("ActPrintExecute")->trigger();
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(watcher.Boxes, QStringList({Format(Str::BatchTargetIsInput(), {FTree.Abs("b.txt")})}));
+  EXPECT_EQ(ReadBytes(FTree.Abs("a.txt")), before);
+  EXPECT_EQ(ReadBytes(FTree.Abs("b.txt")), Sjis("二つ目のファイル\n"));
+}
+
+// Landscape chosen in the dialog lays the document out again: with a choice of
+// pages made on the old layout the user is told that the page count changed and
+// chooses again; every page follows the new layout.
+TEST_F(PrintCommandTest, APageCountChangedByTheDialogIsToldAndChosenAgain) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no pdfinfo";
+  std::string lines;
+  for (int i = 1; i <= 400; ++i)
+    lines += "line " + std::to_string(i) + "\n";
+  FTree.Bytes("long.txt", lines);
+  const QString pdf = FOut.filePath("landscape.pdf");
+  TScopedPrinter scoped(CreatePdfFilePrinter(pdf));
+  TPrintDocument doc;
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  doc.SetOptions(options);
+  doc.BaseDir = FTree.Path() + "/";
+  doc.AddFile(FTree.Abs("long.txt"));
+  const int portrait = doc.PageCount();
+
+  QList<int> offered;
+  TScopedPrintDialogExec exec([&](QPrintDialog& dialog) {
+    offered << dialog.maxPage();
+    if (offered.size() == 1) {
+      dialog.printer()->setPageOrientation(QPageLayout::Landscape);
+      dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+      dialog.setFromTo(1, portrait);
+    }
+    return true;
+  });
+  TModalWatcher watcher;
+  ExecutePrint(nullptr, doc);
+  const int landscape = doc.PageCount();
+  ASSERT_NE(landscape, portrait);
+  EXPECT_EQ(offered, QList<int>({portrait, landscape}));
+  EXPECT_EQ(watcher.Boxes, QStringList({Format(Str::PrintPageCountChanged(), {portrait, landscape})}));
+  EXPECT_EQ(watcher.Icons, QList<QMessageBox::Icon>({QMessageBox::Information}));
+  EXPECT_EQ(PdfPages(pdf), landscape);
+}
+
+namespace {
+
+// Points HOME (and the desktop's folder settings) at a folder of the test's own.
+class TScopedHome {
+public:
+  explicit TScopedHome(const QString& home)
+      : FHome(qgetenv("HOME")), FConfig(qgetenv("XDG_CONFIG_HOME")),
+        FHadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
+  }
+  ~TScopedHome() {
+    qputenv("HOME", FHome);
+    if (FHadConfig)
+      qputenv("XDG_CONFIG_HOME", FConfig);
+    else
+      qunsetenv("XDG_CONFIG_HOME");
+  }
+  TScopedHome(const TScopedHome&) = delete;
+  TScopedHome& operator=(const TScopedHome&) = delete;
+
+private:
+  QByteArray FHome;
+  QByteArray FConfig;
+  bool FHadConfig;
+};
+
+} // namespace
+
+// The file offered at first lies in the documents folder, or in the home folder
+// where that folder has not been made.
+TEST_F(PrintCommandTest, TheDefaultFileIsInAFolderThatExists) {
+  QTemporaryDir home;
+  const TScopedHome scopedHome(home.path());
+  EXPECT_EQ(DefaultPdfFile(), home.filePath("Tessaline.pdf"));
+  ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
+  EXPECT_EQ(DefaultPdfFile(), home.filePath("Documents/Tessaline.pdf"));
+
+  // The dialog offers it while nothing has been printed into a file.
+  TScopedPrinter scoped(std::make_unique<TFakePrinter>(72));
+  Start();
+  TModalWatcher watcher;
+  QString offered;
+  watcher.OnPrintDialog = [&](QPrintDialog& dialog) {
+    if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"))) offered = file->text();
+    dialog.reject();
+  };
+  Act("ActPrintExecute")->trigger();
+  EXPECT_EQ(offered, home.filePath("Documents/Tessaline.pdf"));
+}
+
+// The printer confirmed last is the one the program starts with: a PDF file, or a
+// queue while it is there.
+TEST_F(PrintCommandTest, TheProgramStartsOnThePrinterConfirmedLast) {
+  const QString pdf = FOut.filePath("last.pdf");
+  {
+    TScopedPrinter scoped(std::make_unique<TFakePrinter>(72));
+    TScopedPrintDialogExec exec([&](QPrintDialog& dialog) {
+      dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+      dialog.printer()->setOutputFileName(pdf);
+      return true;
+    });
+    Start();
+    TModalWatcher watcher;
+    Act("ActPrintExecute")->trigger();
+  }
+  const std::unique_ptr<TPrinter> start = CreateStartPrinter();
+  const auto* file = dynamic_cast<const TPdfPrinter*>(start.get());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->PdfFileName(), pdf);
+
+  // A remembered queue that is gone gives the system's default, which is never the
+  // vanished name.
+  TIniFile(IniFileName()).WriteString("Printer", "Name", "NoSuchQueue");
+  EXPECT_NE(CreateStartPrinter()->PrinterName(), "NoSuchQueue");
 }
