@@ -203,6 +203,7 @@ void TPrintDocument::Layout() {
   FBodyBottom = std::min(pageHeight, pageHeight + bottomBand -
                                          LengthToDevice(o.GetMargin(MarginBottom), axVertical, &dc));
 
+  const int marginsHeight = FBodyBottom - FBodyTop; // what the margins alone leave
   if (o.PrintFlags.Contains(PrintDate) || o.PrintFlags.Contains(PrintFileName)) {
     selectRole(HeaderFont);
     const int band = LengthToDevice(o.SepHeader, axVertical, &dc) + surface.LineHeight();
@@ -229,9 +230,11 @@ void TPrintDocument::Layout() {
   FRowsPerPage = FLinePitch > 0 ? (FBodyBottom - FBodyTop + spacing) / FLinePitch : 0;
   if (FRowsPerPage < 1 || FBodyLeft + FLineNumberWidth >= FBodyRight) {
     FRowsPerPage = 1; // keeps the lookups harmless until a layout succeeds
+    // A font taller than all that the margins leave is to blame, not the margins.
+    if (marginsHeight > 0) CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY), marginsHeight);
     throw Exception(Str::BodyTooSmall());
   }
-  CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY));
+  CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY), FBodyBottom - FBodyTop);
 
   const int rows = AssignRows(dc);
   FTotalPages = (rows + FRowsPerPage - 1) / FRowsPerPage;
@@ -240,8 +243,7 @@ void TPrintDocument::Layout() {
   FLaidOut = true;
 }
 
-void TPrintDocument::CheckFontSizes(int pixelsPerInch) {
-  const int bodyHeight = FBodyBottom - FBodyTop;
+void TPrintDocument::CheckFontSizes(int pixelsPerInch, int bodyHeight) {
   const TPrintFlags flags = FOptions->PrintFlags;
   const bool used[] = {true, flags.Contains(PrintLineNumber),
                        flags.Contains(PrintDate) || flags.Contains(PrintFileName),
