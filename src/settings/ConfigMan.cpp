@@ -182,10 +182,10 @@ TRect TRect::FromQRect(const QRect& r) {
 }
 
 std::optional<QRect> TRect::ToQRect() const {
-  const qint64 width = static_cast<qint64>(Right) - Left;
-  const qint64 height = static_cast<qint64>(Bottom) - Top;
-  if (width < INT_MIN || width > INT_MAX || height < INT_MIN || height > INT_MAX) return std::nullopt;
-  return QRect(Left, Top, static_cast<int>(width), static_cast<int>(height));
+  for (const int side : {Left, Top, Right, Bottom})
+    if (side < -MaxCoordinate || side > MaxCoordinate) return std::nullopt;
+  // Within those bounds a width or height cannot overflow.
+  return QRect(Left, Top, Right - Left, Bottom - Top);
 }
 
 QRect AvailableAreaFor(const QRect& rect) {

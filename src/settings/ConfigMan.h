@@ -27,8 +27,11 @@ struct TRect {
   // Right and bottom stop at the largest int: a rectangle reaching the end of the
   // coordinates has no side just outside it.
   static TRect FromQRect(const QRect& r);
-  // Nothing when the width or the height does not fit an int: a hand-edited file
-  // can hold any four integers.
+  // The largest size of a widget (Qt's QWIDGETSIZE_MAX, out of reach of this layer).
+  static constexpr int MaxCoordinate = (1 << 24) - 1;
+  // Nothing when a side lies further out than MaxCoordinate: a
+  // hand-edited file can hold any four integers, and Qt's own rectangle arithmetic
+  // (intersections, sizes) wraps around near the ends of an int.
   std::optional<QRect> ToQRect() const;
 };
 

@@ -323,6 +323,9 @@ TEST_F(FrmPreviewTest, StoredValuesOffTheScreenOrOutOfRangeAreIgnored) {
   EXPECT_FALSE(IsRectOnScreen(TRect{0, screen.bottom() + 1, 10, screen.bottom() + 50}));
   // Sides whose width does not fit an int are no rectangle at all.
   EXPECT_FALSE(IsRectOnScreen(TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}));
+  // Near the ends of an int, Qt's intersection wraps around and would find it on
+  // the screen.
+  EXPECT_FALSE(IsRectOnScreen(TRect{INT_MIN, INT_MIN, INT_MIN + 640, INT_MIN + 400}));
 }
 
 // A stored placement larger than the screen shrinks to the screen's available area
@@ -333,7 +336,7 @@ TEST_F(FrmPreviewTest, StoredPlacementsLargerThanTheScreenShrink) {
     TIniFile ini(FIni.filePath("Tessaline.ini"));
     ini.WriteString("Preview", "WindowPlacement", "0,0,100000,100000");
     ini.WriteString("Preview", "ToolBarState", "2");
-    ini.WriteString("Preview", "ToolBarPlacement", "10,10,2147483647,2147483647");
+    ini.WriteString("Preview", "ToolBarPlacement", "10,10,100000,100000");
   }
   TForm_Preview form;
   EXPECT_EQ(form.geometry(), QRect(QPoint(0, 0), area.size()));

@@ -177,11 +177,12 @@ TEST_F(ConfigIoTest, Rectangles) {
   EXPECT_EQ(TRect::FromQRect(*written.ToQRect()), written);
 }
 
-// Four integers of a hand-edited file: a width or height beyond an int is refused
-// rather than wrapped around.
+// Four integers of a hand-edited file: a side beyond the largest widget size is
+// refused, so that no width, height or intersection wraps around.
 TEST(TRectTest, ToQRectRefusesWhatDoesNotFit) {
   const int big = std::numeric_limits<int>::max();
   const int small = std::numeric_limits<int>::min();
+  const int far = TRect::MaxCoordinate;
   const struct {
     TRect rect;
     std::optional<QRect> expected;
@@ -190,8 +191,12 @@ TEST(TRectTest, ToQRectRefusesWhatDoesNotFit) {
       {{small, small, big, big}, std::nullopt},
       {{-1, 0, big, 10}, std::nullopt},
       {{0, small, 10, 1}, std::nullopt},
-      {{0, 0, big, big}, QRect(0, 0, big, big)},
-      {{small, small, -1, -1}, QRect(small, small, big, big)},
+      {{0, 0, big, big}, std::nullopt},
+      {{small, small, -1, -1}, std::nullopt},
+      {{small, small, small + 640, small + 400}, std::nullopt},
+      {{-far, -far, far, far}, QRect(-far, -far, 2 * far, 2 * far)},
+      {{-far - 1, 0, 0, 10}, std::nullopt},
+      {{0, 0, 10, far + 1}, std::nullopt},
       {{50, 50, 40, 40}, QRect(50, 50, -10, -10)}, // mirrored: the caller decides
   };
   for (const auto& c : cases) {
