@@ -203,7 +203,6 @@ void TPrintDocument::Layout() {
   FBodyBottom = std::min(pageHeight, pageHeight + bottomBand -
                                          LengthToDevice(o.GetMargin(MarginBottom), axVertical, &dc));
 
-  const int marginsHeight = FBodyBottom - FBodyTop; // what the margins alone leave
   if (o.PrintFlags.Contains(PrintDate) || o.PrintFlags.Contains(PrintFileName)) {
     selectRole(HeaderFont);
     const int band = LengthToDevice(o.SepHeader, axVertical, &dc) + surface.LineHeight();
@@ -230,8 +229,8 @@ void TPrintDocument::Layout() {
   FRowsPerPage = FLinePitch > 0 ? (FBodyBottom - FBodyTop + spacing) / FLinePitch : 0;
   if (FRowsPerPage < 1 || FBodyLeft + FLineNumberWidth >= FBodyRight) {
     FRowsPerPage = 1; // keeps the lookups harmless until a layout succeeds
-    // A font taller than all that the margins leave is to blame, not the margins.
-    if (marginsHeight > 0) CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY), marginsHeight);
+    // A font taller than the printable page is to blame: no margins could help it.
+    CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY), pageHeight);
     throw Exception(Str::BodyTooSmall());
   }
   CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY), FBodyBottom - FBodyTop);

@@ -105,9 +105,10 @@ void TForm_FileProperty::AddRow(const QString& caption, const QString& value, bo
       most = std::min(most, screen->availableGeometry().width() / 2);
     const int width = std::clamp(fm.horizontalAdvance(value) + 4, 1, std::max(1, most));
     doc->setTextWidth(width);
-    // A folder of thousands of characters scrolls within eight lines.
+    // A folder of thousands of characters scrolls within ten lines; a name of 255
+    // bytes fits them.
     const int lines = static_cast<int>(std::ceil(doc->size().height()));
-    const int mostLines = fm.lineSpacing() * 8;
+    const int mostLines = fm.lineSpacing() * 10;
     if (lines > mostLines) {
       const int bar = text->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, text);
       doc->setTextWidth(width - bar);
