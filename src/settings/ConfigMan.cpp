@@ -205,7 +205,8 @@ QRect AvailableAreaFor(const QRect& rect) {
 
 QRect LimitSizeToArea(const QRect& rect, const QRect& area) {
   if (area.isEmpty()) return rect;
-  return QRect(rect.topLeft(), QSize(std::min(rect.width(), area.width()), std::min(rect.height(), area.height())));
+  return QRect(rect.topLeft(),
+               QSize(std::min(rect.width(), area.width()), std::min(rect.height(), area.height())));
 }
 
 void TConfigIo::WriteRect(const QString& key, const TRect& rect) {

@@ -345,7 +345,8 @@ TEST_F(FrmPreviewTest, StoredPlacementsLargerThanTheScreenShrink) {
   EXPECT_LE(form.FloatingForm()->height(), area.height());
   form.SavePreviewSettings();
   TRect saved;
-  ASSERT_TRUE(TConfigIo(QStringLiteral("Preview"), cmRead).ReadRect(QStringLiteral("WindowPlacement"), saved));
+  ASSERT_TRUE(
+      TConfigIo(QStringLiteral("Preview"), cmRead).ReadRect(QStringLiteral("WindowPlacement"), saved));
   EXPECT_EQ(saved, TRect::FromQRect(QRect(QPoint(0, 0), area.size())));
 }
 

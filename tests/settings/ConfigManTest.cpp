@@ -200,8 +200,8 @@ TEST(TRectTest, ToQRectRefusesWhatDoesNotFit) {
       {{50, 50, 40, 40}, QRect(50, 50, -10, -10)}, // mirrored: the caller decides
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.rect.ToQRect(), c.expected) << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right << ","
-                                            << c.rect.Bottom;
+    EXPECT_EQ(c.rect.ToQRect(), c.expected)
+        << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right << "," << c.rect.Bottom;
   }
   // Back the other way, the far side stops at the end of the coordinates.
   EXPECT_EQ(TRect::FromQRect(QRect(QPoint(big - 5, 0), QPoint(big, 9))), (TRect{big - 5, 0, big, 10}));

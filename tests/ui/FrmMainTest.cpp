@@ -645,7 +645,8 @@ TEST_F(FrmMainTest, StoredSizesBeyondTheScreenOrTheCoordinates) {
     if (c.placed)
       EXPECT_EQ(FForm->pos(), QPoint(0, 0)) << c.keys;
     else
-      EXPECT_TRUE(area.contains(FForm->pos())) << c.keys << " " << FForm->pos().x() << "," << FForm->pos().y();
+      EXPECT_TRUE(area.contains(FForm->pos()))
+          << c.keys << " " << FForm->pos().x() << "," << FForm->pos().y();
     // What a normal exit saves again is the limited size.
     FForm->close();
     FForm.reset();
@@ -690,8 +691,9 @@ TEST_F(FrmMainTest, TheSplitterRemembersItsPlace) {
   const int least = Get<QWidget>("PanelLeft")->minimumWidth();
   FForm->close();
   FForm.reset();
-  EXPECT_EQ(QSettings(FIni.filePath("Tessaline.ini"), QSettings::IniFormat).value("MainWindow/TreeWidth").toInt(),
-            310);
+  EXPECT_EQ(
+      QSettings(FIni.filePath("Tessaline.ini"), QSettings::IniFormat).value("MainWindow/TreeWidth").toInt(),
+      310);
   for (const auto& [stored, shown] : {std::pair{310, 310}, std::pair{5, least}, std::pair{100000, -1}}) {
     WriteIni(QStringLiteral("[MainWindow]\nWidth=800\nHeight=500\nTreeWidth=%1\n").arg(stored));
     FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
