@@ -39,6 +39,8 @@ inline QString ConvCodeEuc() { return QStringLiteral("EUC-JP"); }
 inline QString FileNotFound() { return QStringLiteral("%s: ファイルが存在しません"); }
 inline QString FileCount() { return QStringLiteral("ファイル: %d個"); }
 inline QString FileCountOf() { return QStringLiteral("ファイル: %d個のうち%d個を表示"); }
+// After the file counts when the listing stopped at the configured limit.
+inline QString FileListCut() { return QStringLiteral("（上限 %d個で打ち切り）"); }
 inline QString CheckedCount() { return QStringLiteral("印刷対象: %d個"); }
 inline QString DriveNotReady() { return QStringLiteral("ドライブの準備ができていません"); }
 inline QString FilterLabel() { return QStringLiteral("フィルタ(&T): "); }
@@ -68,6 +70,11 @@ inline QString PreviewToolBarCaption() { return QStringLiteral("プレビュー�
 inline QString PreviewPageButton() { return QStringLiteral("ページ(&P)"); }
 inline QString PreviewZoomButton() { return QStringLiteral("ズーム(&Z)"); }
 inline QString PreviewPageSeparator() { return QStringLiteral(" / "); }
+// Beside the page count when the preview's page limit cut the document.
+inline QString PreviewPagesCut() { return QStringLiteral("（上限 %dページで打ち切り）"); }
+inline QString PreviewPagesCutHint() {
+  return QStringLiteral("プレビューは環境設定の「プレビュー作成」のページ数までです。印刷ではすべてのページを印刷します");
+}
 // The toolbar's print buttons.
 inline QString CmdPrintExecuteCaption() { return QStringLiteral("印刷..."); }
 inline QString CmdPrintPreviewCaption() { return QStringLiteral("プレビュー"); }

@@ -229,9 +229,11 @@ void TPrintDocument::Layout() {
   FRowsPerPage = FLinePitch > 0 ? (FBodyBottom - FBodyTop + spacing) / FLinePitch : 0;
   if (FRowsPerPage < 1 || FBodyLeft + FLineNumberWidth >= FBodyRight) {
     FRowsPerPage = 1; // keeps the lookups harmless until a layout succeeds
+    // A font taller than the printable page is to blame: no margins could help it.
+    CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY), pageHeight);
     throw Exception(Str::BodyTooSmall());
   }
-  CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY));
+  CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY), FBodyBottom - FBodyTop);
 
   const int rows = AssignRows(dc);
   FTotalPages = (rows + FRowsPerPage - 1) / FRowsPerPage;
@@ -240,8 +242,7 @@ void TPrintDocument::Layout() {
   FLaidOut = true;
 }
 
-void TPrintDocument::CheckFontSizes(int pixelsPerInch) {
-  const int bodyHeight = FBodyBottom - FBodyTop;
+void TPrintDocument::CheckFontSizes(int pixelsPerInch, int bodyHeight) {
   const TPrintFlags flags = FOptions->PrintFlags;
   const bool used[] = {true, flags.Contains(PrintLineNumber),
                        flags.Contains(PrintDate) || flags.Contains(PrintFileName),

@@ -117,7 +117,7 @@ private:
   // Derives the kinsoku sets from the options and marks the layout out of date.
   void OptionsChanged();
   // Raises an error when a font in use is taller than the body.
-  void CheckFontSizes(int pixelsPerInch);
+  void CheckFontSizes(int pixelsPerInch, int bodyHeight);
   int AssignRows(const TDeviceContext& dc);
   // Which file heads each page, and the last page of each file.
   void AssignPageHeads();

@@ -9,12 +9,19 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <grp.h>
 #include <pwd.h>
@@ -57,8 +64,8 @@ TForm_FileProperty::TForm_FileProperty(const QString& path, QWidget* owner)
   int icon = 0;
   GetFileTypeInfo(path, type, icon);
   const QLocale locale;
-  AddRow(Str::PropertyName(), DisplayFileName(name));
-  AddRow(Str::PropertyLocation(), DisplayFileName(ExtractFileDir(path)));
+  AddRow(Str::PropertyName(), DisplayFileName(name), true);
+  AddRow(Str::PropertyLocation(), DisplayFileName(ExtractFileDir(path)), true);
   AddRow(Str::PropertyType(), type);
   AddRow(Str::PropertySize(), Format(Str::PropertySizeValue(), {FormatFileSize(st.st_size),
                                                                 locale.toString(static_cast<qint64>(st.st_size))}));
@@ -75,7 +82,44 @@ TForm_FileProperty::TForm_FileProperty(const QString& path, QWidget* owner)
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TForm_FileProperty::AddRow(const QString& caption, const QString& value) {
+void TForm_FileProperty::AddRow(const QString& caption, const QString& value, bool wrap) {
+  if (wrap) {
+    // A label breaks lines only between words, and a name of 255 bytes has none: a
+    // read-only text box breaks it anywhere, and copies it whole.
+    auto* text = new QTextEdit(this);
+    text->setReadOnly(true);
+    text->setPlainText(value);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setFocusPolicy(Qt::NoFocus);
+    text->setFrameShape(QFrame::NoFrame);
+    text->viewport()->setAutoFillBackground(false);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextDocument* doc = text->document();
+    doc->setDocumentMargin(0);
+    // At most 40 characters wide, and never more than half the screen.
+    const QFontMetrics fm(text->font());
+    int most = fm.averageCharWidth() * 40;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      most = std::min(most, screen->availableGeometry().width() / 2);
+    const int width = std::clamp(fm.horizontalAdvance(value) + 4, 1, std::max(1, most));
+    doc->setTextWidth(width);
+    // A folder of thousands of characters scrolls within ten lines; a name of 255
+    // bytes fits them.
+    const int lines = static_cast<int>(std::ceil(doc->size().height()));
+    const int mostLines = fm.lineSpacing() * 10;
+    if (lines > mostLines) {
+      const int bar = text->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, text);
+      doc->setTextWidth(width - bar);
+      text->setFixedSize(width, mostLines);
+    } else {
+      text->setFixedSize(width, lines);
+    }
+    text->setProperty("Caption", caption);
+    FForm->addRow(caption, text);
+    return;
+  }
   auto* label = new QLabel(value, this);
   label->setTextFormat(Qt::PlainText);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -86,5 +130,7 @@ void TForm_FileProperty::AddRow(const QString& caption, const QString& value) {
 QString TForm_FileProperty::Value(const QString& caption) const {
   for (const QLabel* label : findChildren<QLabel*>())
     if (label->property("Caption").toString() == caption) return label->text();
+  for (const QTextEdit* text : findChildren<QTextEdit*>())
+    if (text->property("Caption").toString() == caption) return text->toPlainText();
   return {};
 }

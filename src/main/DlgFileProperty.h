@@ -14,6 +14,8 @@ public:
   QString Value(const QString& caption) const;
 
 private:
-  void AddRow(const QString& caption, const QString& value);
+  // wrap: the value may be long (a name, a folder) and breaks into lines anywhere
+  // rather than widen the dialog past the screen.
+  void AddRow(const QString& caption, const QString& value, bool wrap = false);
   QFormLayout* FForm = nullptr;
 };

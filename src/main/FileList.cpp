@@ -66,6 +66,7 @@ int TFileList::SelectedCount() const {
 
 void TFileList::RefreshFileList(const QString& dir, bool recursive) {
   FScannedCount = 0;
+  FListingCut = 0;
   BeginUpdate();
   emit RowsAboutToBeReset();
   {
@@ -103,7 +104,10 @@ void TFileList::RefreshFileList(const QString& dir, bool recursive) {
 }
 
 void TFileList::ScanDirectory(const QString& dir) {
-  if (FileLimitReached()) return;
+  if (FileLimitReached()) {
+    FListingCut = FScan->MaxFiles; // a directory left unread
+    return;
+  }
   TFileSearch search;
   TSearchRec rec;
   if (!search.FindFirst(JoinPath(dir, QStringLiteral("*.*")), FScan->Recursive ? faDirectory : 0, rec)) {
@@ -133,7 +137,10 @@ void TFileList::ScanDirectory(const QString& dir) {
         }
       }
     }
-    if (FileLimitReached()) break;
+    if (FileLimitReached()) {
+      if (search.FindNext(rec)) FListingCut = FScan->MaxFiles;
+      break;
+    }
   } while (search.FindNext(rec));
 }
 
@@ -173,6 +180,8 @@ bool TFileList::FileLimitReached() const {
 void TFileList::UpdateFileCountPanel() {
   FFileCountText = FScannedCount == Count() ? Format(Str::FileCount(), {FScannedCount})
                                             : Format(Str::FileCountOf(), {FScannedCount, Count()});
+  // The user must not take a cut listing for the whole directory.
+  if (FListingCut > 0) FFileCountText += Format(Str::FileListCut(), {FListingCut});
   emit FileCountPanelChanged(FFileCountText);
 }
 

@@ -56,6 +56,9 @@ public:
   // by name.
   void RefreshFileList(const QString& dir, bool recursive);
   bool FileLimitReached() const;
+  // The last listing stopped at the file limit with entries left that it did not
+  // look at.
+  bool ListingCut() const { return FListingCut > 0; }
   // Lists every matching file, beyond the configuration's file limit: that limit
   // keeps the window responsive, while a printout is never cut short.
   void SetUnlimited(bool unlimited) { FUnlimited = unlimited; }
@@ -147,6 +150,7 @@ private:
   QString FBaseDir;
   QStringList FMasks;
   int FScannedCount = 0;
+  int FListingCut = 0; // the file limit the last listing stopped at, or 0
   int FCheckedCount = 0;
   int FUpdateLock = 0;
   bool FHasLocations = false;

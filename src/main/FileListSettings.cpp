@@ -7,6 +7,7 @@
 #include "options/PrintOptions.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -104,6 +105,15 @@ void TMainWindowSettings::Load() {
   Maximized = io.ReadBool(QStringLiteral("Maximized"), false);
   for (int c = 0; c < 4; ++c)
     ColumnWidths[c] = std::max(0, io.ReadInteger(QString::fromLatin1(ColumnKeys[c]), 0));
+  TreeWidth = std::max(0, io.ReadInteger(QStringLiteral("TreeWidth"), 0));
+}
+
+std::optional<QRect> TMainWindowSettings::Bounds() const {
+  if (Width <= 0 || Height <= 0) return std::nullopt;
+  const qint64 right = static_cast<qint64>(Left) + Width;
+  const qint64 bottom = static_cast<qint64>(Top) + Height;
+  if (right > INT_MAX || bottom > INT_MAX) return std::nullopt;
+  return TRect{Left, Top, static_cast<int>(right), static_cast<int>(bottom)}.ToQRect();
 }
 
 void TMainWindowSettings::Save() const {
@@ -115,6 +125,7 @@ void TMainWindowSettings::Save() const {
   io.WriteBool(QStringLiteral("Maximized"), Maximized);
   for (int c = 0; c < 4; ++c)
     io.WriteInteger(QString::fromLatin1(ColumnKeys[c]), ColumnWidths[c]);
+  io.WriteInteger(QStringLiteral("TreeWidth"), TreeWidth);
 }
 
 int FindFilterEntry(const QStringList& list, const QString& text) {

@@ -6,8 +6,11 @@
 
 #include "main/FileUtil.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class TPrintOptions;
 
@@ -53,6 +56,11 @@ struct TMainWindowSettings {
   int Height = 0;
   bool Maximized = false;
   int ColumnWidths[4] = {}; // name, size, type, date; the location takes the rest
+  int TreeWidth = 0;        // the directory tree's side of the splitter
+
+  // The frame's bounds, or nothing when no size is stored or the right or bottom
+  // edge lies beyond the coordinates an int holds.
+  std::optional<QRect> Bounds() const;
 
   void Load();
   void Save() const;

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMimeDatabase>
 
+#include <algorithm>
 #include <mutex>
 
 #include <ctime>
@@ -189,11 +190,21 @@ void ResolveFileType(const TListItem& row) {
   row.TypeKnown = true;
 }
 
+QString ElidePathMiddle(const QString& path, int maxChars) {
+  if (path.size() <= maxChars) return path;
+  // A third for the start, the rest for the end; no surrogate pair is split.
+  qsizetype head = std::max(0, maxChars - 1) / 3;
+  qsizetype tail = std::max(0, maxChars - 1) - head;
+  if (head > 0 && path.at(head - 1).isHighSurrogate()) --head;
+  if (tail > 0 && path.at(path.size() - tail).isLowSurrogate()) --tail;
+  return path.left(head) + QChar(0x2026) + path.right(tail);
+}
+
 void SetListItemFromFile(TListItem& row, const QString& path) {
   TSearchRec entry;
   // The system would read a path with a NUL as the path cut short there.
   if (path.contains(QChar(0)) || !FindEntry(path, 0, entry))
-    throw Exception(Format(Str::FileNotFound(), {path}));
+    throw Exception(Format(Str::FileNotFound(), {ElidePathMiddle(path)}));
   SetListItemFromSearch(row, entry, ExtractFileDir(path), QString());
 }
 

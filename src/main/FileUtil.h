@@ -87,8 +87,12 @@ QString GenericIconName(int index);
 // location. The type name and the icon follow on first use.
 void SetListItemFromSearch(TListItem& row, const TSearchRec& entry, const QString& dir,
                            const QString& baseDir);
+// A path of more than maxChars characters with its middle replaced by "…": the
+// start and, at more length, the end (where the name is) stay. A message box cannot
+// show a path of thousands of characters on one screen.
+QString ElidePathMiddle(const QString& path, int maxChars = 240);
 // Fills row from a file path; raises an Exception "%s: ファイルが存在しません" when the
-// search does not find it as an ordinary file.
+// search does not find it as an ordinary file (a long path with its middle elided).
 void SetListItemFromFile(TListItem& row, const QString& path);
 QString GetListItemPath(const TListItem& row, const QString& baseDir);
 

@@ -477,6 +477,13 @@ void TForm_Main::BindActions() {
   u.CmdNetworkConnect->setToolTip(u.ActNetworkConnect->toolTip());
   u.CmdNetworkConnect->setStatusTip(u.ActNetworkConnect->statusTip());
   connect(u.CmdNetworkConnect, &QToolButton::clicked, u.ActNetworkConnect, &QAction::trigger);
+  // The drive box gives way to the button: a mount point's long name would otherwise
+  // widen the box and push the button off the pane, which never gets narrower than
+  // the row needs.
+  u.CmdNetworkConnect->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  u.LstDrive->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  u.LstDrive->setMinimumContentsLength(4);
+  u.PanelLeft->setMinimumWidth(std::max(100, u.PanelDrive->minimumSizeHint().width()));
   u.ActPrintSetup->setIcon(QIcon::fromTheme(QStringLiteral("document-page-setup"),
                                             QIcon::fromTheme(QStringLiteral("document-properties"))));
   connect(u.ActPrintSetup, &QAction::triggered, this, &TForm_Main::ActPrintSetupExecute);
@@ -590,7 +597,8 @@ void TForm_Main::FitDefaultSize() {
   int list = 2 * detail->frameWidth() + detail->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
   for (int c = 0; c <= lcLocation; ++c)
     list += DefaultColumnWidth(c);
-  const int tree = 220; // the tree's starting width, as designed
+  // The tree's starting width, as designed, unless its drive row needs more.
+  const int tree = std::max(220, FUi->PanelLeft->minimumWidth());
   // The splitter's handle and the margins of the window's layout.
   const int chrome = FUi->Splitter->handleWidth() + 24;
   resize(std::max(width(), tree + list + chrome), height());
@@ -605,10 +613,24 @@ void TForm_Main::LoadWindowSettings() {
     if (s.ColumnWidths[c] > 0)
       header->resizeSection(c, std::max(s.ColumnWidths[c], header->minimumSectionSize()));
   if (s.Width > 0 && s.Height > 0) {
-    const QRect frame(s.Left, s.Top, s.Width, s.Height);
-    resize(s.Width, s.Height);
+    // A frame whose edges lie beyond the coordinates keeps only its size, and a size
+    // larger than the screen shrinks to it: a window of a stored 100000 pixels would
+    // take all the memory its backing store can get.
+    const std::optional<QRect> frame = s.Bounds();
+    const QRect area = AvailableAreaFor(frame.value_or(QRect(QPoint(0, 0), QSize(s.Width, s.Height))));
+    const QRect limited = LimitSizeToArea(QRect(0, 0, s.Width, s.Height), area);
+    resize(limited.size());
     // A place that is off every screen now (a screen taken away) is not used.
-    if (IsOnSomeScreen(frame)) move(s.Left, s.Top);
+    if (frame && IsOnSomeScreen(*frame)) move(s.Left, s.Top);
+  }
+  if (s.TreeWidth > 0) {
+    // Both panes keep their least widths, however the width was stored. The
+    // splitter has no size of its own before it shows: the window's, less the
+    // margins of its layout and the handle, is what it will get.
+    const int total = std::max(0, width() - 4 - FUi->Splitter->handleWidth());
+    const int least = FUi->PanelLeft->minimumWidth();
+    const int tree = std::clamp(s.TreeWidth, least, std::max(least, total - FUi->PanelRight->minimumWidth()));
+    FUi->Splitter->setSizes({tree, std::max(FUi->PanelRight->minimumWidth(), total - tree)});
   }
   if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -626,6 +648,7 @@ void TForm_Main::SaveWindowSettings() {
   const QHeaderView* header = FUi->LstFilesDetail->header();
   for (int c = 0; c < 4; ++c)
     s.ColumnWidths[c] = header->sectionSize(c);
+  s.TreeWidth = FUi->Splitter->sizes().value(0);
   s.Save();
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/PrintDocument.h"
 #include "main/FrmHelp.h"
+#include "platform/SysUtils.h"
 #include "platform/WaitCursor.h"
 #include "preview/DlgFileList.h"
 #include "preview/DlgZoomRate.h"
@@ -298,6 +299,10 @@ void TForm_Preview::CreateToolBar() {
   FLblTotalPages = new QLabel(QStringLiteral("0"), FToolBar);
   FLblTotalPages->setObjectName(QStringLiteral("LblTotalPages"));
   FToolBar->addWidget(FLblTotalPages);
+  FLblPageLimit = new QLabel(FToolBar);
+  FLblPageLimit->setObjectName(QStringLiteral("LblPageLimit"));
+  FLblPageLimitAction = FToolBar->addWidget(FLblPageLimit);
+  FLblPageLimitAction->setVisible(false);
 
   FToolBar->addSeparator();
   menuButton("CmdZoom", Str::PreviewZoomButton(), FPopupZoom);
@@ -315,6 +320,8 @@ void TForm_Preview::CreateToolBar() {
 
 void TForm_Preview::SetDocument(std::unique_ptr<TPrintDocument> doc) {
   FDocument = std::move(doc);
+  // Counted before the layout, which drops the files that start past the page limit.
+  FFilesGiven = FDocument ? FDocument->FileCount() : 0;
   if (FDocument) FDocument->Previewing = true;
   RefreshPages();
 }
@@ -324,9 +331,24 @@ void TForm_Preview::RefreshPages() {
   FPageCount = FDocument->PageCount();
   FCurrentPage = 1;
   FLblTotalPages->setText(QString::number(FPageCount));
+  // Beside the page count, so that nobody takes it for the length of the document.
+  const bool cut = PageLimitCut();
+  FLblPageLimit->setText(cut ? Format(Str::PreviewPagesCut(), {FPageCount}) : QString());
+  FLblPageLimit->setToolTip(cut ? Str::PreviewPagesCutHint() : QString());
+  FLblPageLimitAction->setVisible(cut);
   FScrollPage->SetRange(1, FPageCount);
   FScrollPage->SetPosition(1);
   RedrawPage();
+}
+
+bool TForm_Preview::PageLimitCut() const {
+  if (!FDocument || FDocument->PageLimit <= 0 || FPageCount < FDocument->PageLimit) return false;
+  const int files = FDocument->FileCount();
+  if (files < FFilesGiven) return true;
+  if (files == 0) return false;
+  TPrintFileInfo last;
+  FDocument->GetFileInfo(files - 1, last);
+  return last.LastPage > FPageCount;
 }
 
 void TForm_Preview::GoToPage(int n) {
@@ -421,9 +443,10 @@ void TForm_Preview::CmdZoomCustomExecute() {
 bool IsRectOnScreen(const TRect& r) {
   if (r.Left >= r.Right || r.Top >= r.Bottom) return false;
   // Any screen of the desktop will do, not only the first.
-  const QRect rect = r.ToQRect();
+  const std::optional<QRect> rect = r.ToQRect();
+  if (!rect) return false;
   for (const QScreen* screen : QGuiApplication::screens())
-    if (rect.intersects(screen->geometry())) return true;
+    if (rect->intersects(screen->geometry())) return true;
   return false;
 }
 
@@ -438,7 +461,12 @@ void TForm_Preview::LoadPreviewSettings() {
   UpdateZoomChecks();
 
   TRect r;
-  if (io.ReadRect(QStringLiteral("WindowPlacement"), r) && IsRectOnScreen(r)) setGeometry(r.ToQRect());
+  // No larger than the screen it shows on: a window of a stored 100000 pixels would
+  // take all the memory its backing store can get.
+  if (io.ReadRect(QStringLiteral("WindowPlacement"), r) && IsRectOnScreen(r)) {
+    const QRect stored = *r.ToQRect();
+    setGeometry(LimitSizeToArea(stored, AvailableAreaFor(stored)));
+  }
   if (io.ReadBool(QStringLiteral("WindowMaximized"), false))
     setWindowState(windowState() | Qt::WindowMaximized);
   else
@@ -449,7 +477,7 @@ void TForm_Preview::LoadPreviewSettings() {
   if (state == tsDockedBottom)
     DockToolBar(FDockSiteBottom);
   else if (state == tsFloating && io.ReadRect(QStringLiteral("ToolBarPlacement"), bar) && IsRectOnScreen(bar))
-    FloatToolBar(bar.ToQRect());
+    FloatToolBar(LimitSizeToArea(*bar.ToQRect(), AvailableAreaFor(*bar.ToQRect())));
   else
     DockToolBar(FDockSiteTop);
 }

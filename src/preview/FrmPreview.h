@@ -123,6 +123,10 @@ public:
   QLineEdit* EditPage() const { return FEditPage; }
   TPageUpDown* ScrollPage() const { return FScrollPage; }
   QLabel* LblTotalPages() const { return FLblTotalPages; }
+  QLabel* LblPageLimit() const { return FLblPageLimit; }
+  // The preview's page limit left part of the document out: a file that would start
+  // past it, or the rest of the last file shown.
+  bool PageLimitCut() const;
   QMenu* PopupPage() const { return FPopupPage; }
   QMenu* PopupZoom() const { return FPopupZoom; }
   // An action of the action list by its name ("CmdPageNext"), null if none.
@@ -170,6 +174,9 @@ private:
   QLineEdit* FEditPage = nullptr;
   TPageUpDown* FScrollPage = nullptr;
   QLabel* FLblTotalPages = nullptr;
+  QLabel* FLblPageLimit = nullptr; // shown when the page limit cut the document
+  QAction* FLblPageLimitAction = nullptr;
+  int FFilesGiven = 0; // the document's files before its layout
   QWidget* FDockSiteTop = nullptr;
   QWidget* FDockSiteBottom = nullptr;
   QMenu* FPopupPage = nullptr;

@@ -2,7 +2,12 @@
 
 #include "platform/SysUtils.h"
 
+#include <QGuiApplication>
 #include <QScopeGuard>
+#include <QScreen>
+
+#include <algorithm>
+#include <climits>
 
 // ---- List text ----
 
@@ -167,6 +172,41 @@ void TConfigIo::WriteFont(const QString& key, const TFont& font) {
   WriteBool(QStringLiteral("Style.Italic"), font.Style & fsItalic);
   WriteBool(QStringLiteral("Style.Underline"), font.Style & fsUnderline);
   WriteBool(QStringLiteral("Style.StrikeOut"), font.Style & fsStrikeOut);
+}
+
+TRect TRect::FromQRect(const QRect& r) {
+  const auto end = [](int start, int length) {
+    return static_cast<int>(std::min<qint64>(static_cast<qint64>(start) + length, INT_MAX));
+  };
+  return {r.left(), r.top(), end(r.left(), r.width()), end(r.top(), r.height())};
+}
+
+std::optional<QRect> TRect::ToQRect() const {
+  for (const int side : {Left, Top, Right, Bottom})
+    if (side < -MaxCoordinate || side > MaxCoordinate) return std::nullopt;
+  // Within those bounds a width or height cannot overflow.
+  return QRect(Left, Top, Right - Left, Bottom - Top);
+}
+
+QRect AvailableAreaFor(const QRect& rect) {
+  const QScreen* best = nullptr;
+  qint64 bestArea = 0;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect shown = rect.intersected(screen->geometry());
+    const qint64 area = static_cast<qint64>(shown.width()) * shown.height();
+    if (!shown.isEmpty() && area > bestArea) {
+      best = screen;
+      bestArea = area;
+    }
+  }
+  if (!best) best = QGuiApplication::primaryScreen();
+  return best ? best->availableGeometry() : QRect();
+}
+
+QRect LimitSizeToArea(const QRect& rect, const QRect& area) {
+  if (area.isEmpty()) return rect;
+  return QRect(rect.topLeft(),
+               QSize(std::min(rect.width(), area.width()), std::min(rect.height(), area.height())));
 }
 
 void TConfigIo::WriteRect(const QString& key, const TRect& rect) {

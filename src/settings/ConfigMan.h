@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 enum TConfigMode : std::uint8_t { cmRead = 0, cmWrite = 1 };
@@ -23,11 +24,22 @@ struct TRect {
   int Bottom = 0;
   bool operator==(const TRect&) const = default;
 
-  static TRect FromQRect(const QRect& r) {
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-  }
-  QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
+  // Right and bottom stop at the largest int: a rectangle reaching the end of the
+  // coordinates has no side just outside it.
+  static TRect FromQRect(const QRect& r);
+  // The largest size of a widget (Qt's QWIDGETSIZE_MAX, out of reach of this layer).
+  static constexpr int MaxCoordinate = (1 << 24) - 1;
+  // Nothing when a side lies further out than MaxCoordinate: a
+  // hand-edited file can hold any four integers, and Qt's own rectangle arithmetic
+  // (intersections, sizes) wraps around near the ends of an int.
+  std::optional<QRect> ToQRect() const;
 };
+
+// The available area (the screen less its panels) of the screen that shows most of
+// rect, or of the primary screen when none shows any of it; empty without screens.
+QRect AvailableAreaFor(const QRect& rect);
+// rect with its width and height limited to area's; its place is left alone.
+QRect LimitSizeToArea(const QRect& rect, const QRect& area);
 
 // The comma text of a string list, both ways (used for string lists and rectangles).
 QString ListToCommaText(const QStringList& list);

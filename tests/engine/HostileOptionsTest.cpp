@@ -89,6 +89,28 @@ TEST_F(HostileOptionsTest, LengthsAndFontSizesBeyondThePage) {
          FOptions.SetFont(HeaderFont, &font);
        },
        Str::FontTooLarge()},
+      // Measured at their size, such fonts leave no row on the page: the message
+      // names the font, not the margins.
+      {"body font 100000pt measured as it is",
+       [&] {
+         const TFont font = HugeFont(100000);
+         FOptions.SetFont(BodyFont, &font);
+       },
+       Str::FontTooLarge()},
+      {"header font 100000pt measured as it is",
+       [&] {
+         FOptions.PrintFlags = TPrintFlags{PrintFileName};
+         const TFont font = HugeFont(100000);
+         FOptions.SetFont(HeaderFont, &font);
+       },
+       Str::FontTooLarge()},
+      {"line number font 100000pt measured as it is",
+       [&] {
+         FOptions.PrintFlags = TPrintFlags{PrintLineNumber};
+         const TFont font = HugeFont(100000);
+         FOptions.SetFont(LineNumberFont, &font);
+       },
+       Str::FontTooLarge()},
       // A font that is not printed is not refused.
       {"unused footer font",
        [&] {

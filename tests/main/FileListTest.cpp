@@ -4,6 +4,7 @@
 #include "engine/PrintDocument.h"
 #include "options/PrintOptions.h"
 #include "platform/SysUtils.h"
+#include "res/Strings.h"
 
 #include <QSignalSpy>
 
@@ -107,17 +108,21 @@ TEST_F(FileListTest, FileLimitCountsRowsAndStopsTheSearch) {
   FList.RefreshFileList(FTree.Path(), false);
   EXPECT_EQ(Names(FList), QStringList({"a.txt", "c.txt", "d.txt"})); // e.txt is never looked at
   EXPECT_EQ(FList.ScannedCount(), 4);
-  EXPECT_EQ(FList.FileCountText(), "ファイル: 4個のうち3個を表示");
+  // Panel 1 says that the limit cut the listing, not only how much it holds.
+  const QString cut3 = Format(Str::FileListCut(), {3});
+  EXPECT_EQ(FList.FileCountText(), "ファイル: 4個のうち3個を表示" + cut3);
 
   FList.SetMasks({"*.*"});
   FList.RefreshFileList(FTree.Path(), false);
   EXPECT_EQ(FList.Count(), 3);
-  EXPECT_EQ(FList.FileCountText(), "ファイル: 3個");
+  EXPECT_EQ(FList.FileCountText(), "ファイル: 3個" + cut3);
 
-  for (int limit : {0, -5}) {
+  for (int limit : {0, -5, 5}) {
     FConfig.MaxFiles = limit;
     FList.RefreshFileList(FTree.Path(), false);
     EXPECT_EQ(FList.Count(), 5) << limit;
+    // Reaching the limit with the last file cuts nothing.
+    EXPECT_EQ(FList.FileCountText(), "ファイル: 5個") << limit;
   }
 }
 
@@ -129,7 +134,7 @@ TEST_F(FileListTest, FileLimitStopsEveryLevelOfTheRecursion) {
   FConfig.MaxFiles = 2;
   FList.RefreshFileList(FTree.Path(), true);
   EXPECT_EQ(Paths(FList), QStringList({"a/1.txt", "a/2.txt"}));
-  EXPECT_EQ(FList.FileCountText(), "ファイル: 2個");
+  EXPECT_EQ(FList.FileCountText(), "ファイル: 2個" + Format(Str::FileListCut(), {2}));
 }
 
 TEST_F(FileListTest, EmptyFilterListsNothingButCountsWhatItSaw) {

@@ -155,6 +155,43 @@ TEST(FileUtil, DroppedUrlsNameLocalFilesOnly) {
   EXPECT_EQ(ShownUrl(QUrl::fromEncoded("file://evil.example/a%20b.txt")), "file://evil.example/a b.txt");
 }
 
+TEST(FileUtil, ALongPathLosesItsMiddleInMessages) {
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one surrogate pair
+  struct Case {
+    QString path;
+    int max;
+    QString expected;
+  } cases[] = {
+      {"/short/a.txt", 240, "/short/a.txt"},
+      {QString(240, u'x'), 240, QString(240, u'x')},
+      {"/abcdefghij/k.txt", 10, "/ab…/k.txt"},
+      // A cut that falls inside a surrogate pair moves out of it.
+      {"0123456789" + emoji + "abcde", 10, "012…abcde"},
+      {"ab" + emoji + "cdefghij" + emoji + "k", 10, "ab…hij" + emoji + "k"},
+  };
+  for (const Case& c : cases) {
+    const QString shown = ElidePathMiddle(c.path, c.max);
+    EXPECT_EQ(shown, c.expected) << c.path.toStdString();
+    EXPECT_LE(shown.size(), c.max) << c.path.toStdString();
+  }
+
+  // A dropped path of 6,000 characters makes a message of a few lines.
+  QString path;
+  while (path.size() < 6000)
+    path += QStringLiteral("/ディレクトリ");
+  path += QStringLiteral("/名前.txt");
+  try {
+    TListItem row;
+    SetListItemFromFile(row, path);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), ElidePathMiddle(path) + ": ファイルが存在しません");
+    EXPECT_LT(e.Message().size(), 260);
+    EXPECT_TRUE(e.Message().startsWith("/ディレクトリ/"));
+    EXPECT_TRUE(e.Message().contains("/名前.txt: "));
+  }
+}
+
 TEST(FileUtil, FindListItemComparesWholePaths) {
   TListItems list(4);
   const auto fill = [](TListItem& row, const char* name, const char* location, bool absolute) {

@@ -10,6 +10,7 @@
 #include "preview/PreviewBox.h"
 
 #include "TestUtil.h"
+#include "res/Strings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +321,33 @@ TEST_F(FrmPreviewTest, StoredValuesOffTheScreenOrOutOfRangeAreIgnored) {
   EXPECT_FALSE(IsRectOnScreen(TRect{-100, 0, 0, 10})); // right edge at 0
   EXPECT_FALSE(IsRectOnScreen(TRect{10, 10, 10, 20}));
   EXPECT_FALSE(IsRectOnScreen(TRect{0, screen.bottom() + 1, 10, screen.bottom() + 50}));
+  // Sides whose width does not fit an int are no rectangle at all.
+  EXPECT_FALSE(IsRectOnScreen(TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}));
+  // Near the ends of an int, Qt's intersection wraps around and would find it on
+  // the screen.
+  EXPECT_FALSE(IsRectOnScreen(TRect{INT_MIN, INT_MIN, INT_MIN + 640, INT_MIN + 400}));
+}
+
+// A stored placement larger than the screen shrinks to the screen's available area
+// (a window of 100000 pixels ate memory without end); so does the floating toolbar.
+TEST_F(FrmPreviewTest, StoredPlacementsLargerThanTheScreenShrink) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  {
+    TIniFile ini(FIni.filePath("Tessaline.ini"));
+    ini.WriteString("Preview", "WindowPlacement", "0,0,100000,100000");
+    ini.WriteString("Preview", "ToolBarState", "2");
+    ini.WriteString("Preview", "ToolBarPlacement", "10,10,100000,100000");
+  }
+  TForm_Preview form;
+  EXPECT_EQ(form.geometry(), QRect(QPoint(0, 0), area.size()));
+  ASSERT_EQ(form.ToolBarState(), tsFloating);
+  EXPECT_LE(form.FloatingForm()->width(), area.width());
+  EXPECT_LE(form.FloatingForm()->height(), area.height());
+  form.SavePreviewSettings();
+  TRect saved;
+  ASSERT_TRUE(
+      TConfigIo(QStringLiteral("Preview"), cmRead).ReadRect(QStringLiteral("WindowPlacement"), saved));
+  EXPECT_EQ(saved, TRect::FromQRect(QRect(QPoint(0, 0), area.size())));
 }
 
 // The single window: made on first use, hidden on close, the layout error passed on
@@ -364,6 +394,35 @@ template <typename T> void OnDialog(const std::function<void(T&)>& act) {
 
 // The file jump opens on the file of the current page and shows the first page of
 // the file chosen.
+// The page box's count is the limit's when the limit cut the document, and the
+// window says so beside it; a document that ends within the limit says nothing.
+TEST_F(FrmPreviewTest, APageLimitThatCutsTheDocumentIsShown) {
+  const struct {
+    int limit;
+    bool cut;
+    int pages;
+  } cases[] = {
+      {0, false, 7}, {5, true, 5}, // the second file runs on past page 5
+      {3, true, 3},                // the second file would start past the limit
+      {7, false, 7}, {10, false, 7},
+  };
+  FForm = std::make_unique<TForm_Preview>();
+  FForm->resize(800, 400);
+  FForm->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+  for (const auto& c : cases) {
+    auto doc = Document({3, 4});
+    doc->PageLimit = c.limit;
+    FForm->SetDocument(std::move(doc));
+    EXPECT_EQ(FForm->PageCount(), c.pages) << c.limit;
+    EXPECT_EQ(FForm->LblTotalPages()->text(), QString::number(c.pages)) << c.limit;
+    EXPECT_EQ(FForm->PageLimitCut(), c.cut) << c.limit;
+    QCoreApplication::processEvents(); // the toolbar lays itself out
+    EXPECT_EQ(FForm->LblPageLimit()->isVisible(), c.cut) << c.limit;
+    if (c.cut) EXPECT_EQ(FForm->LblPageLimit()->text(), Format(Str::PreviewPagesCut(), {c.pages}));
+  }
+}
+
 TEST_F(FrmPreviewTest, FileJumpSelectsTheCurrentFileAndJumps) {
   TForm_Preview& form = Open({2, 3, 1, 2});
   form.GoToPage(4); // the second file's second page

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 
 #include <climits>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -172,7 +174,51 @@ TEST_F(ConfigIoTest, Rectangles) {
   EXPECT_EQ(Stored("K"), "\"-10,20,300,400\"");
   ASSERT_TRUE(TConfigIo(S, cmRead).ReadRect(K, r));
   EXPECT_EQ(r, written);
-  EXPECT_EQ(TRect::FromQRect(written.ToQRect()), written);
+  EXPECT_EQ(TRect::FromQRect(*written.ToQRect()), written);
+}
+
+// Four integers of a hand-edited file: a side beyond the largest widget size is
+// refused, so that no width, height or intersection wraps around.
+TEST(TRectTest, ToQRectRefusesWhatDoesNotFit) {
+  const int big = std::numeric_limits<int>::max();
+  const int small = std::numeric_limits<int>::min();
+  const int far = TRect::MaxCoordinate;
+  const struct {
+    TRect rect;
+    std::optional<QRect> expected;
+  } cases[] = {
+      {{10, 20, 110, 70}, QRect(10, 20, 100, 50)},
+      {{small, small, big, big}, std::nullopt},
+      {{-1, 0, big, 10}, std::nullopt},
+      {{0, small, 10, 1}, std::nullopt},
+      {{0, 0, big, big}, std::nullopt},
+      {{small, small, -1, -1}, std::nullopt},
+      {{small, small, small + 640, small + 400}, std::nullopt},
+      {{-far, -far, far, far}, QRect(-far, -far, 2 * far, 2 * far)},
+      {{-far - 1, 0, 0, 10}, std::nullopt},
+      {{0, 0, 10, far + 1}, std::nullopt},
+      {{50, 50, 40, 40}, QRect(50, 50, -10, -10)}, // mirrored: the caller decides
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.rect.ToQRect(), c.expected)
+        << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right << "," << c.rect.Bottom;
+  }
+  // Back the other way, the far side stops at the end of the coordinates.
+  EXPECT_EQ(TRect::FromQRect(QRect(QPoint(big - 5, 0), QPoint(big, 9))), (TRect{big - 5, 0, big, 10}));
+}
+
+TEST(TRectTest, LimitSizeToAreaKeepsThePlace) {
+  const QRect area(0, 30, 1280, 994);
+  const struct {
+    QRect rect, expected;
+  } cases[] = {
+      {QRect(10, 40, 800, 600), QRect(10, 40, 800, 600)},
+      {QRect(0, 0, 100000, 100000), QRect(0, 0, 1280, 994)},
+      {QRect(-50, 2000, 2000, 300), QRect(-50, 2000, 1280, 300)},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LimitSizeToArea(c.rect, area), c.expected);
+  EXPECT_EQ(LimitSizeToArea(QRect(0, 0, 5000, 5000), QRect()), QRect(0, 0, 5000, 5000)); // no screen
 }
 
 TEST_F(ConfigIoTest, FontsLiveInSubSections) {

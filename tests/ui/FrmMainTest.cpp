@@ -31,6 +31,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
+#include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QMenuBar>
 #include <QMimeData>
@@ -620,6 +622,94 @@ TEST_F(FrmMainTest, TheWindowRemembersItsPlaceAndColumns) {
   }
 }
 
+// A stored size larger than the screen shrinks to the screen's available area (a
+// window of 100000 pixels ate memory without end), and a frame whose edges lie past
+// the int coordinates keeps its size without its place.
+TEST_F(FrmMainTest, StoredSizesBeyondTheScreenOrTheCoordinates) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char* keys;
+    QSize size;
+    bool placed; // Left and Top are used
+  } cases[] = {
+      {"Left=0\nTop=0\nWidth=100000\nHeight=100000", area.size(), true},
+      {"Left=0\nTop=0\nWidth=2147483647\nHeight=300", QSize(area.width(), 300), false},
+      {"Left=2147483647\nTop=0\nWidth=800\nHeight=400", QSize(800, 400), false},
+      {"Left=0\nTop=2147483000\nWidth=800\nHeight=2147483647", QSize(800, area.height()), false},
+      {"Left=-2147483648\nTop=-2147483648\nWidth=640\nHeight=400", QSize(640, 400), false},
+      {"Left=-2147483648\nTop=0\nWidth=2147483647\nHeight=400", QSize(area.width(), 400), false},
+  };
+  for (const auto& c : cases) {
+    WriteIni(QStringLiteral("[MainWindow]\n%1\n").arg(QLatin1String(c.keys)));
+    FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
+    EXPECT_EQ(FForm->size(), c.size) << c.keys;
+    if (c.placed)
+      EXPECT_EQ(FForm->pos(), QPoint(0, 0)) << c.keys;
+    else
+      EXPECT_TRUE(area.contains(FForm->pos()))
+          << c.keys << " " << FForm->pos().x() << "," << FForm->pos().y();
+    // What a normal exit saves again is the limited size.
+    FForm->close();
+    FForm.reset();
+    const QSettings ini(FIni.filePath("Tessaline.ini"), QSettings::IniFormat);
+    EXPECT_LE(ini.value("MainWindow/Width").toInt(), area.width()) << c.keys;
+    EXPECT_LE(ini.value("MainWindow/Height").toInt(), area.height()) << c.keys;
+  }
+}
+
+// The network button shows whole at the first size, at 1200 pixels and with the
+// tree pane at its narrowest, however long the mount points' names are.
+TEST_F(FrmMainTest, TheNetworkButtonShowsWhole) {
+  FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
+  auto* drive = Get<QComboBox>("LstDrive");
+  drive->addItem(QStringLiteral("/media/user/") + QString(60, u'x'));
+  FForm->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+  QSplitter* splitter = Get<QSplitter>("Splitter");
+  const auto whole = [&](const char* when) {
+    QCoreApplication::processEvents();
+    const auto* button = Get<QToolButton>("CmdNetworkConnect");
+    const QWidget* pane = Get<QWidget>("PanelLeft");
+    EXPECT_GE(button->width(), button->sizeHint().width()) << when;
+    const QRect inPane(button->mapTo(pane, QPoint(0, 0)), button->size());
+    EXPECT_TRUE(pane->rect().contains(inPane)) << when;
+    EXPECT_TRUE(drive->isVisible()) << when;
+  };
+  whole("first size");
+  FForm->resize(1200, FForm->height());
+  whole("1200 pixels");
+  splitter->setSizes({1, 2000});
+  whole("narrowest tree");
+}
+
+// The splitter between the tree and the list comes back where the user left it,
+// within both panes' least widths.
+TEST_F(FrmMainTest, TheSplitterRemembersItsPlace) {
+  Start({FTree.Path()});
+  QSplitter* splitter = Get<QSplitter>("Splitter");
+  const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+  splitter->setSizes({310, total - 310});
+  const int least = Get<QWidget>("PanelLeft")->minimumWidth();
+  FForm->close();
+  FForm.reset();
+  EXPECT_EQ(
+      QSettings(FIni.filePath("Tessaline.ini"), QSettings::IniFormat).value("MainWindow/TreeWidth").toInt(),
+      310);
+  for (const auto& [stored, shown] : {std::pair{310, 310}, std::pair{5, least}, std::pair{100000, -1}}) {
+    WriteIni(QStringLiteral("[MainWindow]\nWidth=800\nHeight=500\nTreeWidth=%1\n").arg(stored));
+    FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
+    FForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    QCoreApplication::processEvents();
+    const QWidget* left = Get<QWidget>("PanelLeft");
+    const QWidget* right = Get<QWidget>("PanelRight");
+    if (shown > 0) EXPECT_EQ(left->width(), shown) << stored;
+    EXPECT_GE(left->width(), 100) << stored;
+    EXPECT_GE(right->width(), 100) << stored;
+    FForm.reset();
+  }
+}
+
 // Files show their type's icon from the icon theme, not one page for every file.
 TEST_F(FrmMainTest, FileIconsByType) {
   ChooseIconTheme();
@@ -826,6 +916,25 @@ TEST_F(FrmMainTest, FilePropertiesShowTheSelectedFile) {
   EXPECT_EQ(dialog.Value("サイズ:"), FormatFileSize(3000) + " (3,000 バイト)");
   EXPECT_EQ(dialog.Value("アクセス権:"), "-rw-r----- (640)");
   EXPECT_THROW(TForm_FileProperty(FTree.Abs("gone.txt")), Exception);
+}
+
+// A name of 255 bytes (and a deep folder) wrap: the dialog and its Close button stay
+// within the screen, and the values read whole.
+TEST_F(FrmMainTest, FilePropertiesOfALongNameFitTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QString name = QString(251, u'n') + ".txt";
+  const QString dir = QString(200, u'd') + "/" + QString(200, u'e');
+  FTree.File(dir + "/" + name, 10);
+  TForm_FileProperty dialog(FTree.Abs(dir + "/" + name));
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_LE(dialog.frameGeometry().width(), area.width());
+  EXPECT_LE(dialog.frameGeometry().height(), area.height());
+  EXPECT_EQ(dialog.Value("名前:"), name);
+  EXPECT_EQ(dialog.Value("場所:"), FTree.Abs(dir));
+  const QPushButton* close = dialog.findChild<QPushButton*>();
+  ASSERT_NE(close, nullptr);
+  EXPECT_TRUE(dialog.rect().contains(QRect(close->mapTo(&dialog, QPoint(0, 0)), close->size())));
 }
 
 TEST_F(FrmMainTest, NetworkDialogMountsThroughTheProgramAndShowsItsError) {
