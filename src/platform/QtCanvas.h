@@ -6,8 +6,12 @@
 
 #include <QFont>
 
+#include <memory>
+#include <vector>
+
 class QPainter;
 class TDeviceContext;
+class TFontFaces;
 
 class TQtCanvas : public TCanvas {
 public:
@@ -25,9 +29,14 @@ protected:
   void FontChanged() override;
 
 private:
+  const QFont& FaceFont(int face);
+
   QPainter& FPainter;
   TDeviceContext* FHandle;
-  QFont FQFont;
+  QFont FQFont; // the font's own face
+  TFontFaces* FFaces = nullptr;
+  std::vector<std::unique_ptr<QFont>> FFaceFonts; // by face, made on first use
+  int FPainterFace = 0;                           // the face the painter holds
   qreal FAscent = 0;
   bool FResolved = false;
   TFont FResolvedFont;
