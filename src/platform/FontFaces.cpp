@@ -195,11 +195,7 @@ int TFontFaces::AddFace(const TCandidate& candidate) {
   // foundry share (a Type 1 twin) needs the foundry, and a family may be known to
   // Qt by another of its names (one in the user's language).
   TFontFaceFile& file = FFaces.back().File;
-  const auto qtName = [](const QString& name) {
-    QFont probe(name);
-    probe.setStyleStrategy(QFont::NoFontMerging);
-    return QFontInfo(probe).family();
-  };
+  const auto qtName = [](const QString& name) { return QFontInfo(QFont(name)).family(); };
   const auto pick = [&]() -> QString {
     for (const QString& family : file.Families)
       if (qtName(family).compare(family, Qt::CaseInsensitive) == 0) return family;
@@ -216,33 +212,36 @@ int TFontFaces::AddFace(const TCandidate& candidate) {
   return static_cast<int>(FFaces.size()) - 1;
 }
 
-int TFontFaces::FaceOf(char32_t c) {
+int TFontFaces::Lookup(char32_t c) {
   if (c < 0x10000 && FBmp[c] >= 0) return FBmp[c];
   if (c >= 0x10000) {
     const auto it = FOther.find(c);
     if (it != FOther.end()) return it->second;
   }
   int face = 0;
-  if (!IsControl(c) && !Has(FFaces.front().Charset, c)) {
+  bool missing = !Has(FFaces.front().Charset, c);
+  if (missing && !IsControl(c)) {
     for (TCandidate& candidate : FCandidates) {
       if (!Has(candidate.Charset, c) || !Embeddable(candidate)) continue;
       face = AddFace(candidate);
+      missing = false;
       break;
     }
   }
+  const int key = face << 1 | int(missing);
   if (c < 0x10000)
-    FBmp[c] = static_cast<std::int16_t>(face);
+    FBmp[c] = static_cast<std::int16_t>(key);
   else
-    FOther.emplace(c, face);
-  return face;
+    FOther.emplace(c, key);
+  return key;
 }
 
-QFont TFontFaces::QtFont(int face, const TFont& font, int pixelHeight) const {
+QFont TFontFaces::QtFont(int face, const TFont& font, int pixelHeight, bool alone) const {
   QFont f = font.ToQFont(pixelHeight);
   const QString& family = Face(face).Family;
   f.setFamily(family);
   f.setFamilies({family});
-  f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoFontMerging));
+  if (alone) f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoFontMerging));
   return f;
 }
 

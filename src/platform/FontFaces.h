@@ -6,7 +6,9 @@
 // embed (TrueType or CFF outlines). Faces the writer cannot embed (bitmap-only
 // faces such as colour emoji, Type 1 files) never draw, not even as the font's own
 // face: another face stands in for them everywhere, and FontSubstitute names it.
-// Qt is then told to draw exactly the chosen face, never a fallback of its own.
+// Qt is then told which face draws each run of text, so that it never picks a
+// fallback of its own for a character that a face of the rule has. (Qt's merging
+// of faces stays on: without it Qt synthesises no italic.)
 
 #include "platform/Font.h"
 
@@ -46,16 +48,21 @@ public:
   int Count() const { return static_cast<int>(FFaces.size()); }
 
   // The face that draws c. Control characters and characters that no face has
-  // stay with face 0, which shows its empty box for them.
-  int FaceOf(char32_t c);
+  // stay with face 0, which shows its empty box for them: Missing(c).
+  int FaceOf(char32_t c) { return Lookup(c) >> 1; }
+  bool Missing(char32_t c) { return (Lookup(c) & 1) != 0; }
+  // Both at once: the face shifted left by one, the lowest bit set when missing.
+  int Lookup(char32_t c);
 
   // The family the font's name resolves to on this system, substitutions included.
   const QString& ResolvedFamily() const { return FResolved; }
   // True when face 0 is not of that family, because no face of it can be embedded.
   bool Substituted() const { return FSubstituted; }
 
-  // A font that draws face i alone: Qt merges no other face into it.
-  QFont QtFont(int face, const TFont& font, int pixelHeight) const;
+  // A font whose own face is face i; alone, Qt merges no other face into it (for
+  // the empty box of a missing character, where Qt would look for a face of its
+  // own choosing).
+  QFont QtFont(int face, const TFont& font, int pixelHeight, bool alone = false) const;
 
   // Ascent plus descent of face 0 per em, as Qt reads them: a character cell of
   // h pixels holds an em of h / CellPerEm().
@@ -76,7 +83,7 @@ private:
   double FCellPerEm = 1.0;
   std::vector<TCandidate> FCandidates; // fontconfig's order for the font
   std::vector<TFace> FFaces;
-  std::vector<std::int16_t> FBmp; // by BMP code point; -1 not yet known
+  std::vector<std::int16_t> FBmp; // Lookup by BMP code point; -1 not yet known
   std::unordered_map<char32_t, int> FOther;
 };
 

@@ -65,12 +65,12 @@ void TQtCanvas::Rectangle(int left, int top, int right, int bottom) {
       QRectF(QPointF(left + w / 2, top + w / 2), QPointF(qreal(right) - w / 2, qreal(bottom) - w / 2)));
 }
 
-const QFont& TQtCanvas::FaceFont(int face) {
-  if (face == 0) return FQFont;
-  if (FFaceFonts.size() <= static_cast<std::size_t>(face))
-    FFaceFonts.resize(static_cast<std::size_t>(face) + 1);
-  auto& f = FFaceFonts[static_cast<std::size_t>(face)];
-  if (!f) f = std::make_unique<QFont>(FFaces->QtFont(face, Font(), FontHeight()));
+const QFont& TQtCanvas::FaceFont(int key) {
+  if (key == 0) return FQFont;
+  if (FFaceFonts.size() <= static_cast<std::size_t>(key))
+    FFaceFonts.resize(static_cast<std::size_t>(key) + 1);
+  auto& f = FFaceFonts[static_cast<std::size_t>(key)];
+  if (!f) f = std::make_unique<QFont>(FFaces->QtFont(key >> 1, Font(), FontHeight(), key & 1));
   return *f;
 }
 
@@ -81,18 +81,19 @@ void TQtCanvas::TextOut(int x, int y, std::string_view text) {
   // A tab that was not expanded is drawn as the one blank it was measured as, not
   // moved on to a tab stop of Qt's.
   const QString s = Cp932ToQString(text).replace(QLatin1Char('\t'), QLatin1Char(' '));
-  // Runs of one face each, every face drawn as itself, where the measuring put it.
+  // Runs of one face each, every face drawn as itself, where the measuring put it;
+  // characters no face has show the empty box of the font's own face.
   qreal left = x;
   const qreal baseline = y + FAscent;
   for (qsizetype start = 0; start < s.size();) {
-    const int face = FFaces->FaceOf(s.at(start).unicode());
+    const int key = FFaces->Lookup(s.at(start).unicode());
     qsizetype end = start + 1;
-    while (end < s.size() && FFaces->FaceOf(s.at(end).unicode()) == face)
+    while (end < s.size() && FFaces->Lookup(s.at(end).unicode()) == key)
       ++end;
-    const QFont& font = FaceFont(face);
-    if (face != FPainterFace) {
+    const QFont& font = FaceFont(key);
+    if (key != FPainterFace) {
       FPainter.setFont(font);
-      FPainterFace = face;
+      FPainterFace = key;
     }
     if (start == 0 && end == s.size()) {
       FPainter.drawText(QPointF(left, baseline), s);

@@ -29,14 +29,15 @@ protected:
   void FontChanged() override;
 
 private:
-  const QFont& FaceFont(int face);
+  // The font of a TFontFaces::Lookup key.
+  const QFont& FaceFont(int key);
 
   QPainter& FPainter;
   TDeviceContext* FHandle;
   QFont FQFont; // the font's own face
   TFontFaces* FFaces = nullptr;
-  std::vector<std::unique_ptr<QFont>> FFaceFonts; // by face, made on first use
-  int FPainterFace = 0;                           // the face the painter holds
+  std::vector<std::unique_ptr<QFont>> FFaceFonts; // by TFontFaces::Lookup, made on first use
+  int FPainterFace = 0;                           // the Lookup key of the font the painter holds
   qreal FAscent = 0;
   bool FResolved = false;
   TFont FResolvedFont;

@@ -16,7 +16,7 @@ struct TQtDeviceContext::TFontCache {
   TFontFaces& Faces;
   QPaintDevice* Device;
   QFontMetricsF Metrics;                                   // of the font's own face
-  std::vector<std::unique_ptr<QFontMetricsF>> FaceMetrics; // by face, made on first use
+  std::vector<std::unique_ptr<QFontMetricsF>> FaceMetrics; // by TFontFaces::Lookup, made on first use
   std::array<float, 256> Single;
   std::vector<float> Double; // by lead << 8 | trail, filled on first use
   TFontCache(const TFont& font, int pixelHeight, QPaintDevice* device)
@@ -25,12 +25,13 @@ struct TQtDeviceContext::TFontCache {
     Single.fill(-1.0f);
   }
   qreal Advance(const QString& s) {
-    const int face = s.isEmpty() ? 0 : Faces.FaceOf(s.at(0).unicode());
-    if (face == 0) return Metrics.horizontalAdvance(s);
-    if (FaceMetrics.size() <= static_cast<std::size_t>(face))
-      FaceMetrics.resize(static_cast<std::size_t>(face) + 1);
-    auto& metrics = FaceMetrics[static_cast<std::size_t>(face)];
-    if (!metrics) metrics = std::make_unique<QFontMetricsF>(Faces.QtFont(face, Font, PixelHeight), Device);
+    const int key = s.isEmpty() ? 0 : Faces.Lookup(s.at(0).unicode());
+    if (key == 0) return Metrics.horizontalAdvance(s);
+    if (FaceMetrics.size() <= static_cast<std::size_t>(key))
+      FaceMetrics.resize(static_cast<std::size_t>(key) + 1);
+    auto& metrics = FaceMetrics[static_cast<std::size_t>(key)];
+    if (!metrics)
+      metrics = std::make_unique<QFontMetricsF>(Faces.QtFont(key >> 1, Font, PixelHeight, key & 1), Device);
     return metrics->horizontalAdvance(s);
   }
 };
