@@ -7,6 +7,7 @@
 
 #include "conv/FileConv.h"
 #include "engine/FileMan.h"
+#include "main/BatchPrint.h"
 #include "platform/SysUtils.h"
 #include "platform/Codepage.h"
 #include "platform/FontFaces.h"
@@ -121,19 +122,8 @@ TEST_F(PdfFontFacesTest, CffFacesAreEmbeddedAsChosen) {
 // PDF all use the one face that stands in for it, and the substitution is named.
 TEST_F(PdfFontFacesTest, FacesThatCannotBeEmbeddedAreReplacedEverywhere) {
   QStringList families;
-  QFile type1(QStringLiteral("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb"));
-  if (type1.open(QIODevice::ReadOnly)) {
-    QByteArray bytes = type1.readAll();
-    // Names of the same length, in the font's clear-text header only.
-    const qsizetype header = bytes.indexOf("eexec");
-    ASSERT_GT(header, 0);
-    QByteArray head = bytes.left(header);
-    head.replace("Nimbus Sans", "TessT1 Sans").replace("NimbusSans", "TessT1Sans");
-    bytes = head + bytes.mid(header);
-    const QString copy = Path("TessT1Sans-Regular.pfb");
-    WriteBytes(copy, bytes.toStdString());
+  if (const QString copy = WriteType1Face(FDir.path()); !copy.isEmpty())
     if (QFontDatabase::addApplicationFont(copy) >= 0) families << QStringLiteral("TessT1 Sans");
-  }
   if (QFontInfo(QFont(QStringLiteral("Noto Color Emoji"))).family() == QStringLiteral("Noto Color Emoji"))
     families << QStringLiteral("Noto Color Emoji");
   if (families.isEmpty()) GTEST_SKIP() << "neither a Type 1 face (fonts-urw-base35) nor a colour emoji face";
@@ -148,6 +138,9 @@ TEST_F(PdfFontFacesTest, FacesThatCannotBeEmbeddedAreReplacedEverywhere) {
     EXPECT_TRUE(faces.Substituted());
     EXPECT_NE(faces.Face(0).Family, family);
     EXPECT_EQ(FontSubstitute(font), Format(Str::FontSubstituted(), {family, faces.Face(0).Family}));
+    TPrintOptions options;
+    SetFonts(options, font);
+    EXPECT_EQ(FontSubstitutions(options), QStringList{FontSubstitute(font)});
     // Qt draws the stand-in, not the face it would have picked.
     EXPECT_TRUE(SameFamily(QFontInfo(faces.QtFont(0, font, 167)).family(), faces.Face(0).Family));
 
