@@ -16,7 +16,6 @@ struct TFontFaces::TCandidate {
   TFontFaceFile File;
   std::shared_ptr<void> Charset;
   std::optional<bool> CanEmbed;
-  int Face = -1; // its index among the faces, once it is one
 };
 
 namespace {
