@@ -165,6 +165,7 @@ inline QString PdfIncomplete() { return QStringLiteral("PDFが最後まで書か
 // The PDF writer's fonts.
 inline QString PdfCannotReadFont() { return QStringLiteral("フォントファイルを読み込めません: %s"); }
 inline QString PdfNoFont() { return QStringLiteral("フォントが見つかりません: %s"); }
+inline QString FontSubstituted() { return QStringLiteral("フォント「%s」は印刷に使えないため、代わりに「%s」を使います"); }
 inline QString QueueNotFound() { return QStringLiteral("プリンタが見つかりません"); }
 inline QString QueueNotAccepting() { return QStringLiteral("プリンタが印刷ジョブを受け付けていません"); }
 

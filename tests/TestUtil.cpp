@@ -49,6 +49,20 @@ bool HavePdfTools() {
          !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
 }
 
+QString WriteType1Face(const QString& dir) {
+  QFile type1(QStringLiteral("/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb"));
+  if (!type1.open(QIODevice::ReadOnly)) return {};
+  QByteArray bytes = type1.readAll();
+  // Names of the same length, in the clear-text header only.
+  const qsizetype header = bytes.indexOf("eexec");
+  if (header <= 0) return {};
+  QByteArray head = bytes.left(header);
+  head.replace("Nimbus Sans", "TessT1 Sans").replace("NimbusSans", "TessT1Sans");
+  const QString path = dir + QStringLiteral("/TessT1Sans-Regular.pfb");
+  WriteBytes(path, (head + bytes.mid(header)).toStdString());
+  return path;
+}
+
 TScopedIniFile::TScopedIniFile(const QString& path) : FFormer(IniFileName()) {
   SetIniFileName(path);
 }

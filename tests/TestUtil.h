@@ -44,6 +44,10 @@ QString RunTool(const QString& program, const QStringList& args);
 QString PdfText(const QString& pdf, bool layout = false);
 // Whether the poppler tools the PDF tests read back with are installed.
 bool HavePdfTools();
+// A Type 1 face of the family "TessT1 Sans" written into dir (a copy of an installed
+// face with its names changed), a face no OpenType file shares a family with; the
+// file's path, or empty when fonts-urw-base35 is not installed.
+QString WriteType1Face(const QString& dir);
 
 // ---- Seams scoped to one test: whatever a test changes comes back ----
 

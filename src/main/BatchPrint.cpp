@@ -4,6 +4,7 @@
 #include "main/FileList.h"
 #include "main/FileUtil.h"
 #include "platform/FileName.h"
+#include "platform/FontFaces.h"
 #include "platform/Masks.h"
 #include "platform/OutputFile.h"
 #include "platform/Printer.h"
@@ -176,6 +177,8 @@ void TBatchPrint::Print(TJob& job, TPrinter& printer) {
   });
   job.Result.Files = doc->FileCount();
   job.Result.Pages = doc->PageCount();
+  for (const QString& line : FontSubstitutions(doc->Options()))
+    ReportLine(line);
   // Nothing is left out silently: every mark printed for a character is reported.
   const TFileMan& files = doc->FileMan();
   for (int i = 0; i < files.Count(); ++i) {
@@ -228,6 +231,22 @@ QString ReplacedCharsSummary(const TFileMan& files) {
   }
   if (total == 0) return {};
   return Format(Str::StatusReplacedChars(), {total, names.join(Str::StatusReplacedCharsSeparator())});
+}
+
+QStringList FontSubstitutions(const TPrintOptions& options) {
+  QStringList lines;
+  for (const TFontIndex role : {BodyFont, LineNumberFont, HeaderFont, FooterFont}) {
+    const TFont* font = options.GetFont(role);
+    if (!font) continue;
+    QString line;
+    try {
+      line = FontSubstitute(*font);
+    } catch (const Exception& e) {
+      line = e.Message();
+    }
+    if (!line.isEmpty() && !lines.contains(line)) lines.append(line);
+  }
+  return lines;
 }
 
 QString EscapeControls(const QString& text) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 class TFileMan;
+class TPrintOptions;
 class TPrinter;
 
 struct TBatchRequest {
@@ -73,6 +74,10 @@ private:
 // One line for the status bar on the characters of the files scanned so far that
 // print as marks, naming the files; empty when there are none.
 QString ReplacedCharsSummary(const TFileMan& files);
+
+// One line for each font of the options that prints in another face than its own,
+// naming both; empty when every font prints as itself.
+QStringList FontSubstitutions(const TPrintOptions& options);
 
 // The text with every control character shown as an escape (\x1b, \r, \t, \u202e
 // for the direction overrides), so that a file name cannot move the cursor, clear

@@ -1183,6 +1183,8 @@ void TForm_Main::ActPrintExecuteExecute() {
     TWaitCursor wait;
     doc = FFileList->BuildDocument(false, selectedOnly);
   }
+  if (const QStringList notes = FontSubstitutions(doc->Options()); !notes.isEmpty())
+    FPanels[0]->setText(notes.join(QStringLiteral("  ")));
   ExecutePrint(this, *doc);
 }
 
@@ -1192,10 +1194,14 @@ void TForm_Main::ActPrintPreviewExecute() {
   // Listing the rows' files and laying out the first pages can take a while.
   TWaitCursor wait;
   ShowPreview(FFileList->BuildDocument(true, selectedOnly));
-  // Characters of UTF-8 and UTF-16 files that Shift_JIS lacks show as marks; say so.
-  if (TForm_Preview* preview = Form_Preview(); preview && preview->Document())
+  // Characters of UTF-8 and UTF-16 files that Shift_JIS lacks show as marks, and a
+  // font may print in another face; say so.
+  if (TForm_Preview* preview = Form_Preview(); preview && preview->Document()) {
+    QStringList notes = FontSubstitutions(preview->Document()->Options());
     if (const QString replaced = ReplacedCharsSummary(preview->Document()->FileMan()); !replaced.isEmpty())
-      FPanels[0]->setText(replaced);
+      notes.prepend(replaced);
+    if (!notes.isEmpty()) FPanels[0]->setText(notes.join(QStringLiteral("  ")));
+  }
 }
 
 void TForm_Main::ActPrintSetupExecute() {

@@ -17,7 +17,7 @@ constexpr std::uint8_t SHIFTJIS_CHARSET = 128;
 
 struct TFont {
   QString Name = QStringLiteral("MS Sans Serif");
-  int Size = 8; // whole points
+  int Size = 8; // whole points; negative: the character cell's height
   std::uint8_t Charset = DEFAULT_CHARSET;
   std::uint8_t Pitch = fpDefault;
   std::uint8_t Style = 0; // TFontStyle bits
@@ -25,7 +25,8 @@ struct TFont {
 
   bool operator==(const TFont&) const = default;
 
-  // The character height in pixels on a device of the given vertical resolution.
+  // The character height in pixels on a device of the given vertical resolution. A
+  // negative size is the height of the character cell in points.
   int PixelHeight(int pixelsPerInch) const;
 
   // The font at a character height in device pixels, with kerning off so that

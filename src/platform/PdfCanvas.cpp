@@ -285,7 +285,7 @@ double TPdfCanvas::TextRun(double x, double baseline, std::string_view text) {
       FTextFont = font.ResourceNumber();
       FTextSize = size;
     }
-    font.Use(g.Cid, g.Glyph);
+    font.Use(g.Cid, g.Glyph, g.Unicode);
     const double drift = layoutX - fileX;
     if (std::abs(drift) > PositionTolerance) {
       // A TJ number moves the next glyph left by thousandths of the font size.

@@ -29,7 +29,7 @@ double PerMille(int units, int upem) {
 
 TPdfEmbeddedFont::TPdfEmbeddedFont(const TPdfFace& face, int resourceNumber, int objectNumber)
     : FFace(face), FResource(resourceNumber), FObject(objectNumber), FUsed(CidCount, false),
-      FGlyphOf(CidCount, 0) {}
+      FGlyphOf(CidCount, 0), FUnicodeOf(CidCount, 0) {}
 
 double TPdfEmbeddedFont::Width(std::uint32_t glyph) const {
   return FFace.PdfWidth(glyph);
@@ -75,15 +75,23 @@ std::string TPdfEmbeddedFont::WidthsArray() const {
 }
 
 std::string TPdfEmbeddedFont::ToUnicodeCMap() const {
-  // Runs of consecutive characters; a range may not cross a change of the first
-  // byte, and a block holds at most a hundred of them.
-  std::vector<std::pair<unsigned, unsigned>> runs;
-  for (unsigned cid = 0x20; cid < CidCount; ++cid) {
+  // Runs of consecutive ids for consecutive characters; a range may cross a change
+  // of the first byte neither in its ids nor in its characters, and a block holds at
+  // most a hundred of them. Control characters (and the empty glyph) give nothing
+  // back.
+  struct TRun {
+    unsigned First, Last, Unicode;
+  };
+  std::vector<TRun> runs;
+  for (unsigned cid = 0; cid < CidCount; ++cid) {
     if (!FUsed[cid]) continue;
-    if (!runs.empty() && runs.back().second + 1 == cid && (cid & 0xFF) != 0)
-      runs.back().second = cid;
+    const unsigned u = FUnicodeOf[cid];
+    if (u < 0x20 || (FFace.Cff() && cid == 0)) continue;
+    if (!runs.empty() && runs.back().Last + 1 == cid && (cid & 0xFF) != 0 &&
+        runs.back().Unicode + (cid - runs.back().First) == u && (u & 0xFF) != 0)
+      runs.back().Last = cid;
     else
-      runs.emplace_back(cid, cid);
+      runs.push_back({cid, cid, u});
   }
   std::string out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                     "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
@@ -94,11 +102,11 @@ std::string TPdfEmbeddedFont::ToUnicodeCMap() const {
     PdfSyntax::Int(out, static_cast<long long>(n));
     out.append(" beginbfrange\n");
     for (std::size_t k = i; k < i + n; ++k) {
-      Hex4(out, runs[k].first);
+      Hex4(out, runs[k].First);
       out.push_back(' ');
-      Hex4(out, runs[k].second);
+      Hex4(out, runs[k].Last);
       out.push_back(' ');
-      Hex4(out, runs[k].first);
+      Hex4(out, runs[k].Unicode);
       out.push_back('\n');
     }
     out.append("endbfrange\n");
@@ -112,7 +120,8 @@ void TPdfEmbeddedFont::Write(TPdfWriter& writer) const {
   const int descriptor = writer.Reserve();
   const int file = writer.Reserve();
   const int toUnicode = writer.Reserve();
-  const int cidToGid = writer.Reserve();
+  const bool cff = FFace.Cff();
+  const int cidToGid = cff ? 0 : writer.Reserve();
 
   std::vector<std::uint32_t> glyphs;
   for (std::size_t cid = 0; cid < CidCount; ++cid)
@@ -120,7 +129,7 @@ void TPdfEmbeddedFont::Write(TPdfWriter& writer) const {
   std::sort(glyphs.begin(), glyphs.end());
   glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
   std::vector<std::uint32_t> newGlyphs;
-  QByteArray program = FFace.Subset(glyphs, newGlyphs);
+  QByteArray program = FFace.Subset(glyphs, newGlyphs, cff);
   QByteArray tag = SubsetTag();
   if (program.isEmpty()) {
     // The subsetter refused the face: the whole file goes in, glyphs unchanged, and
@@ -147,7 +156,7 @@ void TPdfEmbeddedFont::Write(TPdfWriter& writer) const {
   writer.Object(FObject, s);
 
   const int upem = FFace.UnitsPerEm();
-  s = "<</Type/Font/Subtype/CIDFontType2/BaseFont";
+  s = cff ? "<</Type/Font/Subtype/CIDFontType0/BaseFont" : "<</Type/Font/Subtype/CIDFontType2/BaseFont";
   PdfSyntax::Name(s, baseName);
   s.append("/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ");
   PdfSyntax::Int(s, descriptor);
@@ -155,9 +164,12 @@ void TPdfEmbeddedFont::Write(TPdfWriter& writer) const {
   PdfSyntax::Num(s, PerMille(FFace.Advance(0), upem));
   s.append("/W");
   s.append(WidthsArray());
-  s.append("/CIDToGIDMap ");
-  PdfSyntax::Int(s, cidToGid);
-  s.append(" 0 R>>");
+  if (!cff) {
+    s.append("/CIDToGIDMap ");
+    PdfSyntax::Int(s, cidToGid);
+    s.append(" 0 R");
+  }
+  s.append(">>");
   writer.Object(descendant, s);
 
   s = "<</Type/FontDescriptor/FontName";
@@ -179,16 +191,21 @@ void TPdfEmbeddedFont::Write(TPdfWriter& writer) const {
   PdfSyntax::Int(s, -std::lround(PerMille(FFace.Descender(), upem)));
   s.append("/CapHeight ");
   PdfSyntax::Int(s, std::lround(PerMille(FFace.CapHeight(), upem)));
-  s.append("/StemV 80/FontFile2 ");
+  s.append(cff ? "/StemV 80/FontFile3 " : "/StemV 80/FontFile2 ");
   PdfSyntax::Int(s, file);
   s.append(" 0 R>>");
   writer.Object(descriptor, s);
 
-  s = "/Length1 ";
-  PdfSyntax::Int(s, program.size());
+  if (cff) {
+    s = "/Subtype/OpenType";
+  } else {
+    s = "/Length1 ";
+    PdfSyntax::Int(s, program.size());
+  }
   writer.Stream(file, s, std::string_view(program.constData(), static_cast<std::size_t>(program.size())));
 
   writer.Stream(toUnicode, "", ToUnicodeCMap());
+  if (cff) return;
 
   std::size_t top = 0;
   for (std::size_t cid = 0; cid < CidCount; ++cid)

@@ -1,9 +1,13 @@
 #pragma once
-// One face as the PDF embeds it: a Type0 font with Identity-H over a CIDFontType2.
-// Character ids are the characters' code points, so that two characters sharing a
-// glyph (U+FF5E and U+301C in many Japanese faces) stay apart for search and copy:
-// the CIDToGIDMap sends both to the one glyph, and ToUnicode gives each its own
-// character back. The face is subset to the glyphs the document used.
+// One face as the PDF embeds it: a Type0 font with Identity-H over a CIDFontType2
+// (TrueType outlines) or a CIDFontType0 (CFF outlines, the OpenType font as
+// FontFile3). In a TrueType face character ids are the characters' code points, so
+// that two characters sharing a glyph (U+FF5E and U+301C in many Japanese faces)
+// stay apart for search and copy: the CIDToGIDMap sends both to the one glyph, and
+// ToUnicode gives each its own character back. A CFF font takes no such map: its
+// character ids are its glyph numbers, which the subset keeps, and a glyph shared
+// by two characters gives the first of them back. The face is subset to the
+// glyphs the document used.
 
 #include <QByteArray>
 
@@ -26,10 +30,11 @@ public:
   int ObjectNumber() const { return FObject; }
 
   // Records a character drawn with a glyph of the face.
-  void Use(char16_t cid, std::uint32_t glyph) {
+  void Use(char16_t cid, std::uint32_t glyph, char16_t unicode) {
     if (!FUsed[cid]) {
       FUsed[cid] = true;
       FGlyphOf[cid] = glyph;
+      FUnicodeOf[cid] = unicode;
       ++FCount;
     }
   }
@@ -55,6 +60,7 @@ private:
   int FObject;
   std::vector<bool> FUsed;
   std::vector<std::uint32_t> FGlyphOf;
+  std::vector<char16_t> FUnicodeOf;
   int FCount = 0;
 };
 

@@ -2,10 +2,9 @@
 
 #include "platform/Codepage.h"
 #include "platform/FileName.h"
+#include "platform/FontFaces.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
-
-#include <QFontInfo>
 
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
@@ -43,16 +42,6 @@ QByteArray PdfNameChars(const QByteArray& name) {
   return out.isEmpty() ? QByteArrayLiteral("Font") : out;
 }
 
-struct TFcPattern {
-  FcPattern* P;
-  explicit TFcPattern(FcPattern* p) : P(p) {}
-  ~TFcPattern() {
-    if (P) FcPatternDestroy(P);
-  }
-  TFcPattern(const TFcPattern&) = delete;
-  TFcPattern& operator=(const TFcPattern&) = delete;
-};
-
 } // namespace
 
 TPdfFace::TPdfFace(QByteArray file, int index) : FFile(std::move(file)), FIndex(index) {
@@ -67,6 +56,9 @@ TPdfFace::TPdfFace(QByteArray file, int index) : FFile(std::move(file)), FIndex(
     hb_blob_destroy(FBlob);
     throw EPrinter(Format(Str::PdfCannotReadFont(), {DecodeFileName(FFile)}));
   }
+  hb_blob_t* cff = hb_face_reference_table(FFace, HB_TAG('C', 'F', 'F', ' '));
+  FCff = hb_blob_get_length(cff) > 0;
+  hb_blob_destroy(cff);
   // Unscaled: every position comes back in font units.
   hb_font_set_scale(FFont, FUpem, FUpem);
 
@@ -206,15 +198,15 @@ void TPdfFace::HeightMetrics(int px, std::int64_t& ascent, std::int64_t& descent
         leading = QtScaled(typoGap, px, FUpem);
       }
     } else if (winAscent != 0 || winDescent != 0) {
+      // The leading stays the line gap of hhea, as Qt keeps it.
       ascent = QtScaled(winAscent, px, FUpem);
       descent = QtScaled(winDescent, px, FUpem);
-      leading = 0;
     }
   }
 }
 
-QByteArray TPdfFace::Subset(const std::vector<std::uint32_t>& glyphs,
-                            std::vector<std::uint32_t>& newGlyphs) const {
+QByteArray TPdfFace::Subset(const std::vector<std::uint32_t>& glyphs, std::vector<std::uint32_t>& newGlyphs,
+                            bool retainGlyphs) const {
   newGlyphs.clear();
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
   if (!input) return {};
@@ -234,7 +226,8 @@ QByteArray TPdfFace::Subset(const std::vector<std::uint32_t>& glyphs,
         HB_TAG('h', 'd', 'm', 'x'), HB_TAG('L', 'T', 'S', 'H'), HB_TAG('V', 'D', 'M', 'X')})
     hb_set_add(drop, tag);
   // The empty box of a character no face has (a control character) is drawn too.
-  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE |
+                                       (retainGlyphs ? HB_SUBSET_FLAGS_RETAIN_GIDS : 0u));
   QByteArray data;
   if (hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(FFace, input)) {
     const hb_map_t* map = hb_subset_plan_old_to_new_glyph_mapping(plan);
@@ -267,77 +260,14 @@ TPdfFace& TPdfFaceCache::Get(const QByteArray& file, int index) {
   return *FFaces.back();
 }
 
-namespace {
-
-// The family Qt resolves the font's name to, its substitutions included: the
-// writer must draw with the file that the preview measures and draws with.
-QByteArray ResolvedFamily(const TFont& font, int pixelHeight) {
-  return QFontInfo(font.ToQFont(pixelHeight)).family().toUtf8();
-}
-
-FcPattern* FontPattern(const TFont& font, int pixelHeight) {
-  FcPattern* pattern = FcPatternCreate();
-  const QByteArray family = ResolvedFamily(font, pixelHeight);
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, (font.Style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, (font.Style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  return pattern;
-}
-
-bool FileOf(FcPattern* font, QByteArray& file, int& index) {
-  FcChar8* path = nullptr;
-  if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch || !path) return false;
-  file = QByteArray(reinterpret_cast<const char*>(path));
-  index = 0;
-  FcPatternGetInteger(font, FC_INDEX, 0, &index);
-  // Only TrueType outlines go into a CIDFontType2.
-  FcChar8* format = nullptr;
-  if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) == FcResultMatch && format &&
-      std::string_view(reinterpret_cast<const char*>(format)) != "TrueType")
-    return false;
-  return true;
-}
-
-} // namespace
-
 TPdfFontSet::TPdfFontSet(const TFont& font, int pixelHeight, TPdfFaceCache& faces)
-    : FFont(font), FPixelHeight(pixelHeight > 0 ? pixelHeight : 1), FCache(faces) {
-  FcInit();
-  const TFcPattern pattern(FontPattern(font, FPixelHeight));
-  FcResult result = FcResultNoMatch;
-  FcFontSet* sorted = FcFontSort(nullptr, pattern.P, FcFalse, nullptr, &result);
-  QByteArray file;
-  int index = 0;
-  if (sorted) {
-    for (int i = 0; i < sorted->nfont; ++i) {
-      QByteArray f;
-      int n = 0;
-      if (!FileOf(sorted->fonts[i], f, n)) continue;
-      FcCharSet* charset = nullptr;
-      FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset);
-      if (file.isEmpty()) {
-        file = f;
-        index = n;
-        int weight = FC_WEIGHT_REGULAR;
-        int slant = FC_SLANT_ROMAN;
-        FcPatternGetInteger(sorted->fonts[i], FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(sorted->fonts[i], FC_SLANT, 0, &slant);
-        FSyntheticBold = (font.Style & fsBold) && weight < FC_WEIGHT_DEMIBOLD;
-        FSyntheticItalic = (font.Style & fsItalic) && slant == FC_SLANT_ROMAN;
-        continue;
-      }
-      if (!charset) continue;
-      FCandidates.push_back({f, n, std::shared_ptr<void>(FcCharSetCopy(charset), [](void* c) {
-                               FcCharSetDestroy(static_cast<FcCharSet*>(c));
-                             })});
-    }
-    FcFontSetDestroy(sorted);
-  }
-  if (file.isEmpty()) throw EPrinter(Format(Str::PdfNoFont(), {font.Name}));
-  FFaces.push_back(&FCache.Get(file, index));
+    : FFont(font), FPixelHeight(pixelHeight > 0 ? pixelHeight : 1), FCache(faces),
+      FRule(TFontFaces::For(font)) {
+  const TFontFaceFile& own = FRule.Face(0);
+  FSyntheticBold = (font.Style & fsBold) && own.Weight < FC_WEIGHT_DEMIBOLD;
+  FSyntheticItalic = (font.Style & fsItalic) && own.Slant == FC_SLANT_ROMAN;
+  FFaces.push_back(&FCache.Get(own.File, own.Index));
+  FSetFaceOf.assign(1, 0);
 
   std::int64_t ascent = 0, descent = 0, leading = 0;
   FFaces.front()->HeightMetrics(FPixelHeight, ascent, descent, leading);
@@ -355,20 +285,24 @@ TPdfFontSet::TPdfFontSet(const TFont& font, int pixelHeight, TPdfFaceCache& face
   FKnown.assign(65536, false);
 }
 
-TPdfFace* TPdfFontSet::FallbackFor(char32_t c) {
-  for (std::size_t i = 0; i < FCandidates.size(); ++i) {
-    TCandidate& candidate = FCandidates[i];
-    if (!FcCharSetHasChar(static_cast<FcCharSet*>(candidate.Charset.get()), c)) continue;
+std::size_t TPdfFontSet::SetFace(int ruleFace) {
+  if (FSetFaceOf.size() <= static_cast<std::size_t>(ruleFace))
+    FSetFaceOf.resize(static_cast<std::size_t>(ruleFace) + 1, -1);
+  int& index = FSetFaceOf[static_cast<std::size_t>(ruleFace)];
+  if (index < 0) {
+    const TFontFaceFile& file = FRule.Face(ruleFace);
     TPdfFace* face = nullptr;
     try {
-      face = &FCache.Get(candidate.File, candidate.Index);
+      face = &FCache.Get(file.File, file.Index);
     } catch (const EPrinter&) {
-      continue; // a broken file among the fallbacks is passed over
+      index = 0; // a file that went bad since the rule read it: the own face's box
+      return 0;
     }
-    if (face->Glyph(c) == 0) continue;
-    return face;
+    const auto it = std::find(FFaces.begin(), FFaces.end(), face);
+    index = static_cast<int>(it - FFaces.begin());
+    if (it == FFaces.end()) FFaces.push_back(face);
   }
-  return nullptr;
+  return static_cast<std::size_t>(index);
 }
 
 const TPdfGlyph& TPdfFontSet::Glyph(const unsigned char* p, int len) {
@@ -383,19 +317,12 @@ const TPdfGlyph& TPdfFontSet::Resolve(unsigned code, const unsigned char* p, int
   char16_t c = decoded.isEmpty() ? u'\uFFFD' : decoded.at(0).unicode();
   if (c == u'\t') c = u' ';
   TPdfGlyph g;
-  g.Cid = c;
-  std::size_t faceIndex = 0;
-  std::uint32_t glyph = FFaces.front()->Glyph(c);
-  // Control characters take no fallback: they show the face's own empty box.
-  if (glyph == 0 && c >= 0x20 && !(c >= 0x7F && c < 0xA0)) {
-    if (TPdfFace* fallback = FallbackFor(c)) {
-      const auto it = std::find(FFaces.begin(), FFaces.end(), fallback);
-      faceIndex = static_cast<std::size_t>(it - FFaces.begin());
-      if (it == FFaces.end()) FFaces.push_back(fallback);
-      glyph = fallback->Glyph(c);
-    }
-  }
+  const std::size_t faceIndex = SetFace(FRule.FaceOf(c));
   const TPdfFace& face = *FFaces[faceIndex];
+  const std::uint32_t glyph = face.Glyph(c);
+  g.Unicode = c;
+  // The glyphs of a CFF face are addressed by their numbers, which the subset keeps.
+  g.Cid = face.Cff() ? static_cast<char16_t>(glyph) : c;
   g.Face = static_cast<std::uint8_t>(faceIndex);
   g.Glyph = glyph;
   g.Advance = static_cast<float>(static_cast<double>(face.Advance26_6(glyph, FPixelHeight)) / 64.0);

@@ -33,6 +33,8 @@ public:
   // The PostScript name, with only the characters a PDF name keeps.
   const QByteArray& PostScriptName() const { return FPsName; }
   int UnitsPerEm() const { return FUpem; }
+  // CFF outlines (an OpenType font of PostScript glyphs) rather than TrueType ones.
+  bool Cff() const { return FCff; }
 
   // The advance of a glyph in thousandths of the em, as the file writes it.
   double PdfWidth(std::uint32_t glyph) const;
@@ -54,8 +56,10 @@ public:
   int StrikeoutThickness() const { return FStrikeoutSize; }
 
   // A font file of just these glyphs (and the empty glyph), with each old glyph's
-  // new number in newGlyphs (indexed by old glyph). Empty on failure.
-  QByteArray Subset(const std::vector<std::uint32_t>& glyphs, std::vector<std::uint32_t>& newGlyphs) const;
+  // new number in newGlyphs (indexed by old glyph); with retainGlyphs every glyph
+  // keeps its number. Empty on failure.
+  QByteArray Subset(const std::vector<std::uint32_t>& glyphs, std::vector<std::uint32_t>& newGlyphs,
+                    bool retainGlyphs = false) const;
 
   // FreeType's 26.6 value of a length in font units at a pixel height.
   static std::int64_t Scale26_6(int units, int upem, int pixelHeight);
@@ -75,6 +79,7 @@ private:
   hb_font_t* FFont = nullptr;
   QByteArray FPsName;
   int FUpem = 1000;
+  bool FCff = false;
   int FAscender = 0;
   int FDescender = 0;
   int FLineGap = 0;
@@ -93,7 +98,8 @@ struct TPdfGlyph {
   float Advance = 0;       // pixels, as the layout adds them up
   double FileAdvance = 0;  // pixels, as a reader adds up the width the file gives
   std::uint32_t Glyph = 0; // in the face
-  char16_t Cid = 0;        // the character's code point: the PDF's character id
+  char16_t Cid = 0;        // the PDF's character id: the code point, or the glyph of a CFF face
+  char16_t Unicode = 0;    // the character
   std::uint8_t Face = 0;   // index into the set's faces
 };
 
@@ -109,10 +115,12 @@ private:
   std::vector<std::unique_ptr<TPdfFace>> FFaces;
 };
 
+class TFontFaces;
+
 class TPdfFontSet {
 public:
-  // Resolves the font's face as Qt does for the name (its substitutions included)
-  // and its fallbacks through fontconfig.
+  // The font's faces as the rule of FontFaces gives them, the one rule that Qt
+  // measures and draws with too.
   TPdfFontSet(const TFont& font, int pixelHeight, TPdfFaceCache& faces);
 
   const TFont& Font() const { return FFont; }
@@ -138,20 +146,14 @@ public:
 
 private:
   const TPdfGlyph& Resolve(unsigned code, const unsigned char* p, int len);
-  TPdfFace* FallbackFor(char32_t c);
+  std::size_t SetFace(int ruleFace);
 
   TFont FFont;
   int FPixelHeight;
   TPdfFaceCache& FCache;
+  TFontFaces& FRule;
   std::vector<TPdfFace*> FFaces;
-  // Fallback candidates in fontconfig's order, each with the characters it covers,
-  // opened when a character first needs one.
-  struct TCandidate {
-    QByteArray File;
-    int Index = 0;
-    std::shared_ptr<void> Charset;
-  };
-  std::vector<TCandidate> FCandidates;
+  std::vector<int> FSetFaceOf; // by the rule's face index; -1 not yet opened
   double FAscent = 0;
   double FDescent = 0;
   double FLeading = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/Codepage.h"
 #include "platform/DeviceContext.h"
+#include "platform/FontFaces.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -30,13 +31,16 @@ void TQtCanvas::FontChanged() {
   // Roles switch fonts for every numbered row, mostly back to the same font: resolve
   // it only when it really changes.
   if (!FResolved || Font() != FResolvedFont || FontHeight() != FResolvedHeight) {
-    FQFont = Font().ToQFont(FontHeight());
+    FFaces = &TFontFaces::For(Font());
+    FQFont = FFaces->QtFont(0, Font(), FontHeight());
+    FFaceFonts.clear();
     FAscent = QFontMetricsF(FQFont, FPainter.device()).ascent();
     FResolvedFont = Font();
     FResolvedHeight = FontHeight();
     FResolved = true;
   }
   FPainter.setFont(FQFont);
+  FPainterFace = 0;
   if (FHandle) FHandle->SelectFont(Font());
 }
 
@@ -61,11 +65,43 @@ void TQtCanvas::Rectangle(int left, int top, int right, int bottom) {
       QRectF(QPointF(left + w / 2, top + w / 2), QPointF(qreal(right) - w / 2, qreal(bottom) - w / 2)));
 }
 
+const QFont& TQtCanvas::FaceFont(int key) {
+  if (key == 0) return FQFont;
+  if (FFaceFonts.size() <= static_cast<std::size_t>(key))
+    FFaceFonts.resize(static_cast<std::size_t>(key) + 1);
+  auto& f = FFaceFonts[static_cast<std::size_t>(key)];
+  if (!f) f = std::make_unique<QFont>(FFaces->QtFont(key >> 1, Font(), FontHeight(), key & 1));
+  return *f;
+}
+
 void TQtCanvas::TextOut(int x, int y, std::string_view text) {
   if (text.empty()) return;
+  if (!FFaces) FontChanged();
   FPainter.setPen(QPen(Font().Color));
   // A tab that was not expanded is drawn as the one blank it was measured as, not
   // moved on to a tab stop of Qt's.
-  FPainter.drawText(QPointF(x, y + FAscent),
-                    Cp932ToQString(text).replace(QLatin1Char('\t'), QLatin1Char(' ')));
+  const QString s = Cp932ToQString(text).replace(QLatin1Char('\t'), QLatin1Char(' '));
+  // Runs of one face each, every face drawn as itself, where the measuring put it;
+  // characters no face has show the empty box of the font's own face.
+  qreal left = x;
+  const qreal baseline = y + FAscent;
+  for (qsizetype start = 0; start < s.size();) {
+    const int key = FFaces->Lookup(s.at(start).unicode());
+    qsizetype end = start + 1;
+    while (end < s.size() && FFaces->Lookup(s.at(end).unicode()) == key)
+      ++end;
+    const QFont& font = FaceFont(key);
+    if (key != FPainterFace) {
+      FPainter.setFont(font);
+      FPainterFace = key;
+    }
+    if (start == 0 && end == s.size()) {
+      FPainter.drawText(QPointF(left, baseline), s);
+      break;
+    }
+    const QString run = s.mid(start, end - start);
+    FPainter.drawText(QPointF(left, baseline), run);
+    left += QFontMetricsF(font, FPainter.device()).horizontalAdvance(run);
+    start = end;
+  }
 }

@@ -6,8 +6,12 @@
 
 #include <QFont>
 
+#include <memory>
+#include <vector>
+
 class QPainter;
 class TDeviceContext;
+class TFontFaces;
 
 class TQtCanvas : public TCanvas {
 public:
@@ -25,9 +29,15 @@ protected:
   void FontChanged() override;
 
 private:
+  // The font of a TFontFaces::Lookup key.
+  const QFont& FaceFont(int key);
+
   QPainter& FPainter;
   TDeviceContext* FHandle;
-  QFont FQFont;
+  QFont FQFont; // the font's own face
+  TFontFaces* FFaces = nullptr;
+  std::vector<std::unique_ptr<QFont>> FFaceFonts; // by TFontFaces::Lookup, made on first use
+  int FPainterFace = 0;                           // the Lookup key of the font the painter holds
   qreal FAscent = 0;
   bool FResolved = false;
   TFont FResolvedFont;

@@ -1,21 +1,38 @@
 #include "platform/QtDeviceContext.h"
 
 #include "platform/Codepage.h"
+#include "platform/FontFaces.h"
 #include "platform/SysUtils.h"
 
 #include <QPaintDevice>
 
 #include <cmath>
 
+// Each character is measured in the face that draws it (FontFaces), never in one
+// that Qt would merge in on its own.
 struct TQtDeviceContext::TFontCache {
   TFont Font;
   int PixelHeight;
-  QFontMetricsF Metrics;
+  TFontFaces& Faces;
+  QPaintDevice* Device;
+  QFontMetricsF Metrics;                                   // of the font's own face
+  std::vector<std::unique_ptr<QFontMetricsF>> FaceMetrics; // by TFontFaces::Lookup, made on first use
   std::array<float, 256> Single;
   std::vector<float> Double; // by lead << 8 | trail, filled on first use
   TFontCache(const TFont& font, int pixelHeight, QPaintDevice* device)
-      : Font(font), PixelHeight(pixelHeight), Metrics(font.ToQFont(pixelHeight), device) {
+      : Font(font), PixelHeight(pixelHeight), Faces(TFontFaces::For(font)), Device(device),
+        Metrics(Faces.QtFont(0, font, pixelHeight), device) {
     Single.fill(-1.0f);
+  }
+  qreal Advance(const QString& s) {
+    const int key = s.isEmpty() ? 0 : Faces.Lookup(s.at(0).unicode());
+    if (key == 0) return Metrics.horizontalAdvance(s);
+    if (FaceMetrics.size() <= static_cast<std::size_t>(key))
+      FaceMetrics.resize(static_cast<std::size_t>(key) + 1);
+    auto& metrics = FaceMetrics[static_cast<std::size_t>(key)];
+    if (!metrics)
+      metrics = std::make_unique<QFontMetricsF>(Faces.QtFont(key >> 1, Font, PixelHeight, key & 1), Device);
+    return metrics->horizontalAdvance(s);
   }
 };
 
@@ -76,15 +93,13 @@ qreal TQtDeviceContext::Advance(TFontCache& cache, const unsigned char* p, int l
       // A tab that was not expanded is one blank, as the canvas draws it; Qt would
       // measure it as a stop of its own, wherever it stands.
       const char c = p[0] == '\t' ? ' ' : static_cast<char>(p[0]);
-      a = static_cast<float>(cache.Metrics.horizontalAdvance(Cp932ToQString(&c, 1)));
+      a = static_cast<float>(cache.Advance(Cp932ToQString(&c, 1)));
     }
     return a;
   }
   if (cache.Double.empty()) cache.Double.assign(65536, -1.0f);
   float& a = cache.Double[static_cast<std::size_t>(p[0] << 8 | p[1])];
-  if (a < 0)
-    a = static_cast<float>(
-        cache.Metrics.horizontalAdvance(Cp932ToQString(reinterpret_cast<const char*>(p), 2)));
+  if (a < 0) a = static_cast<float>(cache.Advance(Cp932ToQString(reinterpret_cast<const char*>(p), 2)));
   return a;
 }
 

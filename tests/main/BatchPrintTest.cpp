@@ -8,6 +8,7 @@
 #include "platform/Printer.h"
 #include "platform/QtPrinter.h"
 #include "platform/SysUtils.h"
+#include "res/Strings.h"
 #include "TestUtil.h"
 
 #include <QCoreApplication>
@@ -153,6 +154,42 @@ TEST_F(BatchPrintTest, TheProgramPrintsHeadless) {
   EXPECT_EQ(err, "ファイル: 3個のうち0個を表示  印刷対象: 0個\nTessaline: 印刷するファイルがありません\n");
   EXPECT_EQ(run({"--printer=NoSuchQueue", FTree.Path()}, err), 1);
   EXPECT_EQ(err, "Tessaline: NoSuchQueue: プリンタが見つかりません\n");
+}
+
+// A face that cannot go into the PDF (a Type 1 face without an OpenType twin)
+// prints in the face that stands in for it everywhere, and the batch mode says so.
+TEST_F(BatchPrintTest, TheBatchModeNamesASubstitutedFace) {
+  const QString program = QCoreApplication::applicationDirPath() + "/Tessaline";
+  if (!QFileInfo(program).isExecutable()) GTEST_SKIP() << "the program is not built";
+  QTemporaryDir config;
+  const QString face = WriteType1Face(config.path());
+  if (face.isEmpty()) GTEST_SKIP() << "no Type 1 face to copy (fonts-urw-base35)";
+  WriteBytes(config.filePath("fonts.conf"),
+             "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+             "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n<dir>" +
+                 config.path().toStdString() + "</dir>\n<cachedir>" + config.path().toStdString() +
+                 "/cache</cachedir>\n</fontconfig>\n");
+  QDir().mkpath(config.filePath("Tessaline"));
+  WriteBytes(config.filePath("Tessaline/Tessaline.ini"),
+             std::string(Settings) + "[Format.BodyFont]\nTypeFace=\"TessT1 Sans\"\nSize=10\n");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", config.path());
+  env.insert("FONTCONFIG_FILE", config.filePath("fonts.conf"));
+  QTemporaryDir runtime;
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.remove("QT_QPA_PLATFORM");
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  QProcess p;
+  p.setProcessEnvironment(env);
+  const QString pdf = config.filePath("out.pdf");
+  p.start(program, {"--print-to=" + pdf, FTree.Path() + "/*.txt", "-R"});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+  const QString named = Format(Str::FontSubstituted(), {"TessT1 Sans", "\x01"}).section(QChar(1), 0, 0);
+  EXPECT_TRUE(err.contains(named)) << err.toStdString();
+  EXPECT_TRUE(PdfText(pdf).contains(QString::fromUtf8("シフトJISの本文です")));
 }
 
 // ---- Output safety ----

@@ -94,19 +94,20 @@ TEST_F(PdfWriterTest, MeasuresEveryCharacterAsQtDoes) {
                         PHYSICALHEIGHT, PHYSICALOFFSETX, PHYSICALOFFSETY})
     EXPECT_EQ(ours->Handle().GetDeviceCaps(cap), qt->Handle().GetDeviceCaps(cap)) << "cap " << cap;
   const auto chars = Cp932Characters();
+  // The faces of OpenType with CFF outlines and their aliases among them, and the
+  // characters every face lacks, which come from the same fallback face on both.
   const struct {
     const char* Face;
     int Size;
     std::uint8_t Style;
-    bool SingleBytesOnly;
-  } fonts[] = {{"ＭＳ ゴシック", 10, 0, false},
-               {"ＭＳ ゴシック", 7, 0, false},
-               {"ＭＳ ゴシック", 12, fsBold | fsItalic, false},
-               {"ＭＳ Ｐゴシック", 10, 0, false},
-               {"ＭＳ Ｐゴシック", 9, fsBold, false},
-               {"Courier New", 10, fsUnderline, true}};
-  for (const auto& [face, size, style, singleBytesOnly] : fonts) {
+  } fonts[] = {
+      {"ＭＳ ゴシック", 10, 0},   {"ＭＳ ゴシック", 7, 0},        {"ＭＳ ゴシック", 12, fsBold | fsItalic},
+      {"ＭＳ Ｐゴシック", 10, 0}, {"ＭＳ Ｐゴシック", 9, fsBold}, {"Courier New", 10, fsUnderline},
+      {"Courier", 10, 0},         {"Nimbus Mono PS", 10, 0},      {"Times", 11, fsItalic},
+      {"URW Bookman", 10, 0},     {"ＭＳ ゴシック", -10, 0}};
+  for (const auto& [face, size, style] : fonts) {
     {
+      SCOPED_TRACE(face);
       TFont font = DefaultPrintFont();
       font.Name = QString::fromUtf8(face);
       font.Size = size;
@@ -121,9 +122,6 @@ TEST_F(PdfWriterTest, MeasuresEveryCharacterAsQtDoes) {
       int differ = 0;
       std::string all;
       for (const auto& [bytes, u] : chars) {
-        // The monospaced face's fallbacks include faces of outlines the writer does
-        // not embed (CFF), which Qt may pick: only what the face has itself.
-        if (singleBytesOnly && bytes.size() > 1) continue;
         all += bytes;
         const QSize x = ours->Handle().GetTextExtent(bytes.data(), static_cast<int>(bytes.size()));
         const QSize y = qt->Handle().GetTextExtent(bytes.data(), static_cast<int>(bytes.size()));
@@ -223,7 +221,7 @@ TEST_F(PdfWriterTest, CharacterMapsKeepSharedGlyphsApart) {
   ASSERT_NE(wave, 0u);
   TPdfEmbeddedFont font(face, 1, 1);
   for (const char32_t c : {U'\uFF5E', U'\u301C', U'\u3000', U'A', U'B', U'C', U'\u30FF', U'\u3100'})
-    font.Use(static_cast<char16_t>(c), face.Glyph(c));
+    font.Use(static_cast<char16_t>(c), face.Glyph(c), static_cast<char16_t>(c));
   const std::string cmap = font.ToUnicodeCMap();
   for (const char* range : {"<0041> <0043> <0041>", "<3000> <3000> <3000>", "<301C> <301C> <301C>",
                             "<FF5E> <FF5E> <FF5E>", "<30FF> <30FF> <30FF>", "<3100> <3100> <3100>"})

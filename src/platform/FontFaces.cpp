@@ -1,0 +1,251 @@
+#include "platform/FontFaces.h"
+
+#include "platform/SysUtils.h"
+#include "res/Strings.h"
+
+#include <QFontInfo>
+
+#include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <map>
+#include <tuple>
+
+struct TFontFaces::TCandidate {
+  TFontFaceFile File;
+  std::shared_ptr<void> Charset;
+  std::optional<bool> CanEmbed;
+};
+
+namespace {
+
+std::shared_ptr<void> KeepCharset(FcCharSet* charset) {
+  if (!charset) return {};
+  return std::shared_ptr<void>(FcCharSetCopy(charset),
+                               [](void* c) { FcCharSetDestroy(static_cast<FcCharSet*>(c)); });
+}
+
+bool Has(const std::shared_ptr<void>& charset, char32_t c) {
+  return charset && FcCharSetHasChar(static_cast<FcCharSet*>(charset.get()), c);
+}
+
+bool IsControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+struct THbFace {
+  hb_blob_t* Blob = nullptr;
+  hb_face_t* Face = nullptr;
+  THbFace(const QByteArray& file, int index) {
+    Blob = hb_blob_create_from_file_or_fail(file.constData());
+    if (Blob) Face = hb_face_create(Blob, static_cast<unsigned>(index));
+  }
+  ~THbFace() {
+    if (Face) hb_face_destroy(Face);
+    if (Blob) hb_blob_destroy(Blob);
+  }
+  THbFace(const THbFace&) = delete;
+  THbFace& operator=(const THbFace&) = delete;
+  bool HasTable(hb_tag_t tag) const {
+    hb_blob_t* blob = hb_face_reference_table(Face, tag);
+    const bool has = hb_blob_get_length(blob) > 0;
+    hb_blob_destroy(blob);
+    return has;
+  }
+  QByteArray Table(hb_tag_t tag) const {
+    hb_blob_t* blob = hb_face_reference_table(Face, tag);
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    QByteArray bytes = data ? QByteArray(data, static_cast<qsizetype>(length)) : QByteArray();
+    hb_blob_destroy(blob);
+    return bytes;
+  }
+};
+
+int Be16(const unsigned char* p) {
+  return static_cast<std::int16_t>(p[0] << 8 | p[1]);
+}
+
+// Ascent plus descent in font units per em, from the tables Qt reads them from.
+double CellPerEmOf(const TFontFaceFile& file) {
+  const THbFace face(file.File, file.Index);
+  if (!face.Face) return 1.0;
+  const int upem = static_cast<int>(hb_face_get_upem(face.Face));
+  if (upem <= 0) return 1.0;
+  int cell = 0;
+  const QByteArray hhea = face.Table(HB_TAG('h', 'h', 'e', 'a'));
+  if (hhea.size() >= 10) {
+    const auto* h = reinterpret_cast<const unsigned char*>(hhea.constData());
+    cell = Be16(h + 4) - Be16(h + 6);
+  }
+  const QByteArray os2 = face.Table(HB_TAG('O', 'S', '/', '2'));
+  if (os2.size() >= 78) {
+    const auto* o = reinterpret_cast<const unsigned char*>(os2.constData());
+    const unsigned fsSelection = static_cast<unsigned>(o[62] << 8 | o[63]);
+    const int typoAscent = Be16(o + 68), typoDescent = Be16(o + 70);
+    const int winAscent = o[74] << 8 | o[75], winDescent = o[76] << 8 | o[77];
+    if (fsSelection & 0x80) {
+      if (typoAscent != 0 || typoDescent != 0) cell = typoAscent - typoDescent;
+    } else if (winAscent != 0 || winDescent != 0) {
+      cell = winAscent + winDescent;
+    }
+  }
+  return cell > 0 ? static_cast<double>(cell) / upem : 1.0;
+}
+
+FcPattern* FontPattern(const QString& family, const TFont& font) {
+  FcPattern* pattern = FcPatternCreate();
+  const QByteArray name = family.toUtf8();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, (font.Style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, (font.Style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  return pattern;
+}
+
+} // namespace
+
+TFontFaces& TFontFaces::For(const TFont& font) {
+  // Fonts of one name share the rule; the map lives as long as the process, as
+  // fontconfig's configuration does.
+  static std::map<std::tuple<QString, bool, bool, int>, std::unique_ptr<TFontFaces>> rules;
+  const auto key = std::make_tuple(font.Name, (font.Style & fsBold) != 0, (font.Style & fsItalic) != 0,
+                                   int(font.Pitch == fpFixed));
+  auto it = rules.find(key);
+  if (it == rules.end()) it = rules.emplace(key, std::unique_ptr<TFontFaces>(new TFontFaces(font))).first;
+  return *it->second;
+}
+
+TFontFaces::TFontFaces(const TFont& font) : FBmp(0x10000, -1) {
+  FcInit();
+  TFont plain = font;
+  plain.Style &= fsBold | fsItalic;
+  // The family Qt resolves the name to, its substitutions included; Qt adds the
+  // foundry ("Nimbus Mono PS [urw]") where files of two foundries share a family.
+  FResolved = QFontInfo(plain.ToQFont(100)).family();
+  if (FResolved.endsWith(u']') && FResolved.contains(QStringLiteral(" [")))
+    FResolved.truncate(FResolved.lastIndexOf(QStringLiteral(" [")));
+  FcPattern* pattern = FontPattern(FResolved, plain);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  FcPatternDestroy(pattern);
+  if (sorted) {
+    for (int i = 0; i < sorted->nfont; ++i) {
+      FcPattern* f = sorted->fonts[i];
+      FcChar8* path = nullptr;
+      if (FcPatternGetString(f, FC_FILE, 0, &path) != FcResultMatch || !path) continue;
+      TCandidate c;
+      FcChar8* family = nullptr;
+      for (int k = 0; FcPatternGetString(f, FC_FAMILY, k, &family) == FcResultMatch && family; ++k)
+        c.File.Families.append(QString::fromUtf8(reinterpret_cast<const char*>(family)));
+      if (c.File.Families.isEmpty()) continue;
+      c.File.Family = c.File.Families.front();
+      FcChar8* foundry = nullptr;
+      if (FcPatternGetString(f, FC_FOUNDRY, 0, &foundry) == FcResultMatch && foundry)
+        c.File.Foundry = QString::fromUtf8(reinterpret_cast<const char*>(foundry)).trimmed();
+      c.File.File = QByteArray(reinterpret_cast<const char*>(path));
+      FcPatternGetInteger(f, FC_INDEX, 0, &c.File.Index);
+      FcPatternGetInteger(f, FC_WEIGHT, 0, &c.File.Weight);
+      FcPatternGetInteger(f, FC_SLANT, 0, &c.File.Slant);
+      FcCharSet* charset = nullptr;
+      FcPatternGetCharSet(f, FC_CHARSET, 0, &charset);
+      c.Charset = KeepCharset(charset);
+      FCandidates.push_back(std::move(c));
+    }
+    FcFontSetDestroy(sorted);
+  }
+  // The font's own face: the best match that can be embedded. A bitmap-only or
+  // Type 1 face gives way to the next one, in the same family when it has one
+  // (the OpenType twin of a Type 1 file).
+  for (TCandidate& c : FCandidates) {
+    if (!Embeddable(c)) continue;
+    AddFace(c);
+    break;
+  }
+  if (FFaces.empty()) throw EPrinter(Format(Str::PdfNoFont(), {font.Name}));
+  FSubstituted = !FFaces.front().File.Families.contains(FResolved, Qt::CaseInsensitive);
+  FCellPerEm = CellPerEmOf(FFaces.front().File);
+}
+
+TFontFaces::~TFontFaces() = default;
+
+bool TFontFaces::Embeddable(TCandidate& candidate) {
+  if (!candidate.CanEmbed) {
+    const THbFace face(candidate.File.File, candidate.File.Index);
+    // Outlines of TrueType or of CFF: a face of bitmaps alone would be embedded
+    // as invisible glyphs, and neither Type 1 nor CFF2 goes into the file.
+    candidate.CanEmbed =
+        face.Face && hb_face_get_glyph_count(face.Face) > 0 &&
+        ((face.HasTable(HB_TAG('g', 'l', 'y', 'f')) && face.HasTable(HB_TAG('l', 'o', 'c', 'a'))) ||
+         face.HasTable(HB_TAG('C', 'F', 'F', ' ')));
+  }
+  return *candidate.CanEmbed;
+}
+
+int TFontFaces::AddFace(const TCandidate& candidate) {
+  for (std::size_t i = 0; i < FFaces.size(); ++i)
+    if (FFaces[i].File.File == candidate.File.File && FFaces[i].File.Index == candidate.File.Index)
+      return static_cast<int>(i);
+  FFaces.push_back({candidate.File, candidate.Charset});
+  // The name that makes Qt draw this very file: a family that files of another
+  // foundry share (a Type 1 twin) needs the foundry, and a family may be known to
+  // Qt by another of its names (one in the user's language).
+  TFontFaceFile& file = FFaces.back().File;
+  const auto qtName = [](const QString& name) { return QFontInfo(QFont(name)).family(); };
+  const auto pick = [&]() -> QString {
+    for (const QString& family : file.Families)
+      if (qtName(family).compare(family, Qt::CaseInsensitive) == 0) return family;
+    for (const QString& family : file.Families) {
+      if (file.Foundry.isEmpty()) break;
+      const QString name = QStringLiteral("%1 [%2]").arg(family, file.Foundry);
+      if (qtName(name).compare(name, Qt::CaseInsensitive) == 0) return name;
+    }
+    for (const QString& family : file.Families)
+      if (qtName(family).startsWith(family + QStringLiteral(" ["), Qt::CaseInsensitive)) return family;
+    return file.Family;
+  };
+  file.Family = pick();
+  return static_cast<int>(FFaces.size()) - 1;
+}
+
+int TFontFaces::Lookup(char32_t c) {
+  if (c < 0x10000 && FBmp[c] >= 0) return FBmp[c];
+  if (c >= 0x10000) {
+    const auto it = FOther.find(c);
+    if (it != FOther.end()) return it->second;
+  }
+  int face = 0;
+  bool missing = !Has(FFaces.front().Charset, c);
+  if (missing && !IsControl(c)) {
+    for (TCandidate& candidate : FCandidates) {
+      if (!Has(candidate.Charset, c) || !Embeddable(candidate)) continue;
+      face = AddFace(candidate);
+      missing = false;
+      break;
+    }
+  }
+  const int key = face << 1 | int(missing);
+  if (c < 0x10000)
+    FBmp[c] = static_cast<std::int16_t>(key);
+  else
+    FOther.emplace(c, key);
+  return key;
+}
+
+QFont TFontFaces::QtFont(int face, const TFont& font, int pixelHeight, bool alone) const {
+  QFont f = font.ToQFont(pixelHeight);
+  const QString& family = Face(face).Family;
+  f.setFamily(family);
+  f.setFamilies({family});
+  if (alone) f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoFontMerging));
+  return f;
+}
+
+QString FontSubstitute(const TFont& font) {
+  TFontFaces& faces = TFontFaces::For(font);
+  if (!faces.Substituted()) return {};
+  return Format(Str::FontSubstituted(), {font.Name, faces.Face(0).Family});
+}

@@ -1,0 +1,239 @@
+// Faces as the user chooses them: OpenType faces of CFF outlines go into the PDF as
+// themselves, faces that cannot be embedded give way to one face everywhere (and
+// the substitution is named), fallback faces are the ones Qt draws, and a negative
+// size is a cell height.
+
+#include "PdfTestUtil.h"
+
+#include "conv/FileConv.h"
+#include "engine/FileMan.h"
+#include "main/BatchPrint.h"
+#include "platform/SysUtils.h"
+#include "platform/Codepage.h"
+#include "platform/FontFaces.h"
+#include "platform/PdfDeviceContext.h"
+#include "platform/PdfFont.h"
+#include "res/Strings.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QRawFont>
+#include <QTemporaryDir>
+
+#include <set>
+
+namespace {
+
+// The family Qt reports for a font names the family asked for; Qt adds a foundry
+// only where two foundries share the family.
+bool SameFamily(const QString& got, const QString& wanted) {
+  return got == wanted || wanted.startsWith(got + QStringLiteral(" [")) ||
+         got.startsWith(wanted + QStringLiteral(" ["));
+}
+
+class PdfFontFacesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!HavePdfTools() || !HaveQpdf()) GTEST_SKIP() << "poppler-utils and qpdf are needed";
+    ASSERT_TRUE(FDir.isValid());
+    DoneConverters();
+    SetConverterLibraryDir(QString());
+  }
+  void TearDown() override { DoneConverters(); }
+  QString Path(const QString& name) const { return FDir.filePath(name); }
+  QString Write(const QString& name, const std::string& bytes) const {
+    WriteBytes(Path(name), bytes);
+    return Path(name);
+  }
+  static void SetFonts(TPrintOptions& options, const TFont& font) {
+    SetFullOptions(options);
+    for (const TFontIndex role : {BodyFont, LineNumberFont, HeaderFont, FooterFont})
+      options.SetFont(role, &font);
+  }
+  // The same rows through both printers and ink within a pixel of each other on
+  // the first page.
+  void ExpectAlike(const QString& file, const TFont& font, const QString& a, const QString& b) {
+    TPrintOptions options;
+    SetFonts(options, font);
+    const TPrintedDoc ours = Print(a, {file}, options, NewWriter);
+    const TPrintedDoc qt = Print(b, {file}, options, QtWriter);
+    EXPECT_TRUE(QpdfCheck(a));
+    ASSERT_EQ(ours.Pages, qt.Pages);
+    EXPECT_EQ(ours.Doc->LinePitch(), qt.Doc->LinePitch());
+    TFileMan& fa = ours.Doc->FileMan();
+    TFileMan& fb = qt.Doc->FileMan();
+    for (int l = 1; l <= fa.GetLineCount(0); ++l) {
+      int sa = 0, ra = 0, sb = 0, rb = 0;
+      fa.GetLayout(0, l, sa, ra);
+      fb.GetLayout(0, l, sb, rb);
+      EXPECT_EQ(std::make_pair(sa, ra), std::make_pair(sb, rb)) << "line " << l;
+    }
+    const QImage x = Raster(a, 1, 100);
+    const QImage y = Raster(b, 1, 100);
+    EXPECT_EQ(InkMissing(x, y), 0) << "ink of ours not in Qt's";
+    EXPECT_EQ(InkMissing(y, x), 0) << "ink of Qt's not in ours";
+  }
+
+  QTemporaryDir FDir;
+};
+
+// Code in a monospaced face and text in faces of CFF outlines, named as a user
+// names them: the PDF embeds the very face the preview draws (so columns line up),
+// its text reads back, and rows and ink are QPrinter's.
+TEST_F(PdfFontFacesTest, CffFacesAreEmbeddedAsChosen) {
+  const struct {
+    const char* Name;
+    const char* Family;
+    const char* PostScriptName;
+  } cases[] = {
+      {"Courier", "Nimbus Mono PS", "NimbusMonoPS-Regular"},
+      {"Nimbus Mono PS", "Nimbus Mono PS", "NimbusMonoPS-Regular"},
+      {"Times", "Nimbus Roman", "NimbusRoman-Regular"},
+      {"URW Bookman", "URW Bookman", "URWBookman-Light"},
+  };
+  std::string code;
+  for (int i = 0; i < 30; ++i)
+    code += "    if (column[" + std::to_string(i) + "] == 'x') return WidthOf(i) * 7; // aligned\n";
+  const QString file = Write("code.c", code);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFont font = DefaultPrintFont();
+    font.Name = QString::fromUtf8(c.Name);
+    if (TFontFaces::For(font).ResolvedFamily() != QString::fromUtf8(c.Family)) {
+      ADD_FAILURE() << c.Family << " is not installed (scripts/deps.sh installs fonts-urw-base35)";
+      continue;
+    }
+    EXPECT_TRUE(SameFamily(TFontFaces::For(font).Face(0).Family, QString::fromUtf8(c.Family)));
+    EXPECT_TRUE(FontSubstitute(font).isEmpty());
+    const QString a = Path(QStringLiteral("ours-%1.pdf").arg(c.Name));
+    const QString b = Path(QStringLiteral("qt-%1.pdf").arg(c.Name));
+    ExpectAlike(file, font, a, b);
+    const QString fonts = RunTool("pdffonts", {a});
+    EXPECT_TRUE(fonts.contains(QStringLiteral("+%1 ").arg(c.PostScriptName))) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains(QStringLiteral("CID Type 0C"))) << fonts.toStdString();
+    EXPECT_EQ(PdfText(a).count(QStringLiteral("return WidthOf(i) * 7; // aligned")), 30);
+  }
+}
+
+// A Type 1 face made for the test (the family renamed in a copy of an installed
+// one, so that no OpenType twin exists) and a colour emoji face, where one is
+// installed: neither can be embedded, so measuring, the preview's drawing and the
+// PDF all use the one face that stands in for it, and the substitution is named.
+TEST_F(PdfFontFacesTest, FacesThatCannotBeEmbeddedAreReplacedEverywhere) {
+  QStringList families;
+  if (const QString copy = WriteType1Face(FDir.path()); !copy.isEmpty())
+    if (QFontDatabase::addApplicationFont(copy) >= 0) families << QStringLiteral("TessT1 Sans");
+  if (QFontInfo(QFont(QStringLiteral("Noto Color Emoji"))).family() == QStringLiteral("Noto Color Emoji"))
+    families << QStringLiteral("Noto Color Emoji");
+  if (families.isEmpty()) GTEST_SKIP() << "neither a Type 1 face (fonts-urw-base35) nor a colour emoji face";
+
+  const QString file = Write("text.txt", "Substituted text 0123 (fits)\nsecond row\n");
+  for (const QString& family : families) {
+    SCOPED_TRACE(family.toStdString());
+    TFont font = DefaultPrintFont();
+    font.Name = family;
+    ASSERT_EQ(QFontInfo(font.ToQFont(100)).family(), family);
+    TFontFaces& faces = TFontFaces::For(font);
+    EXPECT_TRUE(faces.Substituted());
+    EXPECT_NE(faces.Face(0).Family, family);
+    EXPECT_EQ(FontSubstitute(font), Format(Str::FontSubstituted(), {family, faces.Face(0).Family}));
+    TPrintOptions options;
+    SetFonts(options, font);
+    EXPECT_EQ(FontSubstitutions(options), QStringList{FontSubstitute(font)});
+    // Qt draws the stand-in, not the face it would have picked.
+    EXPECT_TRUE(SameFamily(QFontInfo(faces.QtFont(0, font, 167)).family(), faces.Face(0).Family));
+
+    const QString a = Path(QStringLiteral("ours-%1.pdf").arg(family));
+    const QString b = Path(QStringLiteral("qt-%1.pdf").arg(family));
+    ExpectAlike(file, font, a, b);
+    EXPECT_FALSE(RunTool("pdffonts", {a}).contains(QString(family).remove(u' ')));
+    EXPECT_EQ(PdfText(a).count(QStringLiteral("Substituted text 0123 (fits)")), 1);
+  }
+}
+
+// Every face the rule gives a character is the file Qt draws it from: the same
+// glyph for every CP932 character, in the default face and in faces of other
+// scripts, whichever fallback faces the machine has.
+TEST_F(PdfFontFacesTest, EveryFaceIsTheFileQtDraws) {
+  std::vector<std::pair<std::string, char16_t>> chars;
+  for (int b = 0x20; b < 0x100; ++b) {
+    const std::string s(1, static_cast<char>(b));
+    if (!IsDBCSLeadByte(static_cast<unsigned char>(b)))
+      chars.emplace_back(s, Cp932ToQString(s).at(0).unicode());
+  }
+  for (int lead = 0x81; lead <= 0xFC; ++lead)
+    for (int trail = 0x40; trail <= 0xFC && IsDBCSLeadByte(static_cast<unsigned char>(lead)); ++trail) {
+      const std::string s{static_cast<char>(lead), static_cast<char>(trail)};
+      const QString u = Cp932ToQString(s);
+      if (u != QChar(0xFFFD)) chars.emplace_back(s, u.at(0).unicode());
+    }
+  TPdfFaceCache files;
+  for (const char* name : {"ＭＳ ゴシック", "Courier New", "Nimbus Mono PS", "Times"}) {
+    SCOPED_TRACE(name);
+    TFont font = DefaultPrintFont();
+    font.Name = QString::fromUtf8(name);
+    TFontFaces& faces = TFontFaces::For(font);
+    std::map<int, QRawFont> raw;
+    int differ = 0;
+    for (const auto& [bytes, c] : chars) {
+      const int face = faces.FaceOf(c);
+      if (face == 0 && !QRawFont::fromFont(faces.QtFont(0, font, 100)).supportsCharacter(c)) continue;
+      if (!raw.count(face)) {
+        raw[face] = QRawFont::fromFont(faces.QtFont(face, font, 100));
+        EXPECT_TRUE(SameFamily(QFontInfo(faces.QtFont(face, font, 100)).family(), faces.Face(face).Family));
+      }
+      const TPdfFace& file = files.Get(faces.Face(face).File, faces.Face(face).Index);
+      const QList<quint32> qt = raw[face].glyphIndexesForString(QString(QChar(c)));
+      const std::uint32_t ours = file.Glyph(c);
+      if ((qt.size() != 1 || qt.front() != ours) && differ++ < 5)
+        ADD_FAILURE() << "U+" << std::hex << int(c) << std::dec << " in "
+                      << faces.Face(face).Family.toStdString() << ": glyph " << ours << " against "
+                      << (qt.isEmpty() ? -1 : int(qt.front()));
+    }
+  }
+}
+
+// A negative size is the height of the character cell, as a settings file from
+// Windows keeps it: -10 is a cell of 10 points, on both printers and in the file,
+// not a glyph of one pixel.
+TEST_F(PdfFontFacesTest, ANegativeSizeIsACellHeight) {
+  auto ours = CreatePdfFilePrinter(Path("a.pdf"));
+  auto qt = TQtPrinter::CreatePdfPrinter(Path("b.pdf"));
+  const int cell = MulDiv(10, 1200, 72);
+  for (const char* name : {"ＭＳ ゴシック", "Courier New", "Nimbus Mono PS"}) {
+    SCOPED_TRACE(name);
+    TFont font = DefaultPrintFont();
+    font.Name = QString::fromUtf8(name);
+    font.Size = -10;
+    EXPECT_GT(font.PixelHeight(1200), cell * 3 / 4);
+    EXPECT_LE(font.PixelHeight(1200), cell);
+    for (TPrinter* printer : {static_cast<TPrinter*>(ours.get()), static_cast<TPrinter*>(qt.get())}) {
+      printer->Handle().SelectFont(font);
+      EXPECT_NEAR(printer->Handle().GetTextMetrics().tmHeight, cell, 1);
+    }
+  }
+  TFont font = DefaultPrintFont();
+  font.Size = std::numeric_limits<int>::min();
+  EXPECT_GT(font.PixelHeight(1200), 0);
+
+  font.Size = -10;
+  const QString file = Write("cell.txt", "Cell height ten points\n");
+  const QString a = Path("cell-ours.pdf");
+  const QString b = Path("cell-qt.pdf");
+  ExpectAlike(file, font, a, b);
+  // Text of about 10 points: a body row of 10 rows per 5 cm or so, not a pixel.
+  const QImage page = Raster(a, 1, 100);
+  int inkRows = 0;
+  for (int y = 0; y < page.height(); ++y) {
+    const uchar* row = page.constScanLine(y);
+    for (int x = 0; x < page.width(); ++x)
+      if (row[x] < 96) {
+        ++inkRows;
+        break;
+      }
+  }
+  EXPECT_GT(inkRows, 40);
+}
+
+} // namespace
