@@ -51,6 +51,10 @@ inline QString NetworkExample() { return QStringLiteral("例: smb://server/share
 inline QString NetworkConnectButton() { return QStringLiteral("接続"); }
 inline QString NetworkNoProgram() { return QStringLiteral("%s を起動できません"); }
 inline QString NetworkFailed() { return QStringLiteral("接続できませんでした (終了コード %d)"); }
+inline QString NetworkNotAddress() {
+  return QStringLiteral("%s: ネットワークのアドレスではありません。smb://server/share のように入力してください");
+}
+inline QString NetworkBadHost() { return QStringLiteral("%s: ホスト名が「-」で始まるアドレスには接続できません"); }
 inline QString CancelButton() { return QStringLiteral("キャンセル"); }
 inline QString CloseButton() { return QStringLiteral("閉じる"); }
 // A file's properties.
