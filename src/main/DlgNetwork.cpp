@@ -42,7 +42,9 @@ TForm_NetworkConnect::TForm_NetworkConnect(QWidget* owner)
   connect(buttons, &QDialogButtonBox::accepted, this, &TForm_NetworkConnect::Connect);
   connect(buttons, &QDialogButtonBox::rejected, this, &TForm_NetworkConnect::reject);
   // Anything typed can be tried: a refused address says why in an error box.
-  const auto updateOk = [this] { FOk->setEnabled(!FProcess && !FAddress->currentText().trimmed().isEmpty()); };
+  const auto updateOk = [this] {
+    FOk->setEnabled(!FProcess && !FAddress->currentText().trimmed().isEmpty());
+  };
   connect(FAddress, &QComboBox::editTextChanged, this, updateOk);
   updateOk();
 
@@ -75,7 +77,8 @@ QString TForm_NetworkConnect::AddressError(const QString& text) {
   // The host as the mount's backends read it: escapes decoded, and without the
   // brackets of an IPv6 address.
   QString host = QUrl::fromPercentEncoding(match.captured(2).toUtf8());
-  while (host.startsWith(u'[')) host.remove(0, 1);
+  while (host.startsWith(u'['))
+    host.remove(0, 1);
   if (host.startsWith(u'-')) return Format(Str::NetworkBadHost(), {trimmed});
   return {};
 }

@@ -472,7 +472,8 @@ void TForm_Main::BindActions() {
     action->setIcon(QIcon::fromTheme(QLatin1String(name)));
   connect(u.ActConfig, &QAction::triggered, this, &TForm_Main::ActConfigExecute);
   // Alt+Enter with either Enter key, the main one or the keypad's.
-  u.ActFileProperty->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
+  u.ActFileProperty->setShortcuts(
+      {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
   connect(u.ActFileProperty, &QAction::triggered, this, &TForm_Main::ActFilePropertyExecute);
   connect(u.ActNetworkConnect, &QAction::triggered, this, &TForm_Main::ActNetworkConnectExecute);
   // The button shows the command's whole caption, dots included.

@@ -844,7 +844,8 @@ TEST_F(FrmMainTest, AltEnterShowsThePropertiesOfTheSelectedFile) {
         dialog->accept();
       }
     });
-    QTest::keyClick(Detail(), key, key == Qt::Key_Enter ? Qt::AltModifier | Qt::KeypadModifier : Qt::AltModifier);
+    QTest::keyClick(Detail(), key,
+                    key == Qt::Key_Enter ? Qt::AltModifier | Qt::KeypadModifier : Qt::AltModifier);
     EXPECT_EQ(shown, "b.txt");
   }
 }
@@ -897,10 +898,12 @@ private:
 } // namespace
 
 TEST_F(FrmMainTest, NetworkDialogMountsThroughTheProgramAndShowsItsError) {
-  for (const char* good : {"smb://server/share", "sftp://user@host/home", "sftp://host-1:22/", "dav://[::1]/x"})
+  for (const char* good :
+       {"smb://server/share", "sftp://user@host/home", "sftp://host-1:22/", "dav://[::1]/x"})
     EXPECT_TRUE(TForm_NetworkConnect::IsNetworkAddress(good)) << good;
   for (const char* bad : {"", "smb://", "-v", "server/share", "file:///etc", "smb://a b/c"})
-    EXPECT_EQ(TForm_NetworkConnect::AddressError(bad), Format(Str::NetworkNotAddress(), {QString(bad).trimmed()}))
+    EXPECT_EQ(TForm_NetworkConnect::AddressError(bad),
+              Format(Str::NetworkNotAddress(), {QString(bad).trimmed()}))
         << bad;
   // A host beginning with "-" would reach ssh and the like as an option.
   for (const char* bad : {"sftp://-oProxyCommand=touch%20x/", "smb://user@-host/share", "sftp://%2Doption/",

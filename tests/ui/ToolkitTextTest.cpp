@@ -53,7 +53,8 @@ QStringList EnglishIn(QWidget& window) {
   static const QRegularExpression japanese(QStringLiteral("[\\x{3000}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
   QStringList english;
   for (const QString& t : ShownTexts(window))
-    if (t.contains(latin) && !t.contains(japanese) && t != QLatin1String("OK") && t != QLatin1String("Tessaline"))
+    if (t.contains(latin) && !t.contains(japanese) && t != QLatin1String("OK") &&
+        t != QLatin1String("Tessaline"))
       english << t;
   return english;
 }
@@ -135,7 +136,8 @@ TEST(ToolkitTextTest, OverwriteQuestionIsJapanese) {
   poll.stop();
   ASSERT_FALSE(asked.isEmpty());
   EXPECT_TRUE(asked.contains(QStringLiteral("out.pdf"))) << asked.toStdString();
-  EXPECT_TRUE(asked.contains(QRegularExpression(QStringLiteral("[\\x{3040}-\\x{30FF}]")))) << asked.toStdString();
+  EXPECT_TRUE(asked.contains(QRegularExpression(QStringLiteral("[\\x{3040}-\\x{30FF}]"))))
+      << asked.toStdString();
 }
 
 } // namespace
