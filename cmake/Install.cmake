@@ -59,8 +59,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tessaline.example.org/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so no library dependency names them: the Japanese fonts the
-# default faces stand for, and the platform plugins of the toolkit.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins")
+# default faces stand for, the platform plugins of the toolkit and its Japanese
+# texts (the print, page setup and font dialogs).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "adwaita-icon-theme, gvfs-bin | gvfs")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)

@@ -16,6 +16,30 @@ inline QStringList EraNames() {
   return {QStringLiteral("令和"), QStringLiteral("平成"), QStringLiteral("昭和"), QStringLiteral("大正"),
           QStringLiteral("明治")};
 }
+// Texts of the toolkit's dialogs that its Japanese catalogue lacks: the toolkit's
+// context, its English text and disambiguation ("" for none), and the Japanese.
+struct TToolkitText {
+  const char* Context;
+  const char* Source;
+  const char* Disambiguation;
+  const char* Text;
+};
+inline constexpr TToolkitText ToolkitTexts[] = {
+    {"QPrintSettingsOutput", "Double Sided Printing", "", "両面印刷"},
+    {"QPrintSettingsOutput", "Off", "", "オフ"},
+    {"QPrintSettingsOutput", "Long side binding", "", "長辺綴じ"},
+    {"QPrintSettingsOutput", "Short side binding", "", "短辺綴じ"},
+    {"QPrintSettingsOutput", "Pages", "", "ページ指定"},
+    {"QPrintSettingsOutput",
+     "Specify pages or ranges separated by commas. Ranges are specified by two numbers separated by a hyphen. "
+     "E.g: 3,5-7,9 prints pages 3, 5, 6, 7 and 9.",
+     "", "ページまたは範囲をカンマで区切って指定します。範囲は2つの数をハイフンでつなぎます。例: 3,5-7,9 は 3, 5, 6, 7, 9 ページを印刷します。"},
+    {"QPrintPropertiesWidget", "Advanced", "", "詳細設定"},
+    {"QPrintPropertiesWidget", "There are conflicts in some options. Please fix them.", "",
+     "競合しているオプションがあります。修正してください。"},
+    {"QAbstractFileIconProvider", "Drive", "", "ドライブ"},
+    {"QAbstractFileIconProvider", "Folder", "All other platforms", "フォルダー"},
+};
 
 inline QString NoUnit() { return QStringLiteral("単位が指定されていません"); }
 inline QString NoPrinter() { return QStringLiteral("プリンタがインストールされていません"); }
@@ -53,6 +77,10 @@ inline QString NetworkExample() { return QStringLiteral("例: smb://server/share
 inline QString NetworkConnectButton() { return QStringLiteral("接続"); }
 inline QString NetworkNoProgram() { return QStringLiteral("%s を起動できません"); }
 inline QString NetworkFailed() { return QStringLiteral("接続できませんでした (終了コード %d)"); }
+inline QString NetworkNotAddress() {
+  return QStringLiteral("%s: ネットワークのアドレスではありません。smb://server/share のように入力してください");
+}
+inline QString NetworkBadHost() { return QStringLiteral("%s: ホスト名が「-」で始まるアドレスには接続できません"); }
 inline QString CancelButton() { return QStringLiteral("キャンセル"); }
 inline QString CloseButton() { return QStringLiteral("閉じる"); }
 // A file's properties.

@@ -23,6 +23,8 @@ rm -f build/tessaline_*.deb
 (cd build && cpack -G DEB >/dev/null)
 deb=$(ls "$root"/build/tessaline_*.deb)
 lintian --fail-on error --suppress-tags maintscript-calls-ldconfig "$deb"
+# The toolkit's Japanese texts are loaded at run time: only the package names them.
+dpkg-deb -f "$deb" Depends | grep -q qt6-translations-l10n
 
 work=$(mktemp -d)
 cleanup() {

@@ -2,6 +2,7 @@
 // so dates, separators and fonts are the same on every machine.
 #include "platform/Font.h"
 #include "platform/IniFile.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
   QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tessaline"));
+  // The toolkit's dialogs speak Japanese as in the program; tests name the
+  // program's own texts through Str::, never the toolkit's.
+  InstallToolkitTranslations();
   RegisterFontSubstitutions();
   // No test may read or write the user's own settings file.
   QTemporaryDir settingsDir;

@@ -23,26 +23,29 @@ std::optional<TFileVersion> ProgramVersion() {
 }
 
 QString SupportAddress() {
-  return QStringLiteral(TESSALINE_SUPPORT_URL);
+  return QStringLiteral(TESSALINE_SUPPORT_PAGE);
 }
 
-TForm_About::TForm_About(QWidget* owner, std::optional<TFileVersion> version)
+TForm_About::TForm_About(QWidget* owner, std::optional<TFileVersion> version, const QString& supportAddress)
     : QDialog(owner), FUi(std::make_unique<Ui::Form_About>()) {
   InitProgramResources();
   FUi->setupUi(this);
   // A dialog frame with the close button only.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   connect(FUi->CmdClose, &QPushButton::clicked, this, &QDialog::accept);
-  FormCreate(version);
+  FormCreate(version, supportAddress);
 }
 
 TForm_About::~TForm_About() = default;
 
-void TForm_About::FormCreate(const std::optional<TFileVersion>& version) {
+void TForm_About::FormCreate(const std::optional<TFileVersion>& version, const QString& supportAddress) {
   FUi->ImgIcon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
   FUi->ImgIcon->setFixedSize(32, 32);
-  FUi->TextURL->setText(SupportAddress());
+  // A support page is shown only where the build names a real one.
+  FUi->TextURL->setText(supportAddress);
   FUi->TextURL->setCursorPosition(0);
+  FUi->LblSupport->setVisible(!supportAddress.isEmpty());
+  FUi->TextURL->setVisible(!supportAddress.isEmpty());
   if (version) {
     const TFileVersion& v = *version;
     FUi->LblBuild->setText(Format(FUi->LblBuild->text(), {v[0], v[1], v[2], v[3]}));

@@ -3,18 +3,21 @@
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QVBoxLayout>
 
 TForm_NetworkConnect::TForm_NetworkConnect(QWidget* owner)
-    : QDialog(owner), FAddress(new QComboBox(this)), FError(new QLabel(this)), FOk(nullptr) {
+    : QDialog(owner), FAddress(new QComboBox(this)), FOk(nullptr) {
   setObjectName(QStringLiteral("Form_NetworkConnect"));
   setWindowTitle(Str::NetworkTitle());
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -26,11 +29,6 @@ TForm_NetworkConnect::TForm_NetworkConnect(QWidget* owner)
   FAddress->lineEdit()->setPlaceholderText(Str::NetworkExample());
   FAddress->setMinimumContentsLength(36);
   FAddress->setAttribute(Qt::WA_InputMethodEnabled, false);
-  FError->setObjectName(QStringLiteral("LblError"));
-  FError->setWordWrap(true);
-  FError->setTextFormat(Qt::PlainText);
-  FError->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  FError->hide();
 
   auto* form = new QFormLayout;
   auto* label = new QLabel(Str::NetworkAddressLabel(), this);
@@ -43,13 +41,15 @@ TForm_NetworkConnect::TForm_NetworkConnect(QWidget* owner)
   buttons->button(QDialogButtonBox::Cancel)->setText(Str::CancelButton());
   connect(buttons, &QDialogButtonBox::accepted, this, &TForm_NetworkConnect::Connect);
   connect(buttons, &QDialogButtonBox::rejected, this, &TForm_NetworkConnect::reject);
-  const auto updateOk = [this] { FOk->setEnabled(!FProcess && IsNetworkAddress(FAddress->currentText())); };
+  // Anything typed can be tried: a refused address says why in an error box.
+  const auto updateOk = [this] {
+    FOk->setEnabled(!FProcess && !FAddress->currentText().trimmed().isEmpty());
+  };
   connect(FAddress, &QComboBox::editTextChanged, this, updateOk);
   updateOk();
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
-  layout->addWidget(FError);
   layout->addWidget(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -67,17 +67,29 @@ void TForm_NetworkConnect::StopMount() {
   FProcess = nullptr;
 }
 
-bool TForm_NetworkConnect::IsNetworkAddress(const QString& text) {
+QString TForm_NetworkConnect::AddressError(const QString& text) {
   static const QRegularExpression address(
-      QStringLiteral("^(smb|sftp|ssh|dav|davs|ftp|ftps|afp|nfs)://[^\\s/@]+(@[^\\s/]+)?(/\\S*)?$"),
+      QStringLiteral("^(smb|sftp|ssh|dav|davs|ftp|ftps|afp|nfs)://(?:[^\\s/@]+@)?([^\\s/@]+)(/\\S*)?$"),
       QRegularExpression::CaseInsensitiveOption);
-  return address.match(text.trimmed()).hasMatch();
+  const QString trimmed = text.trimmed();
+  const QRegularExpressionMatch match = address.match(trimmed);
+  if (!match.hasMatch()) return Format(Str::NetworkNotAddress(), {trimmed});
+  // The host as the mount's backends read it: escapes decoded, and without the
+  // brackets of an IPv6 address.
+  QString host = QUrl::fromPercentEncoding(match.captured(2).toUtf8());
+  while (host.startsWith(u'['))
+    host.remove(0, 1);
+  if (host.startsWith(u'-')) return Format(Str::NetworkBadHost(), {trimmed});
+  return {};
 }
 
 void TForm_NetworkConnect::Connect() {
+  if (FProcess) return;
   const QString address = FAddress->currentText().trimmed();
-  if (FProcess || !IsNetworkAddress(address)) return;
-  FError->hide();
+  if (const QString error = AddressError(address); !error.isEmpty()) {
+    ShowError(error);
+    return;
+  }
   FOk->setEnabled(false);
   FAddress->setEnabled(false);
   setCursor(Qt::BusyCursor);
@@ -115,9 +127,12 @@ void TForm_NetworkConnect::Finished(int exitCode, bool crashed) {
 }
 
 void TForm_NetworkConnect::ShowError(const QString& text) {
-  FError->setText(text);
-  FError->show();
+  // Addresses and the program's output are shown as they are, never as markup.
+  QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
   FAddress->setFocus();
+  FAddress->lineEdit()->selectAll();
 }
 
 void TForm_NetworkConnect::reject() {

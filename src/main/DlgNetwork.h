@@ -1,13 +1,14 @@
 #pragma once
 // Connecting a network drive: the user types an address (smb://, sftp://, dav://
 // and the other schemes the desktop's virtual file system mounts) and the dialog
-// mounts it with `gio mount`, showing the error text when that fails. The address
-// goes to the program as one argument, never through a shell.
+// mounts it with `gio mount`. An address it refuses, or the program's error text
+// when mounting fails, is shown in an error box, and the dialog stays open for a
+// correction. The address goes to the program as one argument, never through a
+// shell.
 
 #include <QDialog>
 
 class QComboBox;
-class QLabel;
 class QProcess;
 class QPushButton;
 
@@ -21,12 +22,14 @@ public:
   QString Program = QStringLiteral("gio");
 
   QComboBox* EditAddress() const { return FAddress; }
-  QLabel* LblError() const { return FError; }
   QPushButton* CmdOK() const { return FOk; }
-  // Whether the text is an address the dialog mounts: a known scheme, then "://"
-  // and a host.
-  static bool IsNetworkAddress(const QString& text);
-  // Starts mounting the typed address; the dialog closes with OK when it is mounted.
+  // Why the dialog refuses to mount the text, or "" when it does not: an address is
+  // a known scheme, "://" and a host that does not begin with "-" (the programs
+  // behind the mount, such as ssh, would take such a host for an option).
+  static QString AddressError(const QString& text);
+  static bool IsNetworkAddress(const QString& text) { return AddressError(text).isEmpty(); }
+  // Starts mounting the typed address; the dialog closes with OK when it is
+  // mounted. An address refused shows its error at once.
   void Connect();
 
 protected:
@@ -39,7 +42,6 @@ private:
   void StopMount();
 
   QComboBox* FAddress;
-  QLabel* FError;
   QPushButton* FOk;
   QProcess* FProcess = nullptr;
 };

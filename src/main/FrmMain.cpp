@@ -282,11 +282,12 @@ void TForm_Main::BuildToolBar() {
 
   bar->addSeparator();
   // The print buttons carry their own short captions and no tooltips; they follow
-  // their commands' enabled states.
+  // their commands' enabled states, and show their commands' hints in panel 0.
   const auto addCommandButton = [bar](const char* name, const QString& caption, QAction* action) {
     auto* button = new QToolButton(bar);
     button->setObjectName(QLatin1String(name));
     button->setText(caption);
+    button->setStatusTip(action->statusTip());
     button->setIcon(action->icon());
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setFixedHeight(22);
@@ -470,6 +471,9 @@ void TForm_Main::BindActions() {
   for (const auto& [action, name] : pictures)
     action->setIcon(QIcon::fromTheme(QLatin1String(name)));
   connect(u.ActConfig, &QAction::triggered, this, &TForm_Main::ActConfigExecute);
+  // Alt+Enter with either Enter key, the main one or the keypad's.
+  u.ActFileProperty->setShortcuts(
+      {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
   connect(u.ActFileProperty, &QAction::triggered, this, &TForm_Main::ActFilePropertyExecute);
   connect(u.ActNetworkConnect, &QAction::triggered, this, &TForm_Main::ActNetworkConnectExecute);
   // The button shows the command's whole caption, dots included.

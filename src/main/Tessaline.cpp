@@ -13,6 +13,7 @@
 #include "platform/QtPrinter.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
+#include "platform/Translations.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -52,6 +53,9 @@ int RunBatch(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Tessaline"));
+  // Nothing of the toolkit is shown here, but any text of its that reaches a
+  // message is Japanese as in the window.
+  InstallToolkitTranslations();
   RegisterFontSubstitutions();
   const bool terminal = ::isatty(STDERR_FILENO);
   bool progressShown = false;
@@ -128,6 +132,7 @@ int main(int argc, char** argv) {
   for (const char* name : {":/icons/Tessaline.png", ":/icons/Tessaline-48.png", ":/icons/Tessaline-128.png"})
     icon.addFile(QString::fromLatin1(name));
   TApplication::setWindowIcon(icon);
+  InstallToolkitTranslations();
   RegisterFontSubstitutions();
   ChooseIconTheme();
   ChooseInterfaceFont();

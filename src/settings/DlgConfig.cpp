@@ -32,6 +32,7 @@ TForm_Config::TForm_Config(QWidget* owner) : QDialog(owner), FUi(std::make_uniqu
     accept();
   });
   connect(FUi->CmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(FUi->CmdHelp, &QPushButton::clicked, this, &TForm_Config::CmdHelpClick);
   InstallContextHelp(this);
   FormCreate();
 }
@@ -82,6 +83,11 @@ void TForm_Config::CmdOKClick() {
   if (FUi->LstCharCode->currentIndex() >= 0)
     SetConverterCode(index, FUi->LstCharCode->currentData().toInt());
   SetDetectUnicode(FUi->ChkDetectUnicode->isChecked());
+}
+
+void TForm_Config::CmdHelpClick() {
+  // The topic of the page in front; a page without one has the dialog's.
+  ShowHelp(this, HelpContextOf(FUi->ConfigPages->currentWidget()));
 }
 
 void TForm_Config::ConfigToDialog(const TPrintConfig& config) {

@@ -29,6 +29,7 @@ public:
 private:
   void FormCreate();
   void CmdOKClick();
+  void CmdHelpClick();
 
   std::unique_ptr<Ui::Form_Config> FUi;
   QButtonGroup* FConverters = nullptr;

@@ -208,3 +208,32 @@ TEST_F(DlgConfigTest, F1ShowsTheTopicOfTheFocusedControl) {
 }
 
 } // namespace
+
+namespace {
+
+// The help button, as in the print settings dialog, opens the topic of the page in
+// front, on every page.
+TEST_F(DlgConfigTest, HelpButtonShowsTheTopicOfEveryPage) {
+  TForm_Config dialog;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  TControls u(dialog);
+  auto* help = u.Get<QPushButton>("CmdHelp");
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->text(), "ヘルプ");
+  EXPECT_FALSE(help->autoDefault());
+  for (int page = 0; page < u.ConfigPages->count(); ++page) {
+    SCOPED_TRACE(page);
+    u.ConfigPages->setCurrentIndex(page);
+    help->click();
+    TForm_Help* window = OpenHelp();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Browser()->source().toString().endsWith("config.html"));
+    window->close();
+  }
+  // The dialog itself goes on: OK stays its default button.
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(u.CmdOK->isDefault());
+}
+
+} // namespace

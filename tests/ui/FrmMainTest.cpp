@@ -36,6 +36,7 @@
 #include <QStackedWidget>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QComboBox>
 #include <QUrl>
 #include <QDragEnterEvent>
@@ -328,6 +329,13 @@ TEST_F(FrmMainTest, MenusAndContextMenu) {
     file << (a->isSeparator() ? "-" : a->objectName());
   EXPECT_EQ(file, QStringList({"ActPrintExecute", "ActPrintPreview", "ActPrintSetup", "-", "ActPrintExecuteSel",
                                "ActPrintPreviewSel", "-", "ActConfig", "-", "ActQuit"}));
+  QStringList edit;
+  for (QAction* a : Get<QMenu>("MenuEdit")->actions())
+    edit << (a->isSeparator() ? "-" : a->objectName());
+  EXPECT_EQ(edit, QStringList({"ActListSelectAll", "ActListInvertSel", "-", "ActListCheck", "ActListUncheck",
+                               "ActListToggle", "-", "ActMoveUp", "ActMoveDown", "-", "ActFileProperty"}));
+  EXPECT_EQ(Get("ActFileProperty")->text(), "プロパティ(&P)...");
+  EXPECT_EQ(Get("ActFileProperty")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Return));
   EXPECT_EQ(Get("ActPrintPreview")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
   EXPECT_EQ(Get("ActMoveDown")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Down));
   EXPECT_EQ(FForm->CmdFilter()->text(), "表示");
@@ -339,8 +347,30 @@ TEST_F(FrmMainTest, AboutDialogShowsTheBuildWhenTheVersionIsKnown) {
   EXPECT_EQ(Find<QLabel>(about, "LblVersion")->text(), "Version  1.3");
   EXPECT_EQ(Find<QLabel>(about, "LblBuild")->text(), "(Build 1.3.0.1)");
   EXPECT_FALSE(Find<QLabel>(about, "LblBuild")->isHidden());
-  EXPECT_TRUE(Find<QLineEdit>(about, "TextURL")->isReadOnly());
-  EXPECT_FALSE(Find<QLineEdit>(about, "TextURL")->text().isEmpty());
+  // Only what is true: the licence and where the manual is, and no support page
+  // unless the build names one.
+  about.show();
+  EXPECT_TRUE(Find<QLabel>(about, "LblLicense")->isVisible());
+  EXPECT_TRUE(Find<QLabel>(about, "LblManual")->isVisible());
+  EXPECT_TRUE(Find<QLabel>(about, "LblCopyright")->isVisible());
+  EXPECT_FALSE(SupportAddress().contains("example"));
+  EXPECT_EQ(Find<QLabel>(about, "LblSupport")->isVisible(), !SupportAddress().isEmpty());
+  EXPECT_EQ(Find<QLineEdit>(about, "TextURL")->isVisible(), !SupportAddress().isEmpty());
+  for (const QLabel* label : about.findChildren<QLabel*>())
+    EXPECT_FALSE(label->text().contains("example")) << label->objectName().toStdString();
+  about.hide();
+  TForm_About unsupported(nullptr, TFileVersion{1, 3, 0, 1}, "");
+  unsupported.show();
+  EXPECT_FALSE(Find<QLabel>(unsupported, "LblSupport")->isVisible());
+  EXPECT_FALSE(Find<QLineEdit>(unsupported, "TextURL")->isVisible());
+  unsupported.hide();
+  TForm_About supported(nullptr, TFileVersion{1, 3, 0, 1}, "https://support.invalid/tessaline/");
+  supported.show();
+  EXPECT_TRUE(Find<QLabel>(supported, "LblSupport")->isVisible());
+  EXPECT_TRUE(Find<QLineEdit>(supported, "TextURL")->isVisible());
+  EXPECT_TRUE(Find<QLineEdit>(supported, "TextURL")->isReadOnly());
+  EXPECT_EQ(Find<QLineEdit>(supported, "TextURL")->text(), "https://support.invalid/tessaline/");
+  supported.hide();
 
   TForm_About unknown(nullptr, std::nullopt);
   EXPECT_TRUE(Find<QLabel>(unknown, "LblBuild")->isHidden());
@@ -937,11 +967,89 @@ TEST_F(FrmMainTest, FilePropertiesOfALongNameFitTheScreen) {
   EXPECT_TRUE(dialog.rect().contains(QRect(close->mapTo(&dialog, QPoint(0, 0)), close->size())));
 }
 
+// Alt+Enter, with the main Enter key or the keypad's, shows the selected file's
+// properties from the list.
+TEST_F(FrmMainTest, AltEnterShowsThePropertiesOfTheSelectedFile) {
+  TForm_Main& form = Start({FTree.Path(), "*.txt"});
+  form.FileList().SetSelected(Names().indexOf("b.txt"), true);
+  form.UpdateActions();
+  for (const Qt::Key key : {Qt::Key_Enter, Qt::Key_Return}) {
+    SCOPED_TRACE(static_cast<int>(key));
+    FForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+    Detail()->setFocus();
+    QString shown;
+    QTimer::singleShot(0, FForm.get(), [&] {
+      if (auto* dialog = qobject_cast<TForm_FileProperty*>(QApplication::activeModalWidget())) {
+        shown = dialog->Value(Str::PropertyName());
+        dialog->accept();
+      }
+    });
+    QTest::keyClick(Detail(), key,
+                    key == Qt::Key_Enter ? Qt::AltModifier | Qt::KeypadModifier : Qt::AltModifier);
+    EXPECT_EQ(shown, "b.txt");
+  }
+}
+
+// The print buttons of the toolbar show their commands' hints in panel 0, as the
+// menu items do, and take them away when the pointer leaves.
+TEST_F(FrmMainTest, ToolbarButtonsShowTheirHintsInPanelZero) {
+  Start({FTree.Path()});
+  const std::pair<const char*, const char*> buttons[] = {{"CmdPrintExecute", "ActPrintExecute"},
+                                                         {"CmdPrintPreview", "ActPrintPreview"},
+                                                         {"CmdPrintSetup", "ActPrintSetup"},
+                                                         {"CmdNetworkConnect", "ActNetworkConnect"}};
+  for (const auto& [name, action] : buttons) {
+    SCOPED_TRACE(name);
+    auto* button = Get<QToolButton>(name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->toolTip().isEmpty() || QLatin1String(name) == QLatin1String("CmdNetworkConnect"));
+    QTest::mouseMove(button);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Panel(0).isEmpty(); }, 2000));
+    EXPECT_EQ(Panel(0), Get(action)->statusTip());
+    EXPECT_FALSE(Panel(0).isEmpty());
+    QTest::mouseMove(FForm->StatusPanel(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Panel(0).isEmpty(); }, 2000));
+  }
+}
+
+namespace {
+
+// Closes each error box that comes up, keeping its text and icon.
+class TErrorBoxes : public QObject {
+public:
+  TErrorBoxes() {
+    FTimer.setInterval(10);
+    connect(&FTimer, &QTimer::timeout, this, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        Texts << box->text();
+        Icons << box->icon();
+        box->accept();
+      }
+    });
+    FTimer.start();
+  }
+  QStringList Texts;
+  QList<QMessageBox::Icon> Icons;
+
+private:
+  QTimer FTimer;
+};
+
+} // namespace
+
 TEST_F(FrmMainTest, NetworkDialogMountsThroughTheProgramAndShowsItsError) {
-  EXPECT_TRUE(TForm_NetworkConnect::IsNetworkAddress("smb://server/share"));
-  EXPECT_TRUE(TForm_NetworkConnect::IsNetworkAddress("sftp://user@host/home"));
+  for (const char* good :
+       {"smb://server/share", "sftp://user@host/home", "sftp://host-1:22/", "dav://[::1]/x"})
+    EXPECT_TRUE(TForm_NetworkConnect::IsNetworkAddress(good)) << good;
   for (const char* bad : {"", "smb://", "-v", "server/share", "file:///etc", "smb://a b/c"})
-    EXPECT_FALSE(TForm_NetworkConnect::IsNetworkAddress(bad)) << bad;
+    EXPECT_EQ(TForm_NetworkConnect::AddressError(bad),
+              Format(Str::NetworkNotAddress(), {QString(bad).trimmed()}))
+        << bad;
+  // A host beginning with "-" would reach ssh and the like as an option.
+  for (const char* bad : {"sftp://-oProxyCommand=touch%20x/", "smb://user@-host/share", "sftp://%2Doption/",
+                          "sftp://[-oProxyCommand=x]/"})
+    EXPECT_EQ(TForm_NetworkConnect::AddressError(bad), Format(Str::NetworkBadHost(), {bad})) << bad;
 
   // A stand-in for the mount program that records its arguments.
   QTemporaryDir bin;
@@ -960,11 +1068,28 @@ TEST_F(FrmMainTest, NetworkDialogMountsThroughTheProgramAndShowsItsError) {
   TForm_NetworkConnect dialog;
   dialog.Program = program;
   dialog.show();
+  TErrorBoxes boxes;
+
+  // A refused address says why in an error box and never reaches the program; the
+  // dialog stays open with the address for a correction.
+  script(0, "");
+  const QString hostile = "sftp://-oProxyCommand=touch%20x/";
+  dialog.EditAddress()->setEditText(hostile);
+  EXPECT_TRUE(dialog.CmdOK()->isEnabled());
+  dialog.CmdOK()->click();
+  EXPECT_EQ(boxes.Texts, QStringList({Format(Str::NetworkBadHost(), {hostile})}));
+  EXPECT_EQ(boxes.Icons, QList<QMessageBox::Icon>({QMessageBox::Critical}));
+  EXPECT_FALSE(QFile::exists(args));
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.EditAddress()->currentText(), hostile);
+
+  // The program's own message goes to an error box too.
+  boxes.Texts.clear();
   dialog.EditAddress()->setEditText("smb://server/share");
   script(2, "gio: smb://server/share: 接続が拒否されました");
   dialog.Connect();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.LblError()->isVisible(); }, 5000));
-  EXPECT_EQ(dialog.LblError()->text(), "gio: smb://server/share: 接続が拒否されました");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.isEmpty(); }, 5000));
+  EXPECT_EQ(boxes.Texts, QStringList({"gio: smb://server/share: 接続が拒否されました"}));
   EXPECT_TRUE(dialog.isVisible());
   QFile recorded(args);
   ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
