@@ -44,40 +44,47 @@ constexpr std::int64_t MarkStep = 4096;
 // ---- TLineText ----
 
 TLineText::TLineText(std::string bytes, int tabWidth, std::int64_t eagerLimit) : FTabWidth(tabWidth) {
-  if (tabWidth <= 0 || bytes.find(TAB) == std::string::npos) {
+  const std::size_t firstTab = tabWidth > 0 ? bytes.find(TAB) : std::string::npos;
+  if (firstTab == std::string::npos) {
     FBytes = std::move(bytes);
     FLength = static_cast<std::int64_t>(FBytes.size());
     return;
   }
-  // The column within its tab stop is kept as it goes: no division per byte.
-  std::int64_t column = 0;
-  int stop = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i % MarkStep == 0) FMarks.push_back({static_cast<std::int64_t>(i), column});
-    if (bytes[i] == TAB) {
-      column += FTabWidth - stop;
-      stop = 0;
-    } else {
-      ++column;
-      if (++stop == FTabWidth) stop = 0;
+  // A line that cannot expand beyond the limit is expanded at once, without counting
+  // its columns first.
+  if (static_cast<std::int64_t>(bytes.size()) * tabWidth > eagerLimit) {
+    // The column within its tab stop is kept as it goes: no division per byte.
+    std::int64_t column = 0;
+    int stop = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (i % MarkStep == 0) FMarks.push_back({static_cast<std::int64_t>(i), column});
+      if (bytes[i] == TAB) {
+        column += FTabWidth - stop;
+        stop = 0;
+      } else {
+        ++column;
+        if (++stop == FTabWidth) stop = 0;
+      }
     }
+    FLength = column;
+    if (FLength > eagerLimit) {
+      FLazy = true;
+      FBytes = std::move(bytes);
+      return;
+    }
+    FMarks.clear();
   }
-  FLength = column;
-  if (FLength > eagerLimit) {
-    FLazy = true;
-    FBytes = std::move(bytes);
-    return;
-  }
-  FMarks.clear();
   std::string out;
-  out.reserve(static_cast<std::size_t>(FLength));
-  for (const char c : bytes) {
+  out.reserve(bytes.size() + 2 * static_cast<std::size_t>(tabWidth));
+  std::size_t from = 0;
+  for (std::size_t tab = firstTab; tab != std::string::npos; tab = bytes.find(TAB, from)) {
+    out.append(bytes, from, tab - from);
     // At least one blank, then on to the next multiple of the tab width.
-    if (c == TAB)
-      out.append(static_cast<std::size_t>(Width(c, static_cast<std::int64_t>(out.size()))), ' ');
-    else
-      out.push_back(c);
+    out.append(static_cast<std::size_t>(Width(TAB, static_cast<std::int64_t>(out.size()))), ' ');
+    from = tab + 1;
   }
+  out.append(bytes, from);
+  FLength = static_cast<std::int64_t>(out.size());
   FBytes = std::move(out);
 }
 

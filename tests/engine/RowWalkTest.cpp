@@ -199,3 +199,40 @@ TEST_F(RowWalkTest, TextAfterARunOfTabsBeyondTwoGigabytesPrints) {
     EXPECT_EQ(texts[2].Text, "next");
   }
 }
+
+// Drawing does not measure again a line that the layout found to be one row holding
+// all of its text: only rows of lines that wrap (or that swallow blanks at their
+// break) are measured when a page is drawn, and every row draws what was laid out.
+TEST_F(RowWalkTest, DrawingMeasuresOnlyTheRowsOfLinesThatDoNotFitWhole) {
+  // 20 columns a row, 10 rows a page: seven lines of one row, a line of 19 drawn
+  // bytes whose trailing blanks the break swallows, and a line of three rows.
+  std::string text;
+  for (int k = 1; k <= 7; ++k)
+    text += "line " + std::to_string(k) + "\n";
+  text += "abc" + std::string(30, ' ') + "\n";
+  text += std::string(50, 'w') + "\n";
+  auto doc = Doc({File("rows.txt", text)});
+  ASSERT_EQ(doc->PageCount(), 2);
+  EXPECT_EQ(Layout(*doc, 0, 8), std::make_pair(7, 1));
+  EXPECT_EQ(Layout(*doc, 0, 9), std::make_pair(8, 3));
+  TFakeDeviceContext& dc = FPrinter->Dc();
+
+  TRecordingCanvas first;
+  long before = dc.MeasureCalls;
+  doc->DrawPage(1, first);
+  EXPECT_EQ(dc.MeasureCalls - before, 3) << "the blank-swallowing line and two rows of the wrapped one";
+  const auto texts = first.OpsOf(TCanvasOp::opText);
+  ASSERT_EQ(texts.size(), 10u);
+  EXPECT_EQ(texts[0].Text, "line 1");
+  EXPECT_EQ(texts[6].Text, "line 7");
+  EXPECT_EQ(texts[7].Text, "abc" + std::string(16, ' '));
+  EXPECT_EQ(texts[8].Text, std::string(20, 'w'));
+  EXPECT_EQ(texts[9].Text, std::string(20, 'w'));
+
+  TRecordingCanvas second;
+  before = dc.MeasureCalls;
+  doc->DrawPage(2, second);
+  EXPECT_EQ(dc.MeasureCalls - before, 1);
+  ASSERT_EQ(second.OpsOf(TCanvasOp::opText).size(), 1u);
+  EXPECT_EQ(second.OpsOf(TCanvasOp::opText)[0].Text, std::string(10, 'w'));
+}
