@@ -31,8 +31,7 @@ public:
   std::int64_t Length() const { return FLength; }
   bool Empty() const { return FLength == 0; }
   // At least count bytes of the expanded text from offset (fewer only at its end),
-  // and one more when the last of them would split a two-byte character. Valid until
-  // the next call.
+  // never ending inside a two-byte character that goes on. Valid until the next call.
   std::string_view View(std::int64_t offset, std::int64_t count) const;
   // The first offset at or after offset that is not a blank, or Length.
   std::int64_t SkipBlanks(std::int64_t offset) const;
