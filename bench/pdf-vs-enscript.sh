@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The batch mode against "enscript | ps2pdf" on the C headers of libc6-dev, run
+# The batch mode against enscript and ps2pdf on the C headers of libc6-dev, run
 # alternately in one session so that both see the same machine; then the corpus
 # ten times over (time and peak memory) and 40,000 small files.
 #
@@ -30,8 +30,11 @@ measure() {
   awk '{printf "%s %.2f %s\n", $1, $2 + $3, $4}' "$work/time"
 }
 ours() { measure "$bin" --print-to="$work/out/ours.pdf" "$work/corpus" '*.h' -R; }
+# enscript writes its PostScript to a file that ps2pdf then converts: read from a
+# pipe, Ghostscript takes its input one byte per system call, which would make the
+# peer about four times slower than it is.
 peer() {
-  measure sh -c "find '$work/corpus' -name '*.h' | sort | xargs enscript -q -p - | ps2pdf - '$work/out/peer.pdf'"
+  measure sh -c "find '$work/corpus' -name '*.h' | sort | xargs enscript -q -p - >'$work/out/peer.ps' && ps2pdf '$work/out/peer.ps' '$work/out/peer.pdf'"
 }
 
 ours_total=0
@@ -41,7 +44,7 @@ peer_cpu=0
 for i in $(seq "$rounds"); do
   read -r o oc om < <(ours)
   read -r p pc pm < <(peer)
-  echo "round $i: ours ${o}s (cpu ${oc}s, ${om} kB)  enscript|ps2pdf ${p}s (cpu ${pc}s, ${pm} kB)"
+  echo "round $i: ours ${o}s (cpu ${oc}s, ${om} kB)  enscript, ps2pdf ${p}s (cpu ${pc}s, ${pm} kB)"
   ours_total=$(echo "$ours_total + $o" | bc -l)
   peer_total=$(echo "$peer_total + $p" | bc -l)
   ours_cpu=$(echo "$ours_cpu + $oc" | bc -l)
@@ -65,5 +68,5 @@ for d in $(seq 0 39); do
 done
 read -r s sc sm < <(measure "$bin" --print-to="$work/out/small.pdf" "$work/small" '*.txt' -R)
 echo "40,000 small files: ours ${s}s (cpu ${sc}s, ${sm} kB), $(pdfinfo "$work/out/small.pdf" | awk '/^Pages/{print $2}') pages"
-read -r ps pc psm < <(measure sh -c "find '$work/small' -name '*.txt' | sort | xargs enscript -q -p - | ps2pdf - '$work/out/peer-small.pdf'")
-echo "40,000 small files: enscript|ps2pdf ${ps}s (cpu ${pc}s, ${psm} kB)"
+read -r ps pc psm < <(measure sh -c "find '$work/small' -name '*.txt' | sort | xargs enscript -q -p - >'$work/out/peer-small.ps' && ps2pdf '$work/out/peer-small.ps' '$work/out/peer-small.pdf'")
+echo "40,000 small files: enscript, ps2pdf ${ps}s (cpu ${pc}s, ${psm} kB)"

@@ -4,6 +4,7 @@
 #include "engine/FileMan.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
+#include "platform/PdfFilePrinter.h"
 #include "platform/QtPrinter.h"
 
 #include <QDirIterator>
@@ -31,7 +32,8 @@ QStringList LibcCorpus() {
   QStringList files;
   if (list.open(QIODevice::ReadOnly))
     for (const QByteArray& line : list.readAll().split('\n'))
-      if (line.endsWith(".h") && QFileInfo(QString::fromUtf8(line)).isFile()) files << QString::fromUtf8(line);
+      if (line.endsWith(".h") && QFileInfo(QString::fromUtf8(line)).isFile())
+        files << QString::fromUtf8(line);
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -87,12 +89,15 @@ void BM_Layout(benchmark::State& state) {
 }
 BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void PrintToPdf(benchmark::State& state, const QStringList& files) {
+// Through QPrinter, or through the program's own PDF printer as the batch mode and
+// the print dialog's file use it.
+void PrintToPdf(benchmark::State& state, const QStringList& files, bool ownWriter = false) {
   QTemporaryDir dir;
   long lines = 0;
   long pages = 0;
   for (auto _ : state) {
-    auto old = SetPrinter(TQtPrinter::CreatePdfPrinter(dir.filePath("p.pdf"), 1200));
+    auto old = SetPrinter(ownWriter ? CreatePdfFilePrinter(dir.filePath("p.pdf"), 1200)
+                                    : TQtPrinter::CreatePdfPrinter(dir.filePath("p.pdf"), 1200));
     auto doc = MakeDoc(files);
     PrintPages(*doc, *Printer(), "Tessaline");
     pages = doc->PageCount();
@@ -106,7 +111,9 @@ void PrintToPdf(benchmark::State& state, const QStringList& files) {
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peakRSS_MB"] = PeakRssKb() / 1024.0;
 }
-void BM_PrintToPdf(benchmark::State& state) { PrintToPdf(state, Corpus(1000)); }
+void BM_PrintToPdf(benchmark::State& state) {
+  PrintToPdf(state, Corpus(1000));
+}
 BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PrintLibcCorpusToPdf(benchmark::State& state) {
@@ -115,6 +122,17 @@ void BM_PrintLibcCorpusToPdf(benchmark::State& state) {
   PrintToPdf(state, files);
 }
 BENCHMARK(BM_PrintLibcCorpusToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The reference corpus, once and ten times over, through the program's own writer:
+// the time per line must not grow with the corpus.
+void BM_PrintLibcCorpusOwnWriter(benchmark::State& state) {
+  QStringList files;
+  for (int k = 0; k < state.range(0); ++k)
+    files += LibcCorpus();
+  state.counters["files"] = files.size();
+  PrintToPdf(state, files, true);
+}
+BENCHMARK(BM_PrintLibcCorpusOwnWriter)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -48,6 +48,9 @@ inline QString BodyTooSmall() { return QStringLiteral("本文を印刷できま�
 inline QString FontTooLarge() {
   return QStringLiteral("文字が大きすぎて本文に収まりません。フォントの大きさを調整してください");
 }
+inline QString DocumentTooLong() {
+  return QStringLiteral("文書の行が多すぎて印刷できません。ファイルを分けて印刷してください");
+}
 
 // Text file store
 inline QString CannotOpenFile() { return QStringLiteral("ファイル %s は開けません"); }

@@ -1,6 +1,7 @@
 #include "engine/FileMan.h"
 
 #include "conv/FileConv.h"
+#include "platform/Codepage.h"
 #include "platform/FileName.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
@@ -35,23 +36,135 @@ constexpr auto IsLineBreakByte = [] {
   return table;
 }();
 
-std::string ExpandTabs(std::string line, int tabWidth) {
-  if (tabWidth <= 0 || line.find(TAB) == std::string::npos) return line;
-  std::string out;
-  out.reserve(line.size() + static_cast<std::size_t>(tabWidth) * 2);
-  for (const char c : line) {
-    if (c == TAB) {
-      // At least one blank, then on to the next multiple of the tab width.
-      const std::size_t blanks = tabWidth - out.size() % static_cast<std::size_t>(tabWidth);
-      out.append(blanks, ' ');
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
+// A lazily expanded line keeps the column of every this many raw bytes.
+constexpr std::int64_t MarkStep = 4096;
 
 } // namespace
+
+// ---- TLineText ----
+
+TLineText::TLineText(std::string bytes, int tabWidth, std::int64_t eagerLimit) : FTabWidth(tabWidth) {
+  const std::size_t firstTab = tabWidth > 0 ? bytes.find(TAB) : std::string::npos;
+  if (firstTab == std::string::npos) {
+    FBytes = std::move(bytes);
+    FLength = static_cast<std::int64_t>(FBytes.size());
+    return;
+  }
+  // A line that cannot expand beyond the limit is expanded at once, without counting
+  // its columns first.
+  if (static_cast<std::int64_t>(bytes.size()) * tabWidth > eagerLimit) {
+    // The column within its tab stop is kept as it goes: no division per byte.
+    std::int64_t column = 0;
+    int stop = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (i % MarkStep == 0) FMarks.push_back({static_cast<std::int64_t>(i), column});
+      if (bytes[i] == TAB) {
+        column += FTabWidth - stop;
+        stop = 0;
+      } else {
+        ++column;
+        if (++stop == FTabWidth) stop = 0;
+      }
+    }
+    FLength = column;
+    if (FLength > eagerLimit) {
+      FLazy = true;
+      FBytes = std::move(bytes);
+      return;
+    }
+    FMarks.clear();
+  }
+  std::string out;
+  out.reserve(bytes.size() + 2 * static_cast<std::size_t>(tabWidth));
+  std::size_t from = 0;
+  for (std::size_t tab = firstTab; tab != std::string::npos; tab = bytes.find(TAB, from)) {
+    out.append(bytes, from, tab - from);
+    // At least one blank, then on to the next multiple of the tab width.
+    out.append(static_cast<std::size_t>(Width(TAB, static_cast<std::int64_t>(out.size()))), ' ');
+    from = tab + 1;
+  }
+  out.append(bytes, from);
+  FLength = static_cast<std::int64_t>(out.size());
+  FBytes = std::move(out);
+}
+
+TLineText::TMark TLineText::Locate(std::int64_t column) const {
+  // From the nearest mark before the column, or from where the last view began when
+  // that lies between the two: views that walk forward do not walk from the mark.
+  const auto next = std::upper_bound(FMarks.begin(), FMarks.end(), column,
+                                     [](std::int64_t c, const TMark& m) { return c < m.Column; });
+  TMark at = next == FMarks.begin() ? TMark{} : *(next - 1);
+  if (FCursor.Column <= column && FCursor.Raw > at.Raw) at = FCursor;
+  const auto size = static_cast<std::int64_t>(FBytes.size());
+  while (at.Raw < size) {
+    const std::int64_t w = Width(FBytes[static_cast<std::size_t>(at.Raw)], at.Column);
+    if (at.Column + w > column) break;
+    at.Column += w;
+    ++at.Raw;
+  }
+  return at;
+}
+
+std::string_view TLineText::View(std::int64_t offset, std::int64_t count) const {
+  offset = std::clamp<std::int64_t>(offset, 0, FLength);
+  // Expanded at once, the rest of the line costs nothing more than the part asked for.
+  if (!FLazy) return std::string_view(FBytes).substr(static_cast<std::size_t>(offset));
+  FScratch.clear();
+  TMark at = Locate(offset);
+  FCursor = at;
+  const auto size = static_cast<std::int64_t>(FBytes.size());
+  std::int64_t column = offset; // of the next byte put out
+  bool trailDue = false;        // the byte put out last began a two-byte character
+  while (at.Raw < size && (static_cast<std::int64_t>(FScratch.size()) < count || trailDue)) {
+    const char c = FBytes[static_cast<std::size_t>(at.Raw)];
+    const std::int64_t end = at.Column + Width(c, at.Column);
+    if (c == TAB) {
+      const std::int64_t want = std::max<std::int64_t>(1, count - static_cast<std::int64_t>(FScratch.size()));
+      const std::int64_t blanks = std::min(end - column, want);
+      FScratch.append(static_cast<std::size_t>(blanks), ' ');
+      trailDue = false;
+      column += blanks;
+      if (column < end) break; // the view ends inside the tab's blanks
+    } else {
+      FScratch.push_back(c);
+      trailDue = !trailDue && IsDBCSLeadByte(static_cast<unsigned char>(c));
+      column = end;
+    }
+    at.Column = end;
+    ++at.Raw;
+  }
+  return FScratch;
+}
+
+std::int64_t TLineText::SkipBlanks(std::int64_t offset) const {
+  if (!FLazy) {
+    const std::size_t found =
+        FBytes.find_first_not_of(' ', static_cast<std::size_t>(std::max<std::int64_t>(0, offset)));
+    return found == std::string::npos ? FLength : static_cast<std::int64_t>(found);
+  }
+  if (offset >= FLength) return FLength;
+  offset = std::max<std::int64_t>(0, offset);
+  const TMark at = Locate(offset);
+  // The raw byte at which the offset lies is a blank or a tab when the offset is in
+  // its blanks; a run of them then goes on with the column kept within its tab stop.
+  const char* p = FBytes.data() + at.Raw;
+  const char* const end = FBytes.data() + FBytes.size();
+  if (*p != TAB && *p != ' ') return offset;
+  std::int64_t column = at.Column;
+  std::int64_t stop = column % FTabWidth;
+  for (; p < end; ++p) {
+    if (*p == TAB) {
+      column += FTabWidth - stop;
+      stop = 0;
+    } else if (*p == ' ') {
+      ++column;
+      if (++stop == FTabWidth) stop = 0;
+    } else {
+      return column;
+    }
+  }
+  return FLength;
+}
 
 // The one open file. Reads go to explicit offsets, so nothing depends on a file
 // position that another read may have moved.
@@ -68,7 +181,7 @@ public:
       ::close(fd);
       return nullptr;
     }
-    return std::unique_ptr<TStream>(new TStream(fd));
+    return std::unique_ptr<TStream>(new TStream(fd, st.st_size));
   }
 
   ~TStream() { ::close(FFd); }
@@ -83,13 +196,19 @@ public:
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) break;
       done += r;
+      // A short read that reaches the size the file had when it was opened is its
+      // end: asking again would only hear so.
+      if (done < n && offset + done >= FSize) break;
     }
     return done;
   }
 
+  std::int64_t Size() const { return FSize; }
+
 private:
-  explicit TStream(int fd) : FFd(fd) {}
+  TStream(int fd, std::int64_t size) : FFd(fd), FSize(size) {}
   int FFd;
+  std::int64_t FSize;
 };
 
 TFileMan::TFileMan() = default;
@@ -192,9 +311,8 @@ void TFileMan::Scan(TFileInfo& info) {
     ScanBytes(info, 0, nullptr);
     return;
   }
-  char head[3];
-  const TByteOrderMark bom =
-      DetectByteOrderMark({head, static_cast<std::size_t>(FStream->ReadAt(0, head, 3))});
+  const std::string_view head = ScanChunk(0);
+  const TByteOrderMark bom = DetectByteOrderMark(head.substr(0, 3));
   // The mark is part of no line.
   if (bom.Encoding == teUtf16LE || bom.Encoding == teUtf16BE) {
     ScanUtf16(info, bom.Length, bom.Encoding == teUtf16BE);
@@ -206,17 +324,16 @@ void TFileMan::Scan(TFileInfo& info) {
 }
 
 void TFileMan::ScanBytes(TFileInfo& info, std::int64_t start, TUtf8Checker* checker) {
-  char buffer[ScanBufferSize];
   TLineTable table(info, start);
   bool afterCR = false;
 
-  std::int64_t pos = start; // file offset of buffer[0]
+  std::int64_t pos = start; // file offset of the chunk's first byte
   for (;;) {
-    const std::int64_t n =
-        FStream->ReadAt(pos, buffer, std::min<std::int64_t>(ScanBufferSize, MaxScanLength - pos));
+    const std::string_view chunk = ScanChunk(pos);
+    const auto n = static_cast<std::int64_t>(chunk.size());
     if (n <= 0) break;
-    if (checker) checker->Feed(buffer, static_cast<std::size_t>(n), pos);
-    const auto* const begin = reinterpret_cast<const unsigned char*>(buffer);
+    if (checker) checker->Feed(chunk.data(), chunk.size(), pos);
+    const auto* const begin = reinterpret_cast<const unsigned char*>(chunk.data());
     const auto* const end = begin + n;
     const auto* p = begin;
     if (afterCR) {
@@ -260,17 +377,18 @@ void TFileMan::ScanBytes(TFileInfo& info, std::int64_t start, TUtf8Checker* chec
 }
 
 void TFileMan::ScanUtf16(TFileInfo& info, std::int64_t start, bool bigEndian) {
-  char buffer[ScanBufferSize]; // an even size: units never straddle two reads
+  // Chunks start at even offsets and are of even length but at the end: units never
+  // straddle two chunks.
   TLineTable table(info, start);
   TUtf16Counter counter;
   bool afterCR = false;
 
   std::int64_t pos = start;
   for (;;) {
-    const std::int64_t n =
-        FStream->ReadAt(pos, buffer, std::min<std::int64_t>(ScanBufferSize, MaxScanLength - pos));
+    const std::string_view chunk = ScanChunk(pos);
+    const auto n = static_cast<std::int64_t>(chunk.size());
     if (n <= 0) break;
-    const auto* const p = reinterpret_cast<const unsigned char*>(buffer);
+    const auto* const p = reinterpret_cast<const unsigned char*>(chunk.data());
     for (std::int64_t k = 0; k + 1 < n; k += 2) {
       const auto u = static_cast<char16_t>(bigEndian ? (p[k] << 8 | p[k + 1]) : (p[k + 1] << 8 | p[k]));
       const std::int64_t next = pos + k + 2;
@@ -363,18 +481,41 @@ int TFileMan::GetSectionLineCount(int index, int section) {
 }
 
 std::string TFileMan::GetLine(int index, int lineNo, int tabWidth) {
+  return GetText(index, lineNo, tabWidth).Expanded();
+}
+
+TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
   TFileInfo& info = GetInfo(index);
   const TLineRec* rec = LocateLine(info, lineNo);
   if (!rec) return {};
   OpenFile(index);
   std::string line = ReadBytes(rec->Offset, rec->Length);
-  if (lineNo <= info.UnicodeLines) return ExpandTabs(UnicodeToCp932(info.Encoding, line), tabWidth);
+  if (lineNo <= info.UnicodeLines) return TLineText(UnicodeToCp932(info.Encoding, line), tabWidth);
   // Until a line gives the file's code, every line is examined anew; the code found
   // then holds for the rest of the file.
   SetInputCode(info.InputCode);
   ConvertString(line);
   info.InputCode = GetInputCode();
-  return ExpandTabs(std::move(line), tabWidth);
+  return TLineText(std::move(line), tabWidth);
+}
+
+std::string_view TFileMan::ScanChunk(std::int64_t pos) {
+  // Addressed by 32-bit offsets, the scan ends at the last byte they reach.
+  const std::int64_t end = std::min(FStream->Size(), MaxScanLength);
+  if (pos < FWindowOffset || pos >= FWindowOffset + FWindowLength) {
+    // At the size the file had when it was opened, the scan is done without asking.
+    if (pos >= end) return {};
+    FillWindow(pos);
+  }
+  const std::int64_t last = std::min(FWindowOffset + FWindowLength, std::max(end, pos));
+  return {FWindow.get() + (pos - FWindowOffset),
+          static_cast<std::size_t>(std::max<std::int64_t>(0, last - pos))};
+}
+
+void TFileMan::FillWindow(std::int64_t offset) {
+  if (!FWindow) FWindow = std::make_unique_for_overwrite<char[]>(WindowSize);
+  FWindowOffset = offset;
+  FWindowLength = FStream->ReadAt(offset, FWindow.get(), WindowSize);
 }
 
 std::string TFileMan::ReadBytes(std::int32_t offset, std::int32_t length) {
@@ -385,11 +526,7 @@ std::string TFileMan::ReadBytes(std::int32_t offset, std::int32_t length) {
     out.resize(static_cast<std::size_t>(FStream->ReadAt(offset, out.data(), length)));
     return out;
   }
-  if (offset < FWindowOffset || offset + length > FWindowOffset + FWindowLength) {
-    if (!FWindow) FWindow = std::make_unique_for_overwrite<char[]>(WindowSize);
-    FWindowOffset = offset;
-    FWindowLength = FStream->ReadAt(offset, FWindow.get(), WindowSize);
-  }
+  if (offset < FWindowOffset || offset + length > FWindowOffset + FWindowLength) FillWindow(offset);
   // A file that has shrunk since its scan gives what is left of the line.
   const std::int64_t available = std::clamp<std::int64_t>(FWindowOffset + FWindowLength - offset, 0, length);
   out.assign(FWindow.get() + (offset - FWindowOffset), static_cast<std::size_t>(available));
@@ -400,18 +537,26 @@ void TFileMan::SetStartRow(int index, int row) {
   GetInfo(index).StartRow = row;
 }
 
-void TFileMan::SetLayout(int index, int lineNo, int startRow, int rowCount) {
+void TFileMan::SetLayout(int index, int lineNo, int startRow, int rowCount, bool whole) {
   TLineRec* rec = LocateLine(GetInfo(index), lineNo);
   if (!rec) throw EAssertionFailed(QStringLiteral("TFileMan.SetLayout: line_no is out of range"));
+  TESS_ASSERT(rowCount >= 0 && rowCount <= MaxLineRows, "TFileMan.SetLayout: row count is out of range");
   rec->StartRow = startRow;
   rec->RowCount = rowCount;
+  rec->Whole = whole && rowCount == 1;
 }
 
 void TFileMan::GetLayout(int index, int lineNo, int& startRow, int& rowCount) {
+  bool whole = false;
+  GetLayout(index, lineNo, startRow, rowCount, whole);
+}
+
+void TFileMan::GetLayout(int index, int lineNo, int& startRow, int& rowCount, bool& whole) {
   const TLineRec* rec = LocateLine(GetInfo(index), lineNo);
   if (!rec) throw EAssertionFailed(QStringLiteral("TFileMan.GetLayout: line_no is out of range"));
   startRow = rec->StartRow;
   rowCount = rec->RowCount;
+  whole = rec->Whole;
 }
 
 const std::vector<int>& TFileMan::FilesWithLines() {
@@ -441,13 +586,18 @@ bool TFileMan::FindRow(int row, int& fileIndex, int& lineNo) {
   });
   const int file = next == files.begin() ? files.front() : *(next - 1);
 
+  // Sections are bisected too: a file with a form feed on every page has as many
+  // sections as pages, and a walk over them for every page drawn grows with the
+  // square of the pages. Every section but the last holds a line (a form feed keeps
+  // the line it ends), so only the last one can be empty and it is left out.
   const TFileInfo& info = GetInfo(file);
-  std::size_t section = 0;
-  for (std::size_t s = 0; s < info.Sections.size(); ++s) {
-    if (info.Sections[s].empty()) continue;
-    if (info.Sections[s].front().StartRow > row) break;
-    section = s;
-  }
+  auto end = info.Sections.end();
+  if (end != info.Sections.begin() && (end - 1)->empty()) --end;
+  const auto nextSection = std::upper_bound(info.Sections.begin(), end, row,
+                                            [](int r, const TSection& s) { return r < s.front().StartRow; });
+  const std::size_t section = nextSection == info.Sections.begin()
+                                  ? 0
+                                  : static_cast<std::size_t>(nextSection - info.Sections.begin()) - 1;
 
   // Start rows strictly increase within a section, as every line takes a row.
   const TSection& lines = info.Sections[section];

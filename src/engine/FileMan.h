@@ -11,14 +11,65 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-struct TLineRec {
-  std::int32_t Offset = 0;   // of the line's first byte in the file
-  std::int32_t Length = 0;   // in bytes, without the line end
-  std::int32_t StartRow = 0; // set by the layout
-  std::int32_t RowCount = 0; // set by the layout
+// The text of one line with its tabs expanded. A line of ordinary length is expanded
+// at once; a longer one keeps its bytes as read and expands the part that is asked
+// for, so that a long run of tabs (each up to 64 blanks) costs its own bytes, not
+// the gigabytes of blanks it stands for. Offsets and lengths of the expanded text
+// are 64-bit for that reason.
+class TLineText {
+public:
+  TLineText() = default;
+  // The line's bytes as read and converted; tabWidth <= 0 keeps tabs as they are.
+  // Lines whose expanded text exceeds eagerLimit bytes are expanded on demand.
+  TLineText(std::string bytes, int tabWidth, std::int64_t eagerLimit = DefaultEagerLimit);
+
+  static constexpr std::int64_t DefaultEagerLimit = 1 << 20;
+
+  std::int64_t Length() const { return FLength; }
+  bool Empty() const { return FLength == 0; }
+  // At least count bytes of the expanded text from offset (fewer only at its end),
+  // never ending inside a two-byte character that goes on. Valid until the next call.
+  std::string_view View(std::int64_t offset, std::int64_t count) const;
+  // The first offset at or after offset that is not a blank, or Length.
+  std::int64_t SkipBlanks(std::int64_t offset) const;
+  // The whole expanded text.
+  std::string Expanded() const { return std::string(View(0, FLength)); }
+
+private:
+  // A raw byte and the column of the expanded text at which it starts.
+  struct TMark {
+    std::int64_t Raw = 0;
+    std::int64_t Column = 0;
+  };
+  // The raw byte whose expansion holds the column.
+  TMark Locate(std::int64_t column) const;
+  std::int64_t Width(char c, std::int64_t column) const {
+    return c == '\t' ? FTabWidth - column % FTabWidth : 1;
+  }
+
+  std::string FBytes; // expanded, or as read when FLazy
+  bool FLazy = false;
+  int FTabWidth = 0;
+  std::int64_t FLength = 0;
+  std::vector<TMark> FMarks; // every MarkStep raw bytes, when FLazy
+  mutable TMark FCursor;     // where the last view began, for views that walk forward
+  mutable std::string FScratch;
 };
+
+struct TLineRec {
+  std::int32_t Offset = 0;        // of the line's first byte in the file
+  std::int32_t Length = 0;        // in bytes, without the line end
+  std::int32_t StartRow = 0;      // set by the layout
+  std::int32_t RowCount : 31 = 0; // set by the layout
+  // Set by the layout: the line is one row that draws all of its text, so drawing it
+  // needs no measuring. Kept in the row count's spare bit, within the 16 bytes.
+  std::uint32_t Whole : 1 = 0;
+};
+// Rows of one line, as many as the row count's bits hold.
+constexpr std::int32_t MaxLineRows = (1 << 30) - 1;
 static_assert(sizeof(TLineRec) == 16);
 
 using TSection = std::vector<TLineRec>;
@@ -64,9 +115,12 @@ public:
   // Line numbers count from 1 across all sections. A line outside the file reads as
   // the empty string.
   std::string GetLine(int index, int lineNo, int tabWidth);
+  // The same line as a text that expands its tabs as it is read.
+  TLineText GetText(int index, int lineNo, int tabWidth);
   void SetStartRow(int index, int row);
-  void SetLayout(int index, int lineNo, int startRow, int rowCount);
+  void SetLayout(int index, int lineNo, int startRow, int rowCount, bool whole = false);
   void GetLayout(int index, int lineNo, int& startRow, int& rowCount);
+  void GetLayout(int index, int lineNo, int& startRow, int& rowCount, bool& whole);
   // The line that holds the row or, when the row is a blank one before it, follows
   // it. False, with (0, 0), when no file has a line.
   bool FindRow(int row, int& fileIndex, int& lineNo);
@@ -95,6 +149,11 @@ private:
   void OpenFile(int index);
   void CloseFile();
   std::string ReadBytes(std::int32_t offset, std::int32_t length);
+  // The open file's bytes from pos through the window, as far as it reaches; empty at
+  // the file's end. A file that fits the window is read once, by its scan, and its
+  // lines are then taken from the window.
+  std::string_view ScanChunk(std::int64_t pos);
+  void FillWindow(std::int64_t offset);
   // The indexes of the files that have lines, in order; scans every file once.
   const std::vector<int>& FilesWithLines();
 

@@ -110,6 +110,10 @@ private:
   // The rows of one line that fall on the page, from its row i (negative when the
   // line began on an earlier page); returns the page row after the line's last.
   int LineRows(int file, int line, int i);
+  // A line that the layout found to be one row holding all of its text: drawn
+  // without measuring it again.
+  int WholeLine(int file, int line, int i);
+  void LineNumber(int line, int y);
 
 private:
   TPrintDocument& FDoc;
@@ -160,7 +164,8 @@ void TPageRenderer::Body(int page) {
   while (more) {
     int startRow = 0;
     int rowCount = 0;
-    files.GetLayout(file, line, startRow, rowCount);
+    bool whole = false;
+    files.GetLayout(file, line, startRow, rowCount, whole);
     const int i = startRow - firstRow;
     if (line == 1) {
       if (o.Distribution == dsSolid || o.Distribution == dsDotted) {
@@ -182,7 +187,7 @@ void TPageRenderer::Body(int page) {
         FCanvas.TextOut(d.FBodyLeft + blank, (top + bottom - FSurface.TextHeight(name)) / 2, name);
       }
     }
-    const int after = LineRows(file, line, i);
+    const int after = whole ? WholeLine(file, line, i) : LineRows(file, line, i);
     more = files.NextLine(file, line) && after < d.FRowsPerPage;
   }
 }
@@ -196,8 +201,8 @@ int TPageRenderer::LineRows(int file, int line, int i) {
   TWalkedLine& walked = *d.FWalkedLine;
   const int inputCode = d.FFileMan->GetInfo(file).InputCode;
   if (!walked.Holds(file, line, inputCode))
-    walked.Assign(file, line, inputCode, d.FFileMan->GetLine(file, line, o.TabWidth));
-  const std::string& text = walked.Text();
+    walked.Assign(file, line, inputCode, d.FFileMan->GetText(file, line, o.TabWidth));
+  const TLineText& text = walked.Text();
   TRowBreaker rows(d, FSurface.Handle(), text);
   walked.ResumeNear(rows, -i);
   i += rows.Index();
@@ -205,23 +210,41 @@ int TPageRenderer::LineRows(int file, int line, int i) {
   // for the pages they are on.
   while (!rows.Done() && i < d.FRowsPerPage) {
     const int y = RowTop(i);
-    if (!rows.Index() && RowVisible(i) && o.PrintFlags.Contains(PrintLineNumber)) {
-      const std::string s = QStringToCp932(d.LineNumberText(line));
-      SelectRoleOrBody(LineNumberFont);
-      FCanvas.TextOut(d.FBodyLeft + d.FLineNumberWidth - FSurface.TextWidth(s), y, s);
-    }
+    if (!rows.Index() && RowVisible(i)) LineNumber(line, y);
     SelectRoleOrBody(BodyFont);
     const TRow row = rows.Next();
-    walked.Note(rows);
     if (RowVisible(i)) {
-      const std::string_view shown = std::string_view(text).substr(static_cast<std::size_t>(row.Offset),
-                                                                   static_cast<std::size_t>(row.Draw));
+      const std::string_view shown =
+          text.View(row.Offset, row.Draw).substr(0, static_cast<std::size_t>(row.Draw));
       int x = d.FBodyLeft + d.FLineNumberWidth + row.Indent;
       if (row.Continues() && o.WrapStyle == wsRight) x = d.FBodyRight - FSurface.TextWidth(shown);
       // A NUL ends what is drawn; the row was still measured with the bytes after it.
       FCanvas.TextOut(x, y, shown.substr(0, std::min(shown.find('\0'), shown.size())));
     }
     ++i;
+    // The row that begins a page is where that page resumes the line.
+    if (i % d.FRowsPerPage == 0) walked.Note(rows);
   }
   return i;
+}
+
+void TPageRenderer::LineNumber(int line, int y) {
+  if (!FOptions.PrintFlags.Contains(PrintLineNumber)) return;
+  const std::string s = QStringToCp932(FDoc.LineNumberText(line));
+  SelectRoleOrBody(LineNumberFont);
+  FCanvas.TextOut(FDoc.FBodyLeft + FDoc.FLineNumberWidth - FSurface.TextWidth(s), y, s);
+}
+
+int TPageRenderer::WholeLine(int file, int line, int i) {
+  if (!RowVisible(i)) return i + 1;
+  const int y = RowTop(i);
+  LineNumber(line, y);
+  SelectRoleOrBody(BodyFont);
+  const TLineText text = FDoc.FFileMan->GetText(file, line, FOptions.TabWidth);
+  const std::string_view shown =
+      text.View(0, text.Length()).substr(0, static_cast<std::size_t>(text.Length()));
+  // A NUL ends what is drawn, as on every row.
+  FCanvas.TextOut(FDoc.FBodyLeft + FDoc.FLineNumberWidth, y,
+                  shown.substr(0, std::min(shown.find('\0'), shown.size())));
+  return i + 1;
 }

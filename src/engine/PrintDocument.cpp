@@ -13,6 +13,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <limits>
 
 // ---- TPrinterSurface ----
 
@@ -117,10 +118,24 @@ void TPrintDocument::FitText(const TDeviceContext& dc, const char* s, int n, int
 }
 
 int TPrintDocument::CountRows(const TDeviceContext& dc, std::string_view line) const {
+  return CountRows(dc, TLineText(std::string(line), 0));
+}
+
+int TPrintDocument::CountRows(const TDeviceContext& dc, const TLineText& line) const {
+  bool whole = false;
+  return CountRows(dc, line, whole);
+}
+
+int TPrintDocument::CountRows(const TDeviceContext& dc, const TLineText& line, bool& whole) const {
   TRowBreaker rows(*this, dc, line);
+  // A line's rows are counted no further than a line record holds (the layout then
+  // refuses the document).
   int count = 0;
-  for (; !rows.Done(); ++count)
-    rows.Next();
+  whole = false;
+  for (; !rows.Done() && count < MaxLineRows; ++count) {
+    const TRow row = rows.Next();
+    if (count == 0) whole = rows.Done() && row.Draw == line.Length();
+  }
   return count;
 }
 
@@ -262,8 +277,15 @@ void TPrintDocument::CheckFontSizes(int pixelsPerInch, int bodyHeight) {
 int TPrintDocument::AssignRows(const TDeviceContext& dc) {
   const TPrintOptions& o = *FOptions;
   const bool headers = o.PrintFlags.Contains(PrintFileHeader);
-  int r = 0;
+  // Counted in 64 bits: rows are numbered in 32, and a document that needs more rows
+  // than that is refused rather than wrapped around.
+  std::int64_t r = 0;
+  const std::int64_t limitRows = static_cast<std::int64_t>(PageLimit) * FRowsPerPage;
+  const std::int64_t mostRows = std::numeric_limits<int>::max() - 2 * static_cast<std::int64_t>(FRowsPerPage);
   auto pageAlign = [&] { r = (r + FRowsPerPage - 1) / FRowsPerPage * FRowsPerPage; };
+  auto checkRows = [&] {
+    if (r > mostRows) throw Exception(Str::DocumentTooLong());
+  };
   for (int i = 0; i < FFileMan->Count(); ++i) {
     if (i > 0) {
       bool newPage = o.Distribution == dsPage;
@@ -272,30 +294,48 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc) {
       if (headers && r % FRowsPerPage + 2 >= FRowsPerPage) newPage = true;
       if (newPage) pageAlign();
       // A file that would start past the page limit has no page to show.
-      if (PageLimit > 0 && r >= PageLimit * FRowsPerPage) {
+      if (PageLimit > 0 && r >= limitRows) {
         FFileMan->DeleteFrom(i);
         break;
       }
     }
-    FFileMan->SetStartRow(i, r);
+    checkRows();
+    FFileMan->SetStartRow(i, static_cast<int>(r));
     if (headers) r += 2;
     int n = 1;
+    // Lines read before the file's input code was settled may read otherwise once it
+    // is: those are measured again when drawn.
+    int unsettled = 0;
     const int sections = FFileMan->GetSectionCount(i);
     for (int j = 0; j < sections; ++j) {
       if (j > 0 && o.HandlePageBreak) pageAlign();
       const int lines = FFileMan->GetSectionLineCount(i, j);
       for (int k = 0; k < lines; ++k, ++n) {
-        const int count = WrapsLines(o) ? CountRows(dc, FFileMan->GetLine(i, n, o.TabWidth)) : 1;
-        FFileMan->SetLayout(i, n, r, count);
+        // A line that is one row drawn whole is marked so, and drawing it measures
+        // nothing again.
+        bool whole = false;
+        const int count = WrapsLines(o) ? CountRows(dc, FFileMan->GetText(i, n, o.TabWidth), whole) : 1;
+        if (count >= MaxLineRows) throw Exception(Str::DocumentTooLong());
+        FFileMan->SetLayout(i, n, static_cast<int>(r), count, whole);
+        if (FFileMan->GetInfo(i).InputCode == 0) unsettled = n;
         r += count;
+        checkRows();
       }
     }
-    if (PageLimit > 0 && r >= PageLimit * FRowsPerPage) {
+    if (FFileMan->GetInfo(i).InputCode != 0) {
+      for (int k = 1; k <= unsettled; ++k) {
+        int start = 0;
+        int count = 0;
+        FFileMan->GetLayout(i, k, start, count);
+        FFileMan->SetLayout(i, k, start, count, false);
+      }
+    }
+    if (PageLimit > 0 && r >= limitRows) {
       FFileMan->DeleteFrom(i + 1);
       break;
     }
   }
-  return r;
+  return static_cast<int>(r);
 }
 
 // A page is headed by the last file with lines that starts at or before its first

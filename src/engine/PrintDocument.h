@@ -15,6 +15,7 @@
 
 class TCanvas;
 class TFileMan;
+class TLineText;
 class TPageRenderer;
 class TPrinter;
 class TWalkedLine;
@@ -87,6 +88,9 @@ public:
   void FitText(const TDeviceContext& dc, const char* s, int n, int limit, int& draw, int& advance) const;
   // The rows that a whole line takes, at least 1; one without wrapping.
   int CountRows(const TDeviceContext& dc, std::string_view line) const;
+  int CountRows(const TDeviceContext& dc, const TLineText& line) const;
+  // Also tells whether the line is one row that draws all of its text.
+  int CountRows(const TDeviceContext& dc, const TLineText& line, bool& whole) const;
 
   // Layout results, for tests and the preview.
   int BodyLeft() const { return FBodyLeft; }

@@ -3,21 +3,28 @@
 // indented. The layout counts these rows and the renderer draws them, so both
 // agree on every row by construction.
 
+#include "engine/FileMan.h"
+
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TDeviceContext;
 class TPrintDocument;
 class TPrintOptions;
 
-// One row of a line. Offsets and counts are bytes of the line, the indent pixels.
+// One row of a line. Offsets and counts are bytes of the line with its tabs
+// expanded, the indent pixels. A row draws what fits its width, but it may swallow
+// any number of blanks at its break, so its offset and advance are 64-bit.
 struct TRow {
-  int Index = 0;   // of the row within its line, from 0
-  int Offset = 0;  // of the row's first byte
-  int Draw = 0;    // bytes drawn on the row
-  int Advance = 0; // bytes the row consumes: the drawn ones and the blanks swallowed at a break
-  int Indent = 0;  // how far the row starts right of the text column (continuation rows only)
+  int Index = 0;            // of the row within its line, from 0
+  std::int64_t Offset = 0;  // of the row's first byte
+  int Draw = 0;             // bytes drawn on the row
+  std::int64_t Advance = 0; // bytes the row consumes: the drawn ones and the blanks swallowed at a break
+  int Indent = 0;           // how far the row starts right of the text column (continuation rows only)
   bool Continues() const { return Index > 0; }
 };
 
@@ -30,17 +37,21 @@ bool WrapsLines(const TPrintOptions& options);
 // empty line.
 class TRowBreaker {
 public:
+  TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, const TLineText& text);
+  // A line without tabs to expand.
   TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, std::string_view line);
+  TRowBreaker(const TRowBreaker&) = delete;
+  TRowBreaker& operator=(const TRowBreaker&) = delete;
 
   // Resumes at a row walked before, given its index and byte offset, so that a page
   // in the middle of a long line does not walk the rows of the pages before it.
-  void Resume(int index, int offset);
+  void Resume(int index, std::int64_t offset);
 
   bool Done() const { return FDone; }
   // The index of the row that Next yields.
   int Index() const { return FIndex; }
   // The byte offset of the row that Next yields.
-  int Offset() const { return FOffset; }
+  std::int64_t Offset() const { return FOffset; }
   // The next row; only while not Done.
   TRow Next();
 
@@ -51,37 +62,39 @@ private:
 
   const TPrintDocument& FDoc;
   const TDeviceContext& FDc;
-  std::string_view FLine;
+  std::optional<TLineText> FOwnText;
+  const TLineText* FText;
   int FWidth;
   int FIndex = 0;
-  int FOffset = 0;
+  std::int64_t FOffset = 0;
   bool FDone = false;
   int FIndent = -1; // not measured yet
 };
 
 // The line whose rows were walked last, kept by the document between pages: its
-// text, so that a line spanning many pages is read once, and the byte offset of
-// every row walked so far, so that the next page resumes where the last one ended.
-// The text is the line as converted from the file's input code of the time; a line
-// read under another code (the code of a file is settled by its lines as they are
-// read) is read again.
+// text, so that a line spanning many pages is read once, and where the rows that
+// begin pages start, so that the next page resumes where the last one ended. The
+// text is the line as converted from the file's input code of the time; a line read
+// under another code (the code of a file is settled by its lines as they are read)
+// is read again.
 class TWalkedLine {
 public:
   bool Holds(int file, int line, int inputCode) const {
     return file == FFile && line == FLine && inputCode == FInputCode;
   }
-  void Assign(int file, int line, int inputCode, std::string text);
+  void Assign(int file, int line, int inputCode, TLineText text);
   void Clear();
-  const std::string& Text() const { return FText; }
-  // Places the breaker on the last row at or before index that has been walked.
+  const TLineText& Text() const { return FText; }
+  // Places the breaker on the last noted row at or before index.
   void ResumeNear(TRowBreaker& breaker, int index) const;
-  // Notes where the breaker's next row starts, after each row it yields.
+  // Notes where the breaker's next row starts. Only the rows that begin a page are
+  // noted, so a line of millions of rows keeps one entry per page.
   void Note(const TRowBreaker& breaker);
 
 private:
   int FFile = -1;
   int FLine = 0;
   int FInputCode = 0;
-  std::string FText;
-  std::vector<int> FRowOffsets; // of rows 0, 1, ... as far as walked
+  TLineText FText;
+  std::vector<std::pair<int, std::int64_t>> FRows; // index and offset, in increasing order
 };

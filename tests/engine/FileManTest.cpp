@@ -401,6 +401,9 @@ TEST_F(FileManTest, FileChangedAfterItsScanIsReadAtTheOldOffsets) {
   fm.AddFile(path);
   fm.AddFile(Write(QStringLiteral("other.txt"), "other"));
   ASSERT_EQ(fm.GetLineCount(0), 3);
+  // While the file stays open, its lines come from what its scan read; changed while
+  // another file is open, it is read anew at the old offsets.
+  EXPECT_EQ(fm.GetLine(1, 1, 0), "other");
   QFile::resize(path, 8);
   EXPECT_EQ(fm.GetLine(0, 1, 0), "hello");
   EXPECT_EQ(fm.GetLine(0, 2, 0), "wo");
@@ -435,3 +438,50 @@ TEST_F(FileManTest, DeleteFromDropsTheTailAndItsOpenFile) {
 }
 
 } // namespace
+
+// A long line expands its tabs only where it is read: every piece of it, and every
+// run of blanks in it, reads as in the line expanded at once.
+TEST_F(FileManTest, LineExpandedOnDemandReadsAsExpandedAtOnce) {
+  const std::string kanji = Sjis("日本");
+  const TTabCase cases[] = {
+      {4, "a\tb\t\tc  \td", ""},
+      {8, "\t\t\t" + kanji + "\tx" + kanji + "\t", ""},
+      {64, std::string(50, '\t') + "END", ""},
+      {3, "ab \t \t" + kanji + kanji + "\t\t  z", ""},
+      {1, "\t\t a\t", ""},
+      {5, std::string("\x81\t\x82\t\x83", 5), ""}, // lead bytes before tabs
+  };
+  for (const TTabCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width " << c.TabWidth << ": " << c.Line);
+    const TLineText eager(c.Line, c.TabWidth);
+    const TLineText lazy(c.Line, c.TabWidth, 0);
+    const std::string all = eager.Expanded();
+    ASSERT_EQ(lazy.Length(), static_cast<std::int64_t>(all.size()));
+    EXPECT_EQ(lazy.Expanded(), all);
+    for (std::int64_t offset = 0; offset <= lazy.Length(); ++offset) {
+      const auto skip = all.find_first_not_of(' ', static_cast<std::size_t>(offset));
+      EXPECT_EQ(lazy.SkipBlanks(offset), skip == std::string::npos ? lazy.Length() : std::int64_t(skip));
+      EXPECT_EQ(eager.SkipBlanks(offset), lazy.SkipBlanks(offset));
+      for (const std::int64_t count : {0, 1, 2, 7, 100}) {
+        const std::string_view piece = lazy.View(offset, count);
+        // At least what was asked for (less only at the end), always a prefix of the rest.
+        EXPECT_GE(piece.size(), std::min<std::size_t>(count, all.size() - offset));
+        EXPECT_EQ(piece, std::string_view(all).substr(offset, piece.size()));
+      }
+    }
+  }
+}
+
+// A run of tabs that expands beyond 2^31 blanks is not built as a string: its length
+// is counted in 64 bits and the text after it is still there.
+TEST_F(FileManTest, TabsBeyondTwoGigabytesOfBlanksKeepTheTextAfterThem) {
+  const std::int64_t tabs = (std::int64_t{1} << 31) / 64 + 1000;
+  std::string line(static_cast<std::size_t>(tabs), '\t');
+  line += "END";
+  TFileMan fm;
+  fm.AddFile(Write(QStringLiteral("tabs.txt"), line + "\n"));
+  const TLineText text = fm.GetText(0, 1, 64);
+  EXPECT_EQ(text.Length(), tabs * 64 + 3);
+  EXPECT_EQ(text.SkipBlanks(0), tabs * 64);
+  EXPECT_EQ(text.View(tabs * 64 - 2, 5).substr(0, 5), "  END");
+}

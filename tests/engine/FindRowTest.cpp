@@ -44,6 +44,25 @@ protected:
     }
   }
 
+  // Adds a file whose text is given, form feeds and all, and lays it out as a page
+  // break would: each section after the first starts a few blank rows after the
+  // last, as when a page break moves it to the next page.
+  void AddSectioned(const std::string& text) {
+    const QString path = FDir.filePath(QString::number(FFm.Count()) + QStringLiteral(".txt"));
+    WriteBytes(path, text);
+    FFm.AddFile(path);
+    const int index = FFm.Count() - 1;
+    FFm.SetStartRow(index, FRow);
+    int line = 1;
+    for (int s = 0; s < FFm.GetSectionCount(index); ++s) {
+      if (s > 0) FRow += s % 3;
+      for (int k = 0; k < FFm.GetSectionLineCount(index, s); ++k, ++line) {
+        FFm.SetLayout(index, line, FRow, 1 + line % 2);
+        FRow += 1 + line % 2;
+      }
+    }
+  }
+
   // What a walk from the first file finds: the last file with lines that starts at
   // or before the row (else the first with lines), and in it the last line that
   // starts at or before the row (else its first).
@@ -85,6 +104,21 @@ TEST_F(FindRowTest, EveryRowOfManyFilesIsFoundAsAWalkFindsIt) {
   // one line, whose start row and line row are neighbours.
   for (const int n : {0, 0, 1, 3, 0, 1, 1, 2, 0, 0, 0, 4, 1, 0, 2, 1, 0})
     AddLaidOut(n);
+  ExpectEveryRowAsTheWalk();
+}
+
+TEST_F(FindRowTest, EveryRowOfFilesOfManySectionsIsFoundAsAWalkFindsIt) {
+  // Sections of one line and of several, empty lines kept by form feeds, a form feed
+  // first and last, and a file of many sections, one per page.
+  AddLaidOut(2);
+  AddSectioned("a\fb\nc\f\fd\n\ne\f");
+  AddLaidOut(0);
+  AddSectioned("\fx\n\fy\fz\n\n\n");
+  std::string many;
+  for (int s = 0; s < 300; ++s)
+    many += "line " + std::to_string(s) + (s % 4 ? "\n" : "\nmore\n") + "\f";
+  AddSectioned(many);
+  AddLaidOut(1);
   ExpectEveryRowAsTheWalk();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/RowBreaker.h"
 
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -123,4 +124,115 @@ TEST_F(RowWalkTest, APageInsideALongLineMeasuresOnlyItsOwnRows) {
     if (page == 2 || page == 3 || page == 101) most = std::max(most, dc.MeasureCalls - before);
   }
   EXPECT_LE(most, 12);
+}
+
+// Rows of a line whose tabs are expanded on demand are the rows of the same line
+// expanded at once, for every wrap rule: pieces measured and blanks swallowed at a
+// break do not depend on how much of the line was expanded.
+TEST_F(RowWalkTest, LineExpandedOnDemandBreaksAsExpandedAtOnce) {
+  auto doc = Doc({Lines("x", 1)});
+  doc->PageCount();
+  TDeviceContext& dc = FPrinter->Dc();
+  dc.SelectFont(*FOptions.GetFont(BodyFont));
+  const std::string lines[] = {
+      "\t\t\tafter three tabs, then words that wrap\t\tand tabs\tbetween them",
+      "  \t  word\t" + Sjis("日本語の文章です。") + "\t\t" + Sjis("「括弧」") + "\tend",
+      std::string(200, '\t') + "END",
+      "x" + std::string(30, '\t') + "y" + std::string(30, '\t'),
+  };
+  for (const TWrapStyle style : {wsLeft, wsRight, wsAlignPrev, wsNoWrap}) {
+    for (const bool wordWrap : {false, true}) {
+      FOptions.WrapStyle = style;
+      FOptions.WordWrap = wordWrap;
+      FOptions.Kinsoku = true;
+      doc->SetOptions(FOptions);
+      doc->PageCount();
+      for (const std::string& line : lines) {
+        for (const int tabWidth : {1, 4, 64}) {
+          SCOPED_TRACE(testing::Message() << "style " << int(style) << " wordWrap " << wordWrap << " tab "
+                                          << tabWidth << ": " << line);
+          const TLineText eager(line, tabWidth);
+          const TLineText lazy(line, tabWidth, 0);
+          TRowBreaker a(*doc, dc, eager);
+          TRowBreaker b(*doc, dc, lazy);
+          int rows = 0;
+          while (!a.Done()) {
+            ASSERT_FALSE(b.Done());
+            const TRow x = a.Next();
+            const TRow y = b.Next();
+            EXPECT_EQ(std::tie(x.Index, x.Offset, x.Draw, x.Advance, x.Indent),
+                      std::tie(y.Index, y.Offset, y.Draw, y.Advance, y.Indent));
+            EXPECT_EQ(eager.View(x.Offset, x.Draw).substr(0, x.Draw),
+                      lazy.View(y.Offset, y.Draw).substr(0, y.Draw));
+            ++rows;
+          }
+          EXPECT_TRUE(b.Done());
+          EXPECT_EQ(rows, doc->CountRows(dc, lazy));
+        }
+      }
+    }
+  }
+}
+
+// 34 MB of tabs at a tab width of 64 stand for more than 2^31 blanks: the text after
+// them prints, on the row after the blanks that word wrap swallows at the break, and
+// continuation rows under so many leading blanks start at the left edge.
+TEST_F(RowWalkTest, TextAfterARunOfTabsBeyondTwoGigabytesPrints) {
+  const std::int64_t tabs = (std::int64_t{1} << 31) / 64 + 1000;
+  const QString path = File("tabs.txt", std::string(static_cast<std::size_t>(tabs), '\t') + "END\nnext\n");
+  FOptions.TabWidth = 64;
+  for (const TWrapStyle style : {wsLeft, wsAlignPrev}) {
+    SCOPED_TRACE(int(style));
+    FOptions.WrapStyle = style;
+    auto doc = Doc({path});
+    ASSERT_EQ(doc->PageCount(), 1);
+    EXPECT_EQ(Layout(*doc, 0, 1), std::make_pair(0, 2));
+    EXPECT_EQ(Layout(*doc, 0, 2), std::make_pair(2, 1));
+    TRecordingCanvas canvas;
+    doc->DrawPage(1, canvas);
+    const auto texts = canvas.OpsOf(TCanvasOp::opText);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].Text, std::string(19, ' '));
+    EXPECT_EQ(texts[1].Text, "END");
+    EXPECT_EQ(texts[1].X1, 0);
+    EXPECT_EQ(texts[1].Y1, 10);
+    EXPECT_EQ(texts[2].Text, "next");
+  }
+}
+
+// Drawing does not measure again a line that the layout found to be one row holding
+// all of its text: only rows of lines that wrap (or that swallow blanks at their
+// break) are measured when a page is drawn, and every row draws what was laid out.
+TEST_F(RowWalkTest, DrawingMeasuresOnlyTheRowsOfLinesThatDoNotFitWhole) {
+  // 20 columns a row, 10 rows a page: seven lines of one row, a line of 19 drawn
+  // bytes whose trailing blanks the break swallows, and a line of three rows.
+  std::string text;
+  for (int k = 1; k <= 7; ++k)
+    text += "line " + std::to_string(k) + "\n";
+  text += "abc" + std::string(30, ' ') + "\n";
+  text += std::string(50, 'w') + "\n";
+  auto doc = Doc({File("rows.txt", text)});
+  ASSERT_EQ(doc->PageCount(), 2);
+  EXPECT_EQ(Layout(*doc, 0, 8), std::make_pair(7, 1));
+  EXPECT_EQ(Layout(*doc, 0, 9), std::make_pair(8, 3));
+  TFakeDeviceContext& dc = FPrinter->Dc();
+
+  TRecordingCanvas first;
+  long before = dc.MeasureCalls;
+  doc->DrawPage(1, first);
+  EXPECT_EQ(dc.MeasureCalls - before, 3) << "the blank-swallowing line and two rows of the wrapped one";
+  const auto texts = first.OpsOf(TCanvasOp::opText);
+  ASSERT_EQ(texts.size(), 10u);
+  EXPECT_EQ(texts[0].Text, "line 1");
+  EXPECT_EQ(texts[6].Text, "line 7");
+  EXPECT_EQ(texts[7].Text, "abc" + std::string(16, ' '));
+  EXPECT_EQ(texts[8].Text, std::string(20, 'w'));
+  EXPECT_EQ(texts[9].Text, std::string(20, 'w'));
+
+  TRecordingCanvas second;
+  before = dc.MeasureCalls;
+  doc->DrawPage(2, second);
+  EXPECT_EQ(dc.MeasureCalls - before, 1);
+  ASSERT_EQ(second.OpsOf(TCanvasOp::opText).size(), 1u);
+  EXPECT_EQ(second.OpsOf(TCanvasOp::opText)[0].Text, std::string(10, 'w'));
 }

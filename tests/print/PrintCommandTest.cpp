@@ -261,7 +261,8 @@ TEST_F(PrintCommandTest, APdfJobEndedByAVanishedFileKeepsThePagesSoFar) {
   watcher.CloseFailedJobs = true;
   Act("ActPrintExecute")->trigger();
   EXPECT_EQ(watcher.Boxes, QStringList({Format(Str::CannotOpenFile(), {FTree.Abs("c.txt")})}));
-  EXPECT_EQ(PdfPages(pdf), 2);
+  // The pages of a.txt and b.txt, and the page begun for c.txt, where it failed.
+  EXPECT_EQ(PdfPages(pdf), 3);
   EXPECT_EQ(QDir(FOut.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"partial.pdf"}));
 }
 
