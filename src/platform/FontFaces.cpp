@@ -53,14 +53,7 @@ struct THbFace {
     hb_blob_destroy(blob);
     return has;
   }
-  QByteArray Table(hb_tag_t tag) const {
-    hb_blob_t* blob = hb_face_reference_table(Face, tag);
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(blob, &length);
-    QByteArray bytes = data ? QByteArray(data, static_cast<qsizetype>(length)) : QByteArray();
-    hb_blob_destroy(blob);
-    return bytes;
-  }
+  QByteArray Table(hb_tag_t tag) const { return FontTable(Face, tag); }
 };
 
 int Be16(const unsigned char* p) {
@@ -242,6 +235,15 @@ QFont TFontFaces::QtFont(int face, const TFont& font, int pixelHeight, bool alon
   f.setFamilies({family});
   if (alone) f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoFontMerging));
   return f;
+}
+
+QByteArray FontTable(hb_face_t* face, std::uint32_t tag) {
+  hb_blob_t* blob = hb_face_reference_table(face, tag);
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  QByteArray bytes = data ? QByteArray(data, static_cast<qsizetype>(length)) : QByteArray();
+  hb_blob_destroy(blob);
+  return bytes;
 }
 
 QString FontSubstitute(const TFont& font) {

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -90,3 +91,7 @@ private:
 // The message that names the face a font prints in instead of its own, or an empty
 // string when it prints in its own.
 QString FontSubstitute(const TFont& font);
+
+struct hb_face_t;
+// A table of a face's file by its tag, empty where the face has none.
+QByteArray FontTable(hb_face_t* face, std::uint32_t tag);

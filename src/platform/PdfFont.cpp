@@ -162,14 +162,7 @@ void TPdfFace::HeightMetrics(int px, std::int64_t& ascent, std::int64_t& descent
   ascent = Scale26_6(FAscender, FUpem, px);
   descent = Scale26_6(FDescender, FUpem, px);
   leading = Scale26_6(FAscender + FDescender + FLineGap, FUpem, px) - ascent - descent;
-  const auto table = [this](hb_tag_t tag) {
-    hb_blob_t* blob = hb_face_reference_table(FFace, tag);
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(blob, &length);
-    QByteArray bytes = data ? QByteArray(data, static_cast<qsizetype>(length)) : QByteArray();
-    hb_blob_destroy(blob);
-    return bytes;
-  };
+  const auto table = [this](hb_tag_t tag) { return FontTable(FFace, tag); };
   // Faces with bitmaps of their own keep the scaled metrics.
   for (const hb_tag_t tag :
        {HB_TAG('E', 'B', 'L', 'C'), HB_TAG('C', 'B', 'L', 'C'), HB_TAG('s', 'b', 'i', 'x')})

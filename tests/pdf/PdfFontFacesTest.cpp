@@ -32,20 +32,8 @@ bool SameFamily(const QString& got, const QString& wanted) {
          got.startsWith(wanted + QStringLiteral(" ["));
 }
 
-class PdfFontFacesTest : public ::testing::Test {
+class PdfFontFacesTest : public TPdfFileTest {
 protected:
-  void SetUp() override {
-    if (!HavePdfTools() || !HaveQpdf()) GTEST_SKIP() << "poppler-utils and qpdf are needed";
-    ASSERT_TRUE(FDir.isValid());
-    DoneConverters();
-    SetConverterLibraryDir(QString());
-  }
-  void TearDown() override { DoneConverters(); }
-  QString Path(const QString& name) const { return FDir.filePath(name); }
-  QString Write(const QString& name, const std::string& bytes) const {
-    WriteBytes(Path(name), bytes);
-    return Path(name);
-  }
   static void SetFonts(TPrintOptions& options, const TFont& font) {
     SetFullOptions(options);
     for (const TFontIndex role : {BodyFont, LineNumberFont, HeaderFont, FooterFont})
@@ -56,8 +44,10 @@ protected:
   void ExpectAlike(const QString& file, const TFont& font, const QString& a, const QString& b) {
     TPrintOptions options;
     SetFonts(options, font);
-    const TPrintedDoc ours = Print(a, {file}, options, NewWriter);
-    const TPrintedDoc qt = Print(b, {file}, options, QtWriter);
+    // Names relative to the folder, so that the header does not carry the temporary
+    // folder's random name.
+    const TPrintedDoc ours = Print(a, {file}, options, NewWriter, FDir.path() + u'/');
+    const TPrintedDoc qt = Print(b, {file}, options, QtWriter, FDir.path() + u'/');
     EXPECT_TRUE(QpdfCheck(a));
     ASSERT_EQ(ours.Pages, qt.Pages);
     EXPECT_EQ(ours.Doc->LinePitch(), qt.Doc->LinePitch());
@@ -74,8 +64,6 @@ protected:
     EXPECT_EQ(InkMissing(x, y), 0) << "ink of ours not in Qt's";
     EXPECT_EQ(InkMissing(y, x), 0) << "ink of Qt's not in ours";
   }
-
-  QTemporaryDir FDir;
 };
 
 // Code in a monospaced face and text in faces of CFF outlines, named as a user

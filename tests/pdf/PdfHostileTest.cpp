@@ -57,8 +57,9 @@ TEST_F(PdfHostileTest, HostileInputPrintsAsThroughQPrinter) {
     const QString file = Write(c.Name, c.Bytes);
     const QString a = Path(QStringLiteral("ours-%1.pdf").arg(c.Name));
     const QString b = Path(QStringLiteral("qt-%1.pdf").arg(c.Name));
-    const TPrintedDoc ours = Print(a, {file}, Full(), NewWriter);
-    const TPrintedDoc qt = Print(b, {file}, Full(), QtWriter);
+    // Names relative to the folder: the header shows no random folder name.
+    const TPrintedDoc ours = Print(a, {file}, Full(), NewWriter, FDir.path() + u'/');
+    const TPrintedDoc qt = Print(b, {file}, Full(), QtWriter, FDir.path() + u'/');
     EXPECT_TRUE(QpdfCheck(a));
     EXPECT_EQ(ours.Pages, qt.Pages);
     EXPECT_TRUE(RunTool("pdfinfo", {a})

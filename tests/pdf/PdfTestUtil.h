@@ -2,6 +2,7 @@
 // Printing documents through the PDF writer (and, to compare, through QPrinter), and
 // reading the files back with qpdf and poppler.
 
+#include "conv/FileConv.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
 #include "platform/PdfFilePrinter.h"
@@ -121,3 +122,23 @@ inline int InkMissing(const QImage& from, const QImage& in) {
   }
   return count;
 }
+
+// Files in a temporary folder, the PDF tools at hand, and the converters as the
+// program starts them (no conversion kit).
+class TPdfFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!HavePdfTools() || !HaveQpdf()) GTEST_SKIP() << "poppler-utils and qpdf are needed";
+    ASSERT_TRUE(FDir.isValid());
+    DoneConverters();
+    SetConverterLibraryDir(QString());
+  }
+  void TearDown() override { DoneConverters(); }
+  QString Path(const QString& name) const { return FDir.filePath(name); }
+  QString Write(const QString& name, const std::string& bytes) const {
+    WriteBytes(Path(name), bytes);
+    return Path(name);
+  }
+
+  QTemporaryDir FDir;
+};

@@ -45,23 +45,7 @@ TEST(PdfSyntaxTest, NumbersStringsAndNames) {
   EXPECT_EQ(s, "/IPA#20Gothic#231#2Fx");
 }
 
-class PdfWriterTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    if (!HavePdfTools() || !HaveQpdf()) GTEST_SKIP() << "poppler-utils and qpdf are needed";
-    ASSERT_TRUE(FDir.isValid());
-    DoneConverters();
-    SetConverterLibraryDir(QString());
-  }
-  void TearDown() override { DoneConverters(); }
-  QString Path(const QString& name) const { return FDir.filePath(name); }
-  QString Write(const QString& name, const std::string& bytes) const {
-    WriteBytes(Path(name), bytes);
-    return Path(name);
-  }
-
-  QTemporaryDir FDir;
-};
+class PdfWriterTest : public TPdfFileTest {};
 
 // Every character code that CP932 decodes, single bytes and pairs, with what it
 // decodes to.
