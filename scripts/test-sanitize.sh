@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 # -O1 with line tables only: the sanitizers' stacks keep their file and line, and
-# the build is much quicker than with full optimisation and debug information.
+# the build is much quicker than with full optimisation and debugging information.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DTESSALINE_SANITIZE=ON -DTESSALINE_BENCH=OFF >/dev/null
