@@ -241,12 +241,6 @@ double TPdfCanvas::TextRun(double x, double baseline, std::string_view text) {
   double fileX = 0;   // where a reader puts it
   bool adjusted = false;
   bool inString = false;
-  const auto openString = [&] {
-    if (!inString) {
-      FRun.push_back('(');
-      inString = true;
-    }
-  };
   const auto closeString = [&] {
     if (inString) {
       FRun.push_back(')');
@@ -299,18 +293,26 @@ double TPdfCanvas::TextRun(double x, double baseline, std::string_view text) {
         adjusted = true;
       }
     }
-    openString();
-    const char code[2] = {static_cast<char>(g.Cid >> 8), static_cast<char>(g.Cid & 0xFF)};
-    for (const char c : code) {
+    // The character's two bytes, escaped, in one append: this runs for every
+    // character printed.
+    char code[5];
+    std::size_t n = 0;
+    if (!inString) {
+      code[n++] = '(';
+      inString = true;
+    }
+    for (const char c : {static_cast<char>(g.Cid >> 8), static_cast<char>(g.Cid & 0xFF)}) {
       if (c == '(' || c == ')' || c == '\\') {
-        FRun.push_back('\\');
-        FRun.push_back(c);
+        code[n++] = '\\';
+        code[n++] = c;
       } else if (c == '\r') {
-        FRun.append("\\r");
+        code[n++] = '\\';
+        code[n++] = 'r';
       } else {
-        FRun.push_back(c);
+        code[n++] = c;
       }
     }
+    FRun.append(code, n);
     fileX += g.FileAdvance;
     layoutX += g.Advance;
   }
