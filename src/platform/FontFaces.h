@@ -64,6 +64,10 @@ public:
   // the empty box of a missing character, where Qt would look for a face of its
   // own choosing).
   QFont QtFont(int face, const TFont& font, int pixelHeight, bool alone = false) const;
+  // The font that draws the characters of one Lookup result.
+  QFont QtFontOf(int key, const TFont& font, int pixelHeight) const {
+    return QtFont(key >> 1, font, pixelHeight, (key & 1) != 0);
+  }
 
   // Ascent plus descent of face 0 per em, as Qt reads them: a character cell of
   // h pixels holds an em of h / CellPerEm().

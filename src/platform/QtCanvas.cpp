@@ -70,7 +70,7 @@ const QFont& TQtCanvas::FaceFont(int key) {
   if (FFaceFonts.size() <= static_cast<std::size_t>(key))
     FFaceFonts.resize(static_cast<std::size_t>(key) + 1);
   auto& f = FFaceFonts[static_cast<std::size_t>(key)];
-  if (!f) f = std::make_unique<QFont>(FFaces->QtFont(key >> 1, Font(), FontHeight(), key & 1));
+  if (!f) f = std::make_unique<QFont>(FFaces->QtFontOf(key, Font(), FontHeight()));
   return *f;
 }
 

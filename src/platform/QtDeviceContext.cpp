@@ -30,8 +30,7 @@ struct TQtDeviceContext::TFontCache {
     if (FaceMetrics.size() <= static_cast<std::size_t>(key))
       FaceMetrics.resize(static_cast<std::size_t>(key) + 1);
     auto& metrics = FaceMetrics[static_cast<std::size_t>(key)];
-    if (!metrics)
-      metrics = std::make_unique<QFontMetricsF>(Faces.QtFont(key >> 1, Font, PixelHeight, key & 1), Device);
+    if (!metrics) metrics = std::make_unique<QFontMetricsF>(Faces.QtFontOf(key, Font, PixelHeight), Device);
     return metrics->horizontalAdvance(s);
   }
 };
