@@ -12,6 +12,7 @@ packages=(
   desktop-file-utils appstream lintian man-db
   libharfbuzz-dev libfontconfig-dev libdeflate-dev qpdf
   libcups2-dev cups printer-driver-cups-pdf
+  libsource-highlight-dev
 )
 
 missing=()

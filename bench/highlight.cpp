@@ -1,0 +1,65 @@
+// Highlighting the C headers of libc6-dev a line at a time, each from the state the
+// line before left, as a document's drawing does: the cost that highlighting adds
+// to the batch mode.
+#include "highlight/Highlighter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <vector>
+
+namespace {
+
+struct TFile {
+  QString Definition;
+  QStringList Lines;
+};
+
+std::vector<TFile> Corpus() {
+  std::vector<TFile> files;
+  QFile list("/var/lib/dpkg/info/libc6-dev:amd64.list");
+  if (!list.open(QIODevice::ReadOnly)) return files;
+  for (const QByteArray& path : list.readAll().split('\n')) {
+    if (!path.endsWith(".h")) continue;
+    QFile f(QString::fromUtf8(path));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    TFile file;
+    file.Lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    file.Definition = THighlighter::LanguageFor(QString::fromUtf8(path), file.Lines.value(0));
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+void BM_HighlightLibcHeaders(benchmark::State& state) {
+  const std::vector<TFile> files = Corpus();
+  if (files.empty()) {
+    state.SkipWithError("libc6-dev is not installed");
+    return;
+  }
+  std::int64_t lines = 0;
+  for (auto _ : state) {
+    for (const TFile& file : files) {
+      const THighlighter h(file.Definition);
+      THighlightState at;
+      for (const QString& line : file.Lines)
+        benchmark::DoNotOptimize(h.Line(line, at));
+      lines += file.Lines.size();
+    }
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HighlightLibcHeaders)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::benchmark::Initialize(&argc, argv);
+  ::benchmark::RunSpecifiedBenchmarks();
+  ::benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,136 @@
+#include "highlight/HighlightStyle.h"
+#include "highlight/Highlighter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The line with each styled range wrapped in brackets with its kind's letter:
+// "[K:return] [S:\"a\"];".
+QString Marked(const QString& line, const std::vector<THighlightRange>& ranges) {
+  static const char letters[] = "PKTCSNR";
+  QString out;
+  int at = 0;
+  for (const THighlightRange& r : ranges) {
+    out += line.mid(at, r.Start - at);
+    out += QStringLiteral("[%1:%2]").arg(QChar(QLatin1Char(letters[r.Kind])), line.mid(r.Start, r.Length));
+    at = r.Start + r.Length;
+  }
+  return out + line.mid(at);
+}
+
+// Highlights lines one after the other, each from the state the one before left.
+QStringList MarkAll(const THighlighter& h, const QStringList& lines, THighlightState state = {}) {
+  QStringList out;
+  for (const QString& line : lines)
+    out << Marked(line, h.Line(line, state));
+  return out;
+}
+
+TEST(HighlighterTest, FindsTheLanguageByNameThenByFirstLine) {
+  struct Case {
+    const char* name;
+    const char* firstLine;
+    const char* definition;
+  } cases[] = {
+      {"src/main.c", "", "c.lang"},
+      {"include/vector.H", "", "cpp.lang"},
+      {"Makefile", "", "makefile.lang"},
+      {"build/makefile", "all: x", "makefile.lang"},
+      {"script.py", "", "python.lang"},
+      {"configure-helper", "#!/bin/sh", "sh.lang"},
+      {"tool", "#!/usr/bin/env python3", "python.lang"},
+      {"helper", "# -*- mode: python -*-", "python.lang"},
+      {"data.xyz", "", ""},          // unknown: plain
+      {"notes.txt", "#!/bin/sh", ""}, // the library's plain-text files stay plain
+      {"README", "Hello", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(THighlighter::LanguageFor(QString::fromUtf8(c.name), QString::fromUtf8(c.firstLine)),
+              QString::fromUtf8(c.definition))
+        << c.name;
+}
+
+TEST(HighlighterTest, ALanguageFromTheSettingsNeverNamesAFileOutsideTheLibrary) {
+  EXPECT_EQ(THighlighter::DefinitionOf("c"), "c.lang");
+  EXPECT_EQ(THighlighter::DefinitionOf("Python"), "python.lang");
+  EXPECT_EQ(THighlighter::DefinitionOf("cpp.lang"), "cpp.lang");
+  for (const char* hostile : {"../../../etc/passwd", "/etc/ssl/x.lang", "../c.lang", "nohilite", "nolanguage", ""})
+    EXPECT_EQ(THighlighter::DefinitionOf(QString::fromUtf8(hostile)), QString()) << hostile;
+  EXPECT_TRUE(THighlighter::Languages().contains("c"));
+  EXPECT_TRUE(THighlighter::Languages().contains("python"));
+  EXPECT_FALSE(THighlighter::Languages().contains("nohilite"));
+}
+
+TEST(HighlighterTest, StylesLinesAndCarriesCommentsAndStringsAcrossThem) {
+  struct Case {
+    const char* definition;
+    QStringList lines;
+    QStringList marked;
+  } cases[] = {
+      // A comment over three lines: the middle one is comment throughout.
+      {"c.lang",
+       {"int x; /* begins", "   goes on", "ends */ return 0;"},
+       {"[T:int] x; [C:/* begins]", "[C:   goes on]", "[C:ends */] [K:return] [N:0];"}},
+      // An escaped quote does not end the string.
+      {"c.lang", {R"(s = "a\"b"; n = 0x1F;)"}, {R"(s = [S:"a\"b"]; n = [N:0x1F];)"}},
+      {"c.lang", {"#include <stdio.h>"}, {"[R:#include] [S:<stdio.h>]"}},
+      // Offsets count UTF-16 units, also past Japanese text and beyond the BMP.
+      {"c.lang", {"/* 日本語のコメント */ int y;"}, {"[C:/* 日本語のコメント */] [T:int] y;"}},
+      {"python.lang",
+       {"def f():  # 𠮷野家", "    return 'ö'"},
+       {"[K:def] f():  [C:# 𠮷野家]", "    [K:return] [S:'ö']"}},
+      {"makefile.lang", {"# build", "all: x"}, {"[C:# build]", "all: x"}},
+  };
+  for (const Case& c : cases) {
+    const THighlighter h(c.definition);
+    ASSERT_TRUE(h.Valid()) << c.definition;
+    EXPECT_EQ(MarkAll(h, c.lines), c.marked) << c.definition << ": " << c.lines.join('|').toStdString();
+  }
+}
+
+TEST(HighlighterTest, ASavedStateResumesInTheMiddleOfAComment) {
+  const THighlighter h("c.lang");
+  const QStringList lines = {"int a; /* one", "two", "three */ int b;", "int c;"};
+  // Walk to the start of the third line, keep the state, and resume from it as a
+  // page that starts there would; the lines before must not be read again.
+  THighlightState state;
+  h.Line(lines[0], state);
+  h.Line(lines[1], state);
+  const THighlightState saved = state;
+  const QStringList straight = MarkAll(h, lines).mid(2);
+  h.Line(u"more text that must not disturb the saved state", state);
+  EXPECT_EQ(MarkAll(h, lines.mid(2), saved), straight);
+  EXPECT_EQ(straight.first(), "[C:three */] [T:int] b;");
+  EXPECT_FALSE(saved.AtStart());
+  EXPECT_TRUE(THighlightState().AtStart());
+}
+
+TEST(HighlighterTest, AnUnknownDefinitionLeavesEveryLinePlain) {
+  for (const char* definition : {"no-such-language.lang", "../etc/passwd", ""}) {
+    const THighlighter h(definition);
+    EXPECT_FALSE(h.Valid()) << definition;
+    THighlightState state;
+    EXPECT_TRUE(h.Line(u"int main() { return 0; }", state).empty());
+  }
+}
+
+TEST(HighlightStyleTest, BlackAndWhiteUsesFacesColourAddsInk) {
+  EXPECT_EQ(HighlightStyleOf(hkKeyword, hmOff), THighlightStyle());
+  EXPECT_TRUE(HighlightStyleOf(hkKeyword, hmMono).Bold);
+  EXPECT_TRUE(HighlightStyleOf(hkComment, hmMono).Italic);
+  EXPECT_EQ(HighlightStyleOf(hkString, hmMono).Color, QColor(Qt::black));
+  for (THighlightKind kind : {hkKeyword, hkType, hkComment, hkString, hkNumber, hkPreproc}) {
+    const THighlightStyle mono = HighlightStyleOf(kind, hmMono);
+    const THighlightStyle color = HighlightStyleOf(kind, hmColor);
+    // Colour never changes a face, so rows break alike in both modes.
+    EXPECT_EQ(color.Bold, mono.Bold);
+    EXPECT_EQ(color.Italic, mono.Italic);
+    EXPECT_NE(color.Color, QColor(Qt::black)) << kind;
+    // Dark enough to read on paper.
+    EXPECT_LT(color.Color.lightness(), 110) << kind;
+  }
+  EXPECT_EQ(HighlightStyleOf(hkPlain, hmColor), THighlightStyle());
+}
+
+} // namespace
