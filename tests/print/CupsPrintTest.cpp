@@ -301,7 +301,7 @@ TEST_F(CupsPrintTest, TheBatchModePrintsOnTheQueue) {
   const TOutputSnapshot before;
   QString err;
   EXPECT_EQ(RunProgram({"--printer=" + QueueName, FTree.Path(), "*.txt"}, err), 0) << err.toStdString();
-  EXPECT_TRUE(err.contains(Format(Str::PrintProgress(), {3, 3}))) << err.toStdString();
+  EXPECT_EQ(err, Format(Str::BatchDone(), {3, 3}) + u'\n');
   const QString pdf = before.WaitForNew();
   ASSERT_FALSE(pdf.isEmpty()) << "no PDF in " << OutputDir.toStdString();
   EXPECT_EQ(PdfPages(pdf), 3);
