@@ -461,3 +461,42 @@ TEST(BatchRequest, TakesTheSwitchesOfARun) {
         QStringList{"--list", "-x"}, QStringList{"--list", "--title="}})
     EXPECT_THROW(TBatchRequest::Parse(bad), EBatchUsage) << bad.join(' ').toStdString();
 }
+
+// The shell's completion offers the switches, the keys --set takes (from the program
+// itself) and the paper sizes. bash-completion's helpers are stood in for, so that the
+// script's own logic is what is tested.
+TEST(BashCompletion, OffersSwitchesKeysAndPapers) {
+  if (!QFileInfo(ProgramPath()).isExecutable()) GTEST_SKIP() << "the program is not built";
+  const QString script = QStringLiteral(TESS_FIXTURES "/../../res/completion/Tessaline");
+  ASSERT_TRUE(QFileInfo::exists(script));
+  const auto complete = [&](const QStringList& words) {
+    QString quoted;
+    for (const QString& w : words)
+      quoted += " '" + w + "'";
+    const QString program =
+        "_init_completion() { cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}; "
+        "words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; }\n"
+        "_filedir() { :; }\ncompopt() { :; }\n"
+        "source '" +
+        script +
+        "'\n"
+        "COMP_WORDS=(" +
+        quoted +
+        ")\nCOMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))\n"
+        "_comp_tessaline\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
+    QProcess bash;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PATH", QCoreApplication::applicationDirPath() + ":" + env.value("PATH"));
+    bash.setProcessEnvironment(env);
+    bash.start("bash", {"-c", program});
+    EXPECT_TRUE(bash.waitForFinished(60000));
+    return QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  };
+  EXPECT_EQ(complete({"Tessaline", "--pa"}), QStringList({"--paper=", "--pages="}));
+  EXPECT_EQ(
+      complete({"Tessaline", "--set", "Format.BodyFont.S"}),
+      QStringList({"Format.BodyFont.Size=", "Format.BodyFont.Style.Bold=", "Format.BodyFont.Style.Italic=",
+                   "Format.BodyFont.Style.Underline=", "Format.BodyFont.Style.StrikeOut="}));
+  EXPECT_EQ(complete({"Tessaline", "--paper=L"}), QStringList({"Letter", "Legal"}));
+  EXPECT_TRUE(complete({"Tessaline", "-o", "sides=two"}).contains("sides=two-sided-long-edge"));
+}
