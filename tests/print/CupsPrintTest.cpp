@@ -319,9 +319,11 @@ QString JobAttributes(int job) {
   // ipptool reaches a daemon on a local socket through the socket's path, encoded as
   // the host name.
   const QString server = qEnvironmentVariable("CUPS_SERVER");
-  const QString host = server.startsWith(u'/') ? QString::fromLatin1(QUrl::toPercentEncoding(server)) : server;
-  return RunTool(QStringLiteral("ipptool"),
-                 {"-tv", QStringLiteral("ipp://%1/jobs/%2").arg(host, QString::number(job)), "get-job-attributes.test"});
+  const QString host =
+      server.startsWith(u'/') ? QString::fromLatin1(QUrl::toPercentEncoding(server)) : server;
+  return RunTool(
+      QStringLiteral("ipptool"),
+      {"-tv", QStringLiteral("ipp://%1/jobs/%2").arg(host, QString::number(job)), "get-job-attributes.test"});
 }
 
 // The number of the queue's newest job.
@@ -360,7 +362,9 @@ TEST_F(CupsPrintTest, TheBatchModeTakesOptionsCopiesAndPagesOnTheQueue) {
     SCOPED_TRACE(c.Args.join(' ').toStdString());
     const TOutputSnapshot before;
     QString err;
-    ASSERT_EQ(RunProgram(QStringList{"--printer=" + QueueName} + c.Args + QStringList{FTree.Abs("four.txt")}, err), 0)
+    ASSERT_EQ(
+        RunProgram(QStringList{"--printer=" + QueueName} + c.Args + QStringList{FTree.Abs("four.txt")}, err),
+        0)
         << err.toStdString();
     const QString attributes = JobAttributes(LastJob(QueueName));
     for (const QString& a : c.Attributes)
