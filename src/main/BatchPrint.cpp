@@ -689,7 +689,8 @@ TBatchResult TBatchPrint::RunToPdf(const TBatchRequest& request, const QString& 
   return job.Result;
 }
 
-std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request, TPrinter& printer) {
+std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request, TPrinter& printer,
+                                                    TBatchResult& result) {
   const TScopedSettingOverrides settings(request.SettingsFile, request.Overrides);
   TJob job;
   List(job, request, QString());
@@ -707,6 +708,9 @@ std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request
     e.Pages = info.LastPage >= info.FirstPage && info.FirstPage > 0 ? info.LastPage - info.FirstPage + 1 : 0;
     entries.push_back(e);
   }
+  result = job.Result;
+  result.Files = doc->FileCount();
+  result.Pages = doc->PageCount();
   return entries;
 }
 

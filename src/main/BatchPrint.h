@@ -123,8 +123,9 @@ public:
                         const TPdfPrinterMaker& makePrinter) {
     return RunToPdf(TBatchRequest::FromArgs(args), pdfFile, makePrinter);
   }
-  // What Run would print on printer, one entry a file, without printing.
-  std::vector<TBatchListEntry> ListFiles(const TBatchRequest& request, TPrinter& printer);
+  // What Run would print on printer, one entry a file, without printing; result
+  // counts what could not be read.
+  std::vector<TBatchListEntry> ListFiles(const TBatchRequest& request, TPrinter& printer, TBatchResult& result);
 
 private:
   struct TJob;

@@ -155,9 +155,9 @@ int RunBatch(int argc, char** argv) {
                                               : std::unique_ptr<TPrinter>(QueuePrinter(request));
       TPrinter* current = printer.get();
       SetPrinter(std::move(printer));
-      WriteListing(batch.ListFiles(request, *current));
+      WriteListing(batch.ListFiles(request, *current, result));
       DoneConverters();
-      return 0;
+      return result.Complete() ? 0 : 2;
     }
     if (!request.PdfFile.isEmpty()) {
       result = batch.RunToPdf(request, request.PdfFile, [](const QString& file, const QString& shownName) {
