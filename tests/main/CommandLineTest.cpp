@@ -141,6 +141,12 @@ TEST_F(BatchCommandLineTest, PrintsWhatTheArgumentsName) {
   const TCase cases[] = {
       {"files", {"a.txt", "b.c"}, {}, 0, {"a.txt", "一つ目のファイル", "b.c", "int second_file;"}, {}},
       {"files in another order", {"b.c", "a.txt"}, {}, 0, {"int second_file;", "一つ目のファイル"}, {}},
+      {"files in folders",
+       {"dir/y.txt", FTree.Abs("dir/x.txt")},
+       {},
+       0,
+       {"dir/y.txt", "ディレクトリの二つ目", "dir/x.txt", "ディレクトリの一つ目"},
+       {}},
       {"a file named twice prints once", {"a.txt", "./a.txt"}, {}, 0, {"一つ目のファイル"}, {}},
       {"files and a directory with a mask",
        {"a.txt", "dir", "*.txt", "b.c"},
@@ -177,6 +183,20 @@ TEST_F(BatchCommandLineTest, PrintsWhatTheArgumentsName) {
     for (const QString& absent : c.NotInText)
       EXPECT_FALSE(text.contains(absent)) << absent.toStdString();
   }
+}
+
+// A pipe named by its path (a shell's process substitution) is read like standard
+// input, under its name.
+TEST_F(BatchCommandLineTest, PrintsAPipeNamedByItsPath) {
+  const QString pdf = FOut.filePath("pipe.pdf");
+  QProcess shell;
+  shell.setProcessEnvironment(FEnv);
+  shell.setWorkingDirectory(FTree.Path());
+  shell.start("bash",
+              {"-c", "'" + ProgramPath() + "' --print-to='" + pdf + "' a.txt <(printf 'from a pipe\\n')"});
+  ASSERT_TRUE(shell.waitForFinished(120000));
+  EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+  ExpectInOrder(PdfText(pdf), {"一つ目のファイル", "/dev/fd/", "from a pipe"});
 }
 
 TEST_F(BatchCommandLineTest, ABadCommandLineEndsTheRunBeforeAnythingIsWritten) {
