@@ -15,6 +15,8 @@ set(desktop ${PROJECT_SOURCE_DIR}/res/desktop)
 install(FILES ${desktop}/Tessaline.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${desktop}/org.example.tessaline.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${desktop}/Tessaline.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# Completion of switches, settings keys and queue names, loaded by bash-completion on demand.
+install(FILES ${PROJECT_SOURCE_DIR}/res/completion/Tessaline DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 foreach(size 16 32 48 64 128 256)
   install(FILES ${desktop}/Tessaline-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME Tessaline.png)

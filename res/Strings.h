@@ -157,8 +157,9 @@ inline QString Usage() {
   return QStringLiteral(
       "使い方: Tessaline [ディレクトリ | ディレクトリ/マスク | ディレクトリ マスク...] [-R | -NR]\n"
       "        Tessaline ファイル...\n"
-      "        Tessaline --print-to=出力.pdf [ディレクトリ [マスク...]] [-R | -NR]\n"
-      "        Tessaline --printer=プリンタ [ディレクトリ [マスク...]] [-R | -NR]\n"
+      "        Tessaline --print-to=出力.pdf [オプション] [ファイル | ディレクトリ [マスク...] | -]... [-R | -NR]\n"
+      "        Tessaline --printer=プリンタ [オプション] [ファイル | ディレクトリ [マスク...] | -]...\n"
+      "        Tessaline --list [オプション] [ファイル | ディレクトリ [マスク...] | -]...\n"
       "\n"
       "テキストファイルを一覧から選び、一つの続いたページ付きの文書として印刷します。\n"
       "\n"
@@ -167,13 +168,44 @@ inline QString Usage() {
       "  ファイル...         二つ以上のファイルを一覧に加える (ドロップしたときと同じ)\n"
       "  -R, /R              下位ディレクトリも含める\n"
       "  -NR, /NR            下位ディレクトリを含めない\n"
-      "  --print-to=FILE     ウィンドウを開かずに PDF ファイルへ印刷して終了する\n"
-      "  --printer=QUEUE     ウィンドウを開かずにプリンタへ印刷して終了する\n"
       "  --help              この説明を表示して終了する\n"
       "  --version           バージョンを表示して終了する\n"
       "\n"
-      "一括印刷の終了コード: 0 すべて印刷した / 1 エラー / 2 読めないファイルやディレクトリがあった\n"
-      "設定ファイル: $XDG_CONFIG_HOME/Tessaline/Tessaline.ini (通常 ~/.config/Tessaline/Tessaline.ini)\n");
+      "一括印刷 (ウィンドウを開かずに印刷して終了する):\n"
+      "  --print-to=FILE     PDF ファイルへ印刷する (/dev/stdout も可)\n"
+      "  --printer=QUEUE     CUPS のプリンタへ印刷する\n"
+      "  --list              印刷するファイルごとにパス、文字コード、行数、ページ数、\n"
+      "                      最初のページを表示し、何も書かずに終了する\n"
+      "  ファイル            指定した順に印刷する (ディレクトリとマスクとも混在できる)\n"
+      "  -                   標準入力を一つのファイルとして印刷する\n"
+      "  --title=NAME        標準入力の名前 (省略時は「標準入力」)\n"
+      "  --set SECTION.KEY=VALUE\n"
+      "                      設定ファイルのキーをこの実行に限り変更する (繰り返し可)\n"
+      "                      例: --set Format.PrintLineNumber=1 --set Format.BodyFont.Size=9\n"
+      "  --settings=FILE     ユーザーの設定ファイルの代わりに FILE を読む (書き込まない)\n"
+      "  --font-size=PT      本文の文字サイズ (--set Format.BodyFont.Size=PT と同じ)\n"
+      "  --line-numbers      行番号を印刷する (--set Format.PrintLineNumber=1 と同じ)\n"
+      "  --no-header         ヘッダを印刷しない\n"
+      "                      (--set Format.PrintFileName=0 --set Format.PrintDate=0 と同じ)\n"
+      "  --landscape         用紙を横向きにする\n"
+      "  --paper=SIZE        用紙サイズ: A4、B5 (JIS)、A3、Letter、Legal\n"
+      "  --pages=RANGE       印刷するページ (例: 2-5,8)\n"
+      "  -o NAME=VALUE       CUPS のオプション (lp -o と同じ。例: -o sides=two-sided-long-edge)\n"
+      "  --copies=N          部数 (--printer のみ)\n"
+      "  --quiet             エラーだけを表示する\n"
+      "  --list-keys         --set で指定できるキーを表示する\n"
+      "\n"
+      "例:\n"
+      "  Tessaline --print-to=src.pdf ~/src/project '*.c' '*.h' -R\n"
+      "  git diff --name-only | xargs Tessaline --print-to=review.pdf\n"
+      "  git log | Tessaline --print-to=log.pdf --title='git log' -\n"
+      "  Tessaline --printer=Office -o sides=two-sided-long-edge --line-numbers notes/*.txt\n"
+      "\n"
+      "端末では標準エラーに進み具合を一行で表示します。それ以外では結果とエラーだけを書きます。\n"
+      "一括印刷の終了コード: 0 すべて印刷した / 1 エラー (何も書いていない) /\n"
+      "  2 読めないファイルやディレクトリがあった、またはコマンドラインの誤り\n"
+      "設定ファイル: $XDG_CONFIG_HOME/Tessaline/Tessaline.ini (通常 ~/.config/Tessaline/Tessaline.ini)\n"
+      "一括印刷は設定ファイルに書き込みません。\n");
 }
 inline QString BatchOneTarget() { return QStringLiteral("--print-to と --printer は同時に指定できません"); }
 inline QString PrinterNotFound() { return QStringLiteral("%s: プリンタが見つかりません"); }
@@ -181,6 +213,25 @@ inline QString BatchCannotOpenDir() { return QStringLiteral("ディレクトリ 
 inline QString BatchTargetIsInput() { return QStringLiteral("出力先 %s は印刷するファイルの一つです。別の出力先を指定してください"); }
 inline QString BatchUnreadableFile() { return QStringLiteral("ファイル %s は開けません (%s)"); }
 inline QString BatchUnreadableCount() { return QStringLiteral("開けなかった%d個のファイルは印刷していません"); }
+inline QString BatchSwitchNeedsArgument() { return QStringLiteral("%s の後に値を指定してください"); }
+inline QString BatchBadSwitchValue() { return QStringLiteral("%s に %s は指定できません"); }
+inline QString BatchSwitchNeedsTarget() { return QStringLiteral("%s は --print-to、--printer または --list と共に指定してください"); }
+inline QString BatchQueueOnly() { return QStringLiteral("%s は --printer と共に指定してください"); }
+inline QString BatchTitleWithoutInput() { return QStringLiteral("--title は標準入力 (-) の名前です。- と共に指定してください"); }
+inline QString BatchInputTwice() { return QStringLiteral("標準入力 (-) は一度だけ指定できます"); }
+inline QString BatchMaskWithoutDirectory() { return QStringLiteral("マスク %s の前にディレクトリを指定してください"); }
+// The name standard input is printed under unless --title gives another.
+inline QString StandardInputTitle() { return QStringLiteral("標準入力"); }
+inline QString BatchCannotReadStream() { return QStringLiteral("%s を読み込めません (%s)"); }
+// Settings for one run: --set SECTION.KEY=VALUE.
+inline QString SetNeedsKeyAndValue() { return QStringLiteral("--set には セクション.キー=値 を指定してください: %s"); }
+inline QString SetUnknownKey() { return QStringLiteral("設定 %s はありません (値 %s)。Tessaline --list-keys で設定できるキーを表示します"); }
+inline QString SetBadValue() { return QStringLiteral("設定 %s に値 %s は指定できません"); }
+inline QString BatchSettingsFile() { return QStringLiteral("設定ファイル %s は読み込めません (%s)"); }
+// Progress on a terminal: files scanned, pages printed, the file at hand.
+inline QString BatchProgress() { return QStringLiteral("読み込み %d/%d ファイル  印刷 %d/%d ページ  %s"); }
+// --list: the totals after one line a file.
+inline QString BatchListTotal() { return QStringLiteral("合計: %d個のファイル、%d行、%dページ"); }
 
 // UTF-8 and UTF-16 files: characters that Shift_JIS lacks print as "〓" or "?".
 inline QString BatchReplacedChars() { return QStringLiteral("ファイル %s: Shift_JIS にない%d文字を「〓」または「?」で印刷しました"); }

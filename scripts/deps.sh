@@ -11,7 +11,7 @@ packages=(
   poppler-utils xvfb xauth
   desktop-file-utils appstream lintian man-db
   libharfbuzz-dev libfontconfig-dev libdeflate-dev qpdf
-  libcups2-dev cups printer-driver-cups-pdf
+  libcups2-dev cups printer-driver-cups-pdf cups-ipp-utils
   libsource-highlight-dev
 )
 

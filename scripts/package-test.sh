@@ -37,6 +37,8 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-rec
 desktop-file-validate /usr/share/applications/Tessaline.desktop
 appstreamcli validate --no-net /usr/share/metainfo/org.example.tessaline.metainfo.xml >/dev/null
 man -l /usr/share/man/man1/Tessaline.1.gz >/dev/null
+# The shell's completion, where bash-completion loads it on demand.
+bash -n /usr/share/bash-completion/completions/Tessaline
 
 # From a folder outside the build tree, with a settings file of its own.
 cd "$work"

@@ -410,6 +410,7 @@ void TPrintDocument::FilePages(int index, int& first, int& last) {
 QString TPrintDocument::GetFileName(int index) const {
   if (index < 0 || index >= FFileMan->Count()) return {};
   const QString path = FFileMan->GetName(index);
+  if (const auto shown = FShownNames.constFind(path); shown != FShownNames.constEnd()) return *shown;
   if (BaseDir.isEmpty()) return path;
   return QDir(BaseDir).relativeFilePath(path);
 }
@@ -456,8 +457,10 @@ QString TPrintDocument::PageNumberText(int page, int file) {
 
 QString TPrintDocument::FileNameText(const QString& path) const {
   QString name = path;
-  if (!FOptions->PrintFlags.Contains(PrintFullPath) && !BaseDir.isEmpty() &&
-      path.left(BaseDir.size()).compare(BaseDir, Qt::CaseInsensitive) == 0) {
+  if (const auto shown = FShownNames.constFind(path); shown != FShownNames.constEnd()) {
+    name = *shown;
+  } else if (!FOptions->PrintFlags.Contains(PrintFullPath) && !BaseDir.isEmpty() &&
+             path.left(BaseDir.size()).compare(BaseDir, Qt::CaseInsensitive) == 0) {
     name = path.mid(BaseDir.size());
   }
   // A name whose bytes are not UTF-8 prints its odd bytes as \xNN, so that two such

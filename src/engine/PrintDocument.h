@@ -5,6 +5,7 @@
 #include "options/PrintOptions.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <bitset>
@@ -72,6 +73,9 @@ public:
   void DrawPage(int page, TCanvas& canvas);
 
   QString GetFileName(int index) const;
+  // The name that headers and bookmarks give a file in place of its path (a temporary
+  // file that holds what a pipe delivered).
+  void SetShownName(const QString& path, const QString& name) { FShownNames.insert(path, name); }
   void GetFileInfo(int index, TPrintFileInfo& info);
   int FileOfPage(int page);
   int FirstPageOfFile(int index);
@@ -130,6 +134,7 @@ private:
 
   std::unique_ptr<TFileMan> FFileMan;
   std::unique_ptr<TPrintOptions> FOptions;
+  QHash<QString, QString> FShownNames;
   int FBodyLeft = 0;
   int FBodyTop = 0;
   int FBodyRight = 0;

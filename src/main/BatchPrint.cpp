@@ -8,6 +8,9 @@
 #include "platform/Masks.h"
 #include "platform/OutputFile.h"
 #include "platform/Printer.h"
+#include "platform/SignalCleanup.h"
+#include "conv/FileConv.h"
+#include "conv/UnicodeText.h"
 #include "settings/PrintConfig.h"
 #include "engine/FileMan.h"
 #include "engine/PrintDocument.h"
@@ -17,7 +20,12 @@
 #include "platform/SysUtils.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QPageLayout>
+#include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,33 +35,251 @@
 #include <unistd.h>
 
 namespace {
-const QString PrintToSwitch = QStringLiteral("--print-to=");
-const QString PrinterSwitch = QStringLiteral("--printer=");
+
+// The switches of the batch mode and what each takes. Those with a value take it
+// after "=" (--set and -o also as the next argument).
+enum TSwitch {
+  swPrintTo,
+  swPrinter,
+  swTitle,
+  swSettings,
+  swSet,
+  swFontSize,
+  swLineNumbers,
+  swNoHeader,
+  swLandscape,
+  swPaper,
+  swOption,
+  swCopies,
+  swPages,
+  swList,
+  swQuiet,
+};
+struct TSwitchName {
+  const char* Name;
+  TSwitch Switch;
+  bool TakesValue;
+};
+const TSwitchName Switches[] = {
+    {"--print-to", swPrintTo, true},
+    {"--printer", swPrinter, true},
+    {"--title", swTitle, true},
+    {"--settings", swSettings, true},
+    {"--set", swSet, true},
+    {"--font-size", swFontSize, true},
+    {"--line-numbers", swLineNumbers, false},
+    {"--no-header", swNoHeader, false},
+    {"--landscape", swLandscape, false},
+    {"--paper", swPaper, true},
+    {"-o", swOption, true},
+    {"--copies", swCopies, true},
+    {"--pages", swPages, true},
+    {"--list", swList, false},
+    {"--quiet", swQuiet, false},
+};
+
+// The named switches that are only another spelling of one or more settings: a new
+// one is a line here.
+struct TSettingSpelling {
+  TSwitch Switch;
+  const char* Settings; // "SECTION.KEY=VALUE" separated by blanks; %s: the switch's value
+};
+const TSettingSpelling SettingSpellings[] = {
+    {swFontSize, "Format.BodyFont.Size=%s"},
+    {swLineNumbers, "Format.PrintLineNumber=1"},
+    {swNoHeader, "Format.PrintFileName=0 Format.PrintDate=0"},
+};
+
+struct TPaperName {
+  const char* Name;
+  QPageSize::PageSizeId Id;
+};
+// B5 is the JIS size that Japanese paper and printers mean by the name.
+const TPaperName Papers[] = {{"A4", QPageSize::A4},
+                             {"B5", QPageSize::JisB5},
+                             {"A3", QPageSize::A3},
+                             {"Letter", QPageSize::Letter},
+                             {"Legal", QPageSize::Legal}};
+
+// The switch that argument spells, with its value when it carries one after "=".
+const TSwitchName* FindSwitch(const QString& argument, std::optional<QString>& value) {
+  for (const TSwitchName& s : Switches) {
+    const QLatin1String name(s.Name);
+    if (argument == name) return &s;
+    if (s.TakesValue && argument.startsWith(name + u'=')) {
+      value = argument.mid(name.size() + 1);
+      return &s;
+    }
+    // -oNAME=VALUE, as lp takes it.
+    if (s.Switch == swOption && argument.startsWith(name) && argument.size() > 2) {
+      value = argument.mid(2);
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+QString NeedsValue(const TSwitchName& s) {
+  const QString name = QLatin1String(s.Name) + (s.Switch == swOption ? QString() : QStringLiteral("="));
+  const bool target = s.Switch == swPrintTo || s.Switch == swPrinter;
+  return Format(target ? Str::BatchSwitchNeedsValue() : Str::BatchSwitchNeedsArgument(), {name});
+}
+
+int PositiveNumber(const QString& switchName, const QString& value, int most) {
+  int n = 0;
+  if (!TryStrToInt(value, n) || n < 1 || n > most)
+    throw EBatchUsage(Format(Str::BatchBadSwitchValue(), {switchName, value}));
+  return n;
+}
+
 } // namespace
 
 bool TBatchRequest::Wanted(const QStringList& arguments) {
-  for (const QString& a : arguments)
-    if (a.startsWith(PrintToSwitch.chopped(1)) || a.startsWith(PrinterSwitch.chopped(1))) return true;
+  for (const QString& a : arguments) {
+    if (a == QLatin1String("--")) break;
+    std::optional<QString> value;
+    const TSwitchName* s = FindSwitch(a, value);
+    // -o alone is no sign of the batch mode: it could be a directory's name.
+    if (s && s->Switch != swOption) return true;
+  }
   return false;
+}
+
+TBatchRequest TBatchRequest::FromArgs(const TStartupArgs& args) {
+  TBatchRequest r;
+  r.Args = args;
+  r.Inputs = args.Parameters();
+  return r;
 }
 
 TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
   TBatchRequest r;
   QStringList rest;
-  for (const QString& a : arguments) {
-    if (a.startsWith(PrintToSwitch)) {
-      r.PdfFile = a.mid(PrintToSwitch.size());
-      if (r.PdfFile.isEmpty()) throw Exception(Format(Str::BatchSwitchNeedsValue(), {PrintToSwitch}));
-    } else if (a.startsWith(PrinterSwitch)) {
-      r.PrinterName = a.mid(PrinterSwitch.size());
-      if (r.PrinterName.isEmpty()) throw Exception(Format(Str::BatchSwitchNeedsValue(), {PrinterSwitch}));
-    } else if (a == PrintToSwitch.chopped(1) || a == PrinterSwitch.chopped(1)) {
-      throw Exception(Format(Str::BatchSwitchNeedsValue(), {a + u'='}));
-    } else {
+  QStringList batchSwitches; // given, for the message when no target is
+  bool switchesEnded = false;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (switchesEnded) {
+      // After "--" every argument is a name, also one that begins with "-".
       rest.append(a);
+      r.Inputs.append(a);
+      continue;
+    }
+    if (a == QLatin1String("--")) {
+      switchesEnded = true;
+      continue;
+    }
+    if (a == QLatin1String("-")) {
+      r.Inputs.append(a);
+      continue;
+    }
+    std::optional<QString> value;
+    const TSwitchName* s = FindSwitch(a, value);
+    if (!s) {
+      if (TStartupArgs::IsSwitch(a)) {
+        // The window's own switches; anything else beginning with "-" is a mistake.
+        const QString name = a.mid(1);
+        if (name.compare(QLatin1String("R"), Qt::CaseInsensitive) != 0 &&
+            name.compare(QLatin1String("NR"), Qt::CaseInsensitive) != 0 && !a.startsWith(u'/'))
+          throw EBatchUsage(Format(Str::UnknownSwitch(), {a}));
+      } else if (!a.isEmpty()) {
+        r.Inputs.append(a);
+      }
+      rest.append(a);
+      continue;
+    }
+    const QString name = QLatin1String(s->Name);
+    if (s->TakesValue && !value) {
+      // --set and -o take their value as the next argument too.
+      if ((s->Switch == swSet || s->Switch == swOption) && i + 1 < arguments.size())
+        value = arguments[++i];
+      else
+        throw EBatchUsage(NeedsValue(*s));
+    }
+    if (s->TakesValue && value->isEmpty()) throw EBatchUsage(NeedsValue(*s));
+    if (s->Switch != swPrintTo && s->Switch != swPrinter && s->Switch != swList) batchSwitches.append(name);
+    switch (s->Switch) {
+    case swPrintTo:
+      r.PdfFile = *value;
+      break;
+    case swPrinter:
+      r.PrinterName = *value;
+      break;
+    case swTitle:
+      r.Title = *value;
+      break;
+    case swSettings:
+      r.SettingsFile = *value;
+      break;
+    case swSet:
+      try {
+        r.Overrides.push_back(ParseSettingOverride(*value));
+      } catch (const EBatchUsage&) {
+        throw;
+      } catch (const Exception& e) {
+        throw EBatchUsage(e.Message());
+      }
+      break;
+    case swFontSize:
+    case swLineNumbers:
+    case swNoHeader:
+      for (const TSettingSpelling& spelling : SettingSpellings) {
+        if (spelling.Switch != s->Switch) continue;
+        for (const QString& one : QString::fromLatin1(spelling.Settings).split(u' ')) {
+          const QString text = value ? QString(one).replace(QLatin1String("%s"), *value) : one;
+          try {
+            r.Overrides.push_back(ParseSettingOverride(text));
+          } catch (const Exception&) {
+            throw EBatchUsage(Format(Str::BatchBadSwitchValue(), {name, value.value_or(QString())}));
+          }
+        }
+      }
+      break;
+    case swLandscape:
+      r.Landscape = true;
+      break;
+    case swPaper: {
+      bool found = false;
+      for (const TPaperName& paper : Papers) {
+        if (value->compare(QLatin1String(paper.Name), Qt::CaseInsensitive) != 0) continue;
+        r.Paper = paper.Id;
+        found = true;
+      }
+      if (!found) throw EBatchUsage(Format(Str::BatchBadSwitchValue(), {name, *value}));
+      break;
+    }
+    case swOption:
+      r.JobOptions.append(*value);
+      break;
+    case swCopies:
+      r.Copies = PositiveNumber(name, *value, 9999);
+      break;
+    case swPages: {
+      const QPageRanges ranges = QPageRanges::fromString(*value);
+      if (ranges.isEmpty()) throw EBatchUsage(Format(Str::BatchBadSwitchValue(), {name, *value}));
+      r.Pages = TPageRange::FromList(ranges);
+      break;
+    }
+    case swList:
+      r.ListOnly = true;
+      break;
+    case swQuiet:
+      r.Quiet = true;
+      break;
     }
   }
-  if (!r.PdfFile.isEmpty() && !r.PrinterName.isEmpty()) throw Exception(Str::BatchOneTarget());
+  if (!r.PdfFile.isEmpty() && !r.PrinterName.isEmpty()) throw EBatchUsage(Str::BatchOneTarget());
+  if (!r.IsBatch() && !batchSwitches.isEmpty())
+    throw EBatchUsage(Format(Str::BatchSwitchNeedsTarget(), {batchSwitches.front()}));
+  // What only a queue takes.
+  if (r.PrinterName.isEmpty()) {
+    if (!r.JobOptions.isEmpty()) throw EBatchUsage(Format(Str::BatchQueueOnly(), {QStringLiteral("-o")}));
+    if (r.Copies > 0) throw EBatchUsage(Format(Str::BatchQueueOnly(), {QStringLiteral("--copies")}));
+  }
+  if (!r.Title.isEmpty() && !r.Inputs.contains(QStringLiteral("-")))
+    throw EBatchUsage(Str::BatchTitleWithoutInput());
+  if (r.Inputs.count(QStringLiteral("-")) > 1) throw EBatchUsage(Str::BatchInputTwice());
+  if (r.Title.isEmpty()) r.Title = Str::StandardInputTitle();
   r.Args = TStartupArgs(rest);
   return r;
 }
@@ -62,6 +288,13 @@ struct TBatchPrint::TJob {
   TPrintConfig Config;
   TPrintOptions Options;
   TFileList List;
+  // Files named or listed from several places, in order, when the arguments are more
+  // than one directory's listing; empty otherwise.
+  QStringList Paths;
+  QHash<QString, QString> ShownNames; // path → the name printed for it
+  // Standard input and other streams, copied into files so that they scan as files.
+  std::unique_ptr<QTemporaryDir> StreamDir;
+  std::vector<std::unique_ptr<TRemoveOnSignal>> StreamGuards;
   TBatchResult Result;
 };
 
@@ -119,17 +352,76 @@ private:
   std::unique_ptr<TPrinter> FFormer;
 };
 
-} // namespace
+// One place the arguments name: a file, a directory with its masks, or a stream
+// (standard input, a pipe given by its name).
+struct TSource {
+  enum TKind { File, Directory, Stream } Kind = File;
+  QString Path;
+  QStringList Masks;
+};
 
-void TBatchPrint::ReportLine(const QString& line, bool progress) const {
-  if (Report) Report(line, progress);
+bool HasWildcards(const QString& name) {
+  return name.contains(u'*') || name.contains(u'?');
 }
 
-void TBatchPrint::List(TJob& job, const TStartupArgs& args, const QString& pdfFile) {
+// What each parameter is: "-" and names of pipes are streams, names of directories
+// begin a listing and the masks after one (names without a "/" that are not there)
+// belong to it, "dir/mask" is a listing of dir, every other name is a file. A name
+// that is not there is an error before anything is read or written.
+std::vector<TSource> ClassifyInputs(const QStringList& inputs) {
+  std::vector<TSource> sources;
+  for (qsizetype i = 0; i < inputs.size(); ++i) {
+    const QString& p = inputs[i];
+    const bool maskFollows =
+        i + 1 < inputs.size() && HasWildcards(inputs[i + 1]) && !inputs[i + 1].contains(u'/');
+    if (p == QLatin1String("-")) {
+      sources.push_back({TSource::Stream, p, {}});
+      continue;
+    }
+    struct stat st {};
+    const bool exists = !p.contains(QChar(0)) && ::stat(EncodeFileName(p).constData(), &st) == 0;
+    const int statError = exists ? 0 : (p.contains(QChar(0)) ? ENOENT : errno);
+    if (exists && S_ISDIR(st.st_mode)) {
+      sources.push_back({TSource::Directory, p, {}});
+    } else if (exists) {
+      sources.push_back({S_ISREG(st.st_mode) ? TSource::File : TSource::Stream, p, {}});
+    } else if (maskFollows) {
+      // Not there, but masks follow: meant as a directory, and reported as one.
+      sources.push_back({TSource::Directory, p, {}});
+    } else if (!sources.empty() && sources.back().Kind == TSource::Directory && !p.contains(u'/')) {
+      sources.back().Masks.append(p);
+    } else if (HasWildcards(ExtractFileName(p)) && (sources.empty() || p.contains(u'/'))) {
+      sources.push_back({TSource::Directory, ExtractFileDir(p), {ExtractFileName(p)}});
+    } else if (HasWildcards(p) && !p.contains(u'/')) {
+      throw EBatchUsage(Format(Str::BatchMaskWithoutDirectory(), {p}));
+    } else {
+      throw Exception(Format(Str::BatchUnreadableFile(), {p, SystemErrorText(statError)}));
+    }
+  }
+  return sources;
+}
+
+// The arguments are the window's own: at most one directory (or none) with its masks.
+bool IsOneListing(const std::vector<TSource>& sources) {
+  return sources.empty() || (sources.size() == 1 && sources.front().Kind == TSource::Directory);
+}
+
+} // namespace
+
+void TBatchPrint::ReportLine(const QString& line, TReportKind kind) const {
+  if (Report) Report(line, kind);
+}
+
+void TBatchPrint::List(TJob& job, const TBatchRequest& request, const QString& pdfFile) {
   job.Config.LoadConfig();
+  LoadUserOptions(job.Options);
+  if (!IsOneListing(ClassifyInputs(request.Inputs))) {
+    ListSources(job, request, pdfFile);
+    return;
+  }
+  const TStartupArgs& args = request.Args;
   const TStartup start = TStartup::Resolve(args, job.Config.FilterList);
   CheckDirectory(args, start);
-  LoadUserOptions(job.Options);
 
   TFileList& list = job.List;
   list.SetPrintConfig(&job.Config);
@@ -149,7 +441,7 @@ void TBatchPrint::List(TJob& job, const TStartupArgs& args, const QString& pdfFi
 
   for (const auto& [dir, code] : list.UnreadableDirs()) {
     ++job.Result.UnreadableDirs;
-    ReportLine(Format(Str::BatchCannotOpenDir(), {dir, SystemErrorText(code)}));
+    ReportLine(Format(Str::BatchCannotOpenDir(), {dir, SystemErrorText(code)}), rkError);
   }
   // What cannot be read is left out and reported, and the rest is printed.
   list.BeginUpdate();
@@ -160,25 +452,198 @@ void TBatchPrint::List(TJob& job, const TStartupArgs& args, const QString& pdfFi
     if (code == 0) continue;
     list.SetChecked(i, false);
     ++job.Result.UnreadableFiles;
-    ReportLine(Format(Str::BatchUnreadableFile(), {path, SystemErrorText(code)}));
+    ReportLine(Format(Str::BatchUnreadableFile(), {path, SystemErrorText(code)}), rkError);
   }
   list.EndUpdate();
   list.UpdateCheckedCountPanel();
   if (!list.CanPrint(false)) throw Exception(Str::BatchNothingToPrint());
 }
 
-void TBatchPrint::Print(TJob& job, TPrinter& printer) {
-  const std::unique_ptr<TPrintDocument> doc = job.List.BuildDocument(false, false);
+void TBatchPrint::ListSources(TJob& job, const TBatchRequest& request, const QString& pdfFile) {
+  // Every name is checked before anything is read: a missing one ends the job here.
+  const std::vector<TSource> sources = ClassifyInputs(request.Inputs);
+  QStringList switches;
+  for (const QString& a : request.Args.Arguments())
+    if (TStartupArgs::IsSwitch(a)) switches.append(a);
+  const TStartup start = TStartup::Resolve(TStartupArgs(switches), job.Config.FilterList);
+  const std::optional<TFileIdentity> target = pdfFile.isEmpty() ? std::nullopt : FileIdentity(pdfFile);
+  QSet<QString> seen;
+  // A file named twice, or named and listed, is printed once, where it came first, as
+  // a drop adds it once.
+  const auto add = [&](const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    if (seen.contains(clean)) return;
+    seen.insert(clean);
+    job.Paths.append(path);
+  };
+  for (const TSource& source : sources) {
+    if (source.Kind == TSource::File) {
+      const QString path = AbsolutePath(source.Path);
+      if (const int code = ReadError(path); code != 0)
+        throw Exception(Format(Str::BatchUnreadableFile(), {source.Path, SystemErrorText(code)}));
+      if (target && FileIdentity(path) == target)
+        throw Exception(Format(Str::BatchTargetIsInput(), {pdfFile}));
+      add(path);
+    } else if (source.Kind == TSource::Stream) {
+      const QString shown = source.Path == QLatin1String("-") ? request.Title : source.Path;
+      const QString path = ReadStream(job, source.Path);
+      job.ShownNames.insert(path, shown);
+      add(path);
+    } else {
+      // A mask needs its directory once there is more than one place to print from.
+      if (source.Path.isEmpty())
+        throw EBatchUsage(Format(Str::BatchMaskWithoutDirectory(), {source.Masks.join(u' ')}));
+      const QString& dir = source.Path;
+      struct stat st {};
+      int code = 0;
+      if (::stat(EncodeFileName(dir).constData(), &st) != 0)
+        code = errno;
+      else if (!S_ISDIR(st.st_mode))
+        code = ENOTDIR;
+      if (code != 0) throw Exception(Format(Str::BatchCannotOpenDir(), {dir, SystemErrorText(code)}));
+      TFileList list;
+      list.SetPrintConfig(&job.Config);
+      list.SetUnlimited(true);
+      QStringList masks;
+      SplitMasks(source.Masks.isEmpty() ? start.Filter : source.Masks.join(u';'), masks);
+      list.SetMasks(masks);
+      list.SetSortInfo(start.Settings.SortInfo);
+      if (target) list.SetExcludedFile(target->first, target->second);
+      list.RefreshFileList(AbsolutePath(dir), start.Recursive);
+      if (NamedExactly(list.ExcludedFileName(), masks))
+        throw Exception(Format(Str::BatchTargetIsInput(), {pdfFile}));
+      ReportLine(DisplayFileName(source.Path) + QStringLiteral(": ") + list.FileCountText() +
+                 QStringLiteral("  ") + list.CheckedCountText());
+      for (const auto& [unreadable, code] : list.UnreadableDirs()) {
+        ++job.Result.UnreadableDirs;
+        ReportLine(Format(Str::BatchCannotOpenDir(), {unreadable, SystemErrorText(code)}), rkError);
+      }
+      for (int i = 0; i < list.Count(); ++i) {
+        if (!list.Item(i).Checked) continue;
+        const QString path = GetListItemPath(list.Item(i), list.BaseDir());
+        if (const int code = ReadError(path); code != 0) {
+          ++job.Result.UnreadableFiles;
+          ReportLine(Format(Str::BatchUnreadableFile(), {path, SystemErrorText(code)}), rkError);
+          continue;
+        }
+        add(path);
+      }
+    }
+  }
+  if (job.Paths.isEmpty()) throw Exception(Str::BatchNothingToPrint());
+}
+
+QString TBatchPrint::ReadStream(TJob& job, const QString& path) {
+  if (!job.StreamDir) {
+    job.StreamDir =
+        std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("Tessaline-XXXXXX")));
+    if (!job.StreamDir->isValid())
+      throw Exception(Format(Str::BatchCannotReadStream(), {path, job.StreamDir->errorString()}));
+  }
+  const bool standardInput = path == QLatin1String("-");
+  const QString shown = standardInput ? Str::StandardInputTitle() : path;
+  const int in = standardInput ? InputFd : ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw Exception(Format(Str::BatchCannotReadStream(), {shown, SystemErrorText(errno)}));
+  const QString file = job.StreamDir->filePath(QString::number(job.StreamGuards.size()));
+  const QByteArray fileBytes = EncodeFileName(file);
+  const int out = ::open(fileBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    const int code = errno;
+    if (!standardInput) ::close(in);
+    throw Exception(Format(Str::BatchCannotReadStream(), {shown, SystemErrorText(code)}));
+  }
+  // A signal that ends the program takes the copy with it.
+  job.StreamGuards.push_back(std::make_unique<TRemoveOnSignal>(fileBytes));
+  int readError = 0;
+  int writeError = 0;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readError = errno;
+    if (n <= 0) break;
+    for (ssize_t done = 0; done < n && writeError == 0;) {
+      const ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0)
+        writeError = w < 0 ? errno : ENOSPC;
+      else
+        done += w;
+    }
+    if (writeError != 0) break;
+  }
+  if (!standardInput) ::close(in);
+  if (::close(out) != 0 && writeError == 0) writeError = errno;
+  if (readError != 0)
+    throw Exception(Format(Str::BatchCannotReadStream(), {shown, SystemErrorText(readError)}));
+  if (writeError != 0)
+    throw Exception(Format(Str::BatchCannotReadStream(), {shown, PathWithReason(file, writeError)}));
+  return file;
+}
+
+std::unique_ptr<TPrintDocument> TBatchPrint::BuildDocument(TJob& job, TPrinter& printer,
+                                                           const TBatchRequest& request) {
+  // The paper of this run, before anything is measured on it.
+  if (request.Paper || request.Landscape) {
+    QPageLayout layout = printer.PageLayout();
+    if (request.Paper) layout.setPageSize(QPageSize(*request.Paper));
+    if (request.Landscape) layout.setOrientation(QPageLayout::Landscape);
+    printer.SetPageLayout(layout);
+  }
+  if (job.Paths.isEmpty()) return job.List.BuildDocument(false, false);
+  auto doc = std::make_unique<TPrintDocument>();
+  doc->BaseDir = IncludeTrailingPathDelimiter(CurrentDirectory());
+  doc->SetOptions(job.Options);
+  for (const QString& path : job.Paths)
+    doc->AddFile(path);
+  for (auto it = job.ShownNames.cbegin(); it != job.ShownNames.cend(); ++it)
+    doc->SetShownName(it.key(), it.value());
+  return doc;
+}
+
+void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& request) {
+  const std::unique_ptr<TPrintDocument> doc = BuildDocument(job, printer, request);
   const QString title = Format(Str::PrintJobTitle(), {QCoreApplication::applicationName(), doc->FileCount()});
-  PrintPages(*doc, printer, title, [&](int page, int last) {
-    // A document of only empty files makes one pass that draws nothing.
-    if (page <= last) ReportLine(Format(Str::BatchPage(), {page, last}), true);
-    return true;
-  });
+  TBatchProgress progress;
+  progress.Files = doc->FileCount();
+  if (Progress) {
+    // Scanned one by one here, so that the count shows while a large job is read; the
+    // layout then finds every file scanned.
+    TFileMan& files = doc->FileMan();
+    for (int i = 0; i < files.Count(); ++i) {
+      progress.File = doc->GetFileName(i);
+      Progress(progress);
+      files.GetInfo(i);
+      progress.FilesScanned = i + 1;
+    }
+  }
+  progress.FilesScanned = progress.Files;
+  if (Progress) {
+    progress.Pages = static_cast<int>(request.Pages.Pages(doc->PageCount()).size());
+    progress.File.clear();
+    Progress(progress);
+  }
+  PrintPages(
+      *doc, printer, title,
+      [&](int page, int last) {
+        // A document of only empty files makes one pass that draws nothing.
+        if (page > last) return true;
+        ReportLine(Format(Str::BatchPage(), {page, last}), rkProgress);
+        if (!Progress) return true;
+        progress.File = doc->GetFileName(doc->FileOfPage(page));
+        Progress(progress);
+        ++progress.PagesPrinted;
+        return true;
+      },
+      request.Pages);
+  if (Progress) {
+    progress.File.clear();
+    Progress(progress);
+  }
   job.Result.Files = doc->FileCount();
-  job.Result.Pages = doc->PageCount();
+  job.Result.Pages = static_cast<int>(request.Pages.Pages(doc->PageCount()).size());
   for (const QString& line : FontSubstitutions(doc->Options()))
-    ReportLine(line);
+    ReportLine(line, rkWarning);
   // Nothing is left out silently: every mark printed for a character is reported.
   const TFileMan& files = doc->FileMan();
   for (int i = 0; i < files.Count(); ++i) {
@@ -186,38 +651,89 @@ void TBatchPrint::Print(TJob& job, TPrinter& printer) {
     if (n == 0) continue;
     job.Result.ReplacedChars += n;
     ++job.Result.FilesWithReplacedChars;
-    ReportLine(Format(Str::BatchReplacedChars(), {files.GetName(i), n}));
+    ReportLine(
+        Format(Str::BatchReplacedChars(), {job.ShownNames.value(files.GetName(i), files.GetName(i)), n}),
+        rkWarning);
   }
 }
 
 void TBatchPrint::ReportDone(const TJob& job) const {
-  ReportLine(Format(Str::BatchDone(), {job.Result.Files, job.Result.Pages}));
+  ReportLine(Format(Str::BatchDone(), {job.Result.Files, job.Result.Pages}), rkSummary);
   if (job.Result.UnreadableFiles > 0)
-    ReportLine(Format(Str::BatchUnreadableCount(), {job.Result.UnreadableFiles}));
+    ReportLine(Format(Str::BatchUnreadableCount(), {job.Result.UnreadableFiles}), rkError);
 }
 
-TBatchResult TBatchPrint::Run(const TStartupArgs& args, TPrinter& printer) {
+TBatchResult TBatchPrint::Run(const TBatchRequest& request, TPrinter& printer) {
+  const TScopedSettingOverrides settings(request.SettingsFile, request.Overrides);
   TJob job;
-  List(job, args, QString());
-  Print(job, printer);
+  List(job, request, QString());
+  Print(job, printer, request);
   ReportDone(job);
   return job.Result;
 }
 
-TBatchResult TBatchPrint::RunToPdf(const TStartupArgs& args, const QString& pdfFile,
+TBatchResult TBatchPrint::RunToPdf(const TBatchRequest& request, const QString& pdfFile,
                                    const TPdfPrinterMaker& makePrinter) {
+  const TScopedSettingOverrides settings(request.SettingsFile, request.Overrides);
   TJob job;
-  List(job, args, pdfFile);
+  List(job, request, pdfFile);
   TBatchOutput output(pdfFile);
   {
     std::unique_ptr<TPrinter> owned = makePrinter(output.WorkFile(), pdfFile);
     TPrinter& printer = *owned;
     const TCurrentPrinter current(std::move(owned));
-    Print(job, printer);
+    Print(job, printer, request);
   }
   output.Commit();
   ReportDone(job);
   return job.Result;
+}
+
+std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request, TPrinter& printer,
+                                                    TBatchResult& result) {
+  const TScopedSettingOverrides settings(request.SettingsFile, request.Overrides);
+  TJob job;
+  List(job, request, QString());
+  const std::unique_ptr<TPrintDocument> doc = BuildDocument(job, printer, request);
+  doc->PageCount();
+  std::vector<TBatchListEntry> entries;
+  for (int i = 0; i < doc->FileCount(); ++i) {
+    TPrintFileInfo info;
+    doc->GetFileInfo(i, info);
+    TBatchListEntry e;
+    e.Path = doc->GetFileName(i);
+    e.Encoding = EncodingName(doc->FileMan(), i);
+    e.Lines = info.LineCount;
+    e.FirstPage = info.FirstPage;
+    e.Pages = info.LastPage >= info.FirstPage && info.FirstPage > 0 ? info.LastPage - info.FirstPage + 1 : 0;
+    entries.push_back(e);
+  }
+  result = job.Result;
+  result.Files = doc->FileCount();
+  result.Pages = doc->PageCount();
+  return entries;
+}
+
+QString EncodingName(TFileMan& files, int index) {
+  const TFileInfo& info = files.GetInfo(index);
+  switch (info.Encoding) {
+  case teUtf8:
+    return QStringLiteral("UTF-8");
+  case teUtf16LE:
+    return QStringLiteral("UTF-16LE");
+  case teUtf16BE:
+    return QStringLiteral("UTF-16BE");
+  case teLegacy:
+    break;
+  }
+  switch (info.InputCode) {
+  case jcJis:
+    return QStringLiteral("ISO-2022-JP");
+  case jcEuc:
+    return QStringLiteral("EUC-JP");
+  default:
+    return QStringLiteral("Shift_JIS");
+  }
 }
 
 QString ReplacedCharsSummary(const TFileMan& files) {

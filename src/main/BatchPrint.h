@@ -4,28 +4,55 @@
 // command line, filter, exclusion masks, sort order), prints the ticked files
 // without a page limit and ends, without a window and without a display.
 
+#include "engine/PrintJob.h"
 #include "main/FileListSettings.h"
+#include "platform/SysUtils.h"
+#include "settings/SettingOverrides.h"
 
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class TFileMan;
 class TPrintOptions;
+class TPrintDocument;
 class TPrinter;
+
+// A command line that cannot be run as it stands (a switch without its value, an
+// unknown settings key, a value a key cannot take). The program ends with 2 before
+// anything is read or written.
+TESS_EXCEPTION_CLASS(EBatchUsage, Exception);
 
 struct TBatchRequest {
   QString PdfFile;     // --print-to=
   QString PrinterName; // --printer=
-  TStartupArgs Args;   // everything else, as the main window would take it
+  TStartupArgs Args;   // the switches R and NR and the parameters, as the window takes them
+  // The parameters in order: files, directories, masks and "-" for standard input.
+  QStringList Inputs;
+  QString Title;                              // --title=: the name standard input is printed under
+  QString SettingsFile;                       // --settings=: read instead of the user's file
+  std::vector<TSettingOverride> Overrides;    // --set and the switches that spell one
+  std::optional<QPageSize::PageSizeId> Paper; // --paper=
+  bool Landscape = false;
+  QStringList JobOptions; // -o, for a queue
+  int Copies = 0;         // --copies=, for a queue; 0: the queue's own
+  TPageRange Pages;       // --pages=
+  bool ListOnly = false;  // --list
+  bool Quiet = false;     // --quiet
 
-  bool IsBatch() const { return !PdfFile.isEmpty() || !PrinterName.isEmpty(); }
-  // Takes the two batch switches out of the arguments. Raises an Exception for a
-  // switch without its value or for both switches at once.
+  bool IsBatch() const { return !PdfFile.isEmpty() || !PrinterName.isEmpty() || ListOnly; }
+  // Takes the batch switches out of the arguments. Raises an EBatchUsage naming what is
+  // wrong: a switch without its value or with one it cannot take, both targets at
+  // once, a switch of the batch mode without a target.
   static TBatchRequest Parse(const QStringList& arguments);
+  // The request of a plain listing: the arguments as the window takes them.
+  static TBatchRequest FromArgs(const TStartupArgs& args);
   // Whether the arguments ask for the batch mode at all.
   static bool Wanted(const QStringList& arguments);
 };
@@ -43,11 +70,38 @@ struct TBatchResult {
   bool Complete() const { return UnreadableFiles == 0 && UnreadableDirs == 0; }
 };
 
+// What a report line is, so that the program can decide where it goes: errors
+// always, warnings and the summary unless quiet, the rest only on a terminal.
+enum TReportKind : int { rkInfo = 0, rkProgress = 1, rkSummary = 2, rkWarning = 3, rkError = 4 };
+
+// Where a job stands: files scanned of the files, pages printed of the pages, and the
+// file at hand.
+struct TBatchProgress {
+  int FilesScanned = 0;
+  int Files = 0;
+  int PagesPrinted = 0;
+  int Pages = 0; // 0 until the pages are counted
+  QString File;
+};
+
+// One file of --list.
+struct TBatchListEntry {
+  QString Path; // as it is printed in the header
+  QString Encoding;
+  int Lines = 0;
+  int Pages = 0;
+  int FirstPage = 0;
+};
+
 class TBatchPrint {
 public:
-  // Where progress and messages go (a line at a time; the program writes them to
-  // standard error).
-  std::function<void(const QString& line, bool progress)> Report;
+  // Where messages go, a line at a time (the program writes them to standard error).
+  std::function<void(const QString& line, TReportKind kind)> Report;
+  // Called as files are scanned and pages printed; when it is set, every file is
+  // scanned before the first page so that the count is known.
+  std::function<void(const TBatchProgress& progress)> Progress;
+  // What "-" reads: standard input unless a test gives another descriptor.
+  int InputFd = 0;
 
   // Makes the PDF printer that writes file; its messages name shownName.
   using TPdfPrinterMaker =
@@ -55,21 +109,37 @@ public:
 
   // Lists and prints on printer, which must be the current printer. Raises an
   // Exception with the message on any error.
-  TBatchResult Run(const TStartupArgs& args, TPrinter& printer);
+  TBatchResult Run(const TBatchRequest& request, TPrinter& printer);
+  TBatchResult Run(const TStartupArgs& args, TPrinter& printer) {
+    return Run(TBatchRequest::FromArgs(args), printer);
+  }
   // Lists and prints into pdfFile, which is never listed as an input. The PDF
   // replaces pdfFile only when the job has ended well; on any error pdfFile stays
   // as it was and an Exception carries the message. The printer is current for
   // the length of the job.
-  TBatchResult RunToPdf(const TStartupArgs& args, const QString& pdfFile,
+  TBatchResult RunToPdf(const TBatchRequest& request, const QString& pdfFile,
                         const TPdfPrinterMaker& makePrinter);
+  TBatchResult RunToPdf(const TStartupArgs& args, const QString& pdfFile,
+                        const TPdfPrinterMaker& makePrinter) {
+    return RunToPdf(TBatchRequest::FromArgs(args), pdfFile, makePrinter);
+  }
+  // What Run would print on printer, one entry a file, without printing; result
+  // counts what could not be read.
+  std::vector<TBatchListEntry> ListFiles(const TBatchRequest& request, TPrinter& printer, TBatchResult& result);
 
 private:
   struct TJob;
-  void List(TJob& job, const TStartupArgs& args, const QString& pdfFile);
-  void Print(TJob& job, TPrinter& printer);
-  void ReportLine(const QString& line, bool progress = false) const;
+  void List(TJob& job, const TBatchRequest& request, const QString& pdfFile);
+  void ListSources(TJob& job, const TBatchRequest& request, const QString& pdfFile);
+  QString ReadStream(TJob& job, const QString& path);
+  std::unique_ptr<TPrintDocument> BuildDocument(TJob& job, TPrinter& printer, const TBatchRequest& request);
+  void Print(TJob& job, TPrinter& printer, const TBatchRequest& request);
+  void ReportLine(const QString& line, TReportKind kind = rkInfo) const;
   void ReportDone(const TJob& job) const;
 };
+
+// The name of the encoding a file is read in (it is scanned if it was not): "UTF-8", "Shift_JIS", ...
+QString EncodingName(TFileMan& files, int index);
 
 // One line for the status bar on the characters of the files scanned so far that
 // print as marks, naming the files; empty when there are none.

@@ -2,12 +2,17 @@
 
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
+#include "settings/SettingOverrides.h"
 #include "Version.h"
 
 namespace {
 
 // The long switches the program knows; those ending in "=" take a value.
-const char* const KnownSwitches[] = {"--print-to=", "--printer=", "--help", "--version"};
+const char* const KnownSwitches[] = {"--print-to=",  "--printer=",     "--help",      "--version",
+                                     "--title=",     "--settings=",    "--set=",      "--set",
+                                     "--font-size=", "--line-numbers", "--no-header", "--landscape",
+                                     "--paper=",     "--copies=",      "--pages=",    "--list",
+                                     "--quiet",      "--list-keys"};
 
 // Switches of the toolkit, which it takes itself ("--platform offscreen" as well as
 // "-platform offscreen").
@@ -32,15 +37,25 @@ bool IsKnown(const QString& argument) {
 
 TCommandLine TCommandLine::Parse(const QStringList& arguments) {
   TCommandLine result;
-  for (const QString& a : arguments) {
-    // "--" alone is no switch; "-R" and "/NR" belong to the window and the batch mode.
-    if (!a.startsWith(QLatin1String("--")) || a == QLatin1String("--")) continue;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    // After "--" every argument is a name; "-R" and "/NR" belong to the window and the
+    // batch mode.
+    if (a == QLatin1String("--")) break;
+    // The value of --set and -o may be the next argument.
+    if ((a == QLatin1String("--set") || a == QLatin1String("-o")) && i + 1 < arguments.size()) {
+      ++i;
+      continue;
+    }
+    if (!a.startsWith(QLatin1String("--"))) continue;
     if (!IsKnown(a)) {
       result.Action = TCommandAction::Error;
       result.Message = Format(Str::UnknownSwitch(), {a});
       return result;
     }
     if (a == QLatin1String("--help")) result.Action = TCommandAction::Help;
+    if (a == QLatin1String("--list-keys") && result.Action == TCommandAction::Run)
+      result.Action = TCommandAction::ListKeys;
     if (a == QLatin1String("--version") && result.Action != TCommandAction::Help)
       result.Action = TCommandAction::Version;
   }
@@ -49,6 +64,10 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
 
 QString TCommandLine::Usage() {
   return Str::Usage();
+}
+
+QString TCommandLine::KeysText() {
+  return KnownSettingKeys().join(u'\n') + u'\n';
 }
 
 QString TCommandLine::VersionText() {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-enum class TCommandAction { Run, Help, Version, Error };
+enum class TCommandAction { Run, Help, Version, ListKeys, Error };
 
 struct TCommandLine {
   TCommandAction Action = TCommandAction::Run;
@@ -16,6 +16,8 @@ struct TCommandLine {
   static TCommandLine Parse(const QStringList& arguments);
   // The usage text for --help, ending in a newline.
   static QString Usage();
+  // The settings keys --set takes, one a line (for the shell's completion).
+  static QString KeysText();
   // "Tessaline 1.3.0.1"
   static QString VersionText();
 };

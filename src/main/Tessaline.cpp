@@ -6,6 +6,7 @@
 #include "main/CommandLine.h"
 #include "conv/FileConv.h"
 #include "platform/FileName.h"
+#include "platform/OutputFile.h"
 #include "platform/Font.h"
 #include "engine/FrmPrint.h"
 #include "main/FrmMain.h"
@@ -19,10 +20,14 @@
 #include <QIcon>
 #include <QPrinterInfo>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -44,11 +49,56 @@ void WriteError(const QString& text) {
   WriteTo(stderr, text);
 }
 
+// Qt's own diagnostics (a missing runtime folder, a plugin's complaint) are no
+// business of a script reading our standard error: only what would end the program
+// is passed on, as our error.
+void BatchMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    WriteError(QStringLiteral("Tessaline: ") + EscapeControls(message) + u'\n');
+}
+
+// The printer of a queue, with the job's copies and options.
+std::unique_ptr<TQtPrinter> QueuePrinter(const TBatchRequest& request) {
+  const QPrinterInfo info = QPrinterInfo::printerInfo(request.PrinterName);
+  if (info.isNull()) throw Exception(Format(Str::PrinterNotFound(), {request.PrinterName}));
+  auto qprinter = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+  if (request.Copies > 0) qprinter->setCopyCount(request.Copies);
+  auto printer = std::make_unique<TQtPrinter>(std::move(qprinter));
+  printer->SetJobOptions(request.JobOptions);
+  return printer;
+}
+
+// A settings file named for the run must be there and readable: a run without the
+// settings it asked for would print something else.
+void CheckSettingsFile(const QString& file) {
+  if (file.isEmpty()) return;
+  const int fd = ::open(EncodeFileName(file).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Exception(Format(Str::BatchSettingsFile(), {file, SystemErrorText(errno)}));
+  ::close(fd);
+}
+
+void WriteListing(const std::vector<TBatchListEntry>& entries) {
+  QString out;
+  int lines = 0;
+  int pages = 0;
+  for (const TBatchListEntry& e : entries) {
+    // A name's control characters would break the line into two.
+    out += EscapeControls(e.Path) + u'\t' + e.Encoding + u'\t' + QString::number(e.Lines) + u'\t' +
+           QString::number(e.Pages) + u'\t' + QString::number(e.FirstPage) + u'\n';
+    lines += e.Lines;
+    pages = std::max(pages, e.FirstPage + e.Pages - 1);
+  }
+  out += Format(Str::BatchListTotal(), {static_cast<int>(entries.size()), lines, pages}) + u'\n';
+  WriteTo(stdout, out);
+}
+
 // Exit codes of the batch mode: 0 printed, 1 an error (an older PDF is kept), 2
-// printed but some files or folders could not be read.
+// printed but some files or folders could not be read, or a command line that cannot
+// be run (nothing is read or written then).
 int RunBatch(int argc, char** argv) {
   // No display is needed: fonts and the PDF printer work on the offscreen platform.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(BatchMessageHandler);
   // A reader that goes away (a pipe closed early) is a write error, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
   QGuiApplication app(argc, argv);
@@ -58,41 +108,74 @@ int RunBatch(int argc, char** argv) {
   InstallToolkitTranslations();
   RegisterFontSubstitutions();
   const bool terminal = ::isatty(STDERR_FILENO);
+  bool quiet = false;
   bool progressShown = false;
   // File names reach these lines: their control characters are shown, not obeyed.
   const auto writeLine = [&](const QString& text) {
-    if (progressShown) WriteError(QStringLiteral("\n"));
+    // The progress line is cleared, and drawn again with the next step.
+    if (progressShown) WriteError(QStringLiteral("\r\x1b[K"));
     progressShown = false;
     WriteError(EscapeControls(text) + u'\n');
   };
   try {
-    const TBatchRequest request = TBatchRequest::Parse(ArgumentsOf(argc, argv));
+    TBatchRequest request;
+    try {
+      request = TBatchRequest::Parse(ArgumentsOf(argc, argv));
+    } catch (const EBatchUsage& e) {
+      writeLine(QStringLiteral("Tessaline: ") + e.Message());
+      return 2;
+    }
+    quiet = request.Quiet;
+    CheckSettingsFile(request.SettingsFile);
     TBatchPrint batch;
-    batch.Report = [&](const QString& line, bool progress) {
-      // On a terminal the page counter overwrites itself; in a log it is one line a page.
-      if (progress && terminal) {
-        WriteError(u'\r' + EscapeControls(line));
-        progressShown = true;
-        return;
-      }
-      writeLine(line);
+    batch.Report = [&](const QString& line, TReportKind kind) {
+      // Errors always; the summary and warnings unless quiet; what goes on only where
+      // somebody watches. Page lines are for callers without the progress line.
+      if (kind == rkProgress) return;
+      if (kind == rkError || (!quiet && (kind == rkSummary || kind == rkWarning)) || (!quiet && terminal))
+        writeLine(line);
     };
+    QElapsedTimer shown;
+    if (terminal && !quiet && !request.ListOnly) {
+      // One line that redraws itself, at most a few times a second.
+      batch.Progress = [&](const TBatchProgress& p) {
+        const bool last = p.Pages > 0 && p.PagesPrinted == p.Pages;
+        if (progressShown && shown.isValid() && shown.elapsed() < 100 && !last) return;
+        shown.start();
+        const QString line = Format(Str::BatchProgress(), {p.FilesScanned, p.Files, p.PagesPrinted, p.Pages,
+                                                           DisplayFileName(p.File)});
+        WriteError(QStringLiteral("\r") + EscapeControls(line) + QStringLiteral("\x1b[K"));
+        progressShown = true;
+      };
+    }
     TBatchResult result;
+    if (request.ListOnly) {
+      std::unique_ptr<TPrinter> printer = request.PrinterName.isEmpty()
+                                              ? CreatePdfFilePrinter(QString(), 1200)
+                                              : std::unique_ptr<TPrinter>(QueuePrinter(request));
+      TPrinter* current = printer.get();
+      SetPrinter(std::move(printer));
+      WriteListing(batch.ListFiles(request, *current, result));
+      DoneConverters();
+      return result.Complete() ? 0 : 2;
+    }
     if (!request.PdfFile.isEmpty()) {
-      result =
-          batch.RunToPdf(request.Args, request.PdfFile, [](const QString& file, const QString& shownName) {
-            return CreatePdfFilePrinter(file, 1200, shownName);
-          });
+      result = batch.RunToPdf(request, request.PdfFile, [](const QString& file, const QString& shownName) {
+        return CreatePdfFilePrinter(file, 1200, shownName);
+      });
     } else {
-      const QPrinterInfo info = QPrinterInfo::printerInfo(request.PrinterName);
-      if (info.isNull()) throw Exception(Format(Str::PrinterNotFound(), {request.PrinterName}));
-      auto printer = std::make_unique<TQtPrinter>(std::make_unique<QPrinter>(info, QPrinter::HighResolution));
+      std::unique_ptr<TQtPrinter> printer = QueuePrinter(request);
       TQtPrinter* current = printer.get();
       SetPrinter(std::move(printer));
-      result = batch.Run(request.Args, *current);
+      result = batch.Run(request, *current);
     }
+    if (progressShown) WriteError(QStringLiteral("\r\x1b[K"));
     DoneConverters();
     return result.Complete() ? 0 : 2;
+  } catch (const EBatchUsage& e) {
+    // Found only once the names are looked at (a mask with no directory before it).
+    writeLine(QStringLiteral("Tessaline: ") + e.Message());
+    return 2;
   } catch (const Exception& e) {
     writeLine(QStringLiteral("Tessaline: ") + e.Message());
   } catch (const std::exception& e) {
@@ -116,6 +199,9 @@ int main(int argc, char** argv) {
     return 0;
   case TCommandAction::Version:
     WriteTo(stdout, TCommandLine::VersionText() + u'\n');
+    return 0;
+  case TCommandAction::ListKeys:
+    WriteTo(stdout, TCommandLine::KeysText());
     return 0;
   case TCommandAction::Error:
     WriteError(QStringLiteral("Tessaline: ") + EscapeControls(command.Message) + u'\n');

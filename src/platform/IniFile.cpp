@@ -5,6 +5,7 @@
 #include "platform/SysUtils.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -172,6 +173,20 @@ void SaveText(const QString& fileName, const TIniText& text) {
   if (!file.commit()) RaiseWriteError(fileName);
 }
 
+struct TOverrideLayer {
+  QHash<QString, QString> Values; // "section\nident", lower case
+  bool Sealed = false;
+};
+
+TOverrideLayer& Overrides() {
+  static TOverrideLayer layer;
+  return layer;
+}
+
+QString OverrideKey(const QString& section, const QString& ident) {
+  return section.toLower() + u'\n' + ident.toLower();
+}
+
 QString& IniFileNameOverride() {
   static QString name;
   return name;
@@ -182,6 +197,9 @@ QString& IniFileNameOverride() {
 TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {}
 
 QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const {
+  if (!Overrides().Values.isEmpty())
+    if (const std::optional<QString> value = TIniOverrides::Find(section, ident))
+      return DecodeValue(value->toUtf8());
   TIniText text;
   if (LoadText(FFileName, text) != TLoadResult::Loaded) return def;
   const TKeyPlace place = FindKey(text, section, ident);
@@ -199,6 +217,10 @@ bool TIniFile::ReadBool(const QString& section, const QString& ident, bool def) 
 }
 
 void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
+  if (TIniOverrides::Sealed()) {
+    TIniOverrides::Set(section, ident, value);
+    return;
+  }
   TIniText text;
   // An existing file that cannot be read would be lost by writing it anew.
   if (LoadText(FFileName, text) == TLoadResult::Failed) RaiseWriteError(FFileName);
@@ -251,4 +273,26 @@ QString IniFileName() {
 
 void SetIniFileName(const QString& fileName) {
   IniFileNameOverride() = fileName;
+}
+
+void TIniOverrides::Set(const QString& section, const QString& ident, const QString& value) {
+  Overrides().Values.insert(OverrideKey(section, ident), value);
+}
+
+std::optional<QString> TIniOverrides::Find(const QString& section, const QString& ident) {
+  const auto it = Overrides().Values.constFind(OverrideKey(section, ident));
+  if (it == Overrides().Values.constEnd()) return std::nullopt;
+  return *it;
+}
+
+bool TIniOverrides::Sealed() {
+  return Overrides().Sealed;
+}
+
+void TIniOverrides::Seal(bool sealed) {
+  Overrides().Sealed = sealed;
+}
+
+void TIniOverrides::Clear() {
+  Overrides() = TOverrideLayer();
 }

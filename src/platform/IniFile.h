@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class TIniFile {
 public:
   // Neither opens nor reads the file: every operation goes to the file on disk.
@@ -40,3 +42,19 @@ private:
 // an empty name restores the automatic choice.
 QString IniFileName();
 void SetIniFileName(const QString& fileName);
+
+// Values for one run that take the place of the file's: a read of an overridden key
+// sees the override (in the file's own value form, read as a stored value is read),
+// whatever the file holds. While the layer is sealed, writes go into the layer
+// instead of the file, which is then never written; reads see them as well. Names
+// are compared without regard to case, as in the file.
+class TIniOverrides {
+public:
+  static void Set(const QString& section, const QString& ident, const QString& value);
+  // The overriding value's raw text, or nothing.
+  static std::optional<QString> Find(const QString& section, const QString& ident);
+  static bool Sealed();
+  static void Seal(bool sealed);
+  // Drops every override and unseals the file.
+  static void Clear();
+};

@@ -275,6 +275,9 @@ void TQtPrinter::SubmitSpool() {
   const QStringList extra = FPrinter->printEngine()->property(CupsOptionsKey).toStringList();
   for (qsizetype i = 0; i + 1 < extra.size(); i += 2)
     if (!SelectsPages(extra[i])) add(extra[i].toUtf8(), extra[i + 1].toUtf8());
+  // The caller's own options last, parsed as lp parses them, so that they win.
+  for (const QString& text : FJobOptions)
+    count = cupsParseOptions(text.toUtf8().constData(), count, &options);
 
   const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, QueueName().toUtf8().constData(),
                                  QFile::encodeName(spool->fileName()).constData(),

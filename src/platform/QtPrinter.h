@@ -13,6 +13,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QStringList>
 
 #include <memory>
 
@@ -55,6 +56,9 @@ public:
   // The queue's QPrinter (for its dialogs and the system's page setup); null for the
   // PDF-file printer.
   QPrinter* QueuePrinter() const { return FPrinter.get(); }
+  // Options handed to the queue with each job after Qt's own, each "NAME=VALUE" (or
+  // several, separated by blanks) as lp's -o takes them.
+  void SetJobOptions(const QStringList& options) { FJobOptions = options; }
   QPageLayout PageLayout() const override;
   // The PDF-file printer takes the paper's size and orientation and stays without
   // margins, so that the options' margins alone decide; a queue takes the layout.
@@ -87,6 +91,7 @@ private:
   std::unique_ptr<QTemporaryFile> FSpool; // a queue's job while it is drawn
   QString FTitle;
   QString FShownName;
+  QStringList FJobOptions;
   TQtPrinterDeviceContext FDc;
   QPainter FPainter;
   std::unique_ptr<TQtCanvas> FCanvas;

@@ -13,7 +13,9 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -83,7 +85,7 @@ TEST_F(BatchPrintTest, PrintsTheTickedFilesInListOrderToPdf) {
   const TBatchResult result = batch.Run(TStartupArgs({FTree.Path(), "*.txt", "/R"}), printer);
   EXPECT_EQ(result.Pages, 4); // every file begins a page
   EXPECT_EQ(lines.first(), "ファイル: 5個のうち4個を表示  印刷対象: 4個");
-  EXPECT_TRUE(lines.contains("ページ 4 / 4"));
+  EXPECT_TRUE(lines.contains("ページ 4 / 4")) << lines.join("\n").toStdString();
   EXPECT_EQ(lines.last(), "印刷が終了しました (4個のファイル、4ページ)");
 
   const QString text = PdfText(pdf);
@@ -146,12 +148,13 @@ TEST_F(BatchPrintTest, TheProgramPrintsHeadless) {
   const QString pdf = config.filePath("out.pdf");
   QString err;
   EXPECT_EQ(run({"--print-to=" + pdf, FTree.Path() + "/*.txt", "-R"}, err), 0) << err.toStdString();
-  EXPECT_TRUE(err.contains("ページ 4 / 4")) << err.toStdString();
+  // Without a terminal, only the summary.
+  EXPECT_EQ(err, "印刷が終了しました (4個のファイル、4ページ)\n");
   ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "ISO-2022-JPの本文です",
                                "EUC-JPの本文です"});
 
   EXPECT_EQ(run({"--print-to=" + pdf, FTree.Path(), "*.none"}, err), 1);
-  EXPECT_EQ(err, "ファイル: 3個のうち0個を表示  印刷対象: 0個\nTessaline: 印刷するファイルがありません\n");
+  EXPECT_EQ(err, "Tessaline: 印刷するファイルがありません\n");
   EXPECT_EQ(run({"--printer=NoSuchQueue", FTree.Path()}, err), 1);
   EXPECT_EQ(err, "Tessaline: NoSuchQueue: プリンタが見つかりません\n");
 }
@@ -326,9 +329,8 @@ TEST_F(BatchPrintTest, ADirectoryThatIsNotThereIsAnError) {
   const TCase cases[] = {
       {{missing, "*"}, "", "ディレクトリ " + missing + " は開けません (No such file or directory)"},
       {{missing + "/*.txt"}, "", "ディレクトリ " + missing + " は開けません (No such file or directory)"},
-      {{FTree.Abs("sjis.txt"), "*"},
-       "",
-       "ディレクトリ " + FTree.Abs("sjis.txt") + " は開けません (Not a directory)"},
+      // A file is printed as named; a mask after it has no directory to list.
+      {{FTree.Abs("sjis.txt"), "*"}, "", "マスク * の前にディレクトリを指定してください"},
       {{}, "LastDirectory=", "ディレクトリ " + missing + " は開けません (No such file or directory)"},
   };
   for (const TCase& c : cases) {
@@ -431,7 +433,8 @@ TEST(BatchOutput, EscapesControlCharactersOfFileNames) {
       {QString(QChar(0x7f)) + QChar(0x9b) + "x", "\\x7f\\x9bx"},
       {QString(QChar(0x202e)) + "txt.exe", "\\u202etxt.exe"},
       {DecodeFileName("bad\xff\xfe.txt"), "bad\\xff\\xfe.txt"}, // bytes that are not UTF-8
-      {QString::fromUtf8("\xF0\x9F\x82\xA0.txt"), QString::fromUtf8("\xF0\x9F\x82\xA0.txt")}, // U+1F0A0 stays whole
+      {QString::fromUtf8("\xF0\x9F\x82\xA0.txt"),
+       QString::fromUtf8("\xF0\x9F\x82\xA0.txt")}, // U+1F0A0 stays whole
   };
   for (const auto& [text, shown] : cases)
     EXPECT_EQ(EscapeControls(text), shown);
@@ -627,8 +630,7 @@ TEST_F(BatchPrintTest, TheProgramPrintsBeyondTheListingLimit) {
   const QString pdf = many.Abs("out.pdf");
   const TProgramRun r = program.Run({"--print-to=" + pdf, many.Path(), "*.txt"});
   EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
-  EXPECT_TRUE(r.Err.startsWith("ファイル: 1500個  印刷対象: 1500個\n")) << r.Err.left(200).toStdString();
-  EXPECT_TRUE(r.Err.contains("印刷が終了しました (1500個のファイル、")) << r.Err.right(200).toStdString();
+  EXPECT_TRUE(r.Err.startsWith("印刷が終了しました (1500個のファイル、")) << r.Err.left(200).toStdString();
   const QString text = PdfText(pdf);
   EXPECT_TRUE(text.contains("line 0000"));
   EXPECT_TRUE(text.contains("line 1499"));
@@ -668,12 +670,21 @@ TEST_F(BatchPrintTest, TheProgramEndedBySignalLeavesNothingBehind) {
       const rlimit noCore{0, 0};
       ::setrlimit(RLIMIT_CORE, &noCore);
     });
-    p.setReadChannel(QProcess::StandardError);
     p.start(TProgram::Path(), {"--print-to=" + (c.Target ? QString(c.Target) : pdf), many.Path(), "*.txt"});
-    QByteArray err;
-    while (!err.contains("ページ 2 /") && p.waitForReadyRead(60000))
-      err += p.readAllStandardError();
-    ASSERT_TRUE(err.contains("ページ 2 /")) << err.toStdString();
+    // Half-way: the job's work file (hidden beside the target, or in the temporary
+    // folder for a device) has been begun. Standard error is no terminal, so it shows
+    // no pages to wait for.
+    const auto begun = [&] {
+      const QDir dir(c.Target ? work.path() : many.Path());
+      const QStringList found =
+          dir.entryList({c.Target ? "Tessaline-*" : ".out.pdf.*"}, QDir::Files | QDir::Hidden);
+      return !found.isEmpty() && QFileInfo(dir.filePath(found.first())).size() > 0;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!begun() && p.state() != QProcess::NotRunning && waited.elapsed() < 60000)
+      QThread::usleep(200);
+    ASSERT_TRUE(begun()) << "the job did not begin";
     ::kill(static_cast<pid_t>(p.processId()), c.Signal);
     ASSERT_TRUE(p.waitForFinished(120000));
     if (c.Signal == SIGXFSZ) {
@@ -715,7 +726,8 @@ namespace {
 // UTF-8 whose 70,000th byte is not UTF-8: long Japanese lines, then the faulty line
 // and two after it.
 std::string Utf8WithFaultAt70000() {
-  const std::string line = "長い行が続く UTF-8 のファイルです。日本語の文章をたくさん並べて、七万バイト目まで埋めます。\n";
+  const std::string line =
+      "長い行が続く UTF-8 のファイルです。日本語の文章をたくさん並べて、七万バイト目まで埋めます。\n";
   std::string bytes;
   while (bytes.size() + line.size() < 69'900)
     bytes += line;
@@ -744,8 +756,8 @@ TEST_F(BatchPrintTest, UnicodeFilesPrintAsTextAndTheirMarksAreReported) {
   TScopedPrinter scoped(TQtPrinter::CreatePdfPrinter(pdf, 600));
   TBatchPrint batch;
   QStringList lines;
-  batch.Report = [&](const QString& line, bool progress) {
-    if (!progress) lines << line;
+  batch.Report = [&](const QString& line, TReportKind kind) {
+    if (kind != rkProgress) lines << line;
   };
   const TBatchResult result = batch.Run(TStartupArgs({tree.Path(), "*.txt"}), scoped.Get());
   EXPECT_EQ(result.Files, 9);
@@ -769,8 +781,9 @@ TEST_F(BatchPrintTest, UnicodeFilesPrintAsTextAndTheirMarksAreReported) {
       {"utf16le.txt", {"UTF-16LE: 上服希の符号には改行のバイトがある", "二行目", "ページ送りの後"}},
       {"utf16be.txt", {"UTF-16BE: 上服希の符号には改行のバイトがある", "二行目", "ページ送りの後"}},
       {"utf8-outside.txt", {"Shift_JIS にない文字: caf? 〓 〓野家"}},
-      {"utf8-fault.txt", {"七万バイト目まで埋めます。", "最後の正しい行", "before the fault", "x? after the fault",
-                          "tail line"}},
+      {"utf8-fault.txt",
+       {"七万バイト目まで埋めます。", "最後の正しい行", "before the fault", "x? after the fault",
+        "tail line"}},
       {"ascii.txt", {"plain ASCII text, the same in every code"}},
       {"sjis-utf8-head.txt", {"ﾃｽﾃｽ (Shift_JIS test file)", "シフトJISのテキストです"}},
       {"名前", {"名前が UTF-8 でないファイル"}},
@@ -798,5 +811,6 @@ TEST(ReplacedChars, SummaryNamesTheFilesAndCountsTheMarks) {
   EXPECT_EQ(ReplacedCharsSummary(files), "");
   for (int i = 0; i < 3; ++i)
     files.GetLineCount(i);
-  EXPECT_EQ(ReplacedCharsSummary(files), "Shift_JIS にない3文字を「〓」または「?」に置き換えました: a.txt、c\\x1b.txt");
+  EXPECT_EQ(ReplacedCharsSummary(files),
+            "Shift_JIS にない3文字を「〓」または「?」に置き換えました: a.txt、c\\x1b.txt");
 }

@@ -174,6 +174,15 @@ TEST(CommandLineTest, LongSwitches) {
       {{"--version", "--help"}, TCommandAction::Help},
       {{"--verbose"}, TCommandAction::Error},
       {{"--help", "--print-to-file=x"}, TCommandAction::Error},
+      // The batch mode's switches; after "--" only names; --set and -o take the next
+      // argument as their value.
+      {{"--list", "--line-numbers", "--no-header", "--landscape", "--quiet", "--paper=A4", "--pages=1",
+        "--copies=2", "--font-size=9", "--title=t", "--settings=s.ini", "--set=Format.TabWidth=8"},
+       TCommandAction::Run},
+      {{"--list", "--", "--verbose"}, TCommandAction::Run},
+      {{"--list", "--set", "--verbose=1", "-o", "--x=y"}, TCommandAction::Run},
+      {{"--list-keys"}, TCommandAction::ListKeys},
+      {{"--list-keys", "--help"}, TCommandAction::Help},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args.join(' ').toStdString());
@@ -183,4 +192,6 @@ TEST(CommandLineTest, LongSwitches) {
             "不明なオプションです: --verbose (Tessaline --help で使い方を表示します)");
   EXPECT_EQ(TCommandLine::VersionText(), "Tessaline 1.3.0.1");
   EXPECT_TRUE(TCommandLine::Usage().contains("--print-to=FILE"));
+  // The keys --set takes, for the shell's completion.
+  EXPECT_TRUE(TCommandLine::KeysText().contains("\nFormat.BodyFont.Size\n"));
 }

@@ -26,10 +26,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <optional>
@@ -301,12 +305,76 @@ TEST_F(CupsPrintTest, TheBatchModePrintsOnTheQueue) {
   const TOutputSnapshot before;
   QString err;
   EXPECT_EQ(RunProgram({"--printer=" + QueueName, FTree.Path(), "*.txt"}, err), 0) << err.toStdString();
-  EXPECT_TRUE(err.contains(Format(Str::PrintProgress(), {3, 3}))) << err.toStdString();
+  EXPECT_EQ(err, Format(Str::BatchDone(), {3, 3}) + u'\n');
   const QString pdf = before.WaitForNew();
   ASSERT_FALSE(pdf.isEmpty()) << "no PDF in " << OutputDir.toStdString();
   EXPECT_EQ(PdfPages(pdf), 3);
   EXPECT_GT(DarkPixels(pdf, 3), 20);
   QFile::remove(pdf);
+}
+
+// The attributes CUPS keeps for a job, "name (type) = value" a line, as ipptool
+// prints them; empty without ipptool.
+QString JobAttributes(int job) {
+  // ipptool reaches a daemon on a local socket through the socket's path, encoded as
+  // the host name.
+  const QString server = qEnvironmentVariable("CUPS_SERVER");
+  const QString host =
+      server.startsWith(u'/') ? QString::fromLatin1(QUrl::toPercentEncoding(server)) : server;
+  return RunTool(
+      QStringLiteral("ipptool"),
+      {"-tv", QStringLiteral("ipp://%1/jobs/%2").arg(host, QString::number(job)), "get-job-attributes.test"});
+}
+
+// The number of the queue's newest job.
+int LastJob(const QString& queue) {
+  int last = 0;
+  const QRegularExpression id(QStringLiteral("^%1-(\\d+)\\s").arg(QRegularExpression::escape(queue)),
+                              QRegularExpression::MultilineOption);
+  const QString jobs = RunTool(QStringLiteral("lpstat"), {"-W", "all", "-o", queue});
+  for (const QRegularExpressionMatch& m : id.globalMatch(jobs))
+    last = std::max(last, m.captured(1).toInt());
+  return last;
+}
+
+// -o goes to CUPS as lp passes it, --copies and --pages with it, --paper as the job's
+// media: the job's attributes as CUPS records them, and the pages that come out.
+TEST_F(CupsPrintTest, TheBatchModeTakesOptionsCopiesAndPagesOnTheQueue) {
+  if (QStandardPaths::findExecutable(QStringLiteral("ipptool")).isEmpty()) GTEST_SKIP() << "no ipptool";
+  FTree.Bytes("four.txt", "page one\n\fpage two\n\fpage three\n\fpage four\n");
+  struct TCase {
+    QStringList Args;
+    QStringList Attributes; // lines ipptool prints
+    int Pages;              // that come out of the queue
+    QString PageSize;
+  };
+  const TCase cases[] = {
+      {{"-o", "sides=two-sided-long-edge", "--copies=2", "--pages=2-3"},
+       {"copies (integer) = 2", "sides (keyword) = two-sided-long-edge", "media (keyword) = A4"},
+       4,
+       "595 x 842 pts (A4)"},
+      {{"--paper=A3", "--pages=2,4", "-omedia=A3 sides=one-sided"},
+       {"sides (keyword) = one-sided", "media (keyword) = A3"},
+       2,
+       "842 x 1191 pts (A3)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    const TOutputSnapshot before;
+    QString err;
+    ASSERT_EQ(
+        RunProgram(QStringList{"--printer=" + QueueName} + c.Args + QStringList{FTree.Abs("four.txt")}, err),
+        0)
+        << err.toStdString();
+    const QString attributes = JobAttributes(LastJob(QueueName));
+    for (const QString& a : c.Attributes)
+      EXPECT_TRUE(attributes.contains(a)) << a.toStdString() << " not in\n" << attributes.toStdString();
+    const QString pdf = before.WaitForNew();
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF in " << OutputDir.toStdString();
+    EXPECT_EQ(PdfPages(pdf), c.Pages);
+    EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {pdf}).contains(c.PageSize));
+    QFile::remove(pdf);
+  }
 }
 
 // A queue that takes no jobs is an error in the window and in the batch mode alike,
@@ -409,13 +477,20 @@ TEST_F(CupsPrintTest, TheBatchModeLeavesNoSpoolFileBehind) {
     SCOPED_TRACE(strsignal(signal));
     QProcess p;
     p.setProcessEnvironment(env);
-    p.setReadChannel(QProcess::StandardError);
     p.start(QCoreApplication::applicationDirPath() + "/Tessaline",
             {"--printer=" + QueueName, many.Path(), "*.txt"});
-    QByteArray err;
-    while (!err.contains(" 2 /") && p.waitForReadyRead(60000))
-      err += p.readAllStandardError();
-    ASSERT_TRUE(err.contains(" 2 /")) << err.toStdString();
+    // Half-way: the spool file has been begun (standard error is no terminal and
+    // shows no pages to wait for).
+    const auto begun = [&] {
+      const QDir dir(temp.path());
+      const QStringList found = dir.entryList({"tessaline-*.spool"}, QDir::Files);
+      return !found.isEmpty() && QFileInfo(dir.filePath(found.first())).size() > 0;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!begun() && p.state() != QProcess::NotRunning && waited.elapsed() < 60000)
+      QThread::usleep(200);
+    ASSERT_TRUE(begun()) << "the job did not begin";
     ::kill(static_cast<pid_t>(p.processId()), signal);
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);

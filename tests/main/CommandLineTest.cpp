@@ -1,0 +1,522 @@
+// The command line of the batch mode, run as a user runs it: the built program in a
+// process of its own, its settings in a configuration folder of its own whose file
+// must come out of every run byte for byte as it went in.
+
+#include "main/BatchPrint.h"
+#include "settings/SettingOverrides.h"
+#include "platform/OutputFile.h"
+#include "platform/SysUtils.h"
+#include "res/Strings.h"
+#include "TestUtil.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+QString ProgramPath() {
+  return QCoreApplication::applicationDirPath() + "/Tessaline";
+}
+
+struct TRun {
+  int Code = -1;
+  QString Err;
+  QString Out;
+};
+
+// Conversion on, automatic detection; sorted by name; a date in no header, so that
+// two runs make the same bytes.
+const char* const UserSettings = "[JConvert]\nDllIndex=1\nConvType=0\n[FileList]\nSortColumn=0\n"
+                                 "SortGrouped=1\nFilter=*.*\n[Format]\nPrintDate=0\n";
+
+class BatchCommandLineTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!QFileInfo(ProgramPath()).isExecutable()) GTEST_SKIP() << "the program is not built";
+    if (!HavePdfTools()) GTEST_SKIP() << "no pdftotext";
+    QDir().mkpath(FConfig.filePath("Tessaline"));
+    WriteBytes(UserIni(), UserSettings);
+    FUserIniHash = Hash(UserIni());
+    FEnv = QProcessEnvironment::systemEnvironment();
+    FEnv.insert("XDG_CONFIG_HOME", FConfig.path());
+    FEnv.insert("XDG_RUNTIME_DIR", FRuntime.path());
+    FEnv.remove("QT_QPA_PLATFORM");
+    FEnv.remove("DISPLAY");
+    FEnv.remove("WAYLAND_DISPLAY");
+    FTree.Bytes("a.txt", Sjis("一つ目のファイル\n"));
+    FTree.Bytes("b.c", "int second_file;\n");
+    FTree.Bytes("dir/x.txt", Sjis("ディレクトリの一つ目\n"));
+    FTree.Bytes("dir/y.txt", Sjis("ディレクトリの二つ目\n"));
+    FTree.Bytes("dir/z.log", "left out by the mask\n");
+  }
+  void TearDown() override {
+    // Whatever the run did, the user's settings file is as it was.
+    if (!FUserIniHash.isEmpty()) EXPECT_EQ(Hash(UserIni()), FUserIniHash) << "the settings file was written";
+  }
+
+  QString UserIni() const { return FConfig.filePath("Tessaline/Tessaline.ini"); }
+  static QByteArray Hash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "(missing)";
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+  }
+
+  // Runs the program in the tree's folder with input on its standard input.
+  TRun Run(const QStringList& args, const QByteArray& input = {}) const {
+    QProcess p;
+    p.setProcessEnvironment(FEnv);
+    p.setWorkingDirectory(FTree.Path());
+    p.start(ProgramPath(), args);
+    p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    TRun r;
+    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Err = QString::fromUtf8(p.readAllStandardError());
+    r.Out = QString::fromUtf8(p.readAllStandardOutput());
+    // The settings file after every single run, not only at the end.
+    EXPECT_EQ(Hash(UserIni()), FUserIniHash) << args.join(' ').toStdString();
+    return r;
+  }
+
+  QTemporaryDir FConfig;
+  QTemporaryDir FRuntime;
+  QTemporaryDir FOut;
+  QProcessEnvironment FEnv;
+  TFileTree FTree;
+  QByteArray FUserIniHash;
+};
+
+void ExpectInOrder(const QString& text, const QStringList& parts) {
+  qsizetype at = -1;
+  for (const QString& part : parts) {
+    const qsizetype found = text.indexOf(part, at + 1);
+    EXPECT_GT(found, at) << part.toStdString() << " not after the one before it in:\n" << text.toStdString();
+    if (found > at) at = found;
+  }
+}
+
+int PdfPages(const QString& pdf) {
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
+          .match(RunTool(QStringLiteral("pdfinfo"), {pdf}));
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString PageSize(const QString& pdf) {
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("^Page size:\\s+(.*)$"), QRegularExpression::MultilineOption)
+          .match(RunTool(QStringLiteral("pdfinfo"), {pdf}));
+  return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+// The file's bytes without the moment it was made.
+QByteArray WithoutDate(const QString& pdf) {
+  QByteArray bytes = QByteArray::fromStdString(ReadBytes(pdf));
+  static const QRegularExpression date(QStringLiteral("/CreationDate\\([^)]*\\)"));
+  return QString::fromLatin1(bytes).replace(date, QString()).toLatin1();
+}
+
+} // namespace
+
+// Files, directories with masks and standard input, in the order given, and the
+// errors that stop a run before anything is written.
+TEST_F(BatchCommandLineTest, PrintsWhatTheArgumentsName) {
+  struct TCase {
+    const char* Name;
+    QStringList Args;
+    QByteArray Input;
+    int Code;
+    QStringList InOrder; // in the PDF's text (or the error), in this order
+    QStringList NotInText;
+  };
+  const QString dir = FTree.Abs("dir");
+  const TCase cases[] = {
+      {"files", {"a.txt", "b.c"}, {}, 0, {"a.txt", "一つ目のファイル", "b.c", "int second_file;"}, {}},
+      {"files in another order", {"b.c", "a.txt"}, {}, 0, {"int second_file;", "一つ目のファイル"}, {}},
+      {"files in folders",
+       {"dir/y.txt", FTree.Abs("dir/x.txt")},
+       {},
+       0,
+       {"dir/y.txt", "ディレクトリの二つ目", "dir/x.txt", "ディレクトリの一つ目"},
+       {}},
+      {"a file named twice prints once", {"a.txt", "./a.txt"}, {}, 0, {"一つ目のファイル"}, {}},
+      {"files and a directory with a mask",
+       {"a.txt", "dir", "*.txt", "b.c"},
+       {},
+       0,
+       {"一つ目のファイル", "dir/x.txt", "ディレクトリの一つ目", "ディレクトリの二つ目", "int second_file;"},
+       {"left out by the mask"}},
+      {"a directory's mask after a slash",
+       {dir + "/*.txt", "a.txt"},
+       {},
+       0,
+       {"ディレクトリの一つ目", "一つ目のファイル"},
+       {"left out by the mask"}},
+      {"standard input among files",
+       {"a.txt", "-", "b.c"},
+       "piped text\n",
+       0,
+       {"一つ目のファイル", Str::StandardInputTitle(), "piped text", "int second_file;"},
+       {"Tessaline-"}},
+      {"standard input with its title",
+       {"--title=git log", "-"},
+       "commit 1234\n",
+       0,
+       {"git log", "commit 1234"},
+       {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString pdf = FOut.filePath(QString::fromUtf8(c.Name) + ".pdf");
+    const TRun r = Run(QStringList{"--print-to=" + pdf} + c.Args, c.Input);
+    ASSERT_EQ(r.Code, c.Code) << r.Err.toStdString();
+    const QString text = PdfText(pdf);
+    ExpectInOrder(text, c.InOrder);
+    for (const QString& absent : c.NotInText)
+      EXPECT_FALSE(text.contains(absent)) << absent.toStdString();
+  }
+}
+
+// A pipe named by its path (a shell's process substitution) is read like standard
+// input, under its name.
+TEST_F(BatchCommandLineTest, PrintsAPipeNamedByItsPath) {
+  const QString pdf = FOut.filePath("pipe.pdf");
+  QProcess shell;
+  shell.setProcessEnvironment(FEnv);
+  shell.setWorkingDirectory(FTree.Path());
+  shell.start("bash",
+              {"-c", "'" + ProgramPath() + "' --print-to='" + pdf + "' a.txt <(printf 'from a pipe\\n')"});
+  ASSERT_TRUE(shell.waitForFinished(120000));
+  EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+  ExpectInOrder(PdfText(pdf), {"一つ目のファイル", "/dev/fd/", "from a pipe"});
+}
+
+TEST_F(BatchCommandLineTest, ABadCommandLineEndsTheRunBeforeAnythingIsWritten) {
+  struct TCase {
+    const char* Name;
+    QStringList Args;
+    int Code;
+    QString Message; // standard error, whole
+  };
+  const TCase cases[] = {
+      {"a file that is not there",
+       {"a.txt", "missing.txt", "b.c"},
+       1,
+       "Tessaline: " + Format(Str::BatchUnreadableFile(), {"missing.txt", SystemErrorText(ENOENT)})},
+      {"an unknown key",
+       {"--set", "Format.NoSuchKey=1", "a.txt"},
+       2,
+       "Tessaline: " + Format(Str::SetUnknownKey(), {"Format.NoSuchKey", "1"})},
+      {"a value the key cannot take",
+       {"--set", "Format.PrintLineNumber=yes", "a.txt"},
+       2,
+       "Tessaline: " + Format(Str::SetBadValue(), {"Format.PrintLineNumber", "yes"})},
+      {"a length without its unit",
+       {"--set=Format.Margin.Left=15", "a.txt"},
+       2,
+       "Tessaline: " + Format(Str::SetBadValue(), {"Format.Margin.Left", "15"})},
+      {"a window key",
+       {"--set", "MainWindow.Left=10", "a.txt"},
+       2,
+       "Tessaline: " + Format(Str::SetUnknownKey(), {"MainWindow.Left", "10"})},
+      {"no key",
+       {"--set", "PrintLineNumber", "a.txt"},
+       2,
+       "Tessaline: " + Format(Str::SetNeedsKeyAndValue(), {"PrintLineNumber"})},
+      {"an unknown paper",
+       {"--paper=A5", "a.txt"},
+       2,
+       "Tessaline: " + Format(Str::BatchBadSwitchValue(), {"--paper", "A5"})},
+      {"a font size that is no number",
+       {"--font-size=big", "a.txt"},
+       2,
+       "Tessaline: " + Format(Str::BatchBadSwitchValue(), {"--font-size", "big"})},
+      {"pages that are no range",
+       {"--pages=5-2", "a.txt"},
+       2,
+       "Tessaline: " + Format(Str::BatchBadSwitchValue(), {"--pages", "5-2"})},
+      {"copies into a file",
+       {"--copies=2", "a.txt"},
+       2,
+       "Tessaline: " + Format(Str::BatchQueueOnly(), {"--copies"})},
+      {"a mask after a file",
+       {"a.txt", "*.c"},
+       2,
+       "Tessaline: " + Format(Str::BatchMaskWithoutDirectory(), {"*.c"})},
+      {"a settings file that is not there",
+       {"--settings=none.ini", "a.txt"},
+       1,
+       "Tessaline: " + Format(Str::BatchSettingsFile(), {"none.ini", SystemErrorText(ENOENT)})},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString pdf = FOut.filePath("out.pdf");
+    const TRun r = Run(QStringList{"--print-to=" + pdf} + c.Args);
+    EXPECT_EQ(r.Code, c.Code);
+    EXPECT_EQ(r.Err, c.Message + u'\n');
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_EQ(QDir(FOut.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+  }
+}
+
+// A named switch is only another spelling of settings: the same bytes.
+TEST_F(BatchCommandLineTest, EachNamedSwitchPrintsAsItsSettings) {
+  struct TCase {
+    QStringList Switch;
+    QStringList Settings;
+  };
+  const TCase cases[] = {
+      {{"--font-size=14"}, {"--set", "Format.BodyFont.Size=14"}},
+      {{"--line-numbers"}, {"--set", "Format.PrintLineNumber=1"}},
+      {{"--no-header"}, {"--set", "Format.PrintFileName=0", "--set", "Format.PrintDate=0"}},
+  };
+  const QString plain = FOut.filePath("plain.pdf");
+  ASSERT_EQ(Run({"--print-to=" + plain, "a.txt", "b.c"}).Code, 0);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Switch.join(' ').toStdString());
+    const QString bySwitch = FOut.filePath("switch.pdf");
+    const QString bySettings = FOut.filePath("settings.pdf");
+    ASSERT_EQ(Run(QStringList{"--print-to=" + bySwitch} + c.Switch + QStringList{"a.txt", "b.c"}).Code, 0);
+    ASSERT_EQ(Run(QStringList{"--print-to=" + bySettings} + c.Settings + QStringList{"a.txt", "b.c"}).Code,
+              0);
+    EXPECT_EQ(WithoutDate(bySwitch), WithoutDate(bySettings));
+    // And it changes something.
+    EXPECT_NE(WithoutDate(bySwitch), WithoutDate(plain));
+  }
+  const QString text = PdfText(FOut.filePath("switch.pdf"));
+  EXPECT_FALSE(text.contains("a.txt")) << "--no-header printed the header";
+
+  // The paper of the run (Qt keeps page sizes in whole points).
+  struct TPaper {
+    QStringList Args;
+    QString Size;
+  };
+  const TPaper papers[] = {
+      {{}, "595 x 842 pts (A4)"},
+      {{"--landscape"}, "842 x 595 pts (A4)"},
+      {{"--paper=Letter"}, "612 x 792 pts (letter)"},
+      {{"--paper=a3", "--landscape"}, "1191 x 842 pts (A3)"},
+      {{"--paper=B5"}, "516 x 729 pts"}, // JIS B5, 182 x 257 mm
+  };
+  for (const TPaper& p : papers) {
+    SCOPED_TRACE(p.Args.join(' ').toStdString());
+    const QString pdf = FOut.filePath("paper.pdf");
+    ASSERT_EQ(Run(QStringList{"--print-to=" + pdf} + p.Args + QStringList{"a.txt"}).Code, 0);
+    EXPECT_EQ(PageSize(pdf), p.Size);
+  }
+}
+
+// Another settings file, read and never written; --set over it.
+TEST_F(BatchCommandLineTest, ASettingsFileOfTheRun) {
+  const QString other = FOut.filePath("other.ini");
+  WriteBytes(other, "[Format]\nFormat.FileName=\"<<%s>>\"\nPrintDate=0\n");
+  const QByteArray otherHash = Hash(other);
+  const QString pdf = FOut.filePath("out.pdf");
+  TRun r = Run({"--print-to=" + pdf, "--settings=" + other, "a.txt"});
+  ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+  EXPECT_TRUE(PdfText(pdf).contains("<<a.txt>>"));
+  r = Run({"--print-to=" + pdf, "--settings=" + other, "--set", "Format.Format.FileName=[%s]", "a.txt"});
+  ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+  EXPECT_TRUE(PdfText(pdf).contains("[a.txt]"));
+  EXPECT_EQ(Hash(other), otherHash);
+}
+
+// --pages: exactly the pages named, each with its own first line.
+TEST_F(BatchCommandLineTest, PagesPrintsExactlyThePagesNamed) {
+  QStringList files;
+  for (int i = 1; i <= 6; ++i) {
+    const QString name = QStringLiteral("p%1.txt").arg(i);
+    FTree.Bytes(name, QStringLiteral("page %1 first line\n").arg(i).toStdString());
+    files << name;
+  }
+  const QString pdf = FOut.filePath("pages.pdf");
+  const TRun r = Run(QStringList{"--print-to=" + pdf, "--pages=2-3,5"} + files);
+  ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+  EXPECT_EQ(PdfPages(pdf), 3);
+  QStringList pages = PdfText(pdf).split(u'\f');
+  ASSERT_GE(pages.size(), 3);
+  EXPECT_TRUE(pages[0].contains("page 2 first line"));
+  EXPECT_TRUE(pages[1].contains("page 3 first line"));
+  EXPECT_TRUE(pages[2].contains("page 5 first line"));
+  EXPECT_EQ(r.Err, Format(Str::BatchDone(), {6, 3}) + u'\n');
+  // A range beyond the document is an error, and nothing is written.
+  const QString none = FOut.filePath("none.pdf");
+  EXPECT_EQ(Run(QStringList{"--print-to=" + none, "--pages=9"} + files).Code, 1);
+  EXPECT_FALSE(QFileInfo::exists(none));
+}
+
+// --list says what would be printed and writes nothing.
+TEST_F(BatchCommandLineTest, ListShowsEachFileAndWritesNothing) {
+  FTree.Bytes("sjis.txt", Sjis("シフトJISの本文です\n二行目\n"));
+  FTree.Bytes("euc.txt",
+              QByteArray::fromHex("4555432d4a50a4cecbdccab8a4c7a4b90ac6f3b9d4ccdc0a").toStdString());
+  FTree.Bytes("jis.txt",
+              QByteArray::fromHex("49534f2d323032322d4a501b2442244e4b5c4a38244724391b28420a").toStdString());
+  FTree.Bytes("utf8.txt", "UTF-8 の本文\n");
+  FTree.Bytes("utf16.txt", QByteArray::fromHex("fffe41000a0042000a00").toStdString());
+  const TRun r =
+      Run({"--list", "sjis.txt", "euc.txt", "jis.txt", "utf8.txt", "utf16.txt", "-"}, "one\ntwo\nthree\n");
+  ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Out, "sjis.txt\tShift_JIS\t2\t1\t1\n"
+                   "euc.txt\tEUC-JP\t2\t1\t2\n"
+                   "jis.txt\tISO-2022-JP\t1\t1\t3\n"
+                   "utf8.txt\tUTF-8\t1\t1\t4\n"
+                   "utf16.txt\tUTF-16LE\t2\t1\t5\n" +
+                       Str::StandardInputTitle() + "\tShift_JIS\t3\t1\t6\n" +
+                       Format(Str::BatchListTotal(), {6, 11, 6}) + "\n");
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(QDir(FTree.Path()).entryList(QDir::Files | QDir::Hidden).size(), 7);
+}
+
+// Standard error: a summary and the errors for a log; one line redrawn in place on a
+// terminal; only errors when quiet; never a message of the toolkit.
+TEST_F(BatchCommandLineTest, StandardErrorFitsWhereItGoes) {
+  const QString pdf = FOut.filePath("out.pdf");
+  const QString done = Format(Str::BatchDone(), {2, 2});
+  TRun r = Run({"--print-to=" + pdf, "a.txt", "b.c"});
+  EXPECT_EQ(r.Err, done + u'\n');
+  r = Run({"--print-to=" + pdf, "--quiet", "a.txt", "b.c"});
+  EXPECT_EQ(r.Err, "");
+  r = Run({"--print-to=" + pdf, "--quiet", "a.txt", "gone.txt"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(r.Err.contains("gone.txt")) << r.Err.toStdString();
+
+  // No runtime folder: Qt would complain about it, but not here.
+  QProcessEnvironment bare = FEnv;
+  bare.remove("XDG_RUNTIME_DIR");
+  QProcess p;
+  p.setProcessEnvironment(bare);
+  p.setWorkingDirectory(FTree.Path());
+  p.start(ProgramPath(), {"--print-to=" + pdf, "a.txt", "b.c"});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), done + u'\n');
+
+  if (QStandardPaths::findExecutable("script").isEmpty()) GTEST_SKIP() << "no script (bsdutils)";
+  // On a terminal (script gives the program one): the line that redraws itself,
+  // cleared before the summary.
+  QProcess term;
+  term.setProcessEnvironment(FEnv);
+  term.setWorkingDirectory(FTree.Path());
+  const QString command = "'" + ProgramPath() + "' --print-to='" + pdf + "' a.txt b.c";
+  term.start("script", {"-qec", command, "/dev/null"});
+  ASSERT_TRUE(term.waitForFinished(120000));
+  const QString shown = QString::fromUtf8(term.readAllStandardOutput());
+  EXPECT_EQ(term.exitCode(), 0) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("\r" + Format(Str::BatchProgress(), {2, 2, 2, 2, ""}).trimmed()))
+      << shown.toStdString();
+  EXPECT_TRUE(shown.contains("\r\x1b[K" + done)) << shown.toStdString();
+}
+
+TEST(SettingOverride, SplitsAtTheLastFullStopAndChecksTheValue) {
+  struct TCase {
+    QString Text;
+    TSettingOverride Expected; // empty section: an error
+  };
+  const TCase cases[] = {
+      {"Format.PrintLineNumber=1", {"Format", "PrintLineNumber", "1"}},
+      {"format.printlinenumber=0", {"Format", "PrintLineNumber", "0"}},
+      {"Format.BodyFont.Size=9", {"Format.BodyFont", "Size", "9"}},
+      {"Format.BodyFont.TypeFace=IPAGothic", {"Format.BodyFont", "TypeFace", "IPAGothic"}},
+      {"Format.Margin.Left=1.5cm", {"Format", "Margin.Left", "1.5cm"}},
+      {"Format.Format.PageNumber=p. %d", {"Format", "Format.PageNumber", "p. %d"}},
+      {"JConvert.DetectUnicode=0", {"JConvert", "DetectUnicode", "0"}},
+      {"JConvert.ConvType=12", {"JConvert", "ConvType", "12"}},
+      {"Config.ExcludeFiles=*.bak,*~", {"Config", "ExcludeFiles", "*.bak,*~"}},
+      {"Format.TabWidth=8", {"Format", "TabWidth", "8"}},
+      {"Format.TabWidth=65", {}},
+      {"Format.BodyFont.Size=0", {}},
+      {"Format.Distribution=6", {}},
+      {"JConvert.ConvType=5", {}},
+      {"Format.Format.PageNumber=%s", {}},
+      {"Format.WordWrap=true", {}},
+      {"Format.BodyFont.TypeFace=", {}},
+      {"Preview.Zoom=100", {}},
+      {"Format=1", {}},
+      {"Format.PrintLineNumber", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text.toStdString());
+    if (c.Expected.Section.isEmpty()) {
+      EXPECT_THROW(ParseSettingOverride(c.Text), Exception);
+    } else {
+      EXPECT_EQ(ParseSettingOverride(c.Text), c.Expected);
+    }
+  }
+}
+
+TEST(BatchRequest, TakesTheSwitchesOfARun) {
+  const TBatchRequest r = TBatchRequest::Parse(
+      {"--print-to=o.pdf", "--set", "Format.PrintDate=1", "--line-numbers", "--font-size=9", "--landscape",
+       "--paper=b5", "--pages=2-3,5", "a.txt", "-", "dir", "*.c", "-R", "--", "-x"});
+  EXPECT_EQ(r.Inputs, QStringList({"a.txt", "-", "dir", "*.c", "-x"}));
+  EXPECT_TRUE(r.Args.HasSwitch("R"));
+  EXPECT_EQ(r.Overrides, (std::vector<TSettingOverride>{{"Format", "PrintDate", "1"},
+                                                        {"Format", "PrintLineNumber", "1"},
+                                                        {"Format.BodyFont", "Size", "9"}}));
+  EXPECT_TRUE(r.Landscape);
+  EXPECT_EQ(r.Paper, QPageSize::JisB5);
+  EXPECT_EQ(r.Pages.Pages(10), (std::vector<int>{2, 3, 5}));
+  EXPECT_EQ(r.Title, Str::StandardInputTitle());
+
+  const TBatchRequest q = TBatchRequest::Parse(
+      {"--printer=Q", "-o", "sides=two-sided-long-edge", "-omedia=A4", "--copies=3", "a.txt"});
+  EXPECT_EQ(q.JobOptions, QStringList({"sides=two-sided-long-edge", "media=A4"}));
+  EXPECT_EQ(q.Copies, 3);
+
+  EXPECT_TRUE(TBatchRequest::Wanted({"--list", "a.txt"}));
+  EXPECT_FALSE(TBatchRequest::Wanted({"-o", "a.txt"}));
+  for (const QStringList& bad :
+       {QStringList{"--line-numbers", "a.txt"}, QStringList{"--list", "--copies=2"},
+        QStringList{"--list", "-o", "x=y"}, QStringList{"--list", "--title=t", "a.txt"},
+        QStringList{"--list", "-", "-"}, QStringList{"--list", "--copies=0"}, QStringList{"--list", "--set"},
+        QStringList{"--list", "-x"}, QStringList{"--list", "--title="}})
+    EXPECT_THROW(TBatchRequest::Parse(bad), EBatchUsage) << bad.join(' ').toStdString();
+}
+
+// The shell's completion offers the switches, the keys --set takes (from the program
+// itself) and the paper sizes. bash-completion's helpers are stood in for, so that the
+// script's own logic is what is tested.
+TEST(BashCompletion, OffersSwitchesKeysAndPapers) {
+  if (!QFileInfo(ProgramPath()).isExecutable()) GTEST_SKIP() << "the program is not built";
+  const QString script = QStringLiteral(TESS_FIXTURES "/../../res/completion/Tessaline");
+  ASSERT_TRUE(QFileInfo::exists(script));
+  const auto complete = [&](const QStringList& words) {
+    QString quoted;
+    for (const QString& w : words)
+      quoted += " '" + w + "'";
+    const QString program =
+        "_init_completion() { cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}; "
+        "words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; }\n"
+        "_filedir() { :; }\ncompopt() { :; }\n"
+        "source '" +
+        script +
+        "'\n"
+        "COMP_WORDS=(" +
+        quoted +
+        ")\nCOMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))\n"
+        "_comp_tessaline\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
+    QProcess bash;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PATH", QCoreApplication::applicationDirPath() + ":" + env.value("PATH"));
+    bash.setProcessEnvironment(env);
+    bash.start("bash", {"-c", program});
+    EXPECT_TRUE(bash.waitForFinished(60000));
+    return QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  };
+  EXPECT_EQ(complete({"Tessaline", "--pa"}), QStringList({"--paper=", "--pages="}));
+  EXPECT_EQ(
+      complete({"Tessaline", "--set", "Format.BodyFont.S"}),
+      QStringList({"Format.BodyFont.Size=", "Format.BodyFont.Style.Bold=", "Format.BodyFont.Style.Italic=",
+                   "Format.BodyFont.Style.Underline=", "Format.BodyFont.Style.StrikeOut="}));
+  EXPECT_EQ(complete({"Tessaline", "--paper=L"}), QStringList({"Letter", "Legal"}));
+  EXPECT_TRUE(complete({"Tessaline", "-o", "sides=two"}).contains("sides=two-sided-long-edge"));
+}
