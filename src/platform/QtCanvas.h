@@ -27,6 +27,8 @@ public:
 
 protected:
   void FontChanged() override;
+  void TransformPushed(const QTransform& t) override;
+  void TransformPopped() override;
 
 private:
   // The font of a TFontFaces::Lookup key.
@@ -34,6 +36,7 @@ private:
 
   QPainter& FPainter;
   TDeviceContext* FHandle;
+  std::vector<QTransform> FPainterTransforms; // the painter's own, under each pushed one
   QFont FQFont; // the font's own face
   TFontFaces* FFaces = nullptr;
   std::vector<std::unique_ptr<QFont>> FFaceFonts; // by TFontFaces::Lookup, made on first use

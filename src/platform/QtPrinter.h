@@ -15,6 +15,7 @@
 #include <QPrinter>
 
 #include <memory>
+#include <optional>
 
 class QPagedPaintDevice;
 class QPdfWriter;
@@ -66,6 +67,7 @@ public:
   QString PrinterName() const override;
 
   void SetTitle(const QString& title) override;
+  void SetSheetTurned(bool turned) override;
   void BeginDoc() override;
   void NewPage() override;
   void EndDoc() override;
@@ -79,6 +81,11 @@ private:
   QString FailureSubject() const;
   // Hands the spooled job to the queue; raises an EPrinter when the queue refuses it.
   void SubmitSpool();
+  // Turns the paper for a job of turned sheets, and back when the job is over.
+  void TurnPaper();
+  void RestorePaper();
+  // BeginDoc on the paper of the job.
+  void StartJob();
 
   // Exactly one of the two: the queue's QPrinter, or the PDF writer on its file.
   std::unique_ptr<QPrinter> FPrinter;
@@ -90,6 +97,8 @@ private:
   TQtPrinterDeviceContext FDc;
   QPainter FPainter;
   std::unique_ptr<TQtCanvas> FCanvas;
+  bool FSheetTurned = false;
+  std::optional<QPageLayout> FPaperLayout; // the paper as set up, while it is turned
   bool FPrinting = false;
   bool FAborted = false;
 };

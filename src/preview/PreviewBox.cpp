@@ -48,9 +48,32 @@ void TPreviewBox::SetNormalZoom(int zoomRate) {
   viewport()->update();
 }
 
+void TPreviewBox::SetSheetTurned(bool turned) {
+  if (turned == FSheetTurned) return;
+  FSheetTurned = turned;
+  UpdateScrollBars();
+  viewport()->update();
+}
+
 int TPreviewBox::PrinterCaps(int index) const {
   TPrinter* printer = Printer();
-  return printer ? printer->Handle().GetDeviceCaps(index) : 0;
+  if (!printer) return 0;
+  if (FSheetTurned) {
+    switch (index) {
+    case PHYSICALWIDTH: index = PHYSICALHEIGHT; break;
+    case PHYSICALHEIGHT: index = PHYSICALWIDTH; break;
+    case HORZRES: index = VERTRES; break;
+    case VERTRES: index = HORZRES; break;
+    case HORZSIZE: index = VERTSIZE; break;
+    case VERTSIZE: index = HORZSIZE; break;
+    case LOGPIXELSX: index = LOGPIXELSY; break;
+    case LOGPIXELSY: index = LOGPIXELSX; break;
+    case PHYSICALOFFSETX: index = PHYSICALOFFSETY; break;
+    case PHYSICALOFFSETY: index = PHYSICALOFFSETX; break;
+    default: break;
+    }
+  }
+  return printer->Handle().GetDeviceCaps(index);
 }
 
 TPreviewMetrics TPreviewBox::Metrics() const {

@@ -51,7 +51,11 @@ public:
   void UpdatePage();
   void ResetScrollPos();
 
-  // A device cap of the current printer; 0 without a printer.
+  // The sheet is the printer's paper turned to its other orientation (two pages
+  // side by side): its caps are the paper's with their axes swapped.
+  void SetSheetTurned(bool turned);
+  bool SheetTurned() const { return FSheetTurned; }
+  // A device cap of the current printer's sheet; 0 without a printer.
   int PrinterCaps(int index) const;
   TPreviewMetrics Metrics() const;
   // The sheet's size on screen for the current zoom and client area.
@@ -84,6 +88,7 @@ private:
   int LineStep() const;
 
   QPicture FPage;
+  bool FSheetTurned = false;
   TZoomType FZoomType = ztNormal;
   int FZoomRate = 100;
   QColor FPaperColor = QColor(255, 255, 255);
