@@ -3,6 +3,7 @@
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
 #include "platform/Canvas.h"
+#include "platform/PdfFilePrinter.h"
 #include "platform/QtPrinter.h"
 
 #include "TestUtil.h"
@@ -312,6 +313,62 @@ TEST_F(PreviewEqualsPrintTest, ThePreviewShowsThePrintedInk) {
     const TInkComparison c = CompareInk(Replay(drifted.Page(), d.Shift), paper, area, area);
     EXPECT_FALSE(c.Agrees()) << c;
     EXPECT_TRUE(c.Differs()) << c;
+  }
+}
+
+
+// Columns and sheets of several pages: the sheet the preview shows is the sheet
+// the printer gets, on the writer of our own (pages placed by a transformation in
+// the file) and on Qt's (pages painted under a transformation, as for a queue).
+TEST_F(PreviewEqualsPrintTest, ColumnsAndSheetsShowAsPrinted) {
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  struct TCase {
+    const char* Name;
+    int Columns;
+    int PerSheet;
+    bool OwnWriter;
+  } cases[] = {{"2 columns, own writer", 2, 1, true},  {"4-up, own writer", 1, 4, true},
+               {"2-up, 2 columns, own writer", 2, 2, true}, {"2 columns, Qt", 2, 1, false},
+               {"4-up, Qt", 1, 4, false},           {"2-up, Qt", 1, 2, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString pdf = FDir.filePath("out.pdf");
+    TScopedPrinter printer(c.OwnWriter ? CreatePdfFilePrinter(pdf, PrinterDpi)
+                                       : std::unique_ptr<TPrinter>(TQtPrinter::CreatePdfPrinter(pdf, PrinterDpi)));
+    FOptions.Columns = c.Columns;
+    FOptions.ColumnRule = true;
+    FOptions.PagesPerSheet = c.PerSheet;
+    FOptions.PageFrame = true;
+    auto printed = Doc(false);
+    ASSERT_TRUE(PrintPages(*printed, printer.Get(), "Tessaline"));
+    auto previewed = Doc(true);
+    ASSERT_EQ(previewed->PageCount(), printed->PageCount());
+    TPreviewBox box;
+    box.SetSheetTurned(previewed->SheetTurned());
+    box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) { previewed->DrawSheetOfPage(1, canvas); };
+    box.UpdatePage();
+
+    const QImage paper = Paper(ShotDpi);
+    ASSERT_FALSE(paper.isNull());
+    const QSize sheet = previewed->SheetSize() * ShotDpi / PrinterDpi;
+    QImage screen(sheet, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+      QPainter painter(&screen);
+      painter.scale(double(ShotDpi) / PrinterDpi, double(ShotDpi) / PrinterDpi);
+      painter.drawPicture(0, 0, box.Page());
+    }
+    Keep(paper, QString("paper-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
+    Keep(screen, QString("screen-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
+    // The sheet's shape: turned for two pages on one sheet.
+    ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
+    ASSERT_LE(std::abs(paper.height() - screen.height()), 1);
+    EXPECT_EQ(paper.width() > paper.height(), c.PerSheet == 2);
+    const QRect area = screen.rect() & paper.rect();
+    const TInkComparison compared = CompareInk(screen, paper, area, area);
+    EXPECT_GT(compared.Paper.Ink, area.width() * area.height() / 200); // the sheet is not blank
+    EXPECT_TRUE(compared.Agrees()) << compared;
   }
 }
 
