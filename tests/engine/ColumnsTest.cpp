@@ -8,6 +8,7 @@
 #include "platform/Codepage.h"
 
 #include <cmath>
+#include <iostream>
 #include <sstream>
 
 namespace {
@@ -108,11 +109,10 @@ protected:
     const auto files = Files();
     for (std::size_t i = 0; i < files.size(); ++i) {
       std::string text;
-      for (std::size_t j = 0; j < files[i].size(); ++j) {
-        if (j > 0) text += "\f";
-        for (const std::string& line : files[i][j])
-          text += line + "\n";
-      }
+      // A form feed ends the line before it and starts the next section.
+      for (std::size_t j = 0; j < files[i].size(); ++j)
+        for (std::size_t k = 0; k < files[i][j].size(); ++k)
+          text += files[i][j][k] + (k + 1 == files[i][j].size() && j + 1 < files[i].size() ? "\f" : "\n");
       paths.push_back(File(names[i], text));
     }
     return Doc({paths[0], paths[1], paths[2]});
@@ -123,7 +123,7 @@ protected:
     const int lnw = c.LineNumbers ? LineNumberWidth : 0;
     const int columnWidth = TextWidth + lnw;
     const int perPage = RowsPerColumn * c.Columns;
-    auto columnLeft = [&](int i) { return i / RowsPerColumn * (columnWidth + Gap); };
+    auto columnLeft = [&](int i) { return i % perPage / RowsPerColumn * (columnWidth + Gap); };
     auto rowTop = [&](int i) { return i % RowsPerColumn * Pitch; };
     auto up = [](int r, int n) { return (r + n - 1) / n * n; };
 
@@ -239,6 +239,12 @@ TEST_F(ColumnsTest, EveryRowLandsWhereTheColumnsAndSheetsPutIt) {
     for (std::size_t s = 0; s < FPrinter->Pages.size(); ++s)
       for (const TCanvasOp& op : FPrinter->Pages[s])
         drawn.emplace_back(static_cast<int>(s) + 1, op);
+    if (drawn.size() != expected.size()) {
+      for (const auto& [sheet, op] : drawn)
+        std::cerr << "drawn " << sheet << " " << op.Kind << " " << op.X1 << "," << op.Y1 << " " << op.Text << "\n";
+      for (const TExpectedOp& e : expected)
+        std::cerr << "model " << e.Page << " " << e.Kind << " " << e.X1 << "," << e.Y1 << " " << e.Text << "\n";
+    }
     ASSERT_EQ(drawn.size(), expected.size());
     int rowsDrawn = 0;
     for (std::size_t i = 0; i < expected.size(); ++i) {
