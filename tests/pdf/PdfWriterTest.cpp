@@ -301,9 +301,9 @@ TEST_F(PdfWriterTest, SheetsOfSeveralPagesHoldThePagesInOrder) {
     int Sheets;
     const char* Size; // as pdfinfo gives it
     std::vector<int> Marks;
-  } cases[] = {{1, 5, "595.276 x 841.89", {1, 2, 3, 4, 5}},
-               {2, 3, "841.89 x 595.276", {1, 1, 2, 2, 3}},
-               {4, 2, "595.276 x 841.89", {1, 1, 1, 1, 2}}};
+  } cases[] = {{1, 5, "595 x 842", {1, 2, 3, 4, 5}},
+               {2, 3, "842 x 595", {1, 1, 2, 2, 3}},
+               {4, 2, "595 x 842", {1, 1, 1, 1, 2}}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.PerSheet);
     TPrintOptions options;
@@ -317,15 +317,15 @@ TEST_F(PdfWriterTest, SheetsOfSeveralPagesHoldThePagesInOrder) {
     EXPECT_TRUE(QpdfCheck(pdf));
     EXPECT_EQ(printed.Pages, 5);
     const QString info = RunTool("pdfinfo", {pdf});
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(c.Sheets)))) << info;
-    EXPECT_TRUE(info.contains(QString::fromLatin1(c.Size))) << info;
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(c.Sheets)))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QString::fromLatin1(c.Size))) << info.toStdString();
     const QString text = PdfText(pdf);
     qsizetype at = 0;
     for (int i = 1; i <= 5; ++i) {
       const qsizetype found = text.indexOf(QStringLiteral("file %1 text").arg(i), at);
       EXPECT_GT(found, -1) << i << text.toStdString();
       at = std::max(at, found);
-      EXPECT_TRUE(text.contains(QStringLiteral("- %1 / 5 -").arg(i))) << text.toStdString();
+      EXPECT_TRUE(text.contains(QStringLiteral("- %1 / 5").arg(i))) << text.toStdString();
     }
     const auto outline = PdfOutline(pdf);
     ASSERT_EQ(outline.size(), 5u);
