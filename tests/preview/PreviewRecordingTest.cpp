@@ -340,6 +340,7 @@ TEST_F(PreviewEqualsPrintTest, ColumnsAndSheetsShowAsPrinted) {
     FOptions.ColumnRule = true;
     FOptions.PagesPerSheet = c.PerSheet;
     FOptions.PageFrame = true;
+    FOptions.Distribution = dsPage; // the second file on a page of its own, beside the first
     auto printed = Doc(false);
     ASSERT_TRUE(PrintPages(*printed, printer.Get(), "Tessaline"));
     auto previewed = Doc(true);
@@ -349,14 +350,17 @@ TEST_F(PreviewEqualsPrintTest, ColumnsAndSheetsShowAsPrinted) {
     box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) { previewed->DrawSheetOfPage(1, canvas); };
     box.UpdatePage();
 
-    const QImage paper = Paper(ShotDpi);
+    // Reduced pages are looked at as closely as whole ones: text strokes thinner
+    // than a pixel are where two rasterisers part.
+    const int dpi = c.PerSheet == 4 ? 2 * ShotDpi : c.PerSheet == 2 ? 212 : ShotDpi;
+    const QImage paper = Paper(dpi);
     ASSERT_FALSE(paper.isNull());
-    const QSize sheet = previewed->SheetSize() * ShotDpi / PrinterDpi;
+    const QSize sheet = previewed->SheetSize() * dpi / PrinterDpi;
     QImage screen(sheet, QImage::Format_RGB32);
     screen.fill(Qt::white);
     {
       QPainter painter(&screen);
-      painter.scale(double(ShotDpi) / PrinterDpi, double(ShotDpi) / PrinterDpi);
+      painter.scale(double(dpi) / PrinterDpi, double(dpi) / PrinterDpi);
       painter.drawPicture(0, 0, box.Page());
     }
     Keep(paper, QString("paper-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
