@@ -44,6 +44,13 @@ void TQtCanvas::FontChanged() {
   if (FHandle) FHandle->SelectFont(Font());
 }
 
+void TQtCanvas::PainterRestarted() {
+  FPainterTransforms.clear();
+  if (!FResolved) return;
+  FPainter.setFont(FQFont);
+  FPainterFace = 0;
+}
+
 void TQtCanvas::TransformPushed(const QTransform& t) {
   FPainterTransforms.push_back(FPainter.worldTransform());
   FPainter.setWorldTransform(t, true);

@@ -29,6 +29,8 @@ protected:
   void FontChanged() override;
   void TransformPushed(const QTransform& t) override;
   void TransformPopped() override;
+  // The painter was begun anew (on another device): it holds none of our state.
+  void PainterRestarted();
 
 private:
   // The font of a TFontFaces::Lookup key.

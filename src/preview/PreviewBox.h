@@ -13,6 +13,8 @@
 #include <QPicture>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TCanvas;
 
@@ -62,8 +64,14 @@ public:
   QSize GetPageSize() const;
   // The page's top-left corner in client pixels.
   QPoint PageOrigin() const;
-  // The recorded page, in sheet coordinates (printer pixels).
-  const QPicture& Page() const { return FPage; }
+  // The recorded page in printer pixels from the printable area's corner: the
+  // part drawn without a placement (all of it with one page to a sheet).
+  const QPicture& Page() const;
+  // Every part of the recorded sheet, for telling two recordings apart.
+  QByteArray PageData() const;
+  // Replays the recorded sheet on a painter in sheet coordinates (printer pixels
+  // from the sheet's corner).
+  void PaintSheet(QPainter& painter) const;
 
   // One scroll step on a bar (0 horizontal, 1 vertical) with a scroll-bar code;
   // returns true when the page was turned.
@@ -87,7 +95,15 @@ private:
   void BarAction(int bar, int action);
   int LineStep() const;
 
-  QPicture FPage;
+  // The recording in parts: what is drawn without a placement, and each page placed
+  // on the sheet with its transformation, in drawing order. A picture never holds a
+  // transformation of its own: replayed under the box's zoom, a recorded one would
+  // not compose with it.
+  struct TPiece {
+    QTransform Transform;
+    std::unique_ptr<QPicture> Picture;
+  };
+  std::vector<TPiece> FPieces;
   bool FSheetTurned = false;
   TZoomType FZoomType = ztNormal;
   int FZoomRate = 100;

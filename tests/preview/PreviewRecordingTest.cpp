@@ -361,7 +361,7 @@ TEST_F(PreviewEqualsPrintTest, ColumnsAndSheetsShowAsPrinted) {
     {
       QPainter painter(&screen);
       painter.scale(double(dpi) / PrinterDpi, double(dpi) / PrinterDpi);
-      painter.drawPicture(0, 0, box.Page());
+      box.PaintSheet(painter);
     }
     Keep(paper, QString("paper-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
     Keep(screen, QString("screen-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
@@ -373,6 +373,31 @@ TEST_F(PreviewEqualsPrintTest, ColumnsAndSheetsShowAsPrinted) {
     const TInkComparison compared = CompareInk(screen, paper, area, area);
     EXPECT_GT(compared.Paper.Ink, area.width() * area.height() / 200); // the sheet is not blank
     EXPECT_TRUE(compared.Agrees()) << compared;
+
+    // The box itself shows the same ink on screen, the reduced pages at a zoom that
+    // shows their text as large as a whole page's at 150 %.
+    const int zoom = c.PerSheet == 4 ? 300 : c.PerSheet == 2 ? 212 : 150;
+    box.resize(box.Metrics().PageSize(ztNormal, zoom, {}) + QSize(40, 40));
+    box.SetNormalZoom(zoom);
+    box.show();
+    const QImage shown = box.viewport()->grab().toImage();
+    const QRect onScreen(box.PageOrigin(), box.GetPageSize());
+    ASSERT_TRUE(shown.rect().contains(onScreen));
+    const QImage paperAtZoom = Paper(zoom / 100.0 * box.logicalDpiY());
+    Keep(shown, QString("box-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
+    ASSERT_LE(std::abs(paperAtZoom.width() - onScreen.width()), 1);
+    const QRect inner =
+        QRect(QPoint(), onScreen.size().boundedTo(paperAtZoom.size())).adjusted(2, 2, -2, -2);
+    const TInkComparison boxed = CompareInk(shown, paperAtZoom, inner.translated(onScreen.topLeft()), inner);
+    if (c.PerSheet == 2) {
+      // A reduction of 1/sqrt(2) puts glyph edges between pixels: one dark pixel in
+      // a thousand may fall to the two rasterisers' rounding there.
+      EXPECT_LE(boxed.Screen.Unmatched, boxed.Screen.Ink / 1000) << boxed;
+      EXPECT_LE(boxed.Paper.Unmatched, boxed.Paper.Ink / 1000) << boxed;
+      EXPECT_LE(std::abs(boxed.Screen.Ink - boxed.Paper.Ink), boxed.Paper.Ink / 50) << boxed;
+    } else {
+      EXPECT_TRUE(boxed.Agrees()) << boxed;
+    }
   }
 }
 
