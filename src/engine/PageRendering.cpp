@@ -92,8 +92,35 @@ private:
     FCanvas.Brush = saved;
   }
 
-  int RowTop(int i) const { return FDoc.FBodyTop + i * FDoc.FLinePitch; }
+  // A page's rows run down its first column, then down the next.
+  int RowTop(int i) const { return FDoc.FBodyTop + i % FDoc.FRowsPerColumn * FDoc.FLinePitch; }
   bool RowVisible(int i) const { return i >= 0 && i < FDoc.FRowsPerPage; }
+  int ColumnLeft(int i) const { return FDoc.ColumnLeft(i); }
+  int ColumnRight(int i) const { return FDoc.ColumnLeft(i) + FDoc.FColumnWidth; }
+  // The left edge of the text of the column that holds row i.
+  int TextLeft(int i) const { return ColumnLeft(i) + FDoc.FLineNumberWidth; }
+
+  // A vertical rule from y1 to y2, drawn as the rules between files are.
+  void VerticalRule(int x, int y1, int y2) {
+    const int w = FRuleWidth;
+    if (FDoc.Previewing) {
+      FCanvas.MoveTo(x, y1);
+      FCanvas.LineTo(x, y2);
+      return;
+    }
+    const TBrush saved = FCanvas.Brush;
+    FCanvas.Brush.Style = bsSolid;
+    FCanvas.Brush.Color = FCanvas.Pen.Color;
+    FCanvas.FillRect(x - w / 2, y1, x - w / 2 + w, y2);
+    FCanvas.Brush = saved;
+  }
+  // The rules in the middle of the gaps between columns, as tall as the rows.
+  void ColumnRules() {
+    const TPrintDocument& d = FDoc;
+    const int bottom = d.FBodyTop + (d.FRowsPerColumn - 1) * d.FLinePitch + d.FLineHeight;
+    for (int c = 1; c < d.FColumns; ++c)
+      VerticalRule(d.ColumnLeft(c * d.FRowsPerColumn) - d.FColumnGap + d.FColumnGap / 2, d.FBodyTop, bottom);
+  }
 
   int AlignedX(TAlign align, int w) const {
     switch (align) {
@@ -113,7 +140,8 @@ private:
   // A line that the layout found to be one row holding all of its text: drawn
   // without measuring it again.
   int WholeLine(int file, int line, int i);
-  void LineNumber(int line, int y);
+  // The line's number right-aligned against the text of the column of row i.
+  void LineNumber(int line, int i);
 
 private:
   TPrintDocument& FDoc;
@@ -157,6 +185,7 @@ void TPageRenderer::Body(int page) {
   if (o.PrintFlags.Contains(PrintFileName) && head >= 0 && head < files.Count())
     HeaderText(taLeft, d.FileNameText(files.GetName(head)));
   if (o.PrintFlags.Contains(PrintDate)) HeaderText(taRight, d.DateText(d.CreatedAt));
+  if (o.ColumnRule && d.FColumns > 1) ColumnRules();
   if (!found) return; // no file has a line: the page is only header and footer
 
   const bool headers = o.PrintFlags.Contains(PrintFileHeader);
@@ -172,19 +201,19 @@ void TPageRenderer::Body(int page) {
         // The rule lies in the separating row above the file's start row. It is
         // drawn only on the page of the file's first line (the loop also reaches the
         // first line of a file that begins on the next page), and a file that starts
-        // at the top of a page has none.
+        // at the top of a page (or of a column) has none. It spans the column.
         const int k = headers ? i - 2 : i;
-        if (k > 0 && RowVisible(i))
-          Rule(d.FBodyLeft, d.FBodyRight, RowTop(k) - d.FLinePitch / 2, o.Distribution == dsDotted);
+        if (k > 0 && k % d.FRowsPerColumn > 0 && RowVisible(i))
+          Rule(ColumnLeft(k), ColumnRight(k), RowTop(k) - d.FLinePitch / 2, o.Distribution == dsDotted);
       }
       if (headers && RowVisible(i)) {
         SelectRoleOrBody(BodyFont);
         const std::string name = QStringToCp932(d.FileNameText(files.GetName(file)));
         const int bottom = RowTop(i) - d.FLineHeight / 4;
         const int top = RowTop(i) - 2 * d.FLinePitch + d.FLineHeight / 4;
-        FCanvas.Rectangle(d.FBodyLeft, top, d.FBodyRight, bottom);
+        FCanvas.Rectangle(ColumnLeft(i), top, ColumnRight(i), bottom);
         const int blank = FSurface.TextWidth(" ");
-        FCanvas.TextOut(d.FBodyLeft + blank, (top + bottom - FSurface.TextHeight(name)) / 2, name);
+        FCanvas.TextOut(ColumnLeft(i) + blank, (top + bottom - FSurface.TextHeight(name)) / 2, name);
       }
     }
     const int after = whole ? WholeLine(file, line, i) : LineRows(file, line, i);
@@ -210,14 +239,14 @@ int TPageRenderer::LineRows(int file, int line, int i) {
   // for the pages they are on.
   while (!rows.Done() && i < d.FRowsPerPage) {
     const int y = RowTop(i);
-    if (!rows.Index() && RowVisible(i)) LineNumber(line, y);
+    if (!rows.Index() && RowVisible(i)) LineNumber(line, i);
     SelectRoleOrBody(BodyFont);
     const TRow row = rows.Next();
     if (RowVisible(i)) {
       const std::string_view shown =
           text.View(row.Offset, row.Draw).substr(0, static_cast<std::size_t>(row.Draw));
-      int x = d.FBodyLeft + d.FLineNumberWidth + row.Indent;
-      if (row.Continues() && o.WrapStyle == wsRight) x = d.FBodyRight - FSurface.TextWidth(shown);
+      int x = TextLeft(i) + row.Indent;
+      if (row.Continues() && o.WrapStyle == wsRight) x = ColumnRight(i) - FSurface.TextWidth(shown);
       // A NUL ends what is drawn; the row was still measured with the bytes after it.
       FCanvas.TextOut(x, y, shown.substr(0, std::min(shown.find('\0'), shown.size())));
     }
@@ -228,23 +257,61 @@ int TPageRenderer::LineRows(int file, int line, int i) {
   return i;
 }
 
-void TPageRenderer::LineNumber(int line, int y) {
+void TPageRenderer::LineNumber(int line, int i) {
   if (!FOptions.PrintFlags.Contains(PrintLineNumber)) return;
   const std::string s = QStringToCp932(FDoc.LineNumberText(line));
   SelectRoleOrBody(LineNumberFont);
-  FCanvas.TextOut(FDoc.FBodyLeft + FDoc.FLineNumberWidth - FSurface.TextWidth(s), y, s);
+  FCanvas.TextOut(TextLeft(i) - FSurface.TextWidth(s), RowTop(i), s);
 }
 
 int TPageRenderer::WholeLine(int file, int line, int i) {
   if (!RowVisible(i)) return i + 1;
   const int y = RowTop(i);
-  LineNumber(line, y);
+  LineNumber(line, i);
   SelectRoleOrBody(BodyFont);
   const TLineText text = FDoc.FFileMan->GetText(file, line, FOptions.TabWidth);
   const std::string_view shown =
       text.View(0, text.Length()).substr(0, static_cast<std::size_t>(text.Length()));
   // A NUL ends what is drawn, as on every row.
-  FCanvas.TextOut(FDoc.FBodyLeft + FDoc.FLineNumberWidth, y,
+  FCanvas.TextOut(TextLeft(i), y,
                   shown.substr(0, std::min(shown.find('\0'), shown.size())));
   return i + 1;
+}
+
+void TPrintDocument::DrawSheet(const std::vector<int>& pages, TCanvas& canvas, QPoint sheetOffset) {
+  Layout();
+  const int n = PagesPerSheet();
+  if (n == 1) {
+    for (const int page : pages)
+      DrawPage(page, canvas);
+    return;
+  }
+  for (std::size_t cell = 0; cell < pages.size() && cell < static_cast<std::size_t>(n); ++cell) {
+    const int page = pages[cell];
+    if (page < 1 || page > FTotalPages) continue;
+    const QTransform placement = PagePlacement(static_cast<int>(cell), sheetOffset);
+    canvas.PushTransform(placement);
+    try {
+      DrawPage(page, canvas);
+    } catch (...) {
+      canvas.PopTransform();
+      throw;
+    }
+    canvas.PopTransform();
+    if (FOptions->PageFrame) {
+      // The page's paper, outlined on the sheet with the rule width, unreduced.
+      const QRect paper =
+          placement.mapRect(QRectF(QPointF(-FPaperOffset.x(), -FPaperOffset.y()), QSizeF(FPaper))).toRect();
+      TPrinter* printer = Printer();
+      const int w = printer ? LengthToDevice(FOptions->RuleWidth, axVertical, &printer->Handle()) : 1;
+      const TPen pen = canvas.Pen;
+      const TBrush brush = canvas.Brush;
+      canvas.Pen.Style = psSolid;
+      canvas.Pen.Width = std::max(1, w);
+      canvas.Brush.Style = bsClear;
+      canvas.Rectangle(paper.left(), paper.top(), paper.left() + paper.width(), paper.top() + paper.height());
+      canvas.Pen = pen;
+      canvas.Brush = brush;
+    }
+  }
 }

@@ -140,7 +140,11 @@ int TPrintDocument::CountRows(const TDeviceContext& dc, const TLineText& line, b
 }
 
 int TPrintDocument::BodyWidth(bool withLineNumbers) const {
-  return withLineNumbers ? FBodyRight - FBodyLeft : FBodyRight - FBodyLeft - FLineNumberWidth;
+  return withLineNumbers ? FColumnWidth : FColumnWidth - FLineNumberWidth;
+}
+
+int TPrintDocument::ColumnLeft(int i) const {
+  return FBodyLeft + i / FRowsPerColumn * (FColumnWidth + FColumnGap);
 }
 
 // ---- The document ----
@@ -176,6 +180,58 @@ void TPrintDocument::OptionsChanged() {
 int TPrintDocument::PageCount() {
   Layout();
   return FTotalPages;
+}
+
+int TPrintDocument::PagesPerSheet() const {
+  return ValidPagesPerSheet(FOptions->PagesPerSheet) ? FOptions->PagesPerSheet : 1;
+}
+
+int TPrintDocument::SheetCount() {
+  const int n = PagesPerSheet();
+  return (PageCount() + n - 1) / n;
+}
+
+QSize TPrintDocument::SheetSize() {
+  Layout();
+  return SheetTurned() ? FPaper.transposed() : FPaper;
+}
+
+QPoint TPrintDocument::SheetOffset() {
+  Layout();
+  return SheetTurned() ? QPoint(FPaperOffset.y(), FPaperOffset.x()) : FPaperOffset;
+}
+
+QTransform TPrintDocument::PagePlacement(int cell, QPoint sheetOffset) {
+  const int n = PagesPerSheet();
+  if (n == 1) return QTransform::fromTranslate(FPaperOffset.x() - sheetOffset.x(), FPaperOffset.y() - sheetOffset.y());
+  const QSize sheet = SheetSize();
+  // Two pages side by side, or two rows of two; every page reduced by the one factor
+  // that lets the paper fit its cell, and centred in it.
+  const int across = 2;
+  const int down = n / 2;
+  const double cellWidth = static_cast<double>(sheet.width()) / across;
+  const double cellHeight = static_cast<double>(sheet.height()) / down;
+  const double scale = std::min(cellWidth / FPaper.width(), cellHeight / FPaper.height());
+  const double left = (cell % across) * cellWidth + (cellWidth - scale * FPaper.width()) / 2;
+  const double top = (cell / across % down) * cellHeight + (cellHeight - scale * FPaper.height()) / 2;
+  // The page's own coordinates begin at its printable area; the sheet's at its own.
+  return QTransform(scale, 0, 0, scale, left + scale * FPaperOffset.x() - sheetOffset.x(),
+                    top + scale * FPaperOffset.y() - sheetOffset.y());
+}
+
+void TPrintDocument::DrawSheetOfPage(int page, TCanvas& canvas) {
+  Layout();
+  if (page < 1 || page > FTotalPages) return;
+  const int n = PagesPerSheet();
+  if (n == 1) {
+    DrawPage(page, canvas);
+    return;
+  }
+  const int first = FirstPageOfSheet(SheetOfPage(page));
+  std::vector<int> pages;
+  for (int p = first; p < first + n && p <= FTotalPages; ++p)
+    pages.push_back(p);
+  DrawSheet(pages, canvas, SheetOffset());
 }
 
 const TFont& TPrintDocument::RoleFont(TFontIndex role) const {
@@ -241,9 +297,16 @@ void TPrintDocument::Layout() {
   // Within a range that makes sense on paper, so that the pitch cannot overflow.
   const int spacing = MulDiv(FLineHeight, std::clamp(o.LineSpace, -100, MaxLineSpace), 100);
   FLinePitch = FLineHeight + spacing;
-  FRowsPerPage = FLinePitch > 0 ? (FBodyBottom - FBodyTop + spacing) / FLinePitch : 0;
-  if (FRowsPerPage < 1 || FBodyLeft + FLineNumberWidth >= FBodyRight) {
-    FRowsPerPage = 1; // keeps the lookups harmless until a layout succeeds
+  FRowsPerColumn = FLinePitch > 0 ? (FBodyBottom - FBodyTop + spacing) / FLinePitch : 0;
+  // Columns of equal width share the body; each has its own line-number column.
+  FColumns = std::clamp(o.Columns, 1, MaxColumns);
+  FColumnGap = FColumns > 1 ? std::max(0, LengthToDevice(o.ColumnGap, axHorizontal, &dc)) : 0;
+  FColumnWidth = (FBodyRight - FBodyLeft - (FColumns - 1) * FColumnGap) / FColumns;
+  FRowsPerPage = FRowsPerColumn * FColumns;
+  FPaper = QSize(physicalWidth, physicalHeight);
+  FPaperOffset = QPoint(offsetX, offsetY);
+  if (FRowsPerColumn < 1 || FColumnWidth - FLineNumberWidth <= 0) {
+    FRowsPerPage = FRowsPerColumn = 1; // keeps the lookups harmless until a layout succeeds
     // A font taller than the printable page is to blame: no margins could help it.
     CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY), pageHeight);
     throw Exception(Str::BodyTooSmall());
@@ -268,7 +331,7 @@ void TPrintDocument::CheckFontSizes(int pixelsPerInch, int bodyHeight) {
     // whatever the settings file held.
     const long long pixels = static_cast<long long>(RoleFont(role).Size) * pixelsPerInch;
     if (used[role] && pixels > static_cast<long long>(bodyHeight) * 72) {
-      FRowsPerPage = 1; // keeps the lookups harmless until a layout succeeds
+      FRowsPerPage = FRowsPerColumn = 1; // keeps the lookups harmless until a layout succeeds
       throw Exception(Str::FontTooLarge());
     }
   }
@@ -283,16 +346,21 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc) {
   const std::int64_t limitRows = static_cast<std::int64_t>(PageLimit) * FRowsPerPage;
   const std::int64_t mostRows = std::numeric_limits<int>::max() - 2 * static_cast<std::int64_t>(FRowsPerPage);
   auto pageAlign = [&] { r = (r + FRowsPerPage - 1) / FRowsPerPage * FRowsPerPage; };
+  auto columnAlign = [&] { r = (r + FRowsPerColumn - 1) / FRowsPerColumn * FRowsPerColumn; };
   auto checkRows = [&] {
     if (r > mostRows) throw Exception(Str::DocumentTooLong());
   };
   for (int i = 0; i < FFileMan->Count(); ++i) {
     if (i > 0) {
-      bool newPage = o.Distribution == dsPage;
+      const bool newPage = o.Distribution == dsPage;
       r += SeparatorRows(o.Distribution);
-      // The two header rows and at least one row of text must fit on the page.
-      if (headers && r % FRowsPerPage + 2 >= FRowsPerPage) newPage = true;
-      if (newPage) pageAlign();
+      // The two header rows and at least one row of text must fit in the column
+      // (which, with one column, is the page).
+      const bool newColumn = headers && r % FRowsPerColumn + 2 >= FRowsPerColumn;
+      if (newPage)
+        pageAlign();
+      else if (newColumn)
+        columnAlign();
       // A file that would start past the page limit has no page to show.
       if (PageLimit > 0 && r >= limitRows) {
         FFileMan->DeleteFrom(i);

@@ -6,7 +6,10 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPoint>
+#include <QSize>
 #include <QString>
+#include <QTransform>
 
 #include <bitset>
 #include <memory>
@@ -72,6 +75,29 @@ public:
   int PageCount();
   void DrawPage(int page, TCanvas& canvas);
 
+  // Sheets: the pages reduced onto one sheet of paper, in reading order. Two pages
+  // go side by side on the paper turned to its other orientation, four in two rows
+  // of two. Page numbers, ranges and lookups all count pages; only the paper
+  // counts sheets.
+  int PagesPerSheet() const;
+  bool SheetTurned() const { return PagesPerSheet() == 2; }
+  int SheetOfPage(int page) const { return (page - 1) / PagesPerSheet() + 1; }
+  int FirstPageOfSheet(int sheet) const { return (sheet - 1) * PagesPerSheet() + 1; }
+  int SheetCount();
+  // The whole sheet in printer pixels, and where its printable area begins when the
+  // printer does not say (the paper's own strips, turned with the sheet).
+  QSize SheetSize();
+  QPoint SheetOffset();
+  // The transformation from a page's coordinates to the sheet's (whose origin is
+  // sheetOffset from the sheet's corner) for the page in the given cell, 0 based in
+  // reading order.
+  QTransform PagePlacement(int cell, QPoint sheetOffset);
+  // Draws the pages on one sheet: each in its cell, framed when the options say so.
+  // With one page per sheet this is DrawPage. Pages outside the document draw nothing.
+  void DrawSheet(const std::vector<int>& pages, TCanvas& canvas, QPoint sheetOffset);
+  // The sheet of the document that holds the page, drawn as the preview shows it.
+  void DrawSheetOfPage(int page, TCanvas& canvas);
+
   QString GetFileName(int index) const;
   // The name that headers and bookmarks give a file in place of its path (a temporary
   // file that holds what a pipe delivered).
@@ -85,6 +111,7 @@ public:
   QString FileNameText(const QString& path) const;
   QString DateText(const QDateTime& t) const;
   QString LineNumberText(int n) const;
+  // The width of one column: with or without its line-number column.
   int BodyWidth(bool withLineNumbers) const;
 
   // How many bytes of s to draw on a row no wider than limit, and how many the row
@@ -105,6 +132,12 @@ public:
   int LineHeight() const { return FLineHeight; }
   int LinePitch() const { return FLinePitch; }
   int RowsPerPage() const { return FRowsPerPage; }
+  int Columns() const { return FColumns; }
+  int ColumnWidth() const { return FColumnWidth; }
+  int ColumnGap() const { return FColumnGap; }
+  int RowsPerColumn() const { return FRowsPerColumn; }
+  // The left edge of the column that holds page row i.
+  int ColumnLeft(int i) const;
   TFileMan& FileMan() { return *FFileMan; }
 
 private:
@@ -143,8 +176,15 @@ private:
   bool FLaidOut = false;
   int FLineHeight = 0;
   int FLinePitch = 0;
-  int FRowsPerPage = 1;
+  int FRowsPerPage = 1; // the rows of all columns of a page
   int FTotalPages = 0;
+  int FColumns = 1;
+  int FColumnWidth = 0;
+  int FColumnGap = 0;
+  int FRowsPerColumn = 1;
+  // The paper the layout measured: its size and where its printable area begins.
+  QSize FPaper;
+  QPoint FPaperOffset;
   std::vector<int> FPageHeads;     // the file that heads each page, from page 1
   std::vector<int> FFileLastPages; // the last page of each file: of its rows or headed by it
   TCharSet FKinsokuBol;

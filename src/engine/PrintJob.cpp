@@ -49,9 +49,13 @@ bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, co
     throw Exception(Format(Str::PrintNoPages(), {count}));
   }
   printer.SetTitle(title);
-  // Each file's name, as its header shows it, and where it starts among the pages
-  // printed (a file begun before its first printed page starts there): the PDF's
-  // bookmarks. Files with no page printed have none.
+  // The pages printed go onto sheets in their order, as many to a sheet as the
+  // options say.
+  const int perSheet = doc.PagesPerSheet();
+  printer.SetSheetTurned(doc.SheetTurned());
+  // Each file's name, as its header shows it, and the sheet that holds its first
+  // page among the pages printed (a file begun before its first printed page starts
+  // there): the PDF's bookmarks. Files with no page printed have none.
   const bool fullPath = doc.Options().PrintFlags.Contains(PrintFullPath);
   for (int i = 0; i < doc.FileCount() && count > 0; ++i) {
     TPrintFileInfo info;
@@ -59,17 +63,36 @@ bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, co
     const auto first = std::lower_bound(pages.begin(), pages.end(), info.FirstPage);
     if (first == pages.end() || *first > info.LastPage) continue;
     printer.AddBookmark(DisplayFileName(fullPath ? info.FileName : doc.GetFileName(i)),
-                        static_cast<int>(first - pages.begin()) + 1);
+                        static_cast<int>(first - pages.begin()) / perSheet + 1);
   }
   printer.BeginDoc();
   try {
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      if (progress && !progress(pages[i], last)) {
-        if (printer.Printing()) printer.Abort();
-        return false;
+    if (perSheet == 1) {
+      for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (progress && !progress(pages[i], last)) {
+          if (printer.Printing()) printer.Abort();
+          return false;
+        }
+        doc.DrawPage(pages[i], *printer.Canvas());
+        if (i + 1 < pages.size()) printer.NewPage();
       }
-      doc.DrawPage(pages[i], *printer.Canvas());
-      if (i + 1 < pages.size()) printer.NewPage();
+    } else {
+      // Where the printable area of a sheet begins, now that the job's paper is set.
+      const TDeviceContext& dc = printer.Handle();
+      const QPoint sheetOffset(dc.GetDeviceCaps(PHYSICALOFFSETX), dc.GetDeviceCaps(PHYSICALOFFSETY));
+      const auto n = static_cast<std::size_t>(perSheet);
+      for (std::size_t i = 0; i < pages.size(); i += n) {
+        const std::vector<int> sheet(pages.begin() + static_cast<std::ptrdiff_t>(i),
+                                     pages.begin() + static_cast<std::ptrdiff_t>(std::min(i + n, pages.size())));
+        for (const int page : sheet) {
+          if (progress && !progress(page, last)) {
+            if (printer.Printing()) printer.Abort();
+            return false;
+          }
+        }
+        doc.DrawSheet(sheet, *printer.Canvas(), sheetOffset);
+        if (i + n < pages.size()) printer.NewPage();
+      }
     }
   } catch (...) {
     // The pages printed so far still come out: the job is ended, not thrown away.

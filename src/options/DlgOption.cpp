@@ -175,6 +175,59 @@ QPixmap PageSamplePicture(int distribution, bool fileHeader, qreal pixelRatio) {
   return QPixmap(base + QStringLiteral(".png"));
 }
 
+QPixmap PageLayoutPicture(int columns, bool rule, int perSheet, bool frame, qreal pixelRatio) {
+  const QSize size(84, 60);
+  QPixmap picture(size * pixelRatio);
+  picture.setDevicePixelRatio(pixelRatio);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  // The sheet: the paper (portrait), turned for two pages side by side.
+  const bool turned = perSheet == 2;
+  const QSizeF paper(30, 42);
+  const QSizeF sheetSize = turned ? paper.transposed() * 1.35 : paper * 1.35;
+  const QRectF sheet(QPointF((size.width() - sheetSize.width()) / 2, (size.height() - sheetSize.height()) / 2),
+                     sheetSize);
+  p.setPen(QPen(Qt::black, 0));
+  p.setBrush(Qt::white);
+  p.drawRect(sheet);
+  const int across = perSheet == 1 ? 1 : 2;
+  const int down = perSheet == 4 ? 2 : 1;
+  const double cellWidth = sheet.width() / across;
+  const double cellHeight = sheet.height() / down;
+  const double scale = std::min(cellWidth / paper.width(), cellHeight / paper.height());
+  for (int cell = 0; cell < perSheet; ++cell) {
+    const QSizeF pageSize = paper * scale;
+    const QRectF page(QPointF(sheet.left() + cell % across * cellWidth + (cellWidth - pageSize.width()) / 2,
+                              sheet.top() + cell / across * cellHeight + (cellHeight - pageSize.height()) / 2),
+                      pageSize);
+    if (frame && perSheet > 1) {
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(Qt::darkGray, 0));
+      p.drawRect(page.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    // Grey text bars in the body's columns, a rule in each gap.
+    const QRectF body = page.adjusted(pageSize.width() * 0.12, pageSize.height() * 0.1, -pageSize.width() * 0.12,
+                                      -pageSize.height() * 0.1);
+    const double gap = body.width() * 0.08;
+    const double column = (body.width() - (columns - 1) * gap) / columns;
+    const double bar = std::max(1.0, body.height() / 14);
+    for (int c = 0; c < columns; ++c) {
+      const double left = body.left() + c * (column + gap);
+      for (double y = body.top(); y + bar <= body.bottom(); y += 2 * bar) {
+        const double length = column * (0.55 + 0.45 * ((static_cast<int>(y * 7 + c * 3) % 5) / 4.0));
+        p.fillRect(QRectF(left, y, length, bar), QColor(128, 128, 128));
+      }
+      if (rule && c > 0) {
+        p.setPen(QPen(Qt::black, 0));
+        const double x = left - gap / 2;
+        p.drawLine(QPointF(x, body.top()), QPointF(x, body.bottom()));
+      }
+    }
+  }
+  return picture;
+}
+
 void TWrapStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
   const QRect rect = option.rect;
@@ -258,7 +311,8 @@ void TForm_Option::FormCreate() {
   for (QWidget* edit : {static_cast<QWidget*>(u.EditMarginLeft), static_cast<QWidget*>(u.EditMarginRight),
                         static_cast<QWidget*>(u.EditMarginTop), static_cast<QWidget*>(u.EditMarginBottom),
                         static_cast<QWidget*>(u.EditSepHeader), static_cast<QWidget*>(u.EditSepFooter),
-                        static_cast<QWidget*>(u.SpinLineSpace)})
+                        static_cast<QWidget*>(u.SpinLineSpace), static_cast<QWidget*>(u.EditColumnGap),
+                        static_cast<QWidget*>(u.SpinColumns)})
     edit->setAttribute(Qt::WA_InputMethodEnabled, false);
   if (QLineEdit* spinEdit = u.SpinLineSpace->findChild<QLineEdit*>()) {
     spinEdit->setObjectName(QStringLiteral("EditLineSpace"));
@@ -297,6 +351,11 @@ void TForm_Option::BindControls() {
   };
   connect(distribution, &QButtonGroup::idToggled, this, guarded(&TForm_Option::UpdatePageSample));
   connect(u.ChkFileHeader, &QCheckBox::toggled, this, guarded(&TForm_Option::UpdatePageSample));
+  connect(u.SpinColumns, &QSpinBox::valueChanged, this, guarded(&TForm_Option::UpdatePageLayoutControls));
+  connect(u.ChkColumnRule, &QCheckBox::toggled, this, guarded(&TForm_Option::UpdatePageLayoutControls));
+  connect(u.LstPagesPerSheet, &QComboBox::currentIndexChanged, this,
+          guarded(&TForm_Option::UpdatePageLayoutControls));
+  connect(u.ChkPageFrame, &QCheckBox::toggled, this, guarded(&TForm_Option::UpdatePageLayoutControls));
   connect(u.LstWrapStyle, &QComboBox::currentIndexChanged, this, guarded(&TForm_Option::UpdateWrapControls));
   connect(u.ChkPageNumber, &QCheckBox::toggled, this, guarded(&TForm_Option::UpdatePageNumberControls));
   connect(u.LstFonts, &QTreeWidget::itemSelectionChanged, this, guarded(&TForm_Option::UpdateFontButton));
@@ -317,7 +376,7 @@ void TForm_Option::BindControls() {
     } catch (const Exception& e) {
       TApplication::ShowException(e.Message());
       if (FFaultyEdit) {
-        FUi->OptionPages->setCurrentWidget(FUi->PageMargin);
+        ShowPageOf(FFaultyEdit);
         FFaultyEdit->setFocus();
         FFaultyEdit->selectAll();
       }
@@ -404,6 +463,11 @@ void TForm_Option::OptionsToDialog(const TPrintOptions& options) {
   u.ChkWordWrap->setChecked(options.WordWrap);
   u.ChkKinsoku->setChecked(options.Kinsoku);
   u.ChkHandlePageBreak->setChecked(options.HandlePageBreak);
+  u.SpinColumns->setValue(std::clamp(options.Columns, 1, MaxColumns));
+  u.EditColumnGap->setText(LengthToText(options.ColumnGap));
+  u.ChkColumnRule->setChecked(options.ColumnRule);
+  u.LstPagesPerSheet->setCurrentIndex(options.PagesPerSheet == 4 ? 2 : options.PagesPerSheet == 2 ? 1 : 0);
+  u.ChkPageFrame->setChecked(options.PageFrame);
   for (const TFlagBox& f : FlagBoxes)
     (u.*f.Box)->setChecked(options.PrintFlags.Contains(f.Flag));
 
@@ -417,6 +481,17 @@ void TForm_Option::OptionsToDialog(const TPrintOptions& options) {
   }
   u.PicFontSample->update();
   UpdateControls();
+}
+
+void TForm_Option::ShowPageOf(QWidget* control) {
+  // The page among the dialog's pages that holds the control.
+  for (int i = 0; i < FUi->OptionPages->count(); ++i) {
+    QWidget* page = FUi->OptionPages->widget(i);
+    if (page->isAncestorOf(control)) {
+      FUi->OptionPages->setCurrentWidget(page);
+      return;
+    }
+  }
 }
 
 TLength TForm_Option::ReadLength(QLineEdit* edit) {
@@ -452,6 +527,12 @@ void TForm_Option::DialogToOptions(TPrintOptions& options) {
   options.WordWrap = u.ChkWordWrap->isChecked();
   options.Kinsoku = u.ChkKinsoku->isChecked();
   options.HandlePageBreak = u.ChkHandlePageBreak->isChecked();
+  u.SpinColumns->interpretText();
+  options.Columns = u.SpinColumns->value();
+  options.ColumnGap = ReadLength(u.EditColumnGap);
+  options.ColumnRule = u.ChkColumnRule->isChecked();
+  options.PagesPerSheet = PagesPerSheetItems[std::clamp(u.LstPagesPerSheet->currentIndex(), 0, 2)];
+  options.PageFrame = u.ChkPageFrame->isChecked();
 
   // Flags without a box (the full path) keep their values.
   TPrintFlags flags = options.PrintFlags;
@@ -470,6 +551,20 @@ void TForm_Option::UpdateControls() {
   UpdatePageNumberControls();
   UpdateFontButton();
   UpdatePageSample();
+  UpdatePageLayoutControls();
+}
+
+void TForm_Option::UpdatePageLayoutControls() {
+  Ui::Form_Option& u = *FUi;
+  // A gap and its rule exist only between columns; the ticks and the text stay.
+  const bool columns = u.SpinColumns->value() > 1;
+  u.LblColumnGap->setEnabled(columns);
+  u.EditColumnGap->setEnabled(columns);
+  u.ChkColumnRule->setEnabled(columns);
+  const int perSheet = PagesPerSheetItems[std::clamp(u.LstPagesPerSheet->currentIndex(), 0, 2)];
+  u.ChkPageFrame->setEnabled(perSheet > 1);
+  u.PicPageLayout->setPixmap(PageLayoutPicture(u.SpinColumns->value(), columns && u.ChkColumnRule->isChecked(),
+                                               perSheet, u.ChkPageFrame->isChecked(), devicePixelRatioF()));
 }
 
 void TForm_Option::UpdateWrapControls() {
@@ -606,7 +701,7 @@ void TForm_Option::CmdOKClick() {
   } catch (const EConvertError& e) {
     QMessageBox::critical(this, QApplication::applicationName(), e.Message());
     if (FFaultyEdit) {
-      FUi->OptionPages->setCurrentWidget(FUi->PageMargin);
+      ShowPageOf(FFaultyEdit);
       FFaultyEdit->setFocus();
       FFaultyEdit->selectAll();
     }

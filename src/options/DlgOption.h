@@ -62,6 +62,13 @@ std::vector<TSampleItem> LayoutFontSample(const QRect& client, const TSampleFont
 // given pixel ratio; null when there is none.
 QPixmap PageSamplePicture(int distribution, bool fileHeader, qreal pixelRatio);
 
+// The picture of a page layout: the sheet with its pages (reduced, side by side on
+// the turned paper for two), each page's body in columns of grey text bars.
+QPixmap PageLayoutPicture(int columns, bool rule, int perSheet, bool frame, qreal pixelRatio);
+
+// The pages per sheet of the items of the layout list, in item order.
+inline constexpr int PagesPerSheetItems[] = {1, 2, 4};
+
 // Draws the items of the wrap-style list: the style's picture, then its caption.
 class TWrapStyleDelegate : public QStyledItemDelegate {
 public:
@@ -98,6 +105,9 @@ public:
   void UpdatePageNumberControls();
   void UpdateFontButton();
   void UpdatePageSample();
+  // Gap and rule only with two or more columns, the frame only with several pages
+  // on a sheet; the picture of the choice.
+  void UpdatePageLayoutControls();
   void UpdateFontItem(int i);
 
   // The dialog's working copy of a role's font; null when absent.
@@ -129,6 +139,7 @@ private:
   void FormShow();
   void BindControls();
   TLength ReadLength(QLineEdit* edit);
+  void ShowPageOf(QWidget* control);
   void PicFontSamplePaint(QPainter& painter);
   TSampleFonts SampleFonts() const;
   void LstFontsEnter();

@@ -126,6 +126,11 @@ void TPrintOptions::Assign(const TPrintOptions& source) {
   FKinsokuChars = source.FKinsokuChars;
   PrintFlags = source.PrintFlags;
   FFormats = source.FFormats;
+  Columns = source.Columns;
+  ColumnGap = source.ColumnGap;
+  ColumnRule = source.ColumnRule;
+  PagesPerSheet = source.PagesPerSheet;
+  PageFrame = source.PageFrame;
   for (const TFontIndex i : AllFontIndices)
     SetFont(i, source.GetFont(i));
 }

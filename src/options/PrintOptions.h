@@ -43,6 +43,12 @@ int LengthToDevice(const TLength& length, TAxis axis, const TDeviceContext* dc =
 constexpr int MaxTabWidth = 64;
 // The most extra space between body lines, in percent of the line height.
 constexpr int MaxLineSpace = 1000;
+// The most columns a page's body is split into.
+constexpr int MaxColumns = 4;
+// 1, 2 or 4 pages on one sheet of paper.
+constexpr bool ValidPagesPerSheet(int n) {
+  return n == 1 || n == 2 || n == 4;
+}
 
 enum TDistribution : std::uint8_t {
   dsPage = 0,
@@ -135,6 +141,13 @@ public:
   bool Kinsoku = true;
   bool HandlePageBreak = true;
   TPrintFlags PrintFlags{PrintPageNumber, PrintFileName};
+  // The body in columns of equal width, with a gap and optionally a rule in the
+  // middle of each gap; and pages reduced onto one sheet, optionally framed.
+  int Columns = 1;
+  TLength ColumnGap{6.0, luMillimeter};
+  bool ColumnRule = false;
+  int PagesPerSheet = 1;
+  bool PageFrame = false;
 
   TLength GetMargin(TMarginSide side) const { return FMargins.at(static_cast<std::size_t>(side)); }
   void SetMargin(TMarginSide side, const TLength& length) {

@@ -64,6 +64,7 @@ std::string SettingTextToBytes(const QString& text) {
 const TLength kDefaultMargin{1.0, luCentimeter};
 const TLength kDefaultSep{6.0, luPoint};
 const TLength kDefaultRuleWidth{0.5, luPoint};
+const TLength kDefaultColumnGap{6.0, luMillimeter};
 
 const char* const kMarginKeys[4] = {"Margin.Left", "Margin.Top", "Margin.Right", "Margin.Bottom"};
 const char* const kFlagKeys[8] = {"PrintLineNumber",     "PrintPageNumber", "PrintTotalPages",
@@ -171,4 +172,16 @@ void TPrintOptions::ExchangeOptions(TConfigIo& io) {
   for (const TFormatIndex i : AllFormats)
     io.ExchangeString(QString::fromLatin1(kFormatKeys[i]), FFormats[static_cast<std::size_t>(i)],
                       DefaultFormat(i));
+
+  io.ExchangeInteger(QStringLiteral("Columns"), Columns, 1);
+  ExchangeLength(io, "ColumnGap", ColumnGap, kDefaultColumnGap);
+  io.ExchangeBool(QStringLiteral("ColumnRule"), ColumnRule, false);
+  io.ExchangeInteger(QStringLiteral("PagesPerSheet"), PagesPerSheet, 1);
+  io.ExchangeBool(QStringLiteral("PageFrame"), PageFrame, false);
+  if (reading) {
+    // A hand-edited value that means no such layout takes the default.
+    if (Columns < 1 || Columns > MaxColumns) Columns = 1;
+    if (ColumnGap.Value < 0) ColumnGap = kDefaultColumnGap;
+    if (!ValidPagesPerSheet(PagesPerSheet)) PagesPerSheet = 1;
+  }
 }

@@ -7,9 +7,11 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QTransform>
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 enum TPenStyle : std::uint8_t { psSolid = 0, psDot = 1 };
 enum TBrushStyle : std::uint8_t { bsSolid = 0, bsClear = 1 };
@@ -54,11 +56,31 @@ public:
   // The identity of the device context the canvas draws on.
   virtual const void* Handle() const { return this; }
 
+  // What follows is drawn under t (a page placed on a sheet), applied before the
+  // transformation in effect, until PopTransform. Font, pen and brush stay as they are.
+  void PushTransform(const QTransform& t) {
+    FTransforms.push_back(FTransform);
+    FTransform = t * FTransform;
+    TransformPushed(t);
+  }
+  void PopTransform() {
+    if (FTransforms.empty()) return;
+    FTransform = FTransforms.back();
+    FTransforms.pop_back();
+    TransformPopped();
+  }
+  // The transformation from the coordinates drawn in to the canvas's own.
+  const QTransform& Transform() const { return FTransform; }
+
 protected:
   virtual void FontChanged() {}
+  virtual void TransformPushed(const QTransform& t) { (void)t; }
+  virtual void TransformPopped() {}
   QPoint FPenPos;
 
 private:
   TFont FFont;
   int FFontHeight = 0;
+  QTransform FTransform;
+  std::vector<QTransform> FTransforms;
 };

@@ -17,12 +17,15 @@ public:
   // Every page of the job, as drawn.
   std::vector<std::vector<TCanvasOp>> Pages;
   QString Title;
+  // Whether the last job asked for turned sheets.
+  bool SheetTurned = false;
 
   TDeviceContext& Handle() override { return FDc; }
   bool Printing() const override { return FCanvas != nullptr; }
   TCanvas* Canvas() override { return FCanvas.get(); }
   QString PrinterName() const override { return QStringLiteral("Fake"); }
   void SetTitle(const QString& title) override { Title = title; }
+  void SetSheetTurned(bool turned) override { SheetTurned = turned; }
   void BeginDoc() override;
   void NewPage() override;
   void EndDoc() override;

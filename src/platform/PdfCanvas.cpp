@@ -38,19 +38,40 @@ const void* TPdfCanvas::Handle() const {
   return static_cast<const TDeviceContext*>(&FDc);
 }
 
-void TPdfCanvas::BeginPage() {
-  FOut.clear();
-  FInText = false;
+void TPdfCanvas::ForgetState() {
   FTextFont = -1;
   FTextSize = -1;
   FFill.clear();
   FStroke.clear();
   FLineWidth = -1;
   FDash = -1;
+}
+
+void TPdfCanvas::TransformPushed(const QTransform& t) {
+  EndText();
+  // Full precision: a reduction like 1/sqrt(2) rounded to three decimals would move
+  // the far edge of a page by a pixel or more.
+  char cm[160];
+  std::snprintf(cm, sizeof cm, "q\n%.9g %.9g %.9g %.9g %.9g %.9g cm\n", t.m11(), t.m12(), t.m21(), t.m22(),
+                t.dx(), t.dy());
+  FOut.append(cm);
+}
+
+void TPdfCanvas::TransformPopped() {
+  EndText();
+  FOut.append("Q\n");
+  // The restored state is the one before the page, not the one the page left.
+  ForgetState();
+}
+
+void TPdfCanvas::BeginPage(double height) {
+  FOut.clear();
+  FInText = false;
+  ForgetState();
   // Device pixels, y downwards from the page's top-left corner, as everything is
   // drawn; the page's height in points comes from the same layout as the media box.
   const double scale = 72.0 / FDc.Dpi();
-  const double height = FDc.PageLayout().fullRect(QPageLayout::Point).height();
+  if (height < 0) height = FDc.PageLayout().fullRect(QPageLayout::Point).height();
   char cm[96];
   std::snprintf(cm, sizeof cm, "%.9g 0 0 %.9g 0 %.9g cm\n", scale, -scale, height);
   FOut.append(cm);

@@ -26,15 +26,21 @@ public:
   const void* Handle() const override;
 
   // Starts a page: the content so far is dropped and the graphics state is that
-  // of a new page.
-  void BeginPage();
+  // of a new page, of the given height in points (by default the paper's).
+  void BeginPage(double height = -1);
   // The page's content stream, complete.
   const std::string& EndPage();
 
 protected:
   void FontChanged() override;
+  // A placed page is a saved graphics state with its transformation around the
+  // page's content.
+  void TransformPushed(const QTransform& t) override;
+  void TransformPopped() override;
 
 private:
+  // Forgets the state the stream has reached, so that the next use writes it again.
+  void ForgetState();
   void EndText();
   void FillColor(const QColor& c);
   void StrokeColor(const QColor& c);

@@ -63,6 +63,7 @@ void TPdfPrinter::Fail(QString (*message)()) {
 }
 
 void TPdfPrinter::DropJob() {
+  FSheetTurned = false;
   FCanvas.reset();
   FFonts.reset();
   FWriter.reset();
@@ -78,6 +79,15 @@ void TPdfPrinter::Close() {
   const QByteArray path = EncodeFileName(FFile->Path());
   struct stat st {};
   if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.constData());
+}
+
+void TPdfPrinter::SetSheetTurned(bool turned) {
+  if (!FPrinting) FSheetTurned = turned;
+}
+
+QRectF TPdfPrinter::SheetRect() const {
+  const QRectF paper = FDc.PageLayout().fullRect(QPageLayout::Point);
+  return FSheetTurned ? QRectF(0, 0, paper.height(), paper.width()) : paper;
 }
 
 void TPdfPrinter::AddBookmark(const QString& title, int page) {
@@ -97,7 +107,7 @@ void TPdfPrinter::BeginDoc() {
   FResourcesObject = FWriter->Reserve();
   FFonts = std::make_unique<TPdfFontTable>(*FWriter);
   FCanvas = std::make_unique<TPdfCanvas>(FDc, *FFonts);
-  FCanvas->BeginPage();
+  FCanvas->BeginPage(SheetRect().height());
 }
 
 void TPdfPrinter::SetPageLayout(const QPageLayout& layout) {
@@ -110,7 +120,7 @@ void TPdfPrinter::EndPage() {
   const int contents = FWriter->Reserve();
   const int page = FWriter->Reserve();
   FWriter->Stream(contents, "", content);
-  const QRectF media = FDc.PageLayout().fullRect(QPageLayout::Point);
+  const QRectF media = SheetRect();
   std::string s = "<</Type/Page/Parent ";
   Int(s, FPagesObject);
   s.append(" 0 R/MediaBox[0 0 ");
@@ -131,7 +141,7 @@ void TPdfPrinter::NewPage() {
   EndPage();
   // A failed write shows at the page it happened on, long before the last page.
   if (FWriter->Failed()) Fail(Str::PrintCannotPrint);
-  FCanvas->BeginPage();
+  FCanvas->BeginPage(SheetRect().height());
 }
 
 void TPdfPrinter::WriteOutline(int outlines) {
@@ -139,7 +149,7 @@ void TPdfPrinter::WriteOutline(int outlines) {
   std::vector<int> items(static_cast<std::size_t>(count));
   for (int& item : items)
     item = FWriter->Reserve();
-  const double top = FDc.PageLayout().fullRect(QPageLayout::Point).height();
+  const double top = SheetRect().height();
   for (int i = 0; i < count; ++i) {
     const TBookmark& b = FBookmarks[static_cast<std::size_t>(i)];
     const int page = std::clamp(b.Page, 1, static_cast<int>(FPages.size()));

@@ -37,6 +37,7 @@ public:
   // the options' margins alone decide.
   void SetPageLayout(const QPageLayout& layout) override;
   void SetTitle(const QString& title) override { FTitle = title; }
+  void SetSheetTurned(bool turned) override;
   void AddBookmark(const QString& title, int page) override;
   void BeginDoc() override;
   void NewPage() override;
@@ -50,6 +51,8 @@ private:
     int Page;
   };
   void EndPage();
+  // The sheet in points: the paper, turned for a job of turned sheets.
+  QRectF SheetRect() const;
   void WriteOutline(int outlines);
   QString FailureSubject() const;
   [[noreturn]] void Fail(QString (*message)());
@@ -68,6 +71,7 @@ private:
   std::vector<TBookmark> FBookmarks;
   int FPagesObject = 0;
   int FResourcesObject = 0;
+  bool FSheetTurned = false;
   bool FPrinting = false;
   bool FAborted = false;
 };

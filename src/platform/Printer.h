@@ -30,6 +30,10 @@ public:
   // without a page setup keep theirs.
   virtual QPageLayout PageLayout() const { return {}; }
   virtual void SetPageLayout(const QPageLayout& layout) { (void)layout; }
+  // The sheets of the next job are the paper turned to its other orientation (two
+  // pages reduced side by side); measuring stays on the paper as it is set up. The
+  // job's end or abort turns the paper back.
+  virtual void SetSheetTurned(bool turned) { (void)turned; }
   virtual void AddBookmark(const QString& title, int page) {
     (void)title;
     (void)page;

@@ -44,6 +44,24 @@ void TQtCanvas::FontChanged() {
   if (FHandle) FHandle->SelectFont(Font());
 }
 
+void TQtCanvas::PainterRestarted() {
+  FPainterTransforms.clear();
+  if (!FResolved) return;
+  FPainter.setFont(FQFont);
+  FPainterFace = 0;
+}
+
+void TQtCanvas::TransformPushed(const QTransform& t) {
+  FPainterTransforms.push_back(FPainter.worldTransform());
+  FPainter.setWorldTransform(t, true);
+}
+
+void TQtCanvas::TransformPopped() {
+  if (FPainterTransforms.empty()) return;
+  FPainter.setWorldTransform(FPainterTransforms.back());
+  FPainterTransforms.pop_back();
+}
+
 void TQtCanvas::LineTo(int x, int y) {
   FPainter.setPen(ToQPen(Pen));
   FPainter.drawLine(FPenPos, QPoint(x, y));

@@ -27,6 +27,10 @@ public:
 
 protected:
   void FontChanged() override;
+  void TransformPushed(const QTransform& t) override;
+  void TransformPopped() override;
+  // The painter was begun anew (on another device): it holds none of our state.
+  void PainterRestarted();
 
 private:
   // The font of a TFontFaces::Lookup key.
@@ -34,6 +38,7 @@ private:
 
   QPainter& FPainter;
   TDeviceContext* FHandle;
+  std::vector<QTransform> FPainterTransforms; // the painter's own, under each pushed one
   QFont FQFont; // the font's own face
   TFontFaces* FFaces = nullptr;
   std::vector<std::unique_ptr<QFont>> FFaceFonts; // by TFontFaces::Lookup, made on first use

@@ -174,9 +174,43 @@ void TQtPrinter::SetTitle(const QString& title) {
     FPrinter->setDocName(title);
 }
 
+void TQtPrinter::SetSheetTurned(bool turned) {
+  if (!FPrinting) FSheetTurned = turned;
+}
+
+void TQtPrinter::TurnPaper() {
+  if (!FSheetTurned || FPaperLayout) return;
+  FPaperLayout = PageLayout();
+  QPagedPaintDevice* device = FWriter ? static_cast<QPagedPaintDevice*>(FWriter.get()) : FPrinter.get();
+  device->setPageOrientation(FPaperLayout->orientation() == QPageLayout::Portrait ? QPageLayout::Landscape
+                                                                                   : QPageLayout::Portrait);
+}
+
+void TQtPrinter::RestorePaper() {
+  FSheetTurned = false;
+  if (!FPaperLayout) return;
+  const QPageLayout paper = *FPaperLayout;
+  FPaperLayout.reset();
+  if (FWriter)
+    FWriter->setPageLayout(paper);
+  else
+    FPrinter->setPageLayout(paper);
+}
+
 void TQtPrinter::BeginDoc() {
   if (FPrinting) return;
   FAborted = false;
+  // The sheets of the job; the layout has measured the paper as it was set up.
+  TurnPaper();
+  try {
+    StartJob();
+  } catch (...) {
+    RestorePaper();
+    throw;
+  }
+}
+
+void TQtPrinter::StartJob() {
   if (FFile && !FFile->Create()) throw EPrinter(Format(Str::PrintCannotStart(), {FailureSubject()}));
   // A QPrinter writing a PDF file of its own has no queue to ask or hand over to.
   if (FPrinter && FPrinter->outputFormat() == QPrinter::NativeFormat) {
@@ -216,6 +250,11 @@ void TQtPrinter::NewPage() {
 
 void TQtPrinter::EndDoc() {
   if (!FPrinting) return;
+  // The queue is handed the job on the turned paper; the paper turns back after it.
+  struct TRestore {
+    TQtPrinter* Printer;
+    ~TRestore() { Printer->RestorePaper(); }
+  } restore{this};
   FCanvas.reset();
   FPrinting = false;
   const bool ended = FPainter.end();
@@ -297,6 +336,7 @@ void TQtPrinter::Abort() {
   FPainter.end();
   if (FFile) FFile->Finish();
   FSpool.reset(); // never sent: the queue sees nothing of an aborted job
+  RestorePaper();
   FPrinting = false;
   FAborted = true;
 }

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QPagedPaintDevice;
 class QPdfWriter;
@@ -70,6 +71,7 @@ public:
   QString PrinterName() const override;
 
   void SetTitle(const QString& title) override;
+  void SetSheetTurned(bool turned) override;
   void BeginDoc() override;
   void NewPage() override;
   void EndDoc() override;
@@ -83,6 +85,11 @@ private:
   QString FailureSubject() const;
   // Hands the spooled job to the queue; raises an EPrinter when the queue refuses it.
   void SubmitSpool();
+  // Turns the paper for a job of turned sheets, and back when the job is over.
+  void TurnPaper();
+  void RestorePaper();
+  // BeginDoc on the paper of the job.
+  void StartJob();
 
   // Exactly one of the two: the queue's QPrinter, or the PDF writer on its file.
   std::unique_ptr<QPrinter> FPrinter;
@@ -95,6 +102,8 @@ private:
   TQtPrinterDeviceContext FDc;
   QPainter FPainter;
   std::unique_ptr<TQtCanvas> FCanvas;
+  bool FSheetTurned = false;
+  std::optional<QPageLayout> FPaperLayout; // the paper as set up, while it is turned
   bool FPrinting = false;
   bool FAborted = false;
 };

@@ -8,6 +8,7 @@ TCanvasOp TRecordingCanvas::Make(TCanvasOp::TKind kind) const {
   op.Brush = Brush;
   op.Font = Font();
   op.FontHeight = FontHeight();
+  op.Transform = Transform();
   return op;
 }
 

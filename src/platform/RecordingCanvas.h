@@ -15,6 +15,7 @@ struct TCanvasOp {
   TBrush Brush;
   TFont Font;
   int FontHeight = 0;
+  QTransform Transform; // in effect when it was drawn; the coordinates are before it
 };
 
 class TRecordingCanvas : public TCanvas {

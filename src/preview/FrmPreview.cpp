@@ -168,7 +168,8 @@ TForm_Preview::TForm_Preview(QWidget* parent) : QWidget(parent, Qt::Window) {
   FPreviewBox->setMinimumHeight(100);
   FPreviewBox->setFocusPolicy(Qt::StrongFocus);
   FPreviewBox->OnDraw = [this](TPreviewBox&, TCanvas& canvas) {
-    if (FDocument) FDocument->DrawPage(FCurrentPage, canvas);
+    // The sheet that holds the current page, as it comes out of the printer.
+    if (FDocument) FDocument->DrawSheetOfPage(FCurrentPage, canvas);
   };
   FPreviewBox->OnNavigate = [this](TPreviewBox&, int code) { return PreviewNavigate(code); };
 
@@ -205,8 +206,8 @@ void TForm_Preview::CreateActions() {
     connect(action, &QAction::triggered, this, handler);
     return action;
   };
-  bind("CmdPagePrev", [this] { GoToPage(FCurrentPage - 1); });
-  bind("CmdPageNext", [this] { GoToPage(FCurrentPage + 1); });
+  bind("CmdPagePrev", [this] { GoToPage(SheetStep(-1)); });
+  bind("CmdPageNext", [this] { GoToPage(SheetStep(1)); });
   bind("CmdPageFirst", [this] { GoToPage(1); });
   bind("CmdPageLast", [this] { GoToPage(FPageCount); });
   bind("CmdGotoPage", [this] { CmdGotoPageExecute(); });
@@ -330,6 +331,7 @@ void TForm_Preview::RefreshPages() {
   if (!FDocument) return;
   FPageCount = FDocument->PageCount();
   FCurrentPage = 1;
+  FPreviewBox->SetSheetTurned(FDocument->SheetTurned());
   FLblTotalPages->setText(QString::number(FPageCount));
   // Beside the page count, so that nobody takes it for the length of the document.
   const bool cut = PageLimitCut();
@@ -356,9 +358,18 @@ void TForm_Preview::GoToPage(int n) {
   FScrollPage->SetPosition(n);
   FEditPage->setText(QString::number(n));
   if (n != FCurrentPage) {
+    // A page on the sheet shown needs no new picture.
+    const bool sameSheet = FDocument && FDocument->SheetOfPage(n) == FDocument->SheetOfPage(FCurrentPage);
     FCurrentPage = n;
-    RedrawPage();
+    if (!sameSheet) RedrawPage();
   }
+}
+
+int TForm_Preview::SheetStep(int delta) const {
+  if (!FDocument) return FCurrentPage + delta;
+  // The first page of the sheet before or after the one shown: turning the page
+  // turns the sheet.
+  return FDocument->FirstPageOfSheet(FDocument->SheetOfPage(FCurrentPage) + delta);
 }
 
 void TForm_Preview::GoToTypedPage() {
@@ -377,11 +388,11 @@ bool TForm_Preview::PreviewNavigate(int scrollCode) {
   switch (scrollCode) {
   case SbLineUp:
   case SbPageUp:
-    target = old - 1;
+    target = SheetStep(-1);
     break;
   case SbLineDown:
   case SbPageDown:
-    target = old + 1;
+    target = SheetStep(1);
     break;
   case SbTop:
     target = 1;
@@ -393,6 +404,7 @@ bool TForm_Preview::PreviewNavigate(int scrollCode) {
     break;
   }
   GoToPage(target);
+  if (FDocument) return FDocument->SheetOfPage(FCurrentPage) != FDocument->SheetOfPage(old);
   return FCurrentPage != old;
 }
 

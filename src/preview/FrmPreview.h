@@ -106,6 +106,8 @@ public:
   void RefreshPages();
   // A page outside 1..PageCount stays on the current page; the page box shows the
   // number either way. The box's scroll position is left alone.
+  // The first page of the sheet delta sheets from the one shown.
+  int SheetStep(int delta) const;
   void GoToPage(int n);
   void GoToTypedPage();
   void RedrawPage();

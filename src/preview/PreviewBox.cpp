@@ -48,9 +48,32 @@ void TPreviewBox::SetNormalZoom(int zoomRate) {
   viewport()->update();
 }
 
+void TPreviewBox::SetSheetTurned(bool turned) {
+  if (turned == FSheetTurned) return;
+  FSheetTurned = turned;
+  UpdateScrollBars();
+  viewport()->update();
+}
+
 int TPreviewBox::PrinterCaps(int index) const {
   TPrinter* printer = Printer();
-  return printer ? printer->Handle().GetDeviceCaps(index) : 0;
+  if (!printer) return 0;
+  if (FSheetTurned) {
+    switch (index) {
+    case PHYSICALWIDTH: index = PHYSICALHEIGHT; break;
+    case PHYSICALHEIGHT: index = PHYSICALWIDTH; break;
+    case HORZRES: index = VERTRES; break;
+    case VERTRES: index = HORZRES; break;
+    case HORZSIZE: index = VERTSIZE; break;
+    case VERTSIZE: index = HORZSIZE; break;
+    case LOGPIXELSX: index = LOGPIXELSY; break;
+    case LOGPIXELSY: index = LOGPIXELSX; break;
+    case PHYSICALOFFSETX: index = PHYSICALOFFSETY; break;
+    case PHYSICALOFFSETY: index = PHYSICALOFFSETX; break;
+    default: break;
+    }
+  }
+  return printer->Handle().GetDeviceCaps(index);
 }
 
 TPreviewMetrics TPreviewBox::Metrics() const {
@@ -80,21 +103,77 @@ QPoint TPreviewBox::PageOrigin() const {
           ::PageOrigin(page.height(), client.height(), verticalScrollBar()->value())};
 }
 
+namespace {
+
+// Records each page placed on the sheet into a picture of its own, and what comes
+// after it into the next.
+template <typename TPiece>
+class TPieceCanvas : public TQtCanvas {
+public:
+  TPieceCanvas(QPainter& painter, std::vector<TPiece>& pieces)
+      : TQtCanvas(painter), FPainter(painter), FPieces(pieces) {}
+
+protected:
+  void TransformPushed(const QTransform&) override { NextPiece(); }
+  void TransformPopped() override { NextPiece(); }
+
+private:
+  void NextPiece() {
+    FPainter.end();
+    FPieces.push_back({Transform(), std::make_unique<QPicture>()});
+    FPainter.begin(FPieces.back().Picture.get());
+    PainterRestarted();
+  }
+
+  QPainter& FPainter;
+  std::vector<TPiece>& FPieces;
+};
+
+} // namespace
+
+const QPicture& TPreviewBox::Page() const {
+  static const QPicture none;
+  return FPieces.empty() ? none : *FPieces.front().Picture;
+}
+
+QByteArray TPreviewBox::PageData() const {
+  QByteArray data;
+  for (const TPiece& piece : FPieces)
+    data.append(piece.Picture->data(), piece.Picture->size());
+  return data;
+}
+
 void TPreviewBox::UpdatePage() {
   if (!OnDraw) return;
   const int pw = PrinterCaps(PHYSICALWIDTH);
   const int ph = PrinterCaps(PHYSICALHEIGHT);
-  FPage = QPicture();
+  FPieces.clear();
+  FPieces.push_back({QTransform(), std::make_unique<QPicture>()});
   {
     // The painter closes the recording also when the handler throws.
-    QPainter painter(&FPage);
-    // Coordinates relative to the printable area land on the physical sheet.
-    painter.translate(PrinterCaps(PHYSICALOFFSETX), PrinterCaps(PHYSICALOFFSETY));
-    TQtCanvas canvas(painter);
+    QPainter painter(FPieces.front().Picture.get());
+    TPieceCanvas<TPiece> canvas(painter, FPieces);
     OnDraw(*this, canvas);
   }
-  FPage.setBoundingRect(QRect(0, 0, pw, ph));
+  FPieces.front().Picture->setBoundingRect(QRect(0, 0, pw, ph));
   viewport()->update();
+}
+
+void TPreviewBox::PaintSheet(QPainter& painter) const {
+  painter.save();
+  // Coordinates relative to the printable area land on the physical sheet.
+  painter.translate(PrinterCaps(PHYSICALOFFSETX), PrinterCaps(PHYSICALOFFSETY));
+  for (const TPiece& piece : FPieces) {
+    painter.save();
+    // A picture records only what differs from a new painter's state: it is
+    // replayed from that state, not from the paper's brush.
+    painter.setPen(QPen());
+    painter.setBrush(QBrush());
+    painter.setWorldTransform(piece.Transform, true);
+    painter.drawPicture(0, 0, *piece.Picture);
+    painter.restore();
+  }
+  painter.restore();
 }
 
 void TPreviewBox::ResetScrollPos() {
@@ -201,7 +280,7 @@ void TPreviewBox::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(Qt::black, 0));
   painter.setBrush(FPaperColor);
   painter.drawRect(QRectF(-1, -1, pw + 2, ph + 2));
-  painter.drawPicture(0, 0, FPage);
+  PaintSheet(painter);
 }
 
 void TPreviewBox::resizeEvent(QResizeEvent* event) {

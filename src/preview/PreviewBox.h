@@ -13,6 +13,8 @@
 #include <QPicture>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TCanvas;
 
@@ -51,15 +53,25 @@ public:
   void UpdatePage();
   void ResetScrollPos();
 
-  // A device cap of the current printer; 0 without a printer.
+  // The sheet is the printer's paper turned to its other orientation (two pages
+  // side by side): its caps are the paper's with their axes swapped.
+  void SetSheetTurned(bool turned);
+  bool SheetTurned() const { return FSheetTurned; }
+  // A device cap of the current printer's sheet; 0 without a printer.
   int PrinterCaps(int index) const;
   TPreviewMetrics Metrics() const;
   // The sheet's size on screen for the current zoom and client area.
   QSize GetPageSize() const;
   // The page's top-left corner in client pixels.
   QPoint PageOrigin() const;
-  // The recorded page, in sheet coordinates (printer pixels).
-  const QPicture& Page() const { return FPage; }
+  // The recorded page in printer pixels from the printable area's corner: the
+  // part drawn without a placement (all of it with one page to a sheet).
+  const QPicture& Page() const;
+  // Every part of the recorded sheet, for telling two recordings apart.
+  QByteArray PageData() const;
+  // Replays the recorded sheet on a painter in sheet coordinates (printer pixels
+  // from the sheet's corner).
+  void PaintSheet(QPainter& painter) const;
 
   // One scroll step on a bar (0 horizontal, 1 vertical) with a scroll-bar code;
   // returns true when the page was turned.
@@ -83,7 +95,16 @@ private:
   void BarAction(int bar, int action);
   int LineStep() const;
 
-  QPicture FPage;
+  // The recording in parts: what is drawn without a placement, and each page placed
+  // on the sheet with its transformation, in drawing order. A picture never holds a
+  // transformation of its own: replayed under the box's zoom, a recorded one would
+  // not compose with it.
+  struct TPiece {
+    QTransform Transform;
+    std::unique_ptr<QPicture> Picture;
+  };
+  std::vector<TPiece> FPieces;
+  bool FSheetTurned = false;
   TZoomType FZoomType = ztNormal;
   int FZoomRate = 100;
   QColor FPaperColor = QColor(255, 255, 255);

@@ -289,6 +289,51 @@ TEST_F(PdfWriterTest, OutlineNamesEveryFileAtItsFirstPage) {
   EXPECT_EQ(PdfOutline(full)[2].first, files[2]);
 }
 
+// Pages reduced onto sheets: as many sheets as the pages need, the paper turned for
+// two to a sheet, every file's text in reading order, and bookmarks that point at
+// the sheet holding a file's first page. Page numbers keep counting pages.
+TEST_F(PdfWriterTest, SheetsOfSeveralPagesHoldThePagesInOrder) {
+  QStringList files;
+  for (int i = 1; i <= 5; ++i)
+    files << Write(QStringLiteral("f%1.txt").arg(i), "file " + std::to_string(i) + " text\n");
+  struct TCase {
+    int PerSheet;
+    int Sheets;
+    const char* Size; // as pdfinfo gives it
+    std::vector<int> Marks;
+  } cases[] = {{1, 5, "595 x 842", {1, 2, 3, 4, 5}},
+               {2, 3, "842 x 595", {1, 1, 2, 2, 3}},
+               {4, 2, "595 x 842", {1, 1, 1, 1, 2}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.PerSheet);
+    TPrintOptions options;
+    SetFullOptions(options);
+    options.Distribution = dsPage;
+    options.PrintFlags.Include(PrintTotalPages);
+    options.PagesPerSheet = c.PerSheet;
+    options.PageFrame = true;
+    const QString pdf = Path(QStringLiteral("sheets-%1.pdf").arg(c.PerSheet));
+    const TPrintedDoc printed = Print(pdf, files, options, NewWriter, FDir.path() + u'/');
+    EXPECT_TRUE(QpdfCheck(pdf));
+    EXPECT_EQ(printed.Pages, 5);
+    const QString info = RunTool("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(c.Sheets)))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QString::fromLatin1(c.Size))) << info.toStdString();
+    const QString text = PdfText(pdf);
+    qsizetype at = 0;
+    for (int i = 1; i <= 5; ++i) {
+      const qsizetype found = text.indexOf(QStringLiteral("file %1 text").arg(i), at);
+      EXPECT_GT(found, -1) << i << text.toStdString();
+      at = std::max(at, found);
+      EXPECT_TRUE(text.contains(QStringLiteral("- %1 / 5").arg(i))) << text.toStdString();
+    }
+    const auto outline = PdfOutline(pdf);
+    ASSERT_EQ(outline.size(), 5u);
+    for (std::size_t i = 0; i < outline.size(); ++i)
+      EXPECT_EQ(outline[i].second, c.Marks[i]) << i;
+  }
+}
+
 // Fonts the faces have no style for (bold, italic), decorations, another face and
 // colours: drawn where QPrinter draws them.
 TEST_F(PdfWriterTest, StyledFontsLandWhereQPrinterPutsThem) {

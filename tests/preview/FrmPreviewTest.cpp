@@ -445,9 +445,73 @@ TEST_F(FrmPreviewTest, FileJumpSelectsTheCurrentFileAndJumps) {
   EXPECT_EQ(form.CurrentPage(), 7);
 }
 
+// Several pages to a sheet: the box shows sheets, and the page box, the total and
+// the file jump count pages. Turning the page turns the sheet; a page typed or
+// jumped to shows the sheet that holds it.
+TEST_F(FrmPreviewTest, SheetsOfSeveralPagesCountPagesAndTurnBySheet) {
+  FOptions.PagesPerSheet = 4;
+  FOptions.SetDefaultFonts();
+  TForm_Preview& form = Open({2, 3, 1, 2}); // 8 pages on 2 sheets
+  EXPECT_EQ(form.PageCount(), 8);
+  EXPECT_EQ(form.LblTotalPages()->text(), "8");
+  EXPECT_FALSE(form.PreviewBox()->SheetTurned());
+  const QByteArray first = form.PreviewBox()->PageData();
+  Trigger("CmdPageNext");
+  EXPECT_EQ(form.CurrentPage(), 5);
+  EXPECT_EQ(form.EditPage()->text(), "5");
+  const QByteArray second = form.PreviewBox()->PageData();
+  EXPECT_NE(second, first);
+  Trigger("CmdPagePrev");
+  EXPECT_EQ(form.CurrentPage(), 1);
+  EXPECT_EQ(form.PreviewBox()->PageData(), first);
+  TypePage("7");
+  EXPECT_EQ(form.CurrentPage(), 7);
+  EXPECT_EQ(form.PreviewBox()->PageData(), second);
+  TypePage("3"); // on the sheet shown: the page box moves, the sheet stays
+  EXPECT_EQ(form.CurrentPage(), 3);
+  EXPECT_EQ(form.PreviewBox()->PageData(), first);
+  // Page Down at the bottom of the first sheet shows the second from its top.
+  QScrollBar* bar = form.PreviewBox()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  QTest::keyClick(form.PreviewBox(), Qt::Key_PageDown);
+  EXPECT_EQ(form.CurrentPage(), 5);
+  EXPECT_EQ(bar->value(), 0);
+  // The file jump names the first page of the file, on its sheet.
+  OnDialog<TForm_FileList>([&](TForm_FileList& d) {
+    d.SelectIndex(1);
+    d.accept();
+  });
+  form.Action("CmdChooseFile")->trigger();
+  EXPECT_EQ(form.CurrentPage(), 3);
+  EXPECT_EQ(form.PreviewBox()->PageData(), first);
+
+  {
+    if (qEnvironmentVariableIsSet("FIT")) form.Action("CmdFitBoth")->trigger(); else form.PreviewBox()->SetNormalZoom(std::atoi(qgetenv("ZOOM").constData()));
+    QApplication::processEvents();
+    const QImage shot = form.PreviewBox()->viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        dark += shot.constScanLine(y)[x] < 160;
+    shot.save("/tmp/colshots/frm.png");
+    std::cerr << "DARK " << dark << "\n"; shot.save("/tmp/colshots/app.png");
+  }
+  // Two to a sheet: the sheet is the paper turned.
+  FOptions.PagesPerSheet = 2;
+  form.SetDocument(Document({3}));
+  EXPECT_TRUE(form.PreviewBox()->SheetTurned());
+  const TPreviewMetrics m = form.PreviewBox()->Metrics();
+  EXPECT_GT(m.PhysicalWidth, m.PhysicalHeight);
+  Trigger("CmdPageLast");
+  EXPECT_EQ(form.CurrentPage(), 3);
+  Trigger("CmdPagePrev");
+  EXPECT_EQ(form.CurrentPage(), 1);
+}
+
 TEST_F(FrmPreviewTest, CustomZoomOpensAtTheRateShownAndClearsTheMarks) {
   TForm_Preview& form = Open({1});
-  form.Action("CmdFitBoth")->trigger();
+  if (qEnvironmentVariableIsSet("FIT")) form.Action("CmdFitBoth")->trigger(); else form.PreviewBox()->SetNormalZoom(std::atoi(qgetenv("ZOOM").constData()));
   const int shown = form.PreviewBox()->CurrentZoomRate();
   int offered = 0;
   OnDialog<TForm_ZoomRate>([&](TForm_ZoomRate& d) {
@@ -463,3 +527,4 @@ TEST_F(FrmPreviewTest, CustomZoomOpensAtTheRateShownAndClearsTheMarks) {
 }
 
 } // namespace
+

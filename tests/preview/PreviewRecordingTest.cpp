@@ -3,6 +3,7 @@
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
 #include "platform/Canvas.h"
+#include "platform/PdfFilePrinter.h"
 #include "platform/QtPrinter.h"
 
 #include "TestUtil.h"
@@ -312,6 +313,91 @@ TEST_F(PreviewEqualsPrintTest, ThePreviewShowsThePrintedInk) {
     const TInkComparison c = CompareInk(Replay(drifted.Page(), d.Shift), paper, area, area);
     EXPECT_FALSE(c.Agrees()) << c;
     EXPECT_TRUE(c.Differs()) << c;
+  }
+}
+
+
+// Columns and sheets of several pages: the sheet the preview shows is the sheet
+// the printer gets, on the writer of our own (pages placed by a transformation in
+// the file) and on Qt's (pages painted under a transformation, as for a queue).
+TEST_F(PreviewEqualsPrintTest, ColumnsAndSheetsShowAsPrinted) {
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  struct TCase {
+    const char* Name;
+    int Columns;
+    int PerSheet;
+    bool OwnWriter;
+  } cases[] = {{"2 columns, own writer", 2, 1, true},  {"4-up, own writer", 1, 4, true},
+               {"2-up, 2 columns, own writer", 2, 2, true}, {"2 columns, Qt", 2, 1, false},
+               {"4-up, Qt", 1, 4, false},           {"2-up, Qt", 1, 2, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString pdf = FDir.filePath("out.pdf");
+    TScopedPrinter printer(c.OwnWriter ? CreatePdfFilePrinter(pdf, PrinterDpi)
+                                       : std::unique_ptr<TPrinter>(TQtPrinter::CreatePdfPrinter(pdf, PrinterDpi)));
+    FOptions.Columns = c.Columns;
+    FOptions.ColumnRule = true;
+    FOptions.PagesPerSheet = c.PerSheet;
+    FOptions.PageFrame = true;
+    FOptions.Distribution = dsPage; // the second file on a page of its own, beside the first
+    auto printed = Doc(false);
+    ASSERT_TRUE(PrintPages(*printed, printer.Get(), "Tessaline"));
+    auto previewed = Doc(true);
+    ASSERT_EQ(previewed->PageCount(), printed->PageCount());
+    TPreviewBox box;
+    box.SetSheetTurned(previewed->SheetTurned());
+    box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) { previewed->DrawSheetOfPage(1, canvas); };
+    box.UpdatePage();
+
+    // Reduced pages are looked at as closely as whole ones: text strokes thinner
+    // than a pixel are where two rasterisers part.
+    const int dpi = c.PerSheet == 4 ? 2 * ShotDpi : c.PerSheet == 2 ? 212 : ShotDpi;
+    const QImage paper = Paper(dpi);
+    ASSERT_FALSE(paper.isNull());
+    const QSize sheet = previewed->SheetSize() * dpi / PrinterDpi;
+    QImage screen(sheet, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+      QPainter painter(&screen);
+      painter.scale(double(dpi) / PrinterDpi, double(dpi) / PrinterDpi);
+      box.PaintSheet(painter);
+    }
+    Keep(paper, QString("paper-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
+    Keep(screen, QString("screen-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
+    // The sheet's shape: turned for two pages on one sheet.
+    ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
+    ASSERT_LE(std::abs(paper.height() - screen.height()), 1);
+    EXPECT_EQ(paper.width() > paper.height(), c.PerSheet == 2);
+    const QRect area = screen.rect() & paper.rect();
+    const TInkComparison compared = CompareInk(screen, paper, area, area);
+    EXPECT_GT(compared.Paper.Ink, area.width() * area.height() / 200); // the sheet is not blank
+    EXPECT_TRUE(compared.Agrees()) << compared;
+
+    // The box itself shows the same ink on screen, the reduced pages at a zoom that
+    // shows their text as large as a whole page's at 150 %.
+    const int zoom = c.PerSheet == 4 ? 300 : c.PerSheet == 2 ? 212 : 150;
+    box.resize(box.Metrics().PageSize(ztNormal, zoom, {}) + QSize(40, 40));
+    box.SetNormalZoom(zoom);
+    box.show();
+    const QImage shown = box.viewport()->grab().toImage();
+    const QRect onScreen(box.PageOrigin(), box.GetPageSize());
+    ASSERT_TRUE(shown.rect().contains(onScreen));
+    const QImage paperAtZoom = Paper(zoom / 100.0 * box.logicalDpiY());
+    Keep(shown, QString("box-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
+    ASSERT_LE(std::abs(paperAtZoom.width() - onScreen.width()), 1);
+    const QRect inner =
+        QRect(QPoint(), onScreen.size().boundedTo(paperAtZoom.size())).adjusted(2, 2, -2, -2);
+    const TInkComparison boxed = CompareInk(shown, paperAtZoom, inner.translated(onScreen.topLeft()), inner);
+    if (c.PerSheet == 2) {
+      // A reduction of 1/sqrt(2) puts glyph edges between pixels: one dark pixel in
+      // a thousand may fall to the two rasterisers' rounding there.
+      EXPECT_LE(boxed.Screen.Unmatched, boxed.Screen.Ink / 1000) << boxed;
+      EXPECT_LE(boxed.Paper.Unmatched, boxed.Paper.Ink / 1000) << boxed;
+      EXPECT_LE(std::abs(boxed.Screen.Ink - boxed.Paper.Ink), boxed.Paper.Ink / 50) << boxed;
+    } else {
+      EXPECT_TRUE(boxed.Agrees()) << boxed;
+    }
   }
 }
 

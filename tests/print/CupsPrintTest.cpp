@@ -377,6 +377,25 @@ TEST_F(CupsPrintTest, TheBatchModeTakesOptionsCopiesAndPagesOnTheQueue) {
   }
 }
 
+// Two pages to a sheet: the queue gets the composed sheets, on the paper turned.
+TEST_F(CupsPrintTest, TheQueueGetsComposedSheets) {
+  QDir().mkpath(FConfig.filePath("Tessaline"));
+  WriteBytes(FConfig.filePath("Tessaline/Tessaline.ini"), "[Format]\nPagesPerSheet=2\nPageFrame=1\n");
+  const TOutputSnapshot before;
+  QString err;
+  EXPECT_EQ(RunProgram({"--printer=" + QueueName, FTree.Path(), "*.txt"}, err), 0) << err.toStdString();
+  const QString pdf = before.WaitForNew();
+  ASSERT_FALSE(pdf.isEmpty()) << "no PDF in " << OutputDir.toStdString();
+  EXPECT_EQ(PdfPages(pdf), 2); // three pages on two sheets
+  const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+  const QRegularExpressionMatch size =
+      QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
+  ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+  EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << info.toStdString();
+  EXPECT_GT(DarkPixels(pdf, 2), 20);
+  QFile::remove(pdf);
+}
+
 // A queue that takes no jobs is an error in the window and in the batch mode alike,
 // and nothing reaches it.
 TEST_F(CupsPrintTest, AQueueThatRefusesJobsIsAnError) {

@@ -71,6 +71,11 @@ void ExpectSameOptions(const TPrintOptions& a, const TPrintOptions& b) {
     EXPECT_EQ(Hex(a.GetKinsokuChars(i)), Hex(b.GetKinsokuChars(i))) << "kinsoku " << i;
   for (const TFormatIndex i : AllFormats)
     EXPECT_EQ(a.GetFormat(i), b.GetFormat(i)) << "format " << i;
+  EXPECT_EQ(a.Columns, b.Columns);
+  EXPECT_EQ(a.ColumnGap, b.ColumnGap);
+  EXPECT_EQ(a.ColumnRule, b.ColumnRule);
+  EXPECT_EQ(a.PagesPerSheet, b.PagesPerSheet);
+  EXPECT_EQ(a.PageFrame, b.PageFrame);
 }
 
 } // namespace
@@ -135,6 +140,11 @@ TEST_F(PrintOptionsPersist, SaveThenLoadGivesBackEverySetting) {
   saved.SetFormat(FormatFileName, QStringLiteral("[%s]"));
   saved.SetFormat(FormatDate, QStringLiteral("yyyy/mm/dd hh:nn"));
   saved.SetFormat(FormatLineNumber, QStringLiteral("%5d: "));
+  saved.Columns = 3;
+  saved.ColumnGap = TLength{0.25, luInch};
+  saved.ColumnRule = true;
+  saved.PagesPerSheet = 4;
+  saved.PageFrame = true;
   saved.SaveOptions();
 
   TPrintOptions loaded;
@@ -250,6 +260,39 @@ TEST_F(PrintOptionsPersist, HostileNumbersAreClampedToWhatPaperCanUse) {
     options.LoadOptions();
     EXPECT_EQ(options.TabWidth, c.tabWidth);
     EXPECT_EQ(options.LineSpace, c.lineSpace);
+  }
+}
+
+TEST_F(PrintOptionsPersist, ColumnAndSheetKeysOutOfRangeTakeTheirDefaults) {
+  struct Case {
+    const char* lines;
+    int columns;
+    TLength gap;
+    int perSheet;
+  } cases[] = {
+      {"", 1, {6, luMillimeter}, 1},
+      {"Columns=4\nColumnGap=\"1.5cm\"\nPagesPerSheet=2", 4, {1.5, luCentimeter}, 2},
+      {"Columns=2\nColumnGap=\"0mm\"\nPagesPerSheet=4", 2, {0, luMillimeter}, 4},
+      {"Columns=0\nPagesPerSheet=3", 1, {6, luMillimeter}, 1},
+      {"Columns=5\nPagesPerSheet=8", 1, {6, luMillimeter}, 1},
+      {"Columns=-1\nPagesPerSheet=0", 1, {6, luMillimeter}, 1},
+      {"Columns=two\nPagesPerSheet=-4", 1, {6, luMillimeter}, 1},
+      {"ColumnGap=\"6\"", 1, {6, luMillimeter}, 1},
+      {"ColumnGap=\"-3mm\"", 1, {6, luMillimeter}, 1},
+      {"ColumnGap=\"wide\"", 1, {6, luMillimeter}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteBytes(FPath, std::string("[Format]\n") + c.lines + "\n");
+    TPrintOptions options;
+    options.Columns = 3; // a load replaces what was held before
+    options.PagesPerSheet = 2;
+    options.LoadOptions();
+    EXPECT_EQ(options.Columns, c.columns);
+    EXPECT_EQ(options.ColumnGap, c.gap);
+    EXPECT_EQ(options.PagesPerSheet, c.perSheet);
+    EXPECT_FALSE(options.ColumnRule);
+    EXPECT_FALSE(options.PageFrame);
   }
 }
 

@@ -276,6 +276,98 @@ TEST_F(DlgOptionTest, OptionsGoThroughTheDialogUnchanged) {
   EXPECT_EQ(*back.GetFont(BodyFont), DefaultPrintFont());
 }
 
+// Columns and pages per sheet: their group on the separation's page, the values in
+// and out, gap and rule only with two or more columns, the frame only with several
+// pages to a sheet, a picture of the choice, and a gap that is no length.
+TEST_F(DlgOptionTest, ColumnsAndPagesPerSheetGoThroughTheDialogWithTheirRules) {
+  FOptions.Columns = 3;
+  FOptions.ColumnGap = {4.5, luMillimeter};
+  FOptions.ColumnRule = true;
+  FOptions.PagesPerSheet = 4;
+  FOptions.PageFrame = true;
+  TForm_Option& d = Open();
+  const struct {
+    const char* Name;
+    const char* Text;
+  } captions[] = {{"GrpPageLayout", "段組と割り付け"}, {"LblColumns", "段組(&U):"},
+                  {"LblColumnGap", "段の間隔(&G):"},   {"ChkColumnRule", "段の間に罫線を引く(&R)"},
+                  {"LblPagesPerSheet", "割り付け(&Y):"}, {"ChkPageFrame", "枠を付ける(&O)"}};
+  for (const auto& c : captions) {
+    SCOPED_TRACE(c.Name);
+    QWidget* w = Get(c.Name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(Get("PageDistribution")->isAncestorOf(w));
+    EXPECT_EQ(HelpContextOf(w), 120);
+    QString text;
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+      text = b->text();
+    else if (auto* l = qobject_cast<QLabel*>(w))
+      text = l->text();
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+      text = g->title();
+    EXPECT_EQ(text, QString::fromUtf8(c.Text));
+  }
+  for (const char* label : {"LblColumns", "LblColumnGap", "LblPagesPerSheet"})
+    EXPECT_NE(Get<QLabel>(label)->buddy(), nullptr) << label;
+  auto* columns = Get<QSpinBox>("SpinColumns");
+  auto* perSheet = Get<QComboBox>("LstPagesPerSheet");
+  auto* rule = Get<QCheckBox>("ChkColumnRule");
+  auto* frame = Get<QCheckBox>("ChkPageFrame");
+  EXPECT_EQ(columns->minimum(), 1);
+  EXPECT_EQ(columns->maximum(), 4);
+  ASSERT_EQ(perSheet->count(), 3);
+  EXPECT_EQ(perSheet->itemText(1), QString::fromUtf8("2 ページ/枚"));
+  EXPECT_EQ(Edit("EditColumnGap")->maxLength(), 32);
+  EXPECT_EQ(columns->value(), 3);
+  EXPECT_EQ(Edit("EditColumnGap")->text(), "4.5mm");
+  EXPECT_TRUE(rule->isChecked());
+  EXPECT_EQ(perSheet->currentIndex(), 2);
+  EXPECT_TRUE(frame->isChecked());
+
+  TPrintOptions back;
+  d.DialogToOptions(back);
+  EXPECT_EQ(back.Columns, 3);
+  EXPECT_EQ(back.ColumnGap, (TLength{4.5, luMillimeter}));
+  EXPECT_TRUE(back.ColumnRule);
+  EXPECT_EQ(back.PagesPerSheet, 4);
+  EXPECT_TRUE(back.PageFrame);
+
+  // One column has no gap and no rule; one page to a sheet has no frame. The ticks
+  // and the gap stay for when they come back.
+  const QImage fourUp = Get<QLabel>("PicPageLayout")->pixmap().toImage();
+  EXPECT_FALSE(fourUp.isNull());
+  columns->setValue(1);
+  perSheet->setCurrentIndex(0);
+  EXPECT_FALSE(Edit("EditColumnGap")->isEnabled());
+  EXPECT_FALSE(rule->isEnabled());
+  EXPECT_FALSE(frame->isEnabled());
+  EXPECT_TRUE(rule->isChecked());
+  EXPECT_NE(Get<QLabel>("PicPageLayout")->pixmap().toImage(), fourUp);
+  d.DialogToOptions(back);
+  EXPECT_EQ(back.Columns, 1);
+  EXPECT_EQ(back.PagesPerSheet, 1);
+  EXPECT_TRUE(back.ColumnRule);
+  columns->setValue(2);
+  perSheet->setCurrentIndex(1);
+  EXPECT_TRUE(Edit("EditColumnGap")->isEnabled());
+  EXPECT_TRUE(rule->isEnabled());
+  EXPECT_TRUE(frame->isEnabled());
+  // The picture turns the sheet for two pages side by side.
+  const QPixmap twoUp = Get<QLabel>("PicPageLayout")->pixmap();
+  EXPECT_NE(twoUp.toImage(), fourUp);
+
+  // A gap that is no length blocks OK on its own page.
+  ShowPage("PageFont");
+  Edit("EditColumnGap")->setText("6");
+  QString message;
+  AnswerMessageBox(message);
+  QTest::mouseClick(Get<QPushButton>("CmdOK"), Qt::LeftButton);
+  EXPECT_EQ(message, Str::NoUnit());
+  EXPECT_EQ(d.result(), 0);
+  EXPECT_EQ(Get<QTabWidget>("OptionPages")->currentWidget(), Get("PageDistribution"));
+  EXPECT_EQ(d.focusWidget(), Edit("EditColumnGap"));
+}
+
 TEST_F(DlgOptionTest, ValuesWithoutAnItemShowNoneAndOkStoresTheFallback) {
   FOptions.TabWidth = 3;
   FOptions.Distribution = static_cast<TDistribution>(9);
@@ -584,6 +676,8 @@ TEST_F(DlgOptionTest, PreviewShowsTheDialogsSettingsOverACopyOfTheUsersOptions) 
   ASSERT_TRUE(Get("CmdPreview")->isEnabled());
   Edit("EditMarginLeft")->setText("25mm");
   Get<QRadioButton>("GrpDistributionItem4")->click();
+  Get<QSpinBox>("SpinColumns")->setValue(2);
+  Get<QComboBox>("LstPagesPerSheet")->setCurrentIndex(1);
   QTest::mouseClick(Get<QPushButton>("CmdPreview"), Qt::LeftButton);
   EXPECT_EQ(checks, 1);
   ASSERT_NE(Form_Preview(), nullptr);
@@ -594,6 +688,10 @@ TEST_F(DlgOptionTest, PreviewShowsTheDialogsSettingsOverACopyOfTheUsersOptions) 
   const TPrintOptions& shown = Form_Preview()->Document()->Options();
   EXPECT_EQ(shown.GetMargin(MarginLeft), (TLength{25, luMillimeter}));
   EXPECT_EQ(shown.Distribution, dsSolid);
+  EXPECT_EQ(shown.Columns, 2);
+  EXPECT_EQ(shown.PagesPerSheet, 2);
+  // The choice shows at once: sheets of two pages, side by side on the paper turned.
+  EXPECT_TRUE(Form_Preview()->PreviewBox()->SheetTurned());
   EXPECT_EQ(shown.GetFormat(FormatPageNumber), "p%d");
   EXPECT_EQ(Form_Preview()->Document()->FileCount(), 2);
   // The user's options are not touched.
