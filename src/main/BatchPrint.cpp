@@ -47,6 +47,8 @@ enum TSwitch {
   swFontSize,
   swLineNumbers,
   swNoHeader,
+  swColumns,
+  swPagesPerSheet,
   swLandscape,
   swPaper,
   swOption,
@@ -69,6 +71,8 @@ const TSwitchName Switches[] = {
     {"--font-size", swFontSize, true},
     {"--line-numbers", swLineNumbers, false},
     {"--no-header", swNoHeader, false},
+    {"--columns", swColumns, true},
+    {"--pages-per-sheet", swPagesPerSheet, true},
     {"--landscape", swLandscape, false},
     {"--paper", swPaper, true},
     {"-o", swOption, true},
@@ -88,6 +92,8 @@ const TSettingSpelling SettingSpellings[] = {
     {swFontSize, "Format.BodyFont.Size=%s"},
     {swLineNumbers, "Format.PrintLineNumber=1"},
     {swNoHeader, "Format.PrintFileName=0 Format.PrintDate=0"},
+    {swColumns, "Format.Columns=%s"},
+    {swPagesPerSheet, "Format.PagesPerSheet=%s"},
 };
 
 struct TPaperName {
@@ -223,6 +229,8 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
     case swFontSize:
     case swLineNumbers:
     case swNoHeader:
+    case swColumns:
+    case swPagesPerSheet:
       for (const TSettingSpelling& spelling : SettingSpellings) {
         if (spelling.Switch != s->Switch) continue;
         for (const QString& one : QString::fromLatin1(spelling.Settings).split(u' ')) {

@@ -12,7 +12,7 @@ const char* const KnownSwitches[] = {"--print-to=",  "--printer=",     "--help",
                                      "--title=",     "--settings=",    "--set=",      "--set",
                                      "--font-size=", "--line-numbers", "--no-header", "--landscape",
                                      "--paper=",     "--copies=",      "--pages=",    "--list",
-                                     "--quiet",      "--list-keys"};
+                                     "--quiet",      "--list-keys",    "--columns=",  "--pages-per-sheet="};
 
 // Switches of the toolkit, which it takes itself ("--platform offscreen" as well as
 // "-platform offscreen").

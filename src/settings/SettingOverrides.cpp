@@ -20,6 +20,7 @@ enum TValueKind {
   vkFormatNumber, // a format with one %d
   vkFormatTotal,  // a format with two %d: the page and the page count
   vkFormatName,   // a format with one %s
+  vkPagesPerSheet, // 1, 2 or 4
 };
 
 struct TKnownKey {
@@ -65,6 +66,11 @@ const TKnownKey KnownKeys[] = {
     {"Format", "Format.FileName", vkFormatName},
     {"Format", "Format.Date", vkText},
     {"Format", "Format.LineNumber", vkFormatNumber},
+    {"Format", "Columns", vkInteger, 1, MaxColumns},
+    {"Format", "ColumnGap", vkLength},
+    {"Format", "ColumnRule", vkBool},
+    {"Format", "PagesPerSheet", vkPagesPerSheet},
+    {"Format", "PageFrame", vkBool},
     {"Config", "FilterList", vkText},
     {"Config", "ExcludeFiles", vkText},
     {"JConvert", "DllIndex", vkInteger, 0, 1},
@@ -118,6 +124,8 @@ bool ValueFits(const TKnownKey& key, const QString& raw) {
     return value == QLatin1String("0") || value == QLatin1String("1");
   case vkInteger:
     return TryStrToInt(value, n) && n >= key.Min && n <= key.Max;
+  case vkPagesPerSheet:
+    return TryStrToInt(value, n) && ValidPagesPerSheet(n);
   case vkConvType:
     return TryStrToInt(value, n) && (n == 0 || n == 4 || n == 8 || n == 12);
   case vkLength:

@@ -239,6 +239,10 @@ TEST_F(BatchCommandLineTest, ABadCommandLineEndsTheRunBeforeAnythingIsWritten) {
        {"--font-size=big", "a.txt"},
        2,
        "Tessaline: " + Format(Str::BatchBadSwitchValue(), {"--font-size", "big"})},
+      {"pages per sheet that cannot be composed",
+       {"--pages-per-sheet=3", "a.txt"},
+       2,
+       "Tessaline: " + Format(Str::BatchBadSwitchValue(), {"--pages-per-sheet", "3"})},
       {"pages that are no range",
        {"--pages=5-2", "a.txt"},
        2,
@@ -278,6 +282,8 @@ TEST_F(BatchCommandLineTest, EachNamedSwitchPrintsAsItsSettings) {
       {{"--font-size=14"}, {"--set", "Format.BodyFont.Size=14"}},
       {{"--line-numbers"}, {"--set", "Format.PrintLineNumber=1"}},
       {{"--no-header"}, {"--set", "Format.PrintFileName=0", "--set", "Format.PrintDate=0"}},
+      {{"--columns=2"}, {"--set", "Format.Columns=2"}},
+      {{"--pages-per-sheet=4"}, {"--set", "Format.PagesPerSheet=4"}},
   };
   const QString plain = FOut.filePath("plain.pdf");
   ASSERT_EQ(Run({"--print-to=" + plain, "a.txt", "b.c"}).Code, 0);
