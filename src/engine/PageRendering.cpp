@@ -273,8 +273,7 @@ int TPageRenderer::WholeLine(int file, int line, int i) {
   const std::string_view shown =
       text.View(0, text.Length()).substr(0, static_cast<std::size_t>(text.Length()));
   // A NUL ends what is drawn, as on every row.
-  FCanvas.TextOut(TextLeft(i), y,
-                  shown.substr(0, std::min(shown.find('\0'), shown.size())));
+  FCanvas.TextOut(TextLeft(i), y, shown.substr(0, std::min(shown.find('\0'), shown.size())));
   return i + 1;
 }
 

@@ -203,7 +203,8 @@ QPoint TPrintDocument::SheetOffset() {
 
 QTransform TPrintDocument::PagePlacement(int cell, QPoint sheetOffset) {
   const int n = PagesPerSheet();
-  if (n == 1) return QTransform::fromTranslate(FPaperOffset.x() - sheetOffset.x(), FPaperOffset.y() - sheetOffset.y());
+  if (n == 1)
+    return QTransform::fromTranslate(FPaperOffset.x() - sheetOffset.x(), FPaperOffset.y() - sheetOffset.y());
   const QSize sheet = SheetSize();
   // Two pages side by side, or two rows of two; every page reduced by the one factor
   // that lets the paper fit its cell, and centred in it.

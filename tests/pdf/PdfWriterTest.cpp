@@ -317,7 +317,8 @@ TEST_F(PdfWriterTest, SheetsOfSeveralPagesHoldThePagesInOrder) {
     EXPECT_TRUE(QpdfCheck(pdf));
     EXPECT_EQ(printed.Pages, 5);
     const QString info = RunTool("pdfinfo", {pdf});
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(c.Sheets)))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(c.Sheets))))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(QString::fromLatin1(c.Size))) << info.toStdString();
     const QString text = PdfText(pdf);
     qsizetype at = 0;
