@@ -10,7 +10,7 @@ packages=(
   fonts-ipafont-gothic fonts-urw-base35 fontconfig adwaita-icon-theme
   poppler-utils xvfb xauth
   desktop-file-utils appstream lintian man-db
-  libharfbuzz-dev libfontconfig-dev libdeflate-dev qpdf
+  libharfbuzz-dev libfribidi-dev libfontconfig-dev libdeflate-dev qpdf
   libcups2-dev cups printer-driver-cups-pdf
 )
 
