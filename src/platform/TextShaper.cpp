@@ -90,8 +90,11 @@ bool NeedsShaping(QStringView text) {
   const qsizetype n = text.size();
   for (qsizetype i = 0; i < n;) {
     const char16_t u = text[i].unicode();
-    // Below the combining diacritical marks: Latin letters, digits, punctuation.
-    if (u < 0x0300) {
+    // Below the combining diacritical marks: Latin letters, digits, punctuation;
+    // kana (but for the combining sound marks), CJK ideographs, Hangul syllables and
+    // the full-width forms have no marks either.
+    if (u < 0x0300 || (u >= 0x3030 && u <= 0x3098) || (u >= 0x309B && u <= 0x9FFF) ||
+        (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xFF00 && u <= 0xFFEF)) {
       ++i;
       continue;
     }
@@ -107,7 +110,10 @@ bool NeedsBidi(QStringView text) {
   const qsizetype n = text.size();
   for (qsizetype i = 0; i < n;) {
     const char16_t u = text[i].unicode();
-    if (u < 0x0590) {
+    // Before Hebrew, and from the Indic scripts to the general punctuation, or from
+    // there to the Hebrew presentation forms, nothing is right to left.
+    if (u < 0x0590 || (u >= 0x0900 && u < 0x200F) || (u >= 0x2070 && u < 0xD800) ||
+        (u >= 0xE000 && u < 0xFB1D)) {
       ++i;
       continue;
     }

@@ -38,7 +38,7 @@ std::vector<std::shared_ptr<const TShapeFace>> FacesFor(const char* lang, QStrin
 
 // The first of them; null when the machine has none.
 std::shared_ptr<const TShapeFace> FaceFor(const char* lang, QStringView sample) {
-  auto faces = FacesFor(lang, sample);
+  const auto faces = FacesFor(lang, sample);
   return faces.empty() ? nullptr : faces.front();
 }
 
@@ -70,8 +70,16 @@ class ShapeTest : public testing::TestWithParam<TShapeCase> {};
 TEST_P(ShapeTest, GlyphsMapBackToTheirCharacters) {
   const TShapeCase& c = GetParam();
   const QString text = QString::fromUtf16(c.Text);
-  const auto face = FaceFor(c.Lang, text);
-  if (!face) GTEST_SKIP() << "no face for " << c.Lang;
+  // A case of fewer glyphs than characters takes a face that forms the ligature or
+  // conjunct (not every face of a script does).
+  std::shared_ptr<const TShapeFace> face;
+  for (const auto& candidate : FacesFor(c.Lang, text)) {
+    if (c.FewerGlyphs == 1 && static_cast<qsizetype>(Shape(*candidate, 20.0, text).Glyphs.size()) >= text.size())
+      continue;
+    face = candidate;
+    break;
+  }
+  if (!face) GTEST_SKIP() << "no face for " << c.Lang << " that shapes the case";
   SCOPED_TRACE(face->File().constData());
 
   EXPECT_TRUE(NeedsShaping(text));
