@@ -7,7 +7,7 @@
 #include "platform/Canvas.h"
 #include "platform/Codepage.h"
 #include "platform/PdfFilePrinter.h"
-#include "platform/PdfWriter.h"
+#include "pdf/PdfWriter.h"
 #include "platform/QtPrinter.h"
 
 #include <QFile>

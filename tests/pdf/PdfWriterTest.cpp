@@ -7,9 +7,9 @@
 #include "conv/FileConv.h"
 #include "engine/FileMan.h"
 #include "platform/Codepage.h"
-#include "platform/PdfDeviceContext.h"
-#include "platform/PdfEmbeddedFont.h"
-#include "platform/PdfWriter.h"
+#include "pdf/PdfDeviceContext.h"
+#include "pdf/PdfEmbeddedFont.h"
+#include "pdf/PdfWriter.h"
 #include "platform/QtCanvas.h"
 
 #include <QPainter>

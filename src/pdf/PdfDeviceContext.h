@@ -4,7 +4,7 @@
 // layout, the preview (which draws through Qt) and the PDF agree row for row.
 
 #include "platform/DeviceContext.h"
-#include "platform/PdfFont.h"
+#include "pdf/PdfFont.h"
 
 #include <QPageLayout>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "platform/PdfDeviceContext.h"
+#include "pdf/PdfDeviceContext.h"
 
 #include "platform/Codepage.h"
 

@@ -1,7 +1,7 @@
-#include "platform/PdfEmbeddedFont.h"
+#include "pdf/PdfEmbeddedFont.h"
 
-#include "platform/PdfFont.h"
-#include "platform/PdfWriter.h"
+#include "pdf/PdfFont.h"
+#include "pdf/PdfWriter.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "platform/PdfFont.h"
+#include "pdf/PdfFont.h"
 
 #include "platform/Codepage.h"
 #include "platform/FileName.h"

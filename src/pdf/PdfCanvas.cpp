@@ -1,10 +1,10 @@
-#include "platform/PdfCanvas.h"
+#include "pdf/PdfCanvas.h"
 
 #include "platform/Codepage.h"
-#include "platform/PdfDeviceContext.h"
-#include "platform/PdfEmbeddedFont.h"
-#include "platform/PdfFont.h"
-#include "platform/PdfWriter.h"
+#include "pdf/PdfDeviceContext.h"
+#include "pdf/PdfEmbeddedFont.h"
+#include "pdf/PdfFont.h"
+#include "pdf/PdfWriter.h"
 
 #include <cmath>
 #include <cstdio>
