@@ -183,8 +183,8 @@ inline QString BatchUnreadableFile() { return QStringLiteral("ファイル %s �
 inline QString BatchUnreadableCount() { return QStringLiteral("開けなかった%d個のファイルは印刷していません"); }
 
 // UTF-8 and UTF-16 files: characters that Shift_JIS lacks print as "〓" or "?".
-inline QString BatchReplacedChars() { return QStringLiteral("ファイル %s: Shift_JIS にない%d文字を「〓」または「?」で印刷しました"); }
-inline QString StatusReplacedChars() { return QStringLiteral("Shift_JIS にない%d文字を「〓」または「?」に置き換えました: %s"); }
+inline QString BatchReplacedChars() { return QStringLiteral("ファイル %s: 文字として読めない%dバイトを「\uFFFD」で印刷しました"); }
+inline QString StatusReplacedChars() { return QStringLiteral("文字として読めない%dバイトを「\uFFFD」に置き換えました: %s"); }
 inline QString StatusReplacedCharsSeparator() { return QStringLiteral("、"); }
 
 // Printer and output files.

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-ipafont-gothic fonts-urw-base35 fontconfig adwaita-icon-theme
+  fonts-ipafont-gothic fonts-urw-base35 fonts-symbola fontconfig adwaita-icon-theme
   poppler-utils xvfb xauth
   desktop-file-utils appstream lintian man-db
   libharfbuzz-dev libfontconfig-dev libdeflate-dev qpdf
