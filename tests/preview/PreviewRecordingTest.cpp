@@ -55,7 +55,7 @@ TEST(PreviewRecordingTest, TextScalesWithTheSheetOnARealPrinter) {
   box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) {
     ++draws;
     canvas.SetFont(font, font.PixelHeight(600));
-    canvas.TextOut(600, 600, "MMMM");
+    canvas.TextOut(600, 600, u"MMMM");
   };
   box.UpdatePage();
 
@@ -101,7 +101,7 @@ public:
     Sync();
     FInner.Rectangle(left, top, right, bottom);
   }
-  void TextOut(int x, int y, std::string_view text) override {
+  void TextOut(int x, int y, QStringView text) override {
     Sync();
     FInner.TextOut(x, y, text);
   }
