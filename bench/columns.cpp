@@ -38,8 +38,9 @@ void BM_LibcCorpus(benchmark::State& state) {
   const QStringList files = LibcCorpus();
   QTemporaryDir dir;
   const QString keep = qEnvironmentVariable("TESS_BENCH_OUT");
-  const QString pdf = (keep.isEmpty() ? dir.path() : keep) +
-                      QStringLiteral("/columns-%1-%2%3.pdf").arg(columns).arg(perSheet).arg(landscape ? "-l" : "");
+  const QString pdf =
+      (keep.isEmpty() ? dir.path() : keep) +
+      QStringLiteral("/columns-%1-%2%3.pdf").arg(columns).arg(perSheet).arg(landscape ? "-l" : "");
   long pages = 0;
   for (auto _ : state) {
     auto old = SetPrinter(CreatePdfFilePrinter(pdf, 1200));

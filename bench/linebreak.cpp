@@ -11,11 +11,11 @@
 
 namespace {
 
-std::vector<std::string> MixedLines(int count) {
+std::vector<QString> MixedLines(int count) {
   const QString words[] = {"print",   "document", "の",   "テキスト", "改行",     "kinsoku", "、",      "。",
                            "(paren)", "日本語",   "wrap", "行番号",   "「括弧」", "x",       "ファイル"};
   std::mt19937 rng(42);
-  std::vector<std::string> lines;
+  std::vector<QString> lines;
   for (int i = 0; i < count; ++i) {
     std::string line;
     while (line.size() < 80) {
@@ -27,7 +27,7 @@ std::vector<std::string> MixedLines(int count) {
     while (pos < line.size() && pos + CharLength(line, pos) <= 80)
       pos += CharLength(line, pos);
     line.resize(pos);
-    lines.push_back(line);
+    lines.push_back(Cp932ToQString(line));
   }
   return lines;
 }
@@ -52,7 +52,7 @@ void BM_CountRows(benchmark::State& state) {
   const auto lines = MixedLines(1000);
   long rows = 0;
   for (auto _ : state) {
-    for (const std::string& line : lines)
+    for (const QString& line : lines)
       rows += doc.CountRows(dc, line);
   }
   benchmark::DoNotOptimize(rows);

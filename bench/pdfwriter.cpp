@@ -7,7 +7,7 @@
 #include "platform/Canvas.h"
 #include "platform/Codepage.h"
 #include "platform/PdfFilePrinter.h"
-#include "platform/PdfWriter.h"
+#include "pdf/PdfWriter.h"
 #include "platform/QtPrinter.h"
 
 #include <QFile>
@@ -21,8 +21,8 @@
 
 namespace {
 
-std::vector<std::string> Rows(bool japanese) {
-  std::vector<std::string> rows;
+std::vector<QString> Rows(bool japanese) {
+  std::vector<QString> rows;
   const QString jp =
       QString::fromUtf8("日本語の文章です。漢字、ひらがな、カタカナを含みます。全角の英数字ＡＢＣ１２３");
   const QString ascii =
@@ -30,14 +30,14 @@ std::vector<std::string> Rows(bool japanese) {
   for (int i = 0; i < 60; ++i) {
     const QString base = japanese ? jp : ascii;
     // Every row different, as on a real page.
-    rows.push_back(QStringToCp932(base.mid(i % 7) + QString::number(i * 7919)));
+    rows.push_back(base.mid(i % 7) + QString::number(i * 7919));
   }
   return rows;
 }
 
 void BM_PdfWriterPages(benchmark::State& state) {
   const bool japanese = state.range(0) != 0;
-  const std::vector<std::string> rows = Rows(japanese);
+  const std::vector<QString> rows = Rows(japanese);
   QTemporaryDir dir;
   const QString pdf = dir.filePath("bench.pdf");
   constexpr int Pages = 200;
@@ -51,7 +51,7 @@ void BM_PdfWriterPages(benchmark::State& state) {
     for (int page = 0; page < Pages; ++page) {
       if (page > 0) printer->NewPage();
       canvas.SetFont(font, font.PixelHeight(1200));
-      canvas.TextOut(1000, 400, "header.h");
+      canvas.TextOut(1000, 400, u"header.h");
       for (int r = 0; r < 60; ++r)
         canvas.TextOut(1200, 800 + r * 200, rows[static_cast<std::size_t>((r + page) % 60)]);
       canvas.FillRect(1000, 700, 8900, 712);
@@ -67,11 +67,11 @@ BENCHMARK(BM_PdfWriterPages)->Arg(1)->Arg(0)->ArgNames({"japanese"})->Unit(bench
 
 // What the deflate level costs and gains on a page's content stream.
 void BM_DeflateLevel(benchmark::State& state) {
-  const std::vector<std::string> rows = Rows(true);
+  const std::vector<QString> rows = Rows(true);
   std::string content;
   for (int r = 0; r < 60; ++r) {
     content += "1 0 0 -1 1200 " + std::to_string(800 + r * 200) + " Tm\n";
-    PdfSyntax::Bytes(content, rows[static_cast<std::size_t>(r)]);
+    PdfSyntax::Bytes(content, QStringToCp932(rows[static_cast<std::size_t>(r)]));
     content += "Tj\n";
   }
   TPdfDeflater deflater(static_cast<int>(state.range(0)));

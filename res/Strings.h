@@ -237,8 +237,8 @@ inline QString BatchProgress() { return QStringLiteral("読み込み %d/%d フ�
 inline QString BatchListTotal() { return QStringLiteral("合計: %d個のファイル、%d行、%dページ"); }
 
 // UTF-8 and UTF-16 files: characters that Shift_JIS lacks print as "〓" or "?".
-inline QString BatchReplacedChars() { return QStringLiteral("ファイル %s: Shift_JIS にない%d文字を「〓」または「?」で印刷しました"); }
-inline QString StatusReplacedChars() { return QStringLiteral("Shift_JIS にない%d文字を「〓」または「?」に置き換えました: %s"); }
+inline QString BatchReplacedChars() { return QStringLiteral("ファイル %s: 文字として読めない%dバイトを「\uFFFD」で印刷しました"); }
+inline QString StatusReplacedChars() { return QStringLiteral("文字として読めない%dバイトを「\uFFFD」に置き換えました: %s"); }
 inline QString StatusReplacedCharsSeparator() { return QStringLiteral("、"); }
 
 // Printer and output files.

@@ -8,9 +8,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-urw-base35 fontconfig adwaita-icon-theme
-  poppler-utils xvfb xauth
+  poppler-utils xvfb xauth gettext fonts-symbola
   desktop-file-utils appstream lintian man-db
-  libharfbuzz-dev libfontconfig-dev libdeflate-dev qpdf
+  libharfbuzz-dev libfribidi-dev libfontconfig-dev libdeflate-dev qpdf
   libcups2-dev cups printer-driver-cups-pdf cups-ipp-utils
   libsource-highlight-dev
 )

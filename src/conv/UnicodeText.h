@@ -1,9 +1,13 @@
 #pragma once
 // UTF-8 and UTF-16 input. A file announces UTF-16 or UTF-8 with a byte order mark,
 // or shows itself UTF-8 by holding valid multibyte sequences; its lines are then
-// turned into the CP932 text that the rest of the program prints. A character that
-// CP932 lacks becomes a mark of the same width ("〓" when wide, "?" when narrow), so
-// the columns stay right and nothing disappears without a trace.
+// decoded straight to the Unicode text that the rest of the program prints. A byte
+// that is not part of valid text prints as U+FFFD, so nothing disappears without a
+// trace.
+
+#include "platform/Codepage.h"
+
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,12 +29,6 @@ struct TByteOrderMark {
 };
 TByteOrderMark DetectByteOrderMark(std::string_view head);
 
-// Whether CP932 has a form for the code point (the JIS forms of a few characters
-// that other Japanese codes map differently count as such).
-bool HasCp932Form(char32_t c);
-// East Asian Width W or F: the character takes two columns.
-bool IsWideChar(char32_t c);
-
 // How a file without a byte order mark is found to be UTF-8. Within the window of
 // bytes that starts at its first byte above 0x7F, it must hold valid multibyte
 // characters and at most one invalid byte per 1,000 of them (one in all when it has
@@ -45,7 +43,7 @@ constexpr std::int64_t Utf8MinValidForFault = 16;
 std::int64_t Utf8FaultAllowance(std::int64_t valid);
 
 // Follows a file's bytes front to back, as a scan reads them, and counts what the
-// line converter will make of them: valid multibyte characters, the characters
+// line decoder will make of them: valid multibyte characters, the characters
 // among them that CP932 lacks, and invalid bytes (each of which prints as one mark),
 // in the decision window and in the whole file. Once it is plain that the file is
 // not UTF-8 it looks at nothing more, and its counts stop there.
@@ -69,8 +67,8 @@ public:
   std::int64_t WindowInvalid() const { return FWindowInvalid; }
   // Characters without a CP932 form among the valid ones.
   std::int64_t Missing() const { return FMissing; }
-  // What prints as marks: characters that CP932 lacks and invalid bytes.
-  std::int64_t Marks() const { return FMissing + FInvalid; }
+  // What prints as marks: the invalid bytes.
+  std::int64_t Marks() const { return FInvalid; }
   // The first invalid byte beyond the window (-1 when there is none), and the marks
   // counted before it.
   std::int64_t FirstInvalidAfterWindow() const { return FTailFault; }
@@ -110,14 +108,14 @@ bool IsUtf8Decided(const TUtf8Checker& checker);
 // go the legacy way.
 bool Utf8StopsAfterWindow(const TUtf8Checker& checker);
 
-// The line's text in CP932. A character that CP932 lacks, and every byte that does
-// not belong to a valid sequence, becomes a mark; replaced (when given) grows by
-// the number of marks.
-std::string Utf8ToCp932(std::string_view line, std::int64_t* replaced = nullptr);
-std::string Utf16ToCp932(std::string_view line, bool bigEndian, std::int64_t* replaced = nullptr);
+// The line's text. Every byte that does not belong to a valid sequence (an unpaired
+// surrogate, a lone last byte of UTF-16) becomes U+FFFD; replaced (when given) grows
+// by the number of them.
+QString Utf8ToUnicode(std::string_view line, std::int64_t* replaced = nullptr);
+QString Utf16ToUnicode(std::string_view line, bool bigEndian, std::int64_t* replaced = nullptr);
 
-// Counts the characters of UTF-16 text that come out as marks, across reads: a
-// surrogate pair may be split between two of them.
+// Counts the code units of UTF-16 text that come out as marks (unpaired surrogates),
+// across reads: a surrogate pair may be split between two of them.
 class TUtf16Counter {
 public:
   // One code unit.

@@ -43,127 +43,148 @@ constexpr std::int64_t MarkStep = 4096;
 
 // ---- TLineText ----
 
-TLineText::TLineText(std::string bytes, int tabWidth, std::int64_t eagerLimit) : FTabWidth(tabWidth) {
-  const std::size_t firstTab = tabWidth > 0 ? bytes.find(TAB) : std::string::npos;
-  if (firstTab == std::string::npos) {
-    FBytes = std::move(bytes);
-    FLength = static_cast<std::int64_t>(FBytes.size());
+namespace {
+
+// The code point at p[i] of text of n units, with its length.
+char32_t CodePoint(const QChar* p, std::int64_t n, std::int64_t i, int& len) {
+  return CodePointAt(reinterpret_cast<const char16_t*>(p), static_cast<std::size_t>(n),
+                     static_cast<std::size_t>(i), len);
+}
+
+} // namespace
+
+TLineText::TLineText(QString text, int tabWidth, std::int64_t eagerLimit) : FTabWidth(tabWidth) {
+  const qsizetype firstTab = tabWidth > 0 ? text.indexOf(QLatin1Char(TAB)) : -1;
+  if (firstTab < 0) {
+    FText = std::move(text);
+    FLength = FText.size();
     return;
   }
+  const std::int64_t size = text.size();
   // A line that cannot expand beyond the limit is expanded at once, without counting
-  // its columns first.
-  if (static_cast<std::int64_t>(bytes.size()) * tabWidth > eagerLimit) {
-    // The column within its tab stop is kept as it goes: no division per byte.
-    std::int64_t column = 0;
-    int stop = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (i % MarkStep == 0) FMarks.push_back({static_cast<std::int64_t>(i), column});
-      if (bytes[i] == TAB) {
-        column += FTabWidth - stop;
-        stop = 0;
-      } else {
-        ++column;
-        if (++stop == FTabWidth) stop = 0;
+  // its length first.
+  if (size * tabWidth > eagerLimit) {
+    FText = std::move(text);
+    TMark at;
+    std::int64_t nextMark = 0;
+    while (at.Raw < size) {
+      if (at.Raw >= nextMark) {
+        FMarks.push_back(at);
+        nextMark = at.Raw + MarkStep;
       }
+      Step(at);
     }
-    FLength = column;
+    FLength = at.Offset;
     if (FLength > eagerLimit) {
       FLazy = true;
-      FBytes = std::move(bytes);
       return;
     }
     FMarks.clear();
+    text = std::move(FText);
   }
-  std::string out;
-  out.reserve(bytes.size() + 2 * static_cast<std::size_t>(tabWidth));
-  std::size_t from = 0;
-  for (std::size_t tab = firstTab; tab != std::string::npos; tab = bytes.find(TAB, from)) {
-    out.append(bytes, from, tab - from);
-    // At least one blank, then on to the next multiple of the tab width.
-    out.append(static_cast<std::size_t>(Width(TAB, static_cast<std::int64_t>(out.size()))), ' ');
-    from = tab + 1;
+  const QChar* const p = text.constData();
+  QString out;
+  out.reserve(size + 2 * tabWidth);
+  std::int64_t column = 0;
+  for (std::int64_t i = 0; i < size;) {
+    const QChar c = p[i];
+    if (c == QLatin1Char(TAB)) {
+      // At least one blank, then on to the next multiple of the tab width.
+      const std::int64_t blanks = FTabWidth - column % FTabWidth;
+      out.append(QString(static_cast<qsizetype>(blanks), QLatin1Char(' ')));
+      column += blanks;
+      ++i;
+      continue;
+    }
+    int len = 1;
+    column += CharColumns(CodePoint(p, size, i, len));
+    out.append(p + i, len);
+    i += len;
   }
-  out.append(bytes, from);
-  FLength = static_cast<std::int64_t>(out.size());
-  FBytes = std::move(out);
+  FLength = out.size();
+  FText = std::move(out);
 }
 
-TLineText::TMark TLineText::Locate(std::int64_t column) const {
-  // From the nearest mark before the column, or from where the last view began when
+void TLineText::Step(TMark& m) const {
+  const QChar* const p = FText.constData();
+  const std::int64_t size = FText.size();
+  if (p[m.Raw] == QLatin1Char(TAB)) {
+    const std::int64_t blanks = FTabWidth - m.Column % FTabWidth;
+    m.Offset += blanks;
+    m.Column += blanks;
+    ++m.Raw;
+    return;
+  }
+  int len = 1;
+  m.Column += CharColumns(CodePoint(p, size, m.Raw, len));
+  m.Offset += len;
+  m.Raw += len;
+}
+
+TLineText::TMark TLineText::Locate(std::int64_t offset) const {
+  // From the nearest mark before the offset, or from where the last view began when
   // that lies between the two: views that walk forward do not walk from the mark.
-  const auto next = std::upper_bound(FMarks.begin(), FMarks.end(), column,
-                                     [](std::int64_t c, const TMark& m) { return c < m.Column; });
+  const auto next = std::upper_bound(FMarks.begin(), FMarks.end(), offset,
+                                     [](std::int64_t o, const TMark& m) { return o < m.Offset; });
   TMark at = next == FMarks.begin() ? TMark{} : *(next - 1);
-  if (FCursor.Column <= column && FCursor.Raw > at.Raw) at = FCursor;
-  const auto size = static_cast<std::int64_t>(FBytes.size());
+  if (FCursor.Offset <= offset && FCursor.Raw > at.Raw) at = FCursor;
+  const auto size = static_cast<std::int64_t>(FText.size());
   while (at.Raw < size) {
-    const std::int64_t w = Width(FBytes[static_cast<std::size_t>(at.Raw)], at.Column);
-    if (at.Column + w > column) break;
-    at.Column += w;
-    ++at.Raw;
+    TMark after = at;
+    Step(after);
+    if (after.Offset > offset) break;
+    at = after;
   }
   return at;
 }
 
-std::string_view TLineText::View(std::int64_t offset, std::int64_t count) const {
+QStringView TLineText::View(std::int64_t offset, std::int64_t count) const {
   offset = std::clamp<std::int64_t>(offset, 0, FLength);
   // Expanded at once, the rest of the line costs nothing more than the part asked for.
-  if (!FLazy) return std::string_view(FBytes).substr(static_cast<std::size_t>(offset));
+  if (!FLazy) return QStringView(FText).mid(static_cast<qsizetype>(offset));
   FScratch.clear();
   TMark at = Locate(offset);
   FCursor = at;
-  const auto size = static_cast<std::int64_t>(FBytes.size());
-  std::int64_t column = offset; // of the next byte put out
-  bool trailDue = false;        // the byte put out last began a two-byte character
-  while (at.Raw < size && (static_cast<std::int64_t>(FScratch.size()) < count || trailDue)) {
-    const char c = FBytes[static_cast<std::size_t>(at.Raw)];
-    const std::int64_t end = at.Column + Width(c, at.Column);
-    if (c == TAB) {
-      const std::int64_t want = std::max<std::int64_t>(1, count - static_cast<std::int64_t>(FScratch.size()));
-      const std::int64_t blanks = std::min(end - column, want);
-      FScratch.append(static_cast<std::size_t>(blanks), ' ');
-      trailDue = false;
-      column += blanks;
-      if (column < end) break; // the view ends inside the tab's blanks
+  const auto size = static_cast<std::int64_t>(FText.size());
+  const QChar* const p = FText.constData();
+  std::int64_t out = offset; // the offset of the next unit put out
+  while (at.Raw < size && FScratch.size() < count) {
+    TMark after = at;
+    Step(after);
+    if (p[at.Raw] == QLatin1Char(TAB)) {
+      const std::int64_t want = std::max<std::int64_t>(1, count - FScratch.size());
+      const std::int64_t blanks = std::min(after.Offset - out, want);
+      FScratch.append(QString(static_cast<qsizetype>(blanks), QLatin1Char(' ')));
+      out += blanks;
+      if (out < after.Offset) break; // the view ends inside the tab's blanks
     } else {
-      FScratch.push_back(c);
-      trailDue = !trailDue && IsDBCSLeadByte(static_cast<unsigned char>(c));
-      column = end;
+      // A character is put out whole, a surrogate pair included.
+      FScratch.append(p + at.Raw + (out - at.Offset), static_cast<qsizetype>(after.Offset - out));
+      out = after.Offset;
     }
-    at.Column = end;
-    ++at.Raw;
+    at = after;
   }
   return FScratch;
 }
 
 std::int64_t TLineText::SkipBlanks(std::int64_t offset) const {
   if (!FLazy) {
-    const std::size_t found =
-        FBytes.find_first_not_of(' ', static_cast<std::size_t>(std::max<std::int64_t>(0, offset)));
-    return found == std::string::npos ? FLength : static_cast<std::int64_t>(found);
+    const QChar* const p = FText.constData();
+    for (std::int64_t i = std::max<std::int64_t>(0, offset); i < FLength; ++i)
+      if (p[i] != QLatin1Char(' ')) return i;
+    return FLength;
   }
   if (offset >= FLength) return FLength;
   offset = std::max<std::int64_t>(0, offset);
-  const TMark at = Locate(offset);
-  // The raw byte at which the offset lies is a blank or a tab when the offset is in
-  // its blanks; a run of them then goes on with the column kept within its tab stop.
-  const char* p = FBytes.data() + at.Raw;
-  const char* const end = FBytes.data() + FBytes.size();
-  if (*p != TAB && *p != ' ') return offset;
-  std::int64_t column = at.Column;
-  std::int64_t stop = column % FTabWidth;
-  for (; p < end; ++p) {
-    if (*p == TAB) {
-      column += FTabWidth - stop;
-      stop = 0;
-    } else if (*p == ' ') {
-      ++column;
-      if (++stop == FTabWidth) stop = 0;
-    } else {
-      return column;
-    }
-  }
-  return FLength;
+  TMark at = Locate(offset);
+  // The raw character at which the offset lies is a blank or a tab when the offset
+  // is in its blanks; a run of them then goes on.
+  const QChar* const p = FText.constData();
+  const auto size = static_cast<std::int64_t>(FText.size());
+  if (p[at.Raw] != QLatin1Char(TAB) && p[at.Raw] != QLatin1Char(' ')) return offset;
+  while (at.Raw < size && (p[at.Raw] == QLatin1Char(TAB) || p[at.Raw] == QLatin1Char(' ')))
+    Step(at);
+  return at.Raw < size ? at.Offset : FLength;
 }
 
 // The one open file. Reads go to explicit offsets, so nothing depends on a file
@@ -299,9 +320,9 @@ std::int32_t LineAtOffset(const TFileInfo& info, std::int64_t offset) {
   return found;
 }
 
-std::string UnicodeToCp932(TTextEncoding encoding, std::string_view line) {
-  if (encoding == teUtf8) return Utf8ToCp932(line);
-  return Utf16ToCp932(line, encoding == teUtf16BE);
+QString DecodeUnicode(TTextEncoding encoding, std::string_view line) {
+  if (encoding == teUtf8) return Utf8ToUnicode(line);
+  return Utf16ToUnicode(line, encoding == teUtf16BE);
 }
 
 } // namespace
@@ -480,7 +501,7 @@ int TFileMan::GetSectionLineCount(int index, int section) {
   return static_cast<int>(info.Sections[static_cast<std::size_t>(section)].size());
 }
 
-std::string TFileMan::GetLine(int index, int lineNo, int tabWidth) {
+QString TFileMan::GetLine(int index, int lineNo, int tabWidth) {
   return GetText(index, lineNo, tabWidth).Expanded();
 }
 
@@ -490,13 +511,13 @@ TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
   if (!rec) return {};
   OpenFile(index);
   std::string line = ReadBytes(rec->Offset, rec->Length);
-  if (lineNo <= info.UnicodeLines) return TLineText(UnicodeToCp932(info.Encoding, line), tabWidth);
+  if (lineNo <= info.UnicodeLines) return TLineText(DecodeUnicode(info.Encoding, line), tabWidth);
   // Until a line gives the file's code, every line is examined anew; the code found
   // then holds for the rest of the file.
   SetInputCode(info.InputCode);
   ConvertString(line);
   info.InputCode = GetInputCode();
-  return TLineText(std::move(line), tabWidth);
+  return TLineText(Cp932ToQString(line), tabWidth);
 }
 
 std::string_view TFileMan::ScanChunk(std::int64_t pos) {

@@ -14,49 +14,51 @@
 #include <string_view>
 #include <vector>
 
-// The text of one line with its tabs expanded. A line of ordinary length is expanded
-// at once; a longer one keeps its bytes as read and expands the part that is asked
-// for, so that a long run of tabs (each up to 64 blanks) costs its own bytes, not
-// the gigabytes of blanks it stands for. Offsets and lengths of the expanded text
-// are 64-bit for that reason.
+// The text of one line with its tabs expanded, as UTF-16. A tab reaches the next
+// tab stop in columns: a character counts the columns of its CP932 bytes, or of its
+// East Asian width when it has no CP932 form (CharColumns). A line of ordinary
+// length is expanded at once; a longer one keeps its text as read and expands the
+// part that is asked for, so that a long run of tabs (each up to 64 blanks) costs
+// its own characters, not the gigabytes of blanks it stands for. Offsets and
+// lengths of the expanded text (in UTF-16 units) are 64-bit for that reason.
 class TLineText {
 public:
   TLineText() = default;
-  // The line's bytes as read and converted; tabWidth <= 0 keeps tabs as they are.
-  // Lines whose expanded text exceeds eagerLimit bytes are expanded on demand.
-  TLineText(std::string bytes, int tabWidth, std::int64_t eagerLimit = DefaultEagerLimit);
+  // The line's text as read and decoded; tabWidth <= 0 keeps tabs as they are.
+  // Lines whose expanded text exceeds eagerLimit units are expanded on demand.
+  TLineText(QString text, int tabWidth, std::int64_t eagerLimit = DefaultEagerLimit);
 
   static constexpr std::int64_t DefaultEagerLimit = 1 << 20;
 
   std::int64_t Length() const { return FLength; }
   bool Empty() const { return FLength == 0; }
-  // At least count bytes of the expanded text from offset (fewer only at its end),
-  // never ending inside a two-byte character that goes on. Valid until the next call.
-  std::string_view View(std::int64_t offset, std::int64_t count) const;
+  // At least count units of the expanded text from offset (fewer only at its end),
+  // never ending inside a surrogate pair that goes on. Valid until the next call.
+  QStringView View(std::int64_t offset, std::int64_t count) const;
   // The first offset at or after offset that is not a blank, or Length.
   std::int64_t SkipBlanks(std::int64_t offset) const;
   // The whole expanded text.
-  std::string Expanded() const { return std::string(View(0, FLength)); }
+  QString Expanded() const { return View(0, FLength).toString(); }
 
 private:
-  // A raw byte and the column of the expanded text at which it starts.
+  // A raw unit, the offset of the expanded text at which it starts and the column.
   struct TMark {
     std::int64_t Raw = 0;
+    std::int64_t Offset = 0;
     std::int64_t Column = 0;
   };
-  // The raw byte whose expansion holds the column.
-  TMark Locate(std::int64_t column) const;
-  std::int64_t Width(char c, std::int64_t column) const {
-    return c == '\t' ? FTabWidth - column % FTabWidth : 1;
-  }
+  // The raw character whose expansion holds the offset.
+  TMark Locate(std::int64_t offset) const;
+  // Steps over the raw character at m.
+  void Step(TMark& m) const;
 
-  std::string FBytes; // expanded, or as read when FLazy
+  QString FText; // expanded, or as read when FLazy
   bool FLazy = false;
   int FTabWidth = 0;
   std::int64_t FLength = 0;
   std::vector<TMark> FMarks; // every MarkStep raw bytes, when FLazy
   mutable TMark FCursor;     // where the last view began, for views that walk forward
-  mutable std::string FScratch;
+  mutable QString FScratch;
 };
 
 struct TLineRec {
@@ -91,8 +93,7 @@ struct TFileInfo {
   // current converter.
   TTextEncoding Encoding = teLegacy;
   std::int32_t UnicodeLines = 0;
-  // Characters of those lines that CP932 lacks, and their invalid bytes: they print
-  // as marks.
+  // The invalid bytes of those lines: they print as marks.
   std::int64_t Replaced = 0;
 };
 
@@ -114,7 +115,7 @@ public:
   int GetSectionLineCount(int index, int section);
   // Line numbers count from 1 across all sections. A line outside the file reads as
   // the empty string.
-  std::string GetLine(int index, int lineNo, int tabWidth);
+  QString GetLine(int index, int lineNo, int tabWidth);
   // The same line as a text that expands its tabs as it is read.
   TLineText GetText(int index, int lineNo, int tabWidth);
   void SetStartRow(int index, int row);

@@ -16,6 +16,11 @@ namespace {
 
 enum TAlign { taLeft, taCenter, taRight };
 
+QStringView UpToNul(QStringView s) {
+  const qsizetype nul = s.indexOf(QChar(0));
+  return nul < 0 ? s : s.left(nul);
+}
+
 } // namespace
 
 class TPageRenderer {
@@ -50,9 +55,8 @@ private:
       FHeaderRuleDrawn = true;
     }
     SelectRoleOrBody(HeaderFont);
-    const std::string bytes = QStringToCp932(text);
-    const QSize size = FSurface.TextExtent(bytes);
-    FCanvas.TextOut(AlignedX(align, size.width()), FDoc.BodyTop() - sep - size.height(), bytes);
+    const QSize size = FSurface.TextExtent(text);
+    FCanvas.TextOut(AlignedX(align, size.width()), FDoc.BodyTop() - sep - size.height(), text);
   }
 
   void FooterText(TAlign align, const QString& text) {
@@ -62,8 +66,7 @@ private:
       FFooterRuleDrawn = true;
     }
     SelectRoleOrBody(FooterFont);
-    const std::string bytes = QStringToCp932(text);
-    FCanvas.TextOut(AlignedX(align, FSurface.TextWidth(bytes)), FDoc.BodyBottom() + sep, bytes);
+    FCanvas.TextOut(AlignedX(align, FSurface.TextWidth(text)), FDoc.BodyBottom() + sep, text);
   }
 
   // On screen a pen line; on paper a filled band, so that a dotted rule has the
@@ -208,11 +211,11 @@ void TPageRenderer::Body(int page) {
       }
       if (headers && RowVisible(i)) {
         SelectRoleOrBody(BodyFont);
-        const std::string name = QStringToCp932(d.FileNameText(files.GetName(file)));
+        const QString name = d.FileNameText(files.GetName(file));
         const int bottom = RowTop(i) - d.FLineHeight / 4;
         const int top = RowTop(i) - 2 * d.FLinePitch + d.FLineHeight / 4;
         FCanvas.Rectangle(ColumnLeft(i), top, ColumnRight(i), bottom);
-        const int blank = FSurface.TextWidth(" ");
+        const int blank = FSurface.TextWidth(u" ");
         FCanvas.TextOut(ColumnLeft(i) + blank, (top + bottom - FSurface.TextHeight(name)) / 2, name);
       }
     }
@@ -243,12 +246,11 @@ int TPageRenderer::LineRows(int file, int line, int i) {
     SelectRoleOrBody(BodyFont);
     const TRow row = rows.Next();
     if (RowVisible(i)) {
-      const std::string_view shown =
-          text.View(row.Offset, row.Draw).substr(0, static_cast<std::size_t>(row.Draw));
+      const QStringView shown = text.View(row.Offset, row.Draw).left(row.Draw);
       int x = TextLeft(i) + row.Indent;
       if (row.Continues() && o.WrapStyle == wsRight) x = ColumnRight(i) - FSurface.TextWidth(shown);
-      // A NUL ends what is drawn; the row was still measured with the bytes after it.
-      FCanvas.TextOut(x, y, shown.substr(0, std::min(shown.find('\0'), shown.size())));
+      // A NUL ends what is drawn; the row was still measured with the characters after it.
+      FCanvas.TextOut(x, y, UpToNul(shown));
     }
     ++i;
     // The row that begins a page is where that page resumes the line.
@@ -259,7 +261,7 @@ int TPageRenderer::LineRows(int file, int line, int i) {
 
 void TPageRenderer::LineNumber(int line, int i) {
   if (!FOptions.PrintFlags.Contains(PrintLineNumber)) return;
-  const std::string s = QStringToCp932(FDoc.LineNumberText(line));
+  const QString s = FDoc.LineNumberText(line);
   SelectRoleOrBody(LineNumberFont);
   FCanvas.TextOut(TextLeft(i) - FSurface.TextWidth(s), RowTop(i), s);
 }
@@ -270,11 +272,9 @@ int TPageRenderer::WholeLine(int file, int line, int i) {
   LineNumber(line, i);
   SelectRoleOrBody(BodyFont);
   const TLineText text = FDoc.FFileMan->GetText(file, line, FOptions.TabWidth);
-  const std::string_view shown =
-      text.View(0, text.Length()).substr(0, static_cast<std::size_t>(text.Length()));
+  const QStringView shown = text.View(0, text.Length()).left(static_cast<qsizetype>(text.Length()));
   // A NUL ends what is drawn, as on every row.
-  FCanvas.TextOut(TextLeft(i), y,
-                  shown.substr(0, std::min(shown.find('\0'), shown.size())));
+  FCanvas.TextOut(TextLeft(i), y, UpToNul(shown));
   return i + 1;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/WaitCursor.h"
 
 #include <QDir>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <limits>
@@ -51,52 +52,131 @@ int TPrinterSurface::LineHeight() const {
   return tm.tmHeight + tm.tmExternalLeading;
 }
 
-QSize TPrinterSurface::TextExtent(std::string_view text) const {
-  return Handle().GetTextExtent(text.data(), static_cast<int>(text.size()));
+QSize TPrinterSurface::TextExtent(QStringView text) const {
+  return Handle().GetTextExtent(text);
 }
 
 // ---- Line breaking ----
 
 void TPrintDocument::TCharSet::Assign(std::string_view chars) {
-  // Walked character by character, so a two-byte character matches only itself
+  // Decoded character by character, so a two-byte character matches only itself
   // and a half-width byte only itself.
   FCodes.reset();
-  for (std::size_t pos = 0; pos < chars.size();) {
-    const std::size_t len = CharLength(chars, pos);
-    const auto b = static_cast<unsigned char>(chars[pos]);
-    FCodes.set(len == 2 ? (b << 8 | static_cast<unsigned char>(chars[pos + 1])) : b);
-    pos += len;
+  FBeyond.clear();
+  const QString decoded = Cp932ToQString(chars);
+  const auto* p = reinterpret_cast<const char16_t*>(decoded.constData());
+  const auto n = static_cast<std::size_t>(decoded.size());
+  for (std::size_t pos = 0; pos < n;) {
+    int len = 1;
+    const char32_t c = CodePointAt(p, n, pos, len);
+    if (c < 0x10000)
+      FCodes.set(c);
+    else
+      FBeyond.push_back(c);
+    pos += static_cast<std::size_t>(len);
   }
 }
 
-void TPrintDocument::FitText(const TDeviceContext& dc, const char* s, int n, int limit, int& draw,
-                             int& advance) const {
+namespace {
+
+// Where grapheme clusters begin in a piece of a line. Between two characters that
+// have CP932 forms there is always a boundary (so Japanese text breaks exactly where
+// it always did, half-width voiced marks included); elsewhere the Unicode rules
+// decide, asked only when the piece holds a character without a CP932 form.
+class TClusters {
+public:
+  // Knows the boundaries up to and including end.
+  TClusters(QStringView s, qsizetype end) : FText(s) {
+    const qsizetype look = std::min<qsizetype>(s.size(), end + 64);
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.data());
+    bool simple = true;
+    for (qsizetype i = 0; i < look && simple; ++i)
+      simple = (CharFlags(p[i]) & cfCp932) != 0;
+    if (simple) return;
+    FBoundary.assign(static_cast<std::size_t>(look) + 1, false);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s.data(), look);
+    for (qsizetype b = 0; b >= 0 && b <= look; b = finder.toNextBoundary())
+      FBoundary[static_cast<std::size_t>(b)] = true;
+    if (look < s.size()) FBoundary[static_cast<std::size_t>(look)] = false;
+    for (qsizetype i = 1; i < look; ++i) {
+      if ((CharFlags(p[i]) & cfCp932) && (CharFlags(p[i - 1]) & cfCp932))
+        FBoundary[static_cast<std::size_t>(i)] = true;
+    }
+  }
+  bool At(qsizetype pos) const {
+    if (FBoundary.empty() || pos == 0) return true;
+    return static_cast<std::size_t>(pos) < FBoundary.size() && FBoundary[static_cast<std::size_t>(pos)];
+  }
+  // The last boundary at or before pos.
+  qsizetype Floor(qsizetype pos) const {
+    while (pos > 0 && !At(pos))
+      --pos;
+    return pos;
+  }
+
+private:
+  QStringView FText;
+  std::vector<bool> FBoundary; // empty: a boundary before every character
+};
+
+} // namespace
+
+int TPrintDocument::FirstClusterLength(QStringView s) {
+  if (s.isEmpty()) return 0;
+  const TClusters clusters(s, 1);
+  qsizetype end = 1;
+  while (end < s.size() && !clusters.At(end))
+    ++end;
+  // Beyond what the boundaries were found for, the pair at least stays whole.
+  if (end == 1 && s.size() > 1 && IsHighSurrogateUnit(s[0].unicode()) && IsLowSurrogateUnit(s[1].unicode()))
+    end = 2;
+  return static_cast<int>(end);
+}
+
+void TPrintDocument::FitText(const TDeviceContext& dc, QStringView s, int limit, int& draw, int& advance) const {
   draw = advance = 0;
+  const int n = static_cast<int>(s.size());
   int nFit = 0;
-  if (!dc.GetTextFit(s, n, limit, nFit)) return;
+  if (!dc.GetTextFit(s, limit, nFit)) return;
   if (nFit >= n) {
     draw = advance = n;
     return;
   }
+  const TClusters clusters(s, nFit);
+  nFit = static_cast<int>(clusters.Floor(nFit));
   const TPrintOptions& o = *FOptions;
   const bool ww = o.WordWrap && o.WrapStyle != wsNoWrap;
   const bool ks = o.Kinsoku && o.WrapStyle != wsNoWrap;
   const TCharClass& word = o.GetCharClass(CharClassWord);
   const TCharClass& open = o.GetCharClass(CharClassOpenParen);
   const TCharClass& close = o.GetCharClass(CharClassCloseParen);
-  const std::string_view text(s, static_cast<std::size_t>(n));
+  const auto* text = reinterpret_cast<const char16_t*>(s.data());
 
   enum { prevOther = 0, prevWord = 1, prevOpen = 2 };
   int prev = prevOther;
   for (int pos = 0; pos < nFit;) {
-    const auto b = static_cast<unsigned char>(s[pos]);
-    const int len = static_cast<int>(CharLength(text, static_cast<std::size_t>(pos)));
+    int len = 1;
+    const char32_t c = CodePointAt(text, static_cast<std::size_t>(n), static_cast<std::size_t>(pos), len);
+    // A character inside a cluster (a combining mark, a joined emoji) is no place to
+    // break, and takes the class of the cluster it belongs to.
+    if (!clusters.At(pos)) {
+      pos += len;
+      continue;
+    }
     bool breakable;
-    if (b >= 0x80) {
-      const unsigned code = len == 2 ? (b << 8 | static_cast<unsigned char>(s[pos + 1])) : b;
-      breakable = ks ? (prev != prevOpen && !FKinsokuBol.Contains(code)) : true;
-      prev = FKinsokuEol.Contains(code) ? prevOpen : prevOther;
+    if (c >= 0x80) {
+      const std::uint8_t flags = CharFlags(c);
+      if (ww && (flags & (cfWordLetter | cfGreekCyrillic))) {
+        // Letters of alphabetic scripts make words as ASCII letters do.
+        const bool afterWord = prev == prevWord || prev == prevOpen;
+        breakable = !afterWord;
+        prev = prevWord;
+      } else {
+        breakable = ks ? (prev != prevOpen && !FKinsokuBol.Contains(c)) : true;
+        prev = FKinsokuEol.Contains(c) ? prevOpen : prevOther;
+      }
     } else {
+      const auto b = static_cast<unsigned char>(c);
       bool isWord = false;
       breakable = true;
       if (ww) {
@@ -112,13 +192,13 @@ void TPrintDocument::FitText(const TDeviceContext& dc, const char* s, int n, int
   if (draw == 0) draw = nFit;
   advance = draw;
   if (ww) {
-    while (advance < n && s[advance] == ' ')
+    while (advance < n && text[advance] == u' ')
       ++advance;
   }
 }
 
-int TPrintDocument::CountRows(const TDeviceContext& dc, std::string_view line) const {
-  return CountRows(dc, TLineText(std::string(line), 0));
+int TPrintDocument::CountRows(const TDeviceContext& dc, QStringView line) const {
+  return CountRows(dc, TLineText(line.toString(), 0));
 }
 
 int TPrintDocument::CountRows(const TDeviceContext& dc, const TLineText& line) const {
@@ -203,7 +283,8 @@ QPoint TPrintDocument::SheetOffset() {
 
 QTransform TPrintDocument::PagePlacement(int cell, QPoint sheetOffset) {
   const int n = PagesPerSheet();
-  if (n == 1) return QTransform::fromTranslate(FPaperOffset.x() - sheetOffset.x(), FPaperOffset.y() - sheetOffset.y());
+  if (n == 1)
+    return QTransform::fromTranslate(FPaperOffset.x() - sheetOffset.x(), FPaperOffset.y() - sheetOffset.y());
   const QSize sheet = SheetSize();
   // Two pages side by side, or two rows of two; every page reduced by the one factor
   // that lets the paper fit its cell, and centred in it.
@@ -290,7 +371,7 @@ void TPrintDocument::Layout() {
     for (int i = 0; i < FFileMan->Count(); ++i)
       most = std::max(most, FFileMan->GetLineCount(i));
     selectRole(LineNumberFont);
-    FLineNumberWidth = surface.TextWidth(QStringToCp932(LineNumberText(most)));
+    FLineNumberWidth = surface.TextWidth(LineNumberText(most));
   }
   selectRole(BodyFont);
   FLineHeight = surface.LineHeight();

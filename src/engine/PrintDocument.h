@@ -11,6 +11,9 @@
 #include <QString>
 #include <QTransform>
 
+#include <QStringView>
+
+#include <algorithm>
 #include <bitset>
 #include <memory>
 #include <string>
@@ -36,9 +39,9 @@ public:
   void SelectFont(const TFont& font);
   TDeviceContext& Handle() const;
   int LineHeight() const;
-  QSize TextExtent(std::string_view text) const;
-  int TextWidth(std::string_view text) const { return TextExtent(text).width(); }
-  int TextHeight(std::string_view text) const { return TextExtent(text).height(); }
+  QSize TextExtent(QStringView text) const;
+  int TextWidth(QStringView text) const { return TextExtent(text).width(); }
+  int TextHeight(QStringView text) const { return TextExtent(text).height(); }
 
 private:
   TPrinter& FPrinter;
@@ -114,11 +117,14 @@ public:
   // The width of one column: with or without its line-number column.
   int BodyWidth(bool withLineNumbers) const;
 
-  // How many bytes of s to draw on a row no wider than limit, and how many the row
-  // consumes (the drawn bytes plus the blanks it swallows at a break).
-  void FitText(const TDeviceContext& dc, const char* s, int n, int limit, int& draw, int& advance) const;
+  // How many UTF-16 units of s to draw on a row no wider than limit, and how many
+  // the row consumes (the drawn ones plus the blanks it swallows at a break). A row
+  // breaks only between grapheme clusters.
+  void FitText(const TDeviceContext& dc, QStringView s, int limit, int& draw, int& advance) const;
+  // The UTF-16 units of the first grapheme cluster of s.
+  static int FirstClusterLength(QStringView s);
   // The rows that a whole line takes, at least 1; one without wrapping.
-  int CountRows(const TDeviceContext& dc, std::string_view line) const;
+  int CountRows(const TDeviceContext& dc, QStringView line) const;
   int CountRows(const TDeviceContext& dc, const TLineText& line) const;
   // Also tells whether the line is one row that draws all of its text.
   int CountRows(const TDeviceContext& dc, const TLineText& line, bool& whole) const;
@@ -143,15 +149,19 @@ public:
 private:
   friend class TPageRenderer;
 
-  // The characters of a kinsoku string, for a test in constant time: single bytes by
-  // their value, two-byte characters by lead << 8 | trail.
+  // The characters of a kinsoku string (CP932 bytes, as the settings keep them), by
+  // code point, for a test in constant time within the BMP.
   class TCharSet {
   public:
     void Assign(std::string_view chars);
-    bool Contains(unsigned code) const { return FCodes.test(code); }
+    bool Contains(char32_t code) const {
+      return code < 0x10000 ? FCodes.test(code)
+                            : std::find(FBeyond.begin(), FBeyond.end(), code) != FBeyond.end();
+    }
 
   private:
     std::bitset<65536> FCodes;
+    std::vector<char32_t> FBeyond;
   };
 
   const TFont& RoleFont(TFontIndex role) const;

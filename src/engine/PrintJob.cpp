@@ -83,7 +83,8 @@ bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, co
       const auto n = static_cast<std::size_t>(perSheet);
       for (std::size_t i = 0; i < pages.size(); i += n) {
         const std::vector<int> sheet(pages.begin() + static_cast<std::ptrdiff_t>(i),
-                                     pages.begin() + static_cast<std::ptrdiff_t>(std::min(i + n, pages.size())));
+                                     pages.begin() +
+                                         static_cast<std::ptrdiff_t>(std::min(i + n, pages.size())));
         for (const int page : sheet) {
           if (progress && !progress(page, last)) {
             if (printer.Printing()) printer.Abort();

@@ -9,7 +9,7 @@
 
 namespace {
 
-// A row is measured on this many bytes of its line at first, and on four times as
+// A row is measured on this many units of its line at first, and on four times as
 // many as long as they all fit: a row never holds more than its width allows, so a
 // line of any length costs each row a bounded piece of it.
 constexpr std::int64_t FirstWindow = 4096;
@@ -23,8 +23,8 @@ bool WrapsLines(const TPrintOptions& options) {
 TRowBreaker::TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, const TLineText& text)
     : FDoc(doc), FDc(dc), FText(&text), FWidth(doc.BodyWidth(false)) {}
 
-TRowBreaker::TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, std::string_view line)
-    : FDoc(doc), FDc(dc), FOwnText(TLineText(std::string(line), 0)), FText(&*FOwnText),
+TRowBreaker::TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, QStringView line)
+    : FDoc(doc), FDc(dc), FOwnText(TLineText(line.toString(), 0)), FText(&*FOwnText),
       FWidth(doc.BodyWidth(false)) {}
 
 void TRowBreaker::Resume(int index, std::int64_t offset) {
@@ -41,8 +41,8 @@ int TRowBreaker::ContinuationIndent() {
     const std::int64_t blanks = FText->SkipBlanks(0);
     std::int64_t measured = std::min<std::int64_t>(blanks, 256);
     for (;;) {
-      const std::string run(static_cast<std::size_t>(measured), ' ');
-      const int width = FDc.GetTextExtent(run.data(), static_cast<int>(run.size())).width();
+      const QString run(static_cast<qsizetype>(measured), QLatin1Char(' '));
+      const int width = FDc.GetTextExtent(run).width();
       if (width >= FWidth) {
         FIndent = 0;
         break;
@@ -66,14 +66,14 @@ TRow TRowBreaker::Next() {
 
   const std::int64_t rest = FText->Length() - FOffset;
   std::int64_t window = std::min(rest, FirstWindow);
-  std::string_view piece;
+  QStringView piece;
   int n = 0;
   for (;;) {
     piece = FText->View(FOffset, window);
-    n = static_cast<int>(std::min<std::size_t>(piece.size(), std::numeric_limits<int>::max() / 2));
+    n = static_cast<int>(std::min<qsizetype>(piece.size(), std::numeric_limits<int>::max() / 2));
     int draw = 0;
     int advance = 0;
-    FDoc.FitText(FDc, piece.data(), n, FWidth - row.Indent, draw, advance);
+    FDoc.FitText(FDc, piece.left(n), FWidth - row.Indent, draw, advance);
     row.Draw = draw;
     row.Advance = advance;
     // All of the piece fits, but the line goes on: the row may hold more.
@@ -87,7 +87,7 @@ TRow TRowBreaker::Next() {
   // When not even the first character fits the row, it goes on the row anyway:
   // otherwise the rest of the line would silently vanish from the print.
   if (row.Advance == 0 && rest > 0) {
-    row.Draw = static_cast<int>(CharLength(piece, 0));
+    row.Draw = TPrintDocument::FirstClusterLength(piece);
     row.Advance = row.Draw;
     if (ww) row.Advance = FText->SkipBlanks(FOffset + row.Advance) - FOffset;
   } else if (ww && row.Advance == n && n < rest) {

@@ -16,14 +16,14 @@ class TDeviceContext;
 class TPrintDocument;
 class TPrintOptions;
 
-// One row of a line. Offsets and counts are bytes of the line with its tabs
+// One row of a line. Offsets and counts are UTF-16 units of the line with its tabs
 // expanded, the indent pixels. A row draws what fits its width, but it may swallow
 // any number of blanks at its break, so its offset and advance are 64-bit.
 struct TRow {
   int Index = 0;            // of the row within its line, from 0
-  std::int64_t Offset = 0;  // of the row's first byte
-  int Draw = 0;             // bytes drawn on the row
-  std::int64_t Advance = 0; // bytes the row consumes: the drawn ones and the blanks swallowed at a break
+  std::int64_t Offset = 0;  // of the row's first unit
+  int Draw = 0;             // units drawn on the row
+  std::int64_t Advance = 0; // units the row consumes: the drawn ones and the blanks swallowed at a break
   int Indent = 0;           // how far the row starts right of the text column (continuation rows only)
   bool Continues() const { return Index > 0; }
 };
@@ -39,18 +39,18 @@ class TRowBreaker {
 public:
   TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, const TLineText& text);
   // A line without tabs to expand.
-  TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, std::string_view line);
+  TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, QStringView line);
   TRowBreaker(const TRowBreaker&) = delete;
   TRowBreaker& operator=(const TRowBreaker&) = delete;
 
-  // Resumes at a row walked before, given its index and byte offset, so that a page
+  // Resumes at a row walked before, given its index and offset, so that a page
   // in the middle of a long line does not walk the rows of the pages before it.
   void Resume(int index, std::int64_t offset);
 
   bool Done() const { return FDone; }
   // The index of the row that Next yields.
   int Index() const { return FIndex; }
-  // The byte offset of the row that Next yields.
+  // The offset of the row that Next yields.
   std::int64_t Offset() const { return FOffset; }
   // The next row; only while not Done.
   TRow Next();

@@ -186,8 +186,8 @@ QPixmap PageLayoutPicture(int columns, bool rule, int perSheet, bool frame, qrea
   const bool turned = perSheet == 2;
   const QSizeF paper(30, 42);
   const QSizeF sheetSize = turned ? paper.transposed() * 1.35 : paper * 1.35;
-  const QRectF sheet(QPointF((size.width() - sheetSize.width()) / 2, (size.height() - sheetSize.height()) / 2),
-                     sheetSize);
+  const QRectF sheet(
+      QPointF((size.width() - sheetSize.width()) / 2, (size.height() - sheetSize.height()) / 2), sheetSize);
   p.setPen(QPen(Qt::black, 0));
   p.setBrush(Qt::white);
   p.drawRect(sheet);
@@ -198,17 +198,18 @@ QPixmap PageLayoutPicture(int columns, bool rule, int perSheet, bool frame, qrea
   const double scale = std::min(cellWidth / paper.width(), cellHeight / paper.height());
   for (int cell = 0; cell < perSheet; ++cell) {
     const QSizeF pageSize = paper * scale;
-    const QRectF page(QPointF(sheet.left() + cell % across * cellWidth + (cellWidth - pageSize.width()) / 2,
-                              sheet.top() + cell / across * cellHeight + (cellHeight - pageSize.height()) / 2),
-                      pageSize);
+    const QRectF page(
+        QPointF(sheet.left() + cell % across * cellWidth + (cellWidth - pageSize.width()) / 2,
+                sheet.top() + cell / across * cellHeight + (cellHeight - pageSize.height()) / 2),
+        pageSize);
     if (frame && perSheet > 1) {
       p.setBrush(Qt::NoBrush);
       p.setPen(QPen(Qt::darkGray, 0));
       p.drawRect(page.adjusted(0.5, 0.5, -0.5, -0.5));
     }
     // Grey text bars in the body's columns, a rule in each gap.
-    const QRectF body = page.adjusted(pageSize.width() * 0.12, pageSize.height() * 0.1, -pageSize.width() * 0.12,
-                                      -pageSize.height() * 0.1);
+    const QRectF body = page.adjusted(pageSize.width() * 0.12, pageSize.height() * 0.1,
+                                      -pageSize.width() * 0.12, -pageSize.height() * 0.1);
     const double gap = body.width() * 0.08;
     const double column = (body.width() - (columns - 1) * gap) / columns;
     const double bar = std::max(1.0, body.height() / 14);
@@ -563,8 +564,9 @@ void TForm_Option::UpdatePageLayoutControls() {
   u.ChkColumnRule->setEnabled(columns);
   const int perSheet = PagesPerSheetItems[std::clamp(u.LstPagesPerSheet->currentIndex(), 0, 2)];
   u.ChkPageFrame->setEnabled(perSheet > 1);
-  u.PicPageLayout->setPixmap(PageLayoutPicture(u.SpinColumns->value(), columns && u.ChkColumnRule->isChecked(),
-                                               perSheet, u.ChkPageFrame->isChecked(), devicePixelRatioF()));
+  u.PicPageLayout->setPixmap(PageLayoutPicture(u.SpinColumns->value(),
+                                               columns && u.ChkColumnRule->isChecked(), perSheet,
+                                               u.ChkPageFrame->isChecked(), devicePixelRatioF()));
 }
 
 void TForm_Option::UpdateWrapControls() {

@@ -1,16 +1,16 @@
 #pragma once
 // The canvas that pages are drawn on: the printer's during a print job, a
-// recording one for the preview. Coordinates are device pixels; text is CP932 bytes
+// recording one for the preview. Coordinates are device pixels; text is Unicode,
 // drawn with its top-left corner at the given point.
 
 #include "platform/Font.h"
 
 #include <QColor>
 #include <QPoint>
+#include <QStringView>
 #include <QTransform>
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 enum TPenStyle : std::uint8_t { psSolid = 0, psDot = 1 };
@@ -52,7 +52,7 @@ public:
   virtual void FillRect(int left, int top, int right, int bottom) = 0;
   // Outline with the pen, inside with the brush.
   virtual void Rectangle(int left, int top, int right, int bottom) = 0;
-  virtual void TextOut(int x, int y, std::string_view text) = 0;
+  virtual void TextOut(int x, int y, QStringView text) = 0;
   // The identity of the device context the canvas draws on.
   virtual const void* Handle() const { return this; }
 

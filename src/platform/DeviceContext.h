@@ -1,10 +1,11 @@
 #pragma once
 // The device context that the engine measures on: device caps by their GDI index
-// names, the selected font, text metrics and extents of CP932 bytes.
+// names, the selected font, text metrics and extents of text.
 
 #include "platform/Font.h"
 
 #include <QSize>
+#include <QStringView>
 
 #include <optional>
 
@@ -43,9 +44,10 @@ public:
   virtual std::optional<TFont> CurrentFont() const = 0;
 
   virtual TTextMetric GetTextMetrics() const = 0;
-  // Width and height of n bytes of CP932 text in the current font.
-  virtual QSize GetTextExtent(const char* s, int n) const = 0;
-  // The number of bytes of the longest prefix of whole characters whose width is
-  // at most maxExtent; false when nothing can be measured (no font).
-  virtual bool GetTextFit(const char* s, int n, int maxExtent, int& fit) const = 0;
+  // Width and height of the text in the current font.
+  virtual QSize GetTextExtent(QStringView s) const = 0;
+  // The number of UTF-16 units of the longest prefix of whole characters (a
+  // surrogate pair is never split) whose width is at most maxExtent; false when
+  // nothing can be measured (no font).
+  virtual bool GetTextFit(QStringView s, int maxExtent, int& fit) const = 0;
 };

@@ -45,29 +45,42 @@ TTextMetric TFakeDeviceContext::GetTextMetrics() const {
   return tm;
 }
 
-QSize TFakeDeviceContext::GetTextExtent(const char* s, int n) const {
+int TFakeDeviceContext::CharWidth(char32_t c) const {
+  switch (CharColumns(c)) {
+  case 0:
+    return 0;
+  case 2:
+    return DoubleWidth();
+  default:
+    return SingleWidth();
+  }
+}
+
+QSize TFakeDeviceContext::GetTextExtent(QStringView s) const {
   ++MeasureCalls;
-  const std::string_view text(s, static_cast<std::size_t>(n));
+  const auto* text = reinterpret_cast<const char16_t*>(s.data());
+  const auto n = static_cast<std::size_t>(s.size());
   int width = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t len = CharLength(text, pos);
-    width += len == 2 ? DoubleWidth() : SingleWidth();
-    pos += len;
+  for (std::size_t pos = 0; pos < n;) {
+    int len = 1;
+    width += CharWidth(CodePointAt(text, n, pos, len));
+    pos += static_cast<std::size_t>(len);
   }
   return {width, CharHeight()};
 }
 
-bool TFakeDeviceContext::GetTextFit(const char* s, int n, int maxExtent, int& fit) const {
+bool TFakeDeviceContext::GetTextFit(QStringView s, int maxExtent, int& fit) const {
   ++MeasureCalls;
   fit = 0;
   if (!FFont && FixedHeight <= 0) return false;
-  const std::string_view text(s, static_cast<std::size_t>(n));
+  const auto* text = reinterpret_cast<const char16_t*>(s.data());
+  const auto n = static_cast<std::size_t>(s.size());
   int width = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t len = CharLength(text, pos);
-    width += len == 2 ? DoubleWidth() : SingleWidth();
+  for (std::size_t pos = 0; pos < n;) {
+    int len = 1;
+    width += CharWidth(CodePointAt(text, n, pos, len));
     if (width > maxExtent) break;
-    pos += len;
+    pos += static_cast<std::size_t>(len);
     fit = static_cast<int>(pos);
   }
   return true;

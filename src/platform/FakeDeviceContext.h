@@ -1,8 +1,10 @@
 #pragma once
 // A device context with fixed caps and fixed widths, for exact and deterministic
 // layout numbers in tests and samples. The character height of a font is
-// MulDiv(Size, LOGPIXELSY, 72); a single byte is half of it wide, a two-byte
-// character all of it (a monospace font of square full-width cells).
+// MulDiv(Size, LOGPIXELSY, 72); a single-byte character is half of it wide, a
+// double-byte one all of it (a monospace font of square full-width cells), a
+// combining mark nothing. Characters without a CP932 form count by their East Asian
+// width: wide ones as double-byte characters, the others as single-byte ones.
 
 #include "platform/DeviceContext.h"
 
@@ -27,12 +29,14 @@ public:
   void DeselectFont() override { FFont.reset(); }
   std::optional<TFont> CurrentFont() const override { return FFont; }
   TTextMetric GetTextMetrics() const override;
-  QSize GetTextExtent(const char* s, int n) const override;
-  bool GetTextFit(const char* s, int n, int maxExtent, int& fit) const override;
+  QSize GetTextExtent(QStringView s) const override;
+  bool GetTextFit(QStringView s, int maxExtent, int& fit) const override;
 
   int SingleWidth() const;
   int DoubleWidth() const;
   int CharHeight() const;
+  // The width of one character.
+  int CharWidth(char32_t c) const;
 
 private:
   std::map<int, int> FCaps;

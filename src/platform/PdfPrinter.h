@@ -3,10 +3,10 @@
 // streamed to the file as they are finished, fonts subset and written at the end,
 // one bookmark per printed file, the job's title as the document's title.
 
-#include "platform/PdfCanvas.h"
-#include "platform/PdfDeviceContext.h"
-#include "platform/PdfEmbeddedFont.h"
-#include "platform/PdfWriter.h"
+#include "pdf/PdfCanvas.h"
+#include "pdf/PdfDeviceContext.h"
+#include "pdf/PdfEmbeddedFont.h"
+#include "pdf/PdfWriter.h"
 #include "platform/Printer.h"
 
 #include <QDateTime>

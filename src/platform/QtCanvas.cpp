@@ -92,22 +92,29 @@ const QFont& TQtCanvas::FaceFont(int key) {
   return *f;
 }
 
-void TQtCanvas::TextOut(int x, int y, std::string_view text) {
+void TQtCanvas::TextOut(int x, int y, QStringView text) {
   if (text.empty()) return;
   if (!FFaces) FontChanged();
   FPainter.setPen(QPen(Font().Color));
   // A tab that was not expanded is drawn as the one blank it was measured as, not
   // moved on to a tab stop of Qt's.
-  const QString s = Cp932ToQString(text).replace(QLatin1Char('\t'), QLatin1Char(' '));
+  QString s = text.toString();
+  s.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  const auto* units = reinterpret_cast<const char16_t*>(s.constData());
+  const auto n = static_cast<std::size_t>(s.size());
+  auto lookup = [&](qsizetype at, int& len) {
+    return FFaces->Lookup(CodePointAt(units, n, static_cast<std::size_t>(at), len));
+  };
   // Runs of one face each, every face drawn as itself, where the measuring put it;
   // characters no face has show the empty box of the font's own face.
   qreal left = x;
   const qreal baseline = y + FAscent;
   for (qsizetype start = 0; start < s.size();) {
-    const int key = FFaces->Lookup(s.at(start).unicode());
-    qsizetype end = start + 1;
-    while (end < s.size() && FFaces->Lookup(s.at(end).unicode()) == key)
-      ++end;
+    int len = 1;
+    const int key = lookup(start, len);
+    qsizetype end = start + len;
+    while (end < s.size() && lookup(end, len) == key)
+      end += len;
     const QFont& font = FaceFont(key);
     if (key != FPainterFace) {
       FPainter.setFont(font);

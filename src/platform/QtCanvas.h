@@ -22,7 +22,7 @@ public:
   void LineTo(int x, int y) override;
   void FillRect(int left, int top, int right, int bottom) override;
   void Rectangle(int left, int top, int right, int bottom) override;
-  void TextOut(int x, int y, std::string_view text) override;
+  void TextOut(int x, int y, QStringView text) override;
   const void* Handle() const override;
 
 protected:

@@ -7,6 +7,7 @@
 #include <QPaintDevice>
 
 #include <cmath>
+#include <unordered_map>
 
 // Each character is measured in the face that draws it (FontFaces), never in one
 // that Qt would merge in on its own.
@@ -17,15 +18,13 @@ struct TQtDeviceContext::TFontCache {
   QPaintDevice* Device;
   QFontMetricsF Metrics;                                   // of the font's own face
   std::vector<std::unique_ptr<QFontMetricsF>> FaceMetrics; // by TFontFaces::Lookup, made on first use
-  std::array<float, 256> Single;
-  std::vector<float> Double; // by lead << 8 | trail, filled on first use
+  std::vector<float> Bmp;                       // by code point, filled on first use
+  std::unordered_map<char32_t, float> Beyond;   // the planes beyond the BMP
   TFontCache(const TFont& font, int pixelHeight, QPaintDevice* device)
       : Font(font), PixelHeight(pixelHeight), Faces(TFontFaces::For(font)), Device(device),
-        Metrics(Faces.QtFont(0, font, pixelHeight), device) {
-    Single.fill(-1.0f);
-  }
-  qreal Advance(const QString& s) {
-    const int key = s.isEmpty() ? 0 : Faces.Lookup(s.at(0).unicode());
+        Metrics(Faces.QtFont(0, font, pixelHeight), device), Bmp(0x10000, -1.0f) {}
+  qreal Advance(char32_t c, const QString& s) {
+    const int key = Faces.Lookup(c);
     if (key == 0) return Metrics.horizontalAdvance(s);
     if (FaceMetrics.size() <= static_cast<std::size_t>(key))
       FaceMetrics.resize(static_cast<std::size_t>(key) + 1);
@@ -85,21 +84,23 @@ TQtDeviceContext::TFontCache* TQtDeviceContext::Cache() const {
   return FCurrent = FCaches.back().get();
 }
 
-qreal TQtDeviceContext::Advance(TFontCache& cache, const unsigned char* p, int len) const {
-  if (len == 1) {
-    float& a = cache.Single[p[0]];
+qreal TQtDeviceContext::Advance(TFontCache& cache, char32_t c) const {
+  if (c < 0x10000) {
+    float& a = cache.Bmp[c];
     if (a < 0) {
       // A tab that was not expanded is one blank, as the canvas draws it; Qt would
       // measure it as a stop of its own, wherever it stands.
-      const char c = p[0] == '\t' ? ' ' : static_cast<char>(p[0]);
-      a = static_cast<float>(cache.Advance(Cp932ToQString(&c, 1)));
+      const char16_t u = c == u'\t' ? u' ' : static_cast<char16_t>(c);
+      a = static_cast<float>(cache.Advance(u, QString(QChar(u))));
     }
     return a;
   }
-  if (cache.Double.empty()) cache.Double.assign(65536, -1.0f);
-  float& a = cache.Double[static_cast<std::size_t>(p[0] << 8 | p[1])];
-  if (a < 0) a = static_cast<float>(cache.Advance(Cp932ToQString(reinterpret_cast<const char*>(p), 2)));
-  return a;
+  auto [it, added] = cache.Beyond.try_emplace(c, 0.0f);
+  if (added) {
+    const char32_t cs[1] = {c};
+    it->second = static_cast<float>(cache.Advance(c, QString::fromUcs4(cs, 1)));
+  }
+  return it->second;
 }
 
 TTextMetric TQtDeviceContext::GetTextMetrics() const {
@@ -113,33 +114,35 @@ TTextMetric TQtDeviceContext::GetTextMetrics() const {
   return tm;
 }
 
-QSize TQtDeviceContext::GetTextExtent(const char* s, int n) const {
+QSize TQtDeviceContext::GetTextExtent(QStringView s) const {
   TFontCache* cache = Cache();
   if (!cache) return {};
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  const auto* p = reinterpret_cast<const char16_t*>(s.data());
+  const auto n = static_cast<std::size_t>(s.size());
   qreal width = 0;
-  for (int pos = 0; pos < n;) {
-    const int len = (IsDBCSLeadByte(p[pos]) && pos + 1 < n) ? 2 : 1;
-    width += Advance(*cache, p + pos, len);
-    pos += len;
+  for (std::size_t pos = 0; pos < n;) {
+    int len = 1;
+    width += Advance(*cache, CodePointAt(p, n, pos, len));
+    pos += static_cast<std::size_t>(len);
   }
   const TTextMetric tm = GetTextMetrics();
   return {qRound(width), tm.tmHeight};
 }
 
-bool TQtDeviceContext::GetTextFit(const char* s, int n, int maxExtent, int& fit) const {
+bool TQtDeviceContext::GetTextFit(QStringView s, int maxExtent, int& fit) const {
   fit = 0;
   TFontCache* cache = Cache();
   if (!cache) return false;
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  const auto* p = reinterpret_cast<const char16_t*>(s.data());
+  const auto n = static_cast<std::size_t>(s.size());
   qreal width = 0;
-  for (int pos = 0; pos < n;) {
-    const int len = (IsDBCSLeadByte(p[pos]) && pos + 1 < n) ? 2 : 1;
-    width += Advance(*cache, p + pos, len);
+  for (std::size_t pos = 0; pos < n;) {
+    int len = 1;
+    width += Advance(*cache, CodePointAt(p, n, pos, len));
     // Rounded as the extent is, so that a prefix fits exactly when its extent does.
     if (qRound(width) > maxExtent) break;
-    pos += len;
-    fit = pos;
+    pos += static_cast<std::size_t>(len);
+    fit = static_cast<int>(pos);
   }
   return true;
 }

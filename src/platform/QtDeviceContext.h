@@ -25,15 +25,15 @@ public:
   void DeselectFont() override;
   std::optional<TFont> CurrentFont() const override { return FFont; }
   TTextMetric GetTextMetrics() const override;
-  QSize GetTextExtent(const char* s, int n) const override;
-  bool GetTextFit(const char* s, int n, int maxExtent, int& fit) const override;
+  QSize GetTextExtent(QStringView s) const override;
+  bool GetTextFit(QStringView s, int maxExtent, int& fit) const override;
 
   QPaintDevice* Device() const { return FDevice; }
 
 private:
   struct TFontCache;
   TFontCache* Cache() const;
-  qreal Advance(TFontCache& cache, const unsigned char* p, int len) const;
+  qreal Advance(TFontCache& cache, char32_t c) const;
 
   QPaintDevice* FDevice;
   std::optional<TFont> FFont;

@@ -183,7 +183,7 @@ void TQtPrinter::TurnPaper() {
   FPaperLayout = PageLayout();
   QPagedPaintDevice* device = FWriter ? static_cast<QPagedPaintDevice*>(FWriter.get()) : FPrinter.get();
   device->setPageOrientation(FPaperLayout->orientation() == QPageLayout::Portrait ? QPageLayout::Landscape
-                                                                                   : QPageLayout::Portrait);
+                                                                                  : QPageLayout::Portrait);
 }
 
 void TQtPrinter::RestorePaper() {

@@ -1,7 +1,5 @@
 #include "platform/RecordingCanvas.h"
 
-#include "platform/Codepage.h"
-
 TCanvasOp TRecordingCanvas::Make(TCanvasOp::TKind kind) const {
   TCanvasOp op{kind};
   op.Pen = Pen;
@@ -39,18 +37,18 @@ void TRecordingCanvas::RecordBox(TCanvasOp::TKind kind, int left, int top, int r
   Ops.push_back(op);
 }
 
-void TRecordingCanvas::TextOut(int x, int y, std::string_view text) {
+void TRecordingCanvas::TextOut(int x, int y, QStringView text) {
   TCanvasOp op = Make(TCanvasOp::opText);
   op.X1 = x;
   op.Y1 = y;
-  op.Text = std::string(text);
+  op.Text = text.toString();
   Ops.push_back(op);
 }
 
 std::vector<QString> TRecordingCanvas::Texts() const {
   std::vector<QString> texts;
   for (const TCanvasOp& op : Ops)
-    if (op.Kind == TCanvasOp::opText) texts.push_back(Cp932ToQString(op.Text));
+    if (op.Kind == TCanvasOp::opText) texts.push_back(op.Text);
   return texts;
 }
 

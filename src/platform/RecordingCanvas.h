@@ -4,13 +4,15 @@
 
 #include "platform/Canvas.h"
 
+#include <QString>
+
 #include <string>
 #include <vector>
 
 struct TCanvasOp {
   enum TKind { opLine, opFill, opRect, opText } Kind;
   int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0; // Text: X1, Y1 only
-  std::string Text;                   // CP932 bytes
+  QString Text;
   TPen Pen;
   TBrush Brush;
   TFont Font;
@@ -25,9 +27,9 @@ public:
   void LineTo(int x, int y) override;
   void FillRect(int left, int top, int right, int bottom) override;
   void Rectangle(int left, int top, int right, int bottom) override;
-  void TextOut(int x, int y, std::string_view text) override;
+  void TextOut(int x, int y, QStringView text) override;
 
-  // The texts drawn, decoded, in drawing order.
+  // The texts drawn, in drawing order.
   std::vector<QString> Texts() const;
   std::vector<TCanvasOp> OpsOf(TCanvasOp::TKind kind) const;
 

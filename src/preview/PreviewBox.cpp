@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 TPreviewBox::TPreviewBox(QWidget* parent) : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -59,18 +60,17 @@ int TPreviewBox::PrinterCaps(int index) const {
   TPrinter* printer = Printer();
   if (!printer) return 0;
   if (FSheetTurned) {
-    switch (index) {
-    case PHYSICALWIDTH: index = PHYSICALHEIGHT; break;
-    case PHYSICALHEIGHT: index = PHYSICALWIDTH; break;
-    case HORZRES: index = VERTRES; break;
-    case VERTRES: index = HORZRES; break;
-    case HORZSIZE: index = VERTSIZE; break;
-    case VERTSIZE: index = HORZSIZE; break;
-    case LOGPIXELSX: index = LOGPIXELSY; break;
-    case LOGPIXELSY: index = LOGPIXELSX; break;
-    case PHYSICALOFFSETX: index = PHYSICALOFFSETY; break;
-    case PHYSICALOFFSETY: index = PHYSICALOFFSETX; break;
-    default: break;
+    // Each cap and its counterpart on the other axis.
+    static constexpr std::pair<int, int> Turned[] = {{PHYSICALWIDTH, PHYSICALHEIGHT},
+                                                     {HORZRES, VERTRES},
+                                                     {HORZSIZE, VERTSIZE},
+                                                     {LOGPIXELSX, LOGPIXELSY},
+                                                     {PHYSICALOFFSETX, PHYSICALOFFSETY}};
+    for (const auto& [a, b] : Turned) {
+      if (index == a || index == b) {
+        index = index == a ? b : a;
+        break;
+      }
     }
   }
   return printer->Handle().GetDeviceCaps(index);
@@ -107,8 +107,7 @@ namespace {
 
 // Records each page placed on the sheet into a picture of its own, and what comes
 // after it into the next.
-template <typename TPiece>
-class TPieceCanvas : public TQtCanvas {
+template <typename TPiece> class TPieceCanvas : public TQtCanvas {
 public:
   TPieceCanvas(QPainter& painter, std::vector<TPiece>& pieces)
       : TQtCanvas(painter), FPainter(painter), FPieces(pieces) {}

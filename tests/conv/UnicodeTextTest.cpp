@@ -11,7 +11,6 @@
 
 namespace {
 
-const std::string WideMark = "\x81\xAC"; // 〓
 
 // UTF-16 bytes of a UTF-8 literal.
 std::string Utf16(const char* utf8, bool bigEndian) {
@@ -50,64 +49,50 @@ TEST(UnicodeText, WidthOfCharacters) {
     EXPECT_FALSE(IsWideChar(c)) << static_cast<unsigned>(c);
 }
 
-TEST(UnicodeText, Utf8LinesBecomeCp932WithVisibleMarks) {
-  struct TCase {
-    const char* utf8;
-    std::string cp932;
-    std::int64_t replaced;
-  } cases[] = {
-      {"abc\tdef", "abc\tdef", 0},
-      {"日本語のテキスト", Sjis("日本語のテキスト"), 0},
-      {"ｱｲｳ 半角", Sjis("ｱｲｳ 半角"), 0},
-      {"①Ⅹ㈱≒", Sjis("①Ⅹ㈱≒"), 0},            // the NEC and IBM extensions of CP932
-      {"café", "caf?", 1},                    // narrow: one column
-      {"a😀b", "a" + WideMark + "b", 1},       // wide: two columns, as the character
-      {"𠮷野家", WideMark + Sjis("野家"), 1}, // a character of plane 2
-      {"€ and 😀😀", "? and " + WideMark + WideMark, 3},
-      // The JIS forms of characters that CP932 keeps at the same places.
-      {"〜‖−—", Sjis("～∥－―"), 0},
-  };
-  for (const TCase& c : cases) {
+TEST(UnicodeText, Utf8LinesDecodeToThemselves) {
+  // Every valid character is itself, whether CP932 has it or not.
+  for (const char* utf8 : {"abc\tdef", "日本語のテキスト", "ｱｲｳ 半角", "①Ⅹ㈱≒", "café", "a😀b", "𠮷野家",
+                           "€ and 😀😀", "〜‖−—", "champ « %s », référence à"}) {
     std::int64_t replaced = 0;
-    EXPECT_EQ(Utf8ToCp932(c.utf8, &replaced), c.cp932) << c.utf8;
-    EXPECT_EQ(replaced, c.replaced) << c.utf8;
+    EXPECT_EQ(Utf8ToUnicode(utf8, &replaced), QString::fromUtf8(utf8)) << utf8;
+    EXPECT_EQ(replaced, 0) << utf8;
   }
   // A NUL inside a line is an ordinary character.
-  EXPECT_EQ(Utf8ToCp932(std::string("a\0é", 4)), std::string("a\0?", 3));
+  EXPECT_EQ(Utf8ToUnicode(std::string("a\0é", 4)), QString::fromUtf8("a\0é", 4));
 }
 
 TEST(UnicodeText, BrokenUtf8ShowsEveryStrayByte) {
   struct TCase {
     std::string utf8;
-    std::string cp932;
+    const char16_t* text;
   } cases[] = {
       {"a\xFF"
        "b",
-       "a?b"},
-      {"\xE6\x97", "??"},           // cut short at the end of the line
-      {"\xC0\xAF", "??"},           // overlong
-      {"\xED\xA0\x80", "???"},      // a surrogate
-      {"\xF4\x90\x80\x80", "????"}, // above U+10FFFF
-      {"\x93\xFA\x96\x7B", "???{"}, // Shift_JIS bytes
+       u"a\uFFFDb"},
+      {"\xE6\x97", u"\uFFFD\uFFFD"},                       // cut short at the end of the line
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                       // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},             // a surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // above U+10FFFF
+      {"\x93\xFA\x96\x7B", u"\uFFFD\uFFFD\uFFFD{"},       // Shift_JIS bytes
   };
   for (const TCase& c : cases) {
     std::int64_t replaced = 0;
-    const std::string out = Utf8ToCp932(c.utf8, &replaced);
-    EXPECT_EQ(out, c.cp932);
-    EXPECT_EQ(replaced, static_cast<std::int64_t>(std::count(out.begin(), out.end(), '?')));
+    const QString out = Utf8ToUnicode(c.utf8, &replaced);
+    EXPECT_EQ(out, QString::fromUtf16(c.text));
+    EXPECT_EQ(replaced, out.count(QChar(0xFFFD)));
   }
 }
 
-TEST(UnicodeText, Utf16LinesBecomeCp932) {
+TEST(UnicodeText, Utf16LinesDecodeToThemselves) {
   for (const bool be : {false, true}) {
     std::int64_t replaced = 0;
-    EXPECT_EQ(Utf16ToCp932(Utf16("日本語 abc", be), be, &replaced), Sjis("日本語 abc"));
-    EXPECT_EQ(Utf16ToCp932(Utf16("a😀é", be), be, &replaced), "a" + WideMark + "?");
-    EXPECT_EQ(replaced, 2);
-    // A surrogate without its partner and a lone last byte are marks too.
+    EXPECT_EQ(Utf16ToUnicode(Utf16("日本語 abc", be), be, &replaced), QString::fromUtf8("日本語 abc"));
+    EXPECT_EQ(Utf16ToUnicode(Utf16("a😀é", be), be, &replaced), QString::fromUtf8("a😀é"));
+    EXPECT_EQ(replaced, 0);
+    // A surrogate without its partner and a lone last byte are marks.
     const std::string high = be ? std::string("\xD8\x3D", 2) : std::string("\x3D\xD8", 2);
     replaced = 0;
-    EXPECT_EQ(Utf16ToCp932(high + Utf16("x", be) + "\x41", be, &replaced), "?x?");
+    EXPECT_EQ(Utf16ToUnicode(high + Utf16("x", be) + "\x41", be, &replaced), QString::fromUtf16(u"\uFFFDx\uFFFD"));
     EXPECT_EQ(replaced, 2);
   }
 }
@@ -219,7 +204,7 @@ TEST(UnicodeText, CheckerCountsTheMarksTheConverterPrints) {
   };
   for (const std::string& bytes : cases) {
     std::int64_t replaced = 0;
-    Utf8ToCp932(bytes, &replaced);
+    Utf8ToUnicode(bytes, &replaced);
     for (const std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{3}, bytes.size()}) {
       TUtf8Checker checker;
       for (std::size_t i = 0; i < bytes.size(); i += step)

@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr int Char = 5;        // a single byte
-constexpr int Pitch = 10;      // a row
-constexpr int Gap = 10;        // between columns, in points = pixels
-constexpr int TextWidth = 50;  // ten bytes of text in every column
+constexpr int Char = 5;       // a single byte
+constexpr int Pitch = 10;     // a row
+constexpr int Gap = 10;       // between columns, in points = pixels
+constexpr int TextWidth = 50; // ten bytes of text in every column
 constexpr int RowsPerColumn = 6;
-constexpr int Rule = 2;        // the rule width, 2 pt
+constexpr int Rule = 2; // the rule width, 2 pt
 
 struct TExpectedOp {
   TCanvasOp::TKind Kind;
@@ -53,8 +53,8 @@ struct TModelRow {
   bool Prefix = false;
 };
 
-const std::string LongWord(25, 'x');            // one word longer than two rows
-const std::string Indented = "  " + LongWord;   // the same after two blanks
+const std::string LongWord(25, 'x');          // one word longer than two rows
+const std::string Indented = "  " + LongWord; // the same after two blanks
 
 std::vector<TModelRow> ModelRows(const std::string& line, TWrapStyle wrap) {
   const int perRow = TextWidth / Char;
@@ -155,14 +155,18 @@ protected:
             const int k = start;
             if (c.Distribution == dsSolid && f > 0 && k % RowsPerColumn > 0) {
               const int y = rowTop(k) - Pitch / 2 - Rule / 2;
-              placed.push_back({first, {TCanvasOp::opFill, columnLeft(k), y, columnLeft(k) + columnWidth, y + Rule}});
+              placed.push_back(
+                  {first, {TCanvasOp::opFill, columnLeft(k), y, columnLeft(k) + columnWidth, y + Rule}});
             }
             if (c.Headers) {
               const int bottom = rowTop(first) - Pitch / 4;
               const int top = rowTop(first) - 2 * Pitch + Pitch / 4;
-              placed.push_back({first, {TCanvasOp::opRect, columnLeft(first), top, columnLeft(first) + columnWidth, bottom}});
-              placed.push_back({first, {TCanvasOp::opText, columnLeft(first) + Char, (top + bottom - Pitch) / 2, 0, 0,
-                                        std::string(1, "abc"[f])}});
+              placed.push_back(
+                  {first,
+                   {TCanvasOp::opRect, columnLeft(first), top, columnLeft(first) + columnWidth, bottom}});
+              placed.push_back({first,
+                                {TCanvasOp::opText, columnLeft(first) + Char, (top + bottom - Pitch) / 2, 0,
+                                 0, std::string(1, "abc"[f])}});
             }
           }
           const auto rows = ModelRows(line, c.Wrap);
@@ -170,8 +174,9 @@ protected:
             const int left = columnLeft(r) + lnw;
             if (k == 0 && c.LineNumbers) {
               const std::string number = std::to_string(n) + " : ";
-              placed.push_back(
-                  {r, {TCanvasOp::opText, left - Char * static_cast<int>(number.size()), rowTop(r), 0, 0, number}});
+              placed.push_back({r,
+                                {TCanvasOp::opText, left - Char * static_cast<int>(number.size()), rowTop(r),
+                                 0, 0, number}});
             }
             const TModelRow& row = rows[k];
             const int x = row.Indent < 0 ? left + TextWidth - Char * static_cast<int>(row.Text.size())
@@ -241,9 +246,11 @@ TEST_F(ColumnsTest, EveryRowLandsWhereTheColumnsAndSheetsPutIt) {
         drawn.emplace_back(static_cast<int>(s) + 1, op);
     if (drawn.size() != expected.size()) {
       for (const auto& [sheet, op] : drawn)
-        std::cerr << "drawn " << sheet << " " << op.Kind << " " << op.X1 << "," << op.Y1 << " " << op.Text << "\n";
+        std::cerr << "drawn " << sheet << " " << op.Kind << " " << op.X1 << "," << op.Y1 << " " << op.Text
+                  << "\n";
       for (const TExpectedOp& e : expected)
-        std::cerr << "model " << e.Page << " " << e.Kind << " " << e.X1 << "," << e.Y1 << " " << e.Text << "\n";
+        std::cerr << "model " << e.Page << " " << e.Kind << " " << e.X1 << "," << e.Y1 << " " << e.Text
+                  << "\n";
     }
     ASSERT_EQ(drawn.size(), expected.size());
     int rowsDrawn = 0;

@@ -4,6 +4,7 @@
 #include "engine/FileMan.h"
 
 #include "conv/FileConv.h"
+#include "platform/Codepage.h"
 #include "platform/SysUtils.h"
 #include "TestUtil.h"
 
@@ -22,6 +23,11 @@
 namespace {
 
 using TSections = std::vector<std::vector<std::string>>;
+
+// A line as CP932 bytes, for comparing with Shift_JIS text.
+std::string Cp932Line(TFileMan& fm, int index, int lineNo, int tabWidth) {
+  return QStringToCp932(fm.GetLine(index, lineNo, tabWidth));
+}
 
 class FileManTest : public ::testing::Test {
 protected:
@@ -45,7 +51,7 @@ protected:
     for (int s = 0; s < fm.GetSectionCount(index); ++s) {
       result.emplace_back();
       for (int i = 0; i < fm.GetSectionLineCount(index, s); ++i)
-        result.back().push_back(fm.GetLine(index, n++, tabWidth));
+        result.back().push_back(Cp932Line(fm, index, n++, tabWidth));
     }
     EXPECT_EQ(n - 1, fm.GetLineCount(index));
     return result;
@@ -54,7 +60,7 @@ protected:
   static std::vector<std::string> Lines(TFileMan& fm, int index) {
     std::vector<std::string> lines;
     for (int n = 1; n <= fm.GetLineCount(index); ++n)
-      lines.push_back(fm.GetLine(index, n, 0));
+      lines.push_back(Cp932Line(fm, index, n, 0));
     return lines;
   }
 
@@ -101,10 +107,10 @@ TEST_F(FileManTest, ScanSplitsLinesAndSections) {
 TEST_F(FileManTest, LineOutsideTheFileReadsEmpty) {
   TFileMan fm;
   fm.AddFile(Write(QStringLiteral("a.txt"), "abc\fdef\n"));
-  EXPECT_EQ(fm.GetLine(0, 2, 4), "def");
-  EXPECT_EQ(fm.GetLine(0, 0, 4), "");
-  EXPECT_EQ(fm.GetLine(0, 3, 4), "");
-  EXPECT_EQ(fm.GetLine(0, -5, 4), "");
+  EXPECT_EQ(Cp932Line(fm, 0, 2, 4), "def");
+  EXPECT_EQ(Cp932Line(fm, 0, 0, 4), "");
+  EXPECT_EQ(Cp932Line(fm, 0, 3, 4), "");
+  EXPECT_EQ(Cp932Line(fm, 0, -5, 4), "");
   EXPECT_EQ(fm.GetSectionLineCount(0, 2), 0);
   EXPECT_EQ(fm.GetSectionLineCount(0, -1), 0);
 }
@@ -149,7 +155,7 @@ TEST_F(FileManTest, LinesReadInAnyOrderMatchTheFile) {
     if (pass == 1) std::reverse(order.begin(), order.end());
     if (pass == 2) std::shuffle(order.begin(), order.end(), rng);
     for (const int n : order)
-      ASSERT_EQ(fm.GetLine(0, n, 0), expected[static_cast<std::size_t>(n) - 1]) << "line " << n;
+      ASSERT_EQ(Cp932Line(fm, 0, n, 0), expected[static_cast<std::size_t>(n) - 1]) << "line " << n;
   }
 }
 
@@ -175,7 +181,7 @@ TEST_F(FileManTest, TabsExpandToColumnsCountedInBytes) {
   for (const TTabCase& c : cases) {
     TFileMan fm;
     fm.AddFile(Write(QStringLiteral("tabs.txt"), c.Line));
-    EXPECT_EQ(fm.GetLine(0, 1, c.TabWidth), c.Expected) << "width " << c.TabWidth << ": " << c.Line;
+    EXPECT_EQ(Cp932Line(fm, 0, 1, c.TabWidth), c.Expected) << "width " << c.TabWidth << ": " << c.Line;
   }
 }
 
@@ -221,12 +227,12 @@ TEST_F(FileManTest, CodeStaysUndecidedUntilTheFirstJapaneseLine) {
   fm.AddFile(FixturePath(QStringLiteral("japanese-jis.txt")));
   EXPECT_EQ(fm.GetInfo(0).InputCode, jcAuto);
   for (int n = 1; n <= 4; ++n) {
-    const std::string line = fm.GetLine(0, n, 0);
+    const std::string line = Cp932Line(fm, 0, n, 0);
     EXPECT_TRUE(
         std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
     EXPECT_EQ(fm.GetInfo(0).InputCode, jcAuto) << "after line " << n;
   }
-  fm.GetLine(0, 5, 0);
+  Cp932Line(fm, 0, 5, 0);
   EXPECT_EQ(fm.GetInfo(0).InputCode, jcJis);
 }
 
@@ -260,7 +266,7 @@ TEST_F(FileManTest, LayoutIsStoredPerLineAndChecked) {
     EXPECT_EQ(message([&] { fm.GetLayout(0, n, start, rows); }),
               "TFileMan.GetLayout: line_no is out of range");
   }
-  EXPECT_THROW(fm.GetLine(1, 1, 0), EAssertionFailed);
+  EXPECT_THROW(Cp932Line(fm, 1, 1, 0), EAssertionFailed);
   EXPECT_THROW(fm.GetLineCount(-1), EAssertionFailed);
   EXPECT_THROW(fm.GetName(1), EAssertionFailed);
 }
@@ -376,7 +382,7 @@ TEST_F(FileManTest, MissingFileRaisesTheOpenErrorOnceAndThenHasNoLines) {
   WriteBytes(missing, "now it exists");
   EXPECT_EQ(fm.GetLineCount(0), 0);
   EXPECT_EQ(fm.GetSectionCount(0), 0);
-  EXPECT_EQ(fm.GetLine(0, 1, 4), "");
+  EXPECT_EQ(Cp932Line(fm, 0, 1, 4), "");
   int file = -1, line = -1;
   EXPECT_TRUE(fm.FindRow(0, file, line));
   EXPECT_EQ(std::make_pair(file, line), std::make_pair(1, 1));
@@ -403,16 +409,16 @@ TEST_F(FileManTest, FileChangedAfterItsScanIsReadAtTheOldOffsets) {
   ASSERT_EQ(fm.GetLineCount(0), 3);
   // While the file stays open, its lines come from what its scan read; changed while
   // another file is open, it is read anew at the old offsets.
-  EXPECT_EQ(fm.GetLine(1, 1, 0), "other");
+  EXPECT_EQ(Cp932Line(fm, 1, 1, 0), "other");
   QFile::resize(path, 8);
-  EXPECT_EQ(fm.GetLine(0, 1, 0), "hello");
-  EXPECT_EQ(fm.GetLine(0, 2, 0), "wo");
-  EXPECT_EQ(fm.GetLine(0, 3, 0), "");
+  EXPECT_EQ(Cp932Line(fm, 0, 1, 0), "hello");
+  EXPECT_EQ(Cp932Line(fm, 0, 2, 0), "wo");
+  EXPECT_EQ(Cp932Line(fm, 0, 3, 0), "");
 
   // Gone while another file is open: reading it again is an open error.
-  EXPECT_EQ(fm.GetLine(1, 1, 0), "other");
+  EXPECT_EQ(Cp932Line(fm, 1, 1, 0), "other");
   ASSERT_TRUE(QFile::remove(path));
-  EXPECT_THROW(fm.GetLine(0, 1, 0), EFOpenError);
+  EXPECT_THROW(Cp932Line(fm, 0, 1, 0), EFOpenError);
   EXPECT_EQ(fm.GetLineCount(0), 3) << "the line table stays as it was";
 }
 
@@ -421,7 +427,7 @@ TEST_F(FileManTest, DeleteFromDropsTheTailAndItsOpenFile) {
   fm.AddFile(Write(QStringLiteral("0.txt"), "zero"));
   fm.AddFile(Write(QStringLiteral("1.txt"), "one"));
   fm.AddFile(Write(QStringLiteral("2.txt"), "two"));
-  EXPECT_EQ(fm.GetLine(2, 1, 0), "two"); // leaves file 2 open
+  EXPECT_EQ(Cp932Line(fm, 2, 1, 0), "two"); // leaves file 2 open
   fm.DeleteFrom(3);
   EXPECT_EQ(fm.Count(), 3);
   fm.DeleteFrom(1);
@@ -431,8 +437,8 @@ TEST_F(FileManTest, DeleteFromDropsTheTailAndItsOpenFile) {
   // New files at the old indexes are read from themselves, not from the old stream.
   fm.AddFile(Write(QStringLiteral("x.txt"), "ex"));
   fm.AddFile(Write(QStringLiteral("y.txt"), "why"));
-  EXPECT_EQ(fm.GetLine(2, 1, 0), "why");
-  EXPECT_EQ(fm.GetLine(1, 1, 0), "ex");
+  EXPECT_EQ(Cp932Line(fm, 2, 1, 0), "why");
+  EXPECT_EQ(Cp932Line(fm, 1, 1, 0), "ex");
   EXPECT_THROW(fm.DeleteFrom(4), EAssertionFailed);
   EXPECT_THROW(fm.DeleteFrom(-1), EAssertionFailed);
 }
@@ -453,20 +459,22 @@ TEST_F(FileManTest, LineExpandedOnDemandReadsAsExpandedAtOnce) {
   };
   for (const TTabCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "width " << c.TabWidth << ": " << c.Line);
-    const TLineText eager(c.Line, c.TabWidth);
-    const TLineText lazy(c.Line, c.TabWidth, 0);
-    const std::string all = eager.Expanded();
+    const TLineText eager(Cp932ToQString(c.Line), c.TabWidth);
+    const TLineText lazy(Cp932ToQString(c.Line), c.TabWidth, 0);
+    const QString all = eager.Expanded();
     ASSERT_EQ(lazy.Length(), static_cast<std::int64_t>(all.size()));
     EXPECT_EQ(lazy.Expanded(), all);
     for (std::int64_t offset = 0; offset <= lazy.Length(); ++offset) {
-      const auto skip = all.find_first_not_of(' ', static_cast<std::size_t>(offset));
-      EXPECT_EQ(lazy.SkipBlanks(offset), skip == std::string::npos ? lazy.Length() : std::int64_t(skip));
+      std::int64_t skip = offset;
+      while (skip < all.size() && all[skip] == u' ')
+        ++skip;
+      EXPECT_EQ(lazy.SkipBlanks(offset), skip);
       EXPECT_EQ(eager.SkipBlanks(offset), lazy.SkipBlanks(offset));
       for (const std::int64_t count : {0, 1, 2, 7, 100}) {
-        const std::string_view piece = lazy.View(offset, count);
+        const QStringView piece = lazy.View(offset, count);
         // At least what was asked for (less only at the end), always a prefix of the rest.
-        EXPECT_GE(piece.size(), std::min<std::size_t>(count, all.size() - offset));
-        EXPECT_EQ(piece, std::string_view(all).substr(offset, piece.size()));
+        EXPECT_GE(piece.size(), std::min<std::int64_t>(count, all.size() - offset));
+        EXPECT_EQ(piece, QStringView(all).mid(offset, piece.size()));
       }
     }
   }
@@ -483,5 +491,5 @@ TEST_F(FileManTest, TabsBeyondTwoGigabytesOfBlanksKeepTheTextAfterThem) {
   const TLineText text = fm.GetText(0, 1, 64);
   EXPECT_EQ(text.Length(), tabs * 64 + 3);
   EXPECT_EQ(text.SkipBlanks(0), tabs * 64);
-  EXPECT_EQ(text.View(tabs * 64 - 2, 5).substr(0, 5), "  END");
+  EXPECT_EQ(text.View(tabs * 64 - 2, 5).left(5), u"  END");
 }

@@ -1,3 +1,4 @@
+#include "platform/Codepage.h"
 #include "platform/FakeDeviceContext.h"
 #include "engine/PrintDocument.h"
 #include "TestUtil.h"
@@ -21,12 +22,15 @@ protected:
     o.WrapStyle = style;
     FDoc.SetOptions(o);
   }
-  // (draw, advance) of the text on a row of the given width.
+  // (draw, advance) of the CP932 text on a row of the given width, counted in the
+  // text's CP932 bytes.
   std::pair<int, int> Fit(const std::string& text, int limit) const {
     int draw = -1;
     int advance = -1;
-    FDoc.FitText(FDc, text.data(), static_cast<int>(text.size()), limit, draw, advance);
-    return {draw, advance};
+    const QString s = Cp932ToQString(text);
+    FDoc.FitText(FDc, s, limit, draw, advance);
+    auto bytes = [&](int units) { return static_cast<int>(QStringToCp932(s.left(units)).size()); };
+    return {draw < 0 ? draw : bytes(draw), advance < 0 ? advance : bytes(advance)};
   }
 
   TFakeDeviceContext FDc{72};

@@ -2,6 +2,7 @@
 // the PDF back as a user would see it.
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
+#include "platform/PdfFilePrinter.h"
 #include "platform/QtPrinter.h"
 #include "TestUtil.h"
 
@@ -58,4 +59,40 @@ TEST(PdfEndToEnd, PrintsEveryPageWithHeadersNumbersAndText) {
   // The long line wraps: its words appear on several rows, each line numbered once.
   EXPECT_EQ(pageTexts[1].count("jumps"), 8);
   EXPECT_EQ(pageTexts[1].count(QRegularExpression("(^|\\s)2 : ")), 2); // tabs.txt and long.txt line 2
+}
+
+// Text of any script prints as itself through the program's own PDF writer, the
+// file's name in the header and the header box too: pdftotext gives every line
+// back, characters beyond the BMP included.
+TEST(PdfEndToEnd, EveryScriptReadsBackAsItself) {
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils are not installed";
+  QTemporaryDir tmp;
+  const QStringList lines = {
+      QString::fromUtf8("Ångström, café, naïve, Straße © 2024 – “quotes” • ✓"),
+      QString::fromUtf8("champ « %s », référence à"),
+      QString::fromUtf8("Ωμέγα και άλφα"),
+      QString::fromUtf8("пользователя и мир"),
+      QString::fromUtf8("中文简体字 한국어 문장"),
+      QString::fromUtf8("emoji 😀 and 𠮷野家"),
+      QString::fromUtf8("日本語のテキストと ASCII"),
+  };
+  const QString name = QString::fromUtf8("Ångström-résumé.txt");
+  WriteBytes(tmp.filePath(name), lines.join('\n').toStdString() + "\n");
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  options.PrintFlags = TPrintFlags{PrintFileName, PrintFileHeader};
+  TPrintDocument doc;
+  doc.BaseDir = tmp.path() + "/";
+  doc.SetOptions(options);
+  doc.AddFile(tmp.filePath(name));
+  const QString pdf = tmp.filePath("scripts.pdf");
+  TScopedPrinter printer(CreatePdfFilePrinter(pdf));
+  ASSERT_EQ(doc.PageCount(), 1);
+  ASSERT_TRUE(PrintPages(doc, printer.Get(), "Tessaline", [](int, int) { return true; }));
+  QString text = PdfText(pdf);
+  text.remove(QRegularExpression("\\s"));
+  EXPECT_EQ(text.count(QString(name).remove(' ')), 2) << text.toStdString(); // header and box
+  for (QString line : lines)
+    EXPECT_TRUE(text.contains(line.remove(QRegularExpression("\\s")))) << line.toStdString() << "\n"
+                                                                       << text.toStdString();
 }

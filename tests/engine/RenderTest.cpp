@@ -30,17 +30,17 @@ TEST_F(RenderTest, APageThatBeginsInsideAWrappedLineContinuesItWithoutANumber) {
   doc->DrawPage(1, page1);
   EXPECT_TRUE(HasText(page1, " 9 : ") || HasText(page1, "9 : "));
   EXPECT_TRUE(HasText(page1, "10 : "));
-  EXPECT_EQ(Texts(page1).back().Text, std::string(15, 'z'));
+  EXPECT_EQ(Texts(page1).back().Text, QString(15, u'z'));
   EXPECT_EQ(Texts(page1).back().Y1, 90);
 
   TRecordingCanvas page2;
   doc->DrawPage(2, page2);
   const auto texts = Texts(page2);
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0].Text, std::string(15, 'z'));
+  EXPECT_EQ(texts[0].Text, QString(15, u'z'));
   EXPECT_EQ(texts[0].X1, 25);
   EXPECT_EQ(texts[0].Y1, 0);
-  EXPECT_EQ(texts[1].Text, std::string(10, 'z'));
+  EXPECT_EQ(texts[1].Text, QString(10, u'z'));
   EXPECT_EQ(texts[1].Y1, 10);
 
   // Line numbers are flush right against the text column.
@@ -102,13 +102,13 @@ TEST_F(RenderTest, HeaderAndFooterPlacement) {
   EXPECT_EQ(lines[0].Y1, 50 + 100 + 6 / 2);
   EXPECT_EQ(lines[1].Y1, 50 - 6 / 2);
   const auto texts = Texts(c);
-  EXPECT_EQ(Cp932ToQString(texts[0].Text), "- 2 / 2 -");
+  EXPECT_EQ(texts[0].Text, "- 2 / 2 -");
   EXPECT_EQ(texts[0].X1, (0 + 100 - 9 * 5) / 2);
   EXPECT_EQ(texts[0].Y1, 150 + 6);
-  EXPECT_EQ(Cp932ToQString(texts[1].Text), "a");
+  EXPECT_EQ(texts[1].Text, "a");
   EXPECT_EQ(texts[1].X1, 0);
   EXPECT_EQ(texts[1].Y1, 50 - 6 - 10);
-  EXPECT_EQ(Cp932ToQString(texts[2].Text), "2026");
+  EXPECT_EQ(texts[2].Text, "2026");
   EXPECT_EQ(texts[2].X1, 100 - 20);
 
   TRecordingCanvas none;
@@ -162,7 +162,7 @@ TEST_F(RenderTest, NulEndsTheDrawnTextButNotTheMeasuredRow) {
   const auto texts = Texts(c);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].Text, "ab");
-  EXPECT_EQ(texts[1].Text.size(), 10u); // 29 bytes after tab expansion: 19 on the first row
+  EXPECT_EQ(texts[1].Text.size(), 10); // 29 characters after tab expansion: 19 on the first row
 }
 
 TEST_F(RenderTest, DottedRulesOnPaperAreDashedBands) {

@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 
 #include "platform/FakeDeviceContext.h"
+#include "platform/Codepage.h"
 #include "platform/RecordingCanvas.h"
 #include "engine/RowBreaker.h"
 
@@ -87,7 +88,7 @@ TEST_F(RowWalkTest, BreakerYieldsTheRowsOfALineInOrder) {
   dc.SelectFont(*FOptions.GetFont(BodyFont));
   // Four blanks of 5 pixels: continuation rows are 80 pixels wide, 16 columns.
   const std::string line = "    " + std::string(40, 'a');
-  TRowBreaker rows(*doc, dc, line);
+  TRowBreaker rows(*doc, dc, QString::fromStdString(line));
   std::vector<std::pair<int, int>> got; // offset, draw
   std::vector<int> indents;
   while (!rows.Done()) {
@@ -99,7 +100,7 @@ TEST_F(RowWalkTest, BreakerYieldsTheRowsOfALineInOrder) {
   EXPECT_EQ(indents, (std::vector<int>{0, 20, 20, 20}));
 
   // Resumed at a row walked before, the breaker gives the same rows from there.
-  TRowBreaker resumed(*doc, dc, line);
+  TRowBreaker resumed(*doc, dc, QString::fromStdString(line));
   resumed.Resume(2, 20);
   EXPECT_EQ(resumed.Next().Draw, 16);
   EXPECT_EQ(resumed.Next().Offset, 36);
@@ -118,7 +119,7 @@ TEST_F(RowWalkTest, APageInsideALongLineMeasuresOnlyItsOwnRows) {
     doc->DrawPage(page, canvas);
     const auto texts = canvas.OpsOf(TCanvasOp::opText);
     ASSERT_EQ(texts.size(), 10u) << "page " << page;
-    EXPECT_EQ(texts.front().Text, std::string(20, 'q'));
+    EXPECT_EQ(texts.front().Text, QString(20, u'q'));
     // Pages drawn in order cost one measure per row: no walk from the line's start,
     // and none past the page's end.
     if (page == 2 || page == 3 || page == 101) most = std::max(most, dc.MeasureCalls - before);
@@ -151,8 +152,8 @@ TEST_F(RowWalkTest, LineExpandedOnDemandBreaksAsExpandedAtOnce) {
         for (const int tabWidth : {1, 4, 64}) {
           SCOPED_TRACE(testing::Message() << "style " << int(style) << " wordWrap " << wordWrap << " tab "
                                           << tabWidth << ": " << line);
-          const TLineText eager(line, tabWidth);
-          const TLineText lazy(line, tabWidth, 0);
+          const TLineText eager(Cp932ToQString(line), tabWidth);
+          const TLineText lazy(Cp932ToQString(line), tabWidth, 0);
           TRowBreaker a(*doc, dc, eager);
           TRowBreaker b(*doc, dc, lazy);
           int rows = 0;
@@ -162,8 +163,8 @@ TEST_F(RowWalkTest, LineExpandedOnDemandBreaksAsExpandedAtOnce) {
             const TRow y = b.Next();
             EXPECT_EQ(std::tie(x.Index, x.Offset, x.Draw, x.Advance, x.Indent),
                       std::tie(y.Index, y.Offset, y.Draw, y.Advance, y.Indent));
-            EXPECT_EQ(eager.View(x.Offset, x.Draw).substr(0, x.Draw),
-                      lazy.View(y.Offset, y.Draw).substr(0, y.Draw));
+            EXPECT_EQ(eager.View(x.Offset, x.Draw).left(x.Draw).toString(),
+                      lazy.View(y.Offset, y.Draw).left(y.Draw).toString());
             ++rows;
           }
           EXPECT_TRUE(b.Done());
@@ -192,7 +193,7 @@ TEST_F(RowWalkTest, TextAfterARunOfTabsBeyondTwoGigabytesPrints) {
     doc->DrawPage(1, canvas);
     const auto texts = canvas.OpsOf(TCanvasOp::opText);
     ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[0].Text, std::string(19, ' '));
+    EXPECT_EQ(texts[0].Text, QString(19, u' '));
     EXPECT_EQ(texts[1].Text, "END");
     EXPECT_EQ(texts[1].X1, 0);
     EXPECT_EQ(texts[1].Y1, 10);
@@ -225,14 +226,14 @@ TEST_F(RowWalkTest, DrawingMeasuresOnlyTheRowsOfLinesThatDoNotFitWhole) {
   ASSERT_EQ(texts.size(), 10u);
   EXPECT_EQ(texts[0].Text, "line 1");
   EXPECT_EQ(texts[6].Text, "line 7");
-  EXPECT_EQ(texts[7].Text, "abc" + std::string(16, ' '));
-  EXPECT_EQ(texts[8].Text, std::string(20, 'w'));
-  EXPECT_EQ(texts[9].Text, std::string(20, 'w'));
+  EXPECT_EQ(texts[7].Text, "abc" + QString(16, u' '));
+  EXPECT_EQ(texts[8].Text, QString(20, u'w'));
+  EXPECT_EQ(texts[9].Text, QString(20, u'w'));
 
   TRecordingCanvas second;
   before = dc.MeasureCalls;
   doc->DrawPage(2, second);
   EXPECT_EQ(dc.MeasureCalls - before, 1);
   ASSERT_EQ(second.OpsOf(TCanvasOp::opText).size(), 1u);
-  EXPECT_EQ(second.OpsOf(TCanvasOp::opText)[0].Text, std::string(10, 'w'));
+  EXPECT_EQ(second.OpsOf(TCanvasOp::opText)[0].Text, QString(10, u'w'));
 }

@@ -1,9 +1,10 @@
 // UTF-8 and UTF-16 files in the text file store: which files are read as such, the
-// lines they give in CP932, the marks they count, and files that stop being UTF-8.
+// lines they give, the marks they count, and files that stop being UTF-8.
 
 #include "engine/FileMan.h"
 
 #include "conv/FileConv.h"
+#include "platform/Codepage.h"
 #include "TestUtil.h"
 
 #include <QTemporaryDir>
@@ -18,7 +19,12 @@ namespace {
 using TSections = std::vector<std::vector<std::string>>;
 
 const std::string Utf8Bom = "\xEF\xBB\xBF";
-const std::string WideMark = "\x81\xAC"; // 〓
+
+// A line as CP932 bytes, for comparing with Shift_JIS text: a character without a
+// CP932 form (U+FFFD among them) reads as "?".
+std::string Cp932Line(TFileMan& fm, int index, int lineNo, int tabWidth) {
+  return QStringToCp932(fm.GetLine(index, lineNo, tabWidth));
+}
 
 std::string Utf16(const char* utf8, bool bigEndian, bool bom = true) {
   std::string out = bom ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
@@ -54,7 +60,7 @@ protected:
     for (int s = 0; s < fm.GetSectionCount(0); ++s) {
       result.emplace_back();
       for (int i = 0; i < fm.GetSectionLineCount(0, s); ++i)
-        result.back().push_back(fm.GetLine(0, n++, tabWidth));
+        result.back().push_back(Cp932Line(fm, 0, n++, tabWidth));
     }
     return result;
   }
@@ -86,7 +92,10 @@ TEST_F(UnicodeFileTest, FilesAreReadInTheirEncoding) {
       {"UTF-16, a mark alone", "\xFF\xFE", teUtf16LE, {{}}},
       {"Shift_JIS", jp + "\r\nabc", teLegacy, {{jp, "abc"}}},
       {"ASCII", "abc\ndef\n", teLegacy, {{"abc", "def"}}},
-      {"EUC-JP", "\xC6\xFC\xCB\xDC\xB8\xEC", teLegacy, {{"\xC6\xFC\xCB\xDC\xB8\xEC"}}},
+      // Without the conversion kit, bytes read as CP932: what has no character there
+      // prints as a mark.
+      {"EUC-JP", "\xC6\xFC\xCB\xDC\xB8\xEC", teLegacy,
+       {{QStringToCp932(Cp932ToQString(std::string_view("\xC6\xFC\xCB\xDC\xB8\xEC")))}}},
   };
   for (const TCase& c : cases) {
     TFileMan& fm = Store(c.bytes);
@@ -95,30 +104,32 @@ TEST_F(UnicodeFileTest, FilesAreReadInTheirEncoding) {
   }
 }
 
-TEST_F(UnicodeFileTest, TabsAndLineNumbersWorkOnTheConvertedText) {
+TEST_F(UnicodeFileTest, TabsAndLineNumbersWorkOnTheDecodedText) {
   // A wide character counts two columns, as a Shift_JIS one does.
   TFileMan& fm = Store("日\tx\nab\tc\n\t😀\ty");
-  EXPECT_EQ(fm.GetLine(0, 1, 4), Sjis("日") + "  x");
-  EXPECT_EQ(fm.GetLine(0, 2, 4), "ab  c");
-  EXPECT_EQ(fm.GetLine(0, 3, 4), "    " + WideMark + "  y");
-  EXPECT_EQ(fm.GetLine(0, 4, 4), "");
+  EXPECT_EQ(Cp932Line(fm, 0, 1, 4), Sjis("日") + "  x");
+  EXPECT_EQ(Cp932Line(fm, 0, 2, 4), "ab  c");
+  EXPECT_EQ(fm.GetLine(0, 3, 4), QString::fromUtf8("    😀  y"));
+  EXPECT_EQ(Cp932Line(fm, 0, 4, 4), "");
   const TLineRec* rec = &fm.GetInfo(0).Sections[0][1];
   EXPECT_EQ(rec->Offset, 6);
   EXPECT_EQ(rec->Length, 4);
 }
 
-TEST_F(UnicodeFileTest, CharactersWithoutCp932FormAreCounted) {
+TEST_F(UnicodeFileTest, OnlyBytesThatAreNotTextAreCounted) {
+  // Characters without a CP932 form print as themselves: only invalid bytes print
+  // as marks.
   struct TCase {
     std::string bytes;
     std::int64_t replaced;
   } cases[] = {
-      {"é 😀 𠮷\n", 3},
+      {"é 😀 𠮷\n", 0},
       {"日本語\n", 0},
       {Utf8Bom + "abc", 0},
-      {Utf16("é😀𠮷\n日", false), 3},
+      {Utf16("é😀𠮷\n日", false), 0},
       {Utf16("x", true) + std::string("\xD8\x3D\x00\n", 4), 1}, // a surrogate without its partner
       {Utf16("x", false) + "\x41", 1},                          // a lone last byte
-      {"caf\xC3\xA9", 1},
+      {"caf\xC3\xA9", 0},
       {"caf\xE9", 0}, // Latin-1: not UTF-8, nothing is counted
   };
   for (const TCase& c : cases) {
@@ -158,14 +169,14 @@ TEST_F(UnicodeFileTest, FileThatStopsBeingUtf8FallsBackFromThatLine) {
   const TFileInfo& info = fm.GetInfo(0);
   EXPECT_EQ(info.Encoding, teUtf8);
   EXPECT_EQ(info.UnicodeLines, utf8Lines);
-  EXPECT_EQ(fm.ReplacedChars(0), utf8Lines); // one é a line, until the faulty one
-  EXPECT_EQ(fm.GetLine(0, 1, 0), Sjis("日本語") + "?");
-  EXPECT_EQ(fm.GetLine(0, utf8Lines, 0), Sjis("日本語") + "?");
+  EXPECT_EQ(fm.ReplacedChars(0), 0); // the é of each line prints as itself
+  EXPECT_EQ(fm.GetLine(0, 1, 0), QString::fromUtf8("日本語é"));
+  EXPECT_EQ(Cp932Line(fm, 0, utf8Lines, 0), Sjis("日本語") + "?");
   // From the faulty line on, the bytes go the way they always went: no line is lost.
-  EXPECT_EQ(fm.GetLine(0, utf8Lines + 1, 0), "\xC3\xA9\xFF"
-                                             "abc");
-  EXPECT_EQ(fm.GetLine(0, utf8Lines + 2, 0), line.substr(0, line.size() - 1));
-  EXPECT_EQ(fm.GetLine(0, utf8Lines + 3, 0), Sjis("日本"));
+  EXPECT_EQ(fm.GetLine(0, utf8Lines + 1, 0), Cp932ToQString(std::string_view("\xC3\xA9\xFF"
+                                                                             "abc")));
+  EXPECT_EQ(Cp932Line(fm, 0, utf8Lines + 2, 0), line.substr(0, line.size() - 1));
+  EXPECT_EQ(Cp932Line(fm, 0, utf8Lines + 3, 0), Sjis("日本"));
 }
 
 // A file saved as UTF-8 with a few stray bytes stays UTF-8 to its end: each stray
@@ -211,7 +222,7 @@ TEST_F(UnicodeFileTest, StrayBytesInUtf8PrintAsMarks) {
     EXPECT_EQ(info.Encoding, teUtf8) << c.what;
     EXPECT_EQ(info.UnicodeLines, info.LineCount) << c.what;
     for (const auto& [n, text] : c.lines)
-      EXPECT_EQ(fm.GetLine(0, n, 0), text) << c.what << ", line " << n;
+      EXPECT_EQ(Cp932Line(fm, 0, n, 0), text) << c.what << ", line " << n;
     EXPECT_EQ(fm.ReplacedChars(0), c.replaced) << c.what;
   }
 }
@@ -222,8 +233,8 @@ TEST_F(UnicodeFileTest, FaultInsideTheFirstBytesKeepsTheWholeFileLegacy) {
   const std::string bytes = Sjis("ﾃｽﾄ ファイル") + "\r\n" + Sjis("日本語のテキスト") + "\r\n";
   TFileMan& fm = Store(bytes);
   EXPECT_EQ(fm.GetInfo(0).Encoding, teLegacy);
-  EXPECT_EQ(fm.GetLine(0, 1, 0), Sjis("ﾃｽﾄ ファイル"));
-  EXPECT_EQ(fm.GetLine(0, 2, 0), Sjis("日本語のテキスト"));
+  EXPECT_EQ(Cp932Line(fm, 0, 1, 0), Sjis("ﾃｽﾄ ファイル"));
+  EXPECT_EQ(Cp932Line(fm, 0, 2, 0), Sjis("日本語のテキスト"));
   EXPECT_EQ(fm.ReplacedChars(0), 0);
 }
 
@@ -232,7 +243,7 @@ TEST_F(UnicodeFileTest, SwitchedOffEveryFileIsReadAsBefore) {
   for (const std::string& bytes : {std::string("日本語\n"), Utf8Bom + "abc", Utf16("ab\n", false)}) {
     TFileMan& fm = Store(bytes);
     EXPECT_EQ(fm.GetInfo(0).Encoding, teLegacy);
-    EXPECT_EQ(fm.GetLine(0, 1, 0), bytes.substr(0, bytes.find('\n')));
+    EXPECT_EQ(fm.GetLine(0, 1, 0), Cp932ToQString(bytes.substr(0, bytes.find('\n'))));
     EXPECT_EQ(fm.ReplacedChars(0), 0);
   }
 }
@@ -249,9 +260,9 @@ TEST_F(UnicodeFileTest, ConverterSeesOnlyTheLinesAfterAFault) {
   for (int i = 0; i < 10; ++i)
     bytes += "\xC6\xFC\xCB\xDC\xB8\xEC\n"; // 日本語 in EUC-JP
   TFileMan& fm = Store(bytes);
-  EXPECT_EQ(fm.GetLine(0, 1, 0), Sjis("日本語"));
+  EXPECT_EQ(Cp932Line(fm, 0, 1, 0), Sjis("日本語"));
   EXPECT_EQ(fm.GetInfo(0).InputCode, jcAuto); // UTF-8 lines leave the kit's code alone
-  EXPECT_EQ(fm.GetLine(0, utf8Lines + 1, 0), Sjis("日本語"));
+  EXPECT_EQ(Cp932Line(fm, 0, utf8Lines + 1, 0), Sjis("日本語"));
   EXPECT_EQ(fm.GetInfo(0).InputCode, jcEuc);
 }
 

@@ -37,12 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (int form = 0; form < 3; ++form) {
     std::int64_t replaced = 0;
-    const std::string out = form == 0 ? Utf8ToCp932(bytes, &replaced) : Utf16ToCp932(bytes, form == 2, &replaced);
+    const QString out = form == 0 ? Utf8ToUnicode(bytes, &replaced) : Utf16ToUnicode(bytes, form == 2, &replaced);
     if (replaced < 0 || replaced > static_cast<std::int64_t>(size)) std::abort();
     if (form == 0 && IsUtf8Decided(whole) && replaced != whole.Marks()) std::abort();
-    // Whole characters only: a lead byte is always followed by its trail byte.
-    for (std::size_t i = 0; i < out.size(); ++i)
-      if (IsDBCSLeadByte(static_cast<unsigned char>(out[i])) && ++i >= out.size()) std::abort();
+    // Never more units than bytes, and no unpaired surrogate.
+    if (out.size() > static_cast<qsizetype>(size)) std::abort();
+    if (!out.isValidUtf16()) std::abort();
   }
   return 0;
 }

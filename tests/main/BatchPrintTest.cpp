@@ -761,14 +761,11 @@ TEST_F(BatchPrintTest, UnicodeFilesPrintAsTextAndTheirMarksAreReported) {
   };
   const TBatchResult result = batch.Run(TStartupArgs({tree.Path(), "*.txt"}), scoped.Get());
   EXPECT_EQ(result.Files, 9);
-  // Three characters that Shift_JIS lacks, and the stray byte of the UTF-8 file.
-  EXPECT_EQ(result.ReplacedChars, 4);
-  EXPECT_EQ(result.FilesWithReplacedChars, 2);
-  EXPECT_TRUE(lines.contains(tree.Abs("utf8-outside.txt").prepend("ファイル ") +
-                             ": Shift_JIS にない3文字を「〓」または「?」で印刷しました"))
-      << lines.join('\n').toStdString();
-  EXPECT_TRUE(lines.contains(tree.Abs("utf8-fault.txt").prepend("ファイル ") +
-                             ": Shift_JIS にない1文字を「〓」または「?」で印刷しました"))
+  // Characters that Shift_JIS lacks print as themselves: only the stray byte of the
+  // UTF-8 file is a mark.
+  EXPECT_EQ(result.ReplacedChars, 1);
+  EXPECT_EQ(result.FilesWithReplacedChars, 1);
+  EXPECT_TRUE(lines.contains(Format(Str::BatchReplacedChars(), {tree.Abs("utf8-fault.txt"), 1})))
       << lines.join('\n').toStdString();
 
   const QString text = PdfText(pdf);
@@ -780,10 +777,9 @@ TEST_F(BatchPrintTest, UnicodeFilesPrintAsTextAndTheirMarksAreReported) {
       {"utf8-bom.txt", {"BOM 付きの UTF-8: 漢字かな交じり文", "二行目"}},
       {"utf16le.txt", {"UTF-16LE: 上服希の符号には改行のバイトがある", "二行目", "ページ送りの後"}},
       {"utf16be.txt", {"UTF-16BE: 上服希の符号には改行のバイトがある", "二行目", "ページ送りの後"}},
-      {"utf8-outside.txt", {"Shift_JIS にない文字: caf? 〓 〓野家"}},
-      {"utf8-fault.txt",
-       {"七万バイト目まで埋めます。", "最後の正しい行", "before the fault", "x? after the fault",
-        "tail line"}},
+      {"utf8-outside.txt", {"Shift_JIS にない文字: café", "野家"}},
+      {"utf8-fault.txt", {"七万バイト目まで埋めます。", "最後の正しい行", "before the fault", "x\uFFFD after the fault",
+                          "tail line"}},
       {"ascii.txt", {"plain ASCII text, the same in every code"}},
       {"sjis-utf8-head.txt", {"ﾃｽﾃｽ (Shift_JIS test file)", "シフトJISのテキストです"}},
       {"名前", {"名前が UTF-8 でないファイル"}},
@@ -803,7 +799,11 @@ TEST(ReplacedChars, SummaryNamesTheFilesAndCountsTheMarks) {
   TFileTree tree;
   tree.Bytes("a.txt", "é and 😀\n");
   tree.Bytes("b.txt", "日本語\n");
-  tree.Bytes("c\x1b.txt", "𠮷\n");
+  // Enough valid characters for one stray byte: still UTF-8.
+  std::string c;
+  for (int i = 0; i < 20; ++i)
+    c += "𠮷";
+  tree.Bytes("c\x1b.txt", c + " \xFF\n");
   tree.Bytes("d.txt", "é\n");
   TFileMan files;
   for (const char* name : {"a.txt", "b.txt", "c\x1b.txt", "d.txt"})
@@ -811,6 +811,6 @@ TEST(ReplacedChars, SummaryNamesTheFilesAndCountsTheMarks) {
   EXPECT_EQ(ReplacedCharsSummary(files), "");
   for (int i = 0; i < 3; ++i)
     files.GetLineCount(i);
-  EXPECT_EQ(ReplacedCharsSummary(files),
-            "Shift_JIS にない3文字を「〓」または「?」に置き換えました: a.txt、c\\x1b.txt");
+  // Only bytes that are not UTF-8 count: é, 😀 and 𠮷 print as themselves.
+  EXPECT_EQ(ReplacedCharsSummary(files), Format(Str::StatusReplacedChars(), {1, QStringLiteral("c\\x1b.txt")}));
 }

@@ -11,8 +11,8 @@
 #include "platform/SysUtils.h"
 #include "platform/Codepage.h"
 #include "platform/FontFaces.h"
-#include "platform/PdfDeviceContext.h"
-#include "platform/PdfFont.h"
+#include "pdf/PdfDeviceContext.h"
+#include "pdf/PdfFont.h"
 #include "res/Strings.h"
 
 #include <QFile>

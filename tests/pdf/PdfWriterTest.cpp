@@ -7,9 +7,9 @@
 #include "conv/FileConv.h"
 #include "engine/FileMan.h"
 #include "platform/Codepage.h"
-#include "platform/PdfDeviceContext.h"
-#include "platform/PdfEmbeddedFont.h"
-#include "platform/PdfWriter.h"
+#include "pdf/PdfDeviceContext.h"
+#include "pdf/PdfEmbeddedFont.h"
+#include "pdf/PdfWriter.h"
 #include "platform/QtCanvas.h"
 
 #include <QPainter>
@@ -104,21 +104,20 @@ TEST_F(PdfWriterTest, MeasuresEveryCharacterAsQtDoes) {
       EXPECT_EQ(a.tmDescent, b.tmDescent);
       EXPECT_EQ(a.tmExternalLeading, b.tmExternalLeading);
       int differ = 0;
-      std::string all;
+      QString all;
       for (const auto& [bytes, u] : chars) {
-        all += bytes;
-        const QSize x = ours->Handle().GetTextExtent(bytes.data(), static_cast<int>(bytes.size()));
-        const QSize y = qt->Handle().GetTextExtent(bytes.data(), static_cast<int>(bytes.size()));
+        all += u;
+        const QSize x = ours->Handle().GetTextExtent(QStringView(&u, 1));
+        const QSize y = qt->Handle().GetTextExtent(QStringView(&u, 1));
         if (x != y && differ++ < 5)
           ADD_FAILURE() << face << ' ' << size << "pt U+" << std::hex << int(u.unicode()) << std::dec << ": "
                         << x.width() << " against " << y.width();
       }
       // Sums over the whole set, where rounding differences would add up.
-      EXPECT_EQ(ours->Handle().GetTextExtent(all.data(), static_cast<int>(all.size())),
-                qt->Handle().GetTextExtent(all.data(), static_cast<int>(all.size())));
+      EXPECT_EQ(ours->Handle().GetTextExtent(all), qt->Handle().GetTextExtent(all));
       int fitA = 0, fitB = 0;
-      ASSERT_TRUE(ours->Handle().GetTextFit(all.data(), static_cast<int>(all.size()), 100000, fitA));
-      ASSERT_TRUE(qt->Handle().GetTextFit(all.data(), static_cast<int>(all.size()), 100000, fitB));
+      ASSERT_TRUE(ours->Handle().GetTextFit(all, 100000, fitA));
+      ASSERT_TRUE(qt->Handle().GetTextFit(all, 100000, fitB));
       EXPECT_EQ(fitA, fitB);
     }
   }
@@ -317,7 +316,8 @@ TEST_F(PdfWriterTest, SheetsOfSeveralPagesHoldThePagesInOrder) {
     EXPECT_TRUE(QpdfCheck(pdf));
     EXPECT_EQ(printed.Pages, 5);
     const QString info = RunTool("pdfinfo", {pdf});
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(c.Sheets)))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(c.Sheets))))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(QString::fromLatin1(c.Size))) << info.toStdString();
     const QString text = PdfText(pdf);
     qsizetype at = 0;

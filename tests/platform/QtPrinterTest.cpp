@@ -55,20 +55,18 @@ TEST(QtPrinter, DefaultFaceFindsTheGothicFontAndMeasuresDoubleWidth) {
   // 10 pt at 1200 dpi is a character height of 167 pixels; the cell is a little taller.
   EXPECT_GE(tm.tmHeight, 167);
   EXPECT_LT(tm.tmHeight, 200);
-  const int ascii = dc.GetTextExtent("a", 1).width();
-  const std::string kanji = Sjis("漢");
-  const int wide = dc.GetTextExtent(kanji.data(), 2).width();
+  const int ascii = dc.GetTextExtent(u"a").width();
+  const int wide = dc.GetTextExtent(u"漢").width();
   EXPECT_GT(ascii, 0);
   EXPECT_NEAR(wide, 2 * ascii, 1);
 
   // The fit count is whole characters, consistent with the extent.
-  const std::string text = Sjis("ab漢字cd");
+  const QString text = QString::fromUtf8("ab漢字cd");
   int fit = 0;
-  ASSERT_TRUE(dc.GetTextFit(text.data(), static_cast<int>(text.size()), 2 * ascii + wide + wide / 2, fit));
+  ASSERT_TRUE(dc.GetTextFit(text, 2 * ascii + wide + wide / 2, fit));
+  EXPECT_EQ(fit, 3);
+  ASSERT_TRUE(dc.GetTextFit(text, dc.GetTextExtent(QStringView(text).left(4)).width(), fit));
   EXPECT_EQ(fit, 4);
-  ASSERT_TRUE(dc.GetTextFit(text.data(), static_cast<int>(text.size()),
-                            dc.GetTextExtent(text.data(), 6).width(), fit));
-  EXPECT_EQ(fit, 6);
 }
 
 TEST(QtPrinter, PrintsJapaneseTextThatPdfToTextReadsBack) {
@@ -81,9 +79,9 @@ TEST(QtPrinter, PrintsJapaneseTextThatPdfToTextReadsBack) {
     TCanvas* canvas = printer->Canvas();
     ASSERT_NE(canvas, nullptr);
     canvas->SetFont(Gothic10(), 83);
-    canvas->TextOut(600, 600, Sjis("日本語のテキスト abc"));
+    canvas->TextOut(600, 600, u"日本語のテキスト abc");
     printer->NewPage();
-    canvas->TextOut(600, 600, Sjis("二ページ目"));
+    canvas->TextOut(600, 600, u"二ページ目");
     printer->EndDoc();
     EXPECT_FALSE(printer->Printing());
   }
@@ -110,7 +108,7 @@ QString PrintPagesTo(const QString& path, int pages) {
       canvas->SetFont(Gothic10(), 83);
       // Text that does not compress to nothing, so that the pages take room.
       for (int row = 0; row < 60; ++row)
-        canvas->TextOut(600, 600 + row * 100, std::to_string(page * 7919 + row * 104729) + Sjis(" 行の本文"));
+        canvas->TextOut(600, 600 + row * 100, QString::number(page * 7919 + row * 104729) + QString::fromUtf8(" 行の本文"));
     }
     printer->EndDoc();
   } catch (const EPrinter& e) {
@@ -167,16 +165,16 @@ TEST(QtPrinter, AMessageNamesTheShownFileForAStandIn) {
 TEST(QtPrinter, ATabIsDrawnAsWideAsItIsMeasured) {
   QTemporaryDir dir;
   const QString pdf = dir.filePath("tabs.pdf");
-  const std::string tabbed = "ab\tcd\tef";
-  const std::string blank = "ab cd ef";
+  const QString tabbed = QStringLiteral("ab\tcd\tef");
+  const QString blank = QStringLiteral("ab cd ef");
   {
     auto printer = TQtPrinter::CreatePdfPrinter(pdf, 600);
     TDeviceContext& dc = printer->Handle();
     dc.SelectFont(Gothic10());
-    EXPECT_EQ(dc.GetTextExtent("\t", 1).width(), dc.GetTextExtent(" ", 1).width());
-    EXPECT_EQ(dc.GetTextExtent(tabbed.data(), 8).width(), dc.GetTextExtent(blank.data(), 8).width());
+    EXPECT_EQ(dc.GetTextExtent(u"\t").width(), dc.GetTextExtent(u" ").width());
+    EXPECT_EQ(dc.GetTextExtent(tabbed).width(), dc.GetTextExtent(blank).width());
     int fit = 0;
-    ASSERT_TRUE(dc.GetTextFit(tabbed.data(), 8, dc.GetTextExtent(blank.data(), 5).width(), fit));
+    ASSERT_TRUE(dc.GetTextFit(tabbed, dc.GetTextExtent(QStringView(blank).left(5)).width(), fit));
     EXPECT_EQ(fit, 5);
     printer->BeginDoc();
     TCanvas* canvas = printer->Canvas();

@@ -487,15 +487,20 @@ TEST_F(FrmPreviewTest, SheetsOfSeveralPagesCountPagesAndTurnBySheet) {
   EXPECT_EQ(form.PreviewBox()->PageData(), first);
 
   {
-    if (qEnvironmentVariableIsSet("FIT")) form.Action("CmdFitBoth")->trigger(); else form.PreviewBox()->SetNormalZoom(std::atoi(qgetenv("ZOOM").constData()));
+    if (qEnvironmentVariableIsSet("FIT"))
+      form.Action("CmdFitBoth")->trigger();
+    else
+      form.PreviewBox()->SetNormalZoom(std::atoi(qgetenv("ZOOM").constData()));
     QApplication::processEvents();
-    const QImage shot = form.PreviewBox()->viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    const QImage shot =
+        form.PreviewBox()->viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
     int dark = 0;
     for (int y = 0; y < shot.height(); ++y)
       for (int x = 0; x < shot.width(); ++x)
         dark += shot.constScanLine(y)[x] < 160;
     shot.save("/tmp/colshots/frm.png");
-    std::cerr << "DARK " << dark << "\n"; shot.save("/tmp/colshots/app.png");
+    std::cerr << "DARK " << dark << "\n";
+    shot.save("/tmp/colshots/app.png");
   }
   // Two to a sheet: the sheet is the paper turned.
   FOptions.PagesPerSheet = 2;
@@ -511,7 +516,10 @@ TEST_F(FrmPreviewTest, SheetsOfSeveralPagesCountPagesAndTurnBySheet) {
 
 TEST_F(FrmPreviewTest, CustomZoomOpensAtTheRateShownAndClearsTheMarks) {
   TForm_Preview& form = Open({1});
-  if (qEnvironmentVariableIsSet("FIT")) form.Action("CmdFitBoth")->trigger(); else form.PreviewBox()->SetNormalZoom(std::atoi(qgetenv("ZOOM").constData()));
+  if (qEnvironmentVariableIsSet("FIT"))
+    form.Action("CmdFitBoth")->trigger();
+  else
+    form.PreviewBox()->SetNormalZoom(std::atoi(qgetenv("ZOOM").constData()));
   const int shown = form.PreviewBox()->CurrentZoomRate();
   int offered = 0;
   OnDialog<TForm_ZoomRate>([&](TForm_ZoomRate& d) {
@@ -527,4 +535,3 @@ TEST_F(FrmPreviewTest, CustomZoomOpensAtTheRateShownAndClearsTheMarks) {
 }
 
 } // namespace
-

@@ -55,7 +55,7 @@ TEST(PreviewRecordingTest, TextScalesWithTheSheetOnARealPrinter) {
   box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) {
     ++draws;
     canvas.SetFont(font, font.PixelHeight(600));
-    canvas.TextOut(600, 600, "MMMM");
+    canvas.TextOut(600, 600, u"MMMM");
   };
   box.UpdatePage();
 
@@ -101,7 +101,7 @@ public:
     Sync();
     FInner.Rectangle(left, top, right, bottom);
   }
-  void TextOut(int x, int y, std::string_view text) override {
+  void TextOut(int x, int y, QStringView text) override {
     Sync();
     FInner.TextOut(x, y, text);
   }
@@ -316,7 +316,6 @@ TEST_F(PreviewEqualsPrintTest, ThePreviewShowsThePrintedInk) {
   }
 }
 
-
 // Columns and sheets of several pages: the sheet the preview shows is the sheet
 // the printer gets, on the writer of our own (pages placed by a transformation in
 // the file) and on Qt's (pages painted under a transformation, as for a queue).
@@ -328,14 +327,18 @@ TEST_F(PreviewEqualsPrintTest, ColumnsAndSheetsShowAsPrinted) {
     int Columns;
     int PerSheet;
     bool OwnWriter;
-  } cases[] = {{"2 columns, own writer", 2, 1, true},  {"4-up, own writer", 1, 4, true},
-               {"2-up, 2 columns, own writer", 2, 2, true}, {"2 columns, Qt", 2, 1, false},
-               {"4-up, Qt", 1, 4, false},           {"2-up, Qt", 1, 2, false}};
+  } cases[] = {{"2 columns, own writer", 2, 1, true},
+               {"4-up, own writer", 1, 4, true},
+               {"2-up, 2 columns, own writer", 2, 2, true},
+               {"2 columns, Qt", 2, 1, false},
+               {"4-up, Qt", 1, 4, false},
+               {"2-up, Qt", 1, 2, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const QString pdf = FDir.filePath("out.pdf");
-    TScopedPrinter printer(c.OwnWriter ? CreatePdfFilePrinter(pdf, PrinterDpi)
-                                       : std::unique_ptr<TPrinter>(TQtPrinter::CreatePdfPrinter(pdf, PrinterDpi)));
+    TScopedPrinter printer(c.OwnWriter
+                               ? CreatePdfFilePrinter(pdf, PrinterDpi)
+                               : std::unique_ptr<TPrinter>(TQtPrinter::CreatePdfPrinter(pdf, PrinterDpi)));
     FOptions.Columns = c.Columns;
     FOptions.ColumnRule = true;
     FOptions.PagesPerSheet = c.PerSheet;
@@ -386,8 +389,7 @@ TEST_F(PreviewEqualsPrintTest, ColumnsAndSheetsShowAsPrinted) {
     const QImage paperAtZoom = Paper(zoom / 100.0 * box.logicalDpiY());
     Keep(shown, QString("box-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
     ASSERT_LE(std::abs(paperAtZoom.width() - onScreen.width()), 1);
-    const QRect inner =
-        QRect(QPoint(), onScreen.size().boundedTo(paperAtZoom.size())).adjusted(2, 2, -2, -2);
+    const QRect inner = QRect(QPoint(), onScreen.size().boundedTo(paperAtZoom.size())).adjusted(2, 2, -2, -2);
     const TInkComparison boxed = CompareInk(shown, paperAtZoom, inner.translated(onScreen.topLeft()), inner);
     if (c.PerSheet == 2) {
       // A reduction of 1/sqrt(2) puts glyph edges between pixels: one dark pixel in

@@ -377,7 +377,9 @@ TEST_F(CupsPrintTest, TheBatchModeTakesOptionsCopiesAndPagesOnTheQueue) {
   }
 }
 
-// Two pages to a sheet: the queue gets the composed sheets, on the paper turned.
+// Two pages to a sheet: the queue gets the composed sheets, the paper turned. A
+// queue may lay the turned sheet onto its paper either way round: the two framed
+// pages then lie side by side or one above the other, each half of the long side.
 TEST_F(CupsPrintTest, TheQueueGetsComposedSheets) {
   QDir().mkpath(FConfig.filePath("Tessaline"));
   WriteBytes(FConfig.filePath("Tessaline/Tessaline.ini"), "[Format]\nPagesPerSheet=2\nPageFrame=1\n");
@@ -387,12 +389,24 @@ TEST_F(CupsPrintTest, TheQueueGetsComposedSheets) {
   const QString pdf = before.WaitForNew();
   ASSERT_FALSE(pdf.isEmpty()) << "no PDF in " << OutputDir.toStdString();
   EXPECT_EQ(PdfPages(pdf), 2); // three pages on two sheets
-  const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
-  const QRegularExpressionMatch size =
-      QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
-  ASSERT_TRUE(size.hasMatch()) << info.toStdString();
-  EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << info.toStdString();
-  EXPECT_GT(DarkPixels(pdf, 2), 20);
+  QTemporaryDir dir;
+  RunTool(QStringLiteral("pdftoppm"),
+          {"-gray", "-r", "30", "-f", "1", "-l", "1", "-singlefile", pdf, dir.filePath("sheet")});
+  const QImage sheet(dir.filePath("sheet.pgm"));
+  ASSERT_FALSE(sheet.isNull());
+  const bool across = sheet.width() > sheet.height();
+  const QRect halves[] = {across ? QRect(0, 0, sheet.width() / 2, sheet.height())
+                                 : QRect(0, 0, sheet.width(), sheet.height() / 2),
+                          across ? QRect(sheet.width() / 2, 0, sheet.width() / 2, sheet.height())
+                                 : QRect(0, sheet.height() / 2, sheet.width(), sheet.height() / 2)};
+  for (const QRect& half : halves) {
+    int dark = 0;
+    for (int y = half.top(); y <= half.bottom(); ++y)
+      for (int x = half.left(); x <= half.right(); ++x)
+        dark += qGray(sheet.pixel(x, y)) < 128;
+    // A page's frame alone is some hundred pixels at this resolution.
+    EXPECT_GT(dark, 100) << half.x() << "," << half.y();
+  }
   QFile::remove(pdf);
 }
 

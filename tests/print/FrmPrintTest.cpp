@@ -38,7 +38,7 @@ protected:
       QString first;
       for (const TCanvasOp& op : page)
         if (op.Kind == TCanvasOp::opText) {
-          first = QString::fromStdString(op.Text);
+          first = op.Text;
           break;
         }
       rows << first;

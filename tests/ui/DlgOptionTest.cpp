@@ -7,6 +7,7 @@
 #include "platform/QtPrinter.h"
 #include "platform/SysUtils.h"
 #include "preview/FrmPreview.h"
+#include "preview/PreviewBox.h"
 #include "res/Strings.h"
 
 #include "TestUtil.h"
@@ -289,8 +290,8 @@ TEST_F(DlgOptionTest, ColumnsAndPagesPerSheetGoThroughTheDialogWithTheirRules) {
   const struct {
     const char* Name;
     const char* Text;
-  } captions[] = {{"GrpPageLayout", "段組と割り付け"}, {"LblColumns", "段組(&U):"},
-                  {"LblColumnGap", "段の間隔(&G):"},   {"ChkColumnRule", "段の間に罫線を引く(&R)"},
+  } captions[] = {{"GrpPageLayout", "段組と割り付け"},   {"LblColumns", "段組(&U):"},
+                  {"LblColumnGap", "段の間隔(&G):"},     {"ChkColumnRule", "段の間に罫線を引く(&R)"},
                   {"LblPagesPerSheet", "割り付け(&Y):"}, {"ChkPageFrame", "枠を付ける(&O)"}};
   for (const auto& c : captions) {
     SCOPED_TRACE(c.Name);

@@ -22,7 +22,7 @@ public:
   void LineTo(int x, int y) override;
   void FillRect(int left, int top, int right, int bottom) override;
   void Rectangle(int left, int top, int right, int bottom) override;
-  void TextOut(int x, int y, std::string_view text) override;
+  void TextOut(int x, int y, QStringView text) override;
   const void* Handle() const override;
 
   // Starts a page: the content so far is dropped and the graphics state is that
@@ -49,7 +49,7 @@ private:
   TPdfEmbeddedFont& Embedded(int face);
   // Draws the glyphs of text from x on the baseline; returns the width the layout
   // gives them.
-  double TextRun(double x, double baseline, std::string_view text);
+  double TextRun(double x, double baseline, QStringView text);
   // Puts the start of the next text at (x, baseline).
   void MoveText(double x, double baseline, bool italic);
   // A filled band from left to right, height high around centre.

@@ -4,7 +4,7 @@
 // layout, the preview (which draws through Qt) and the PDF agree row for row.
 
 #include "platform/DeviceContext.h"
-#include "platform/PdfFont.h"
+#include "pdf/PdfFont.h"
 
 #include <QPageLayout>
 #include <QRect>
@@ -23,8 +23,8 @@ public:
   void DeselectFont() override;
   std::optional<TFont> CurrentFont() const override { return FFont; }
   TTextMetric GetTextMetrics() const override;
-  QSize GetTextExtent(const char* s, int n) const override;
-  bool GetTextFit(const char* s, int n, int maxExtent, int& fit) const override;
+  QSize GetTextExtent(QStringView s) const override;
+  bool GetTextFit(QStringView s, int maxExtent, int& fit) const override;
 
   int Dpi() const { return FDpi; }
   const QPageLayout& PageLayout() const { return FLayout; }

@@ -1,4 +1,4 @@
-#include "platform/PdfWriter.h"
+#include "pdf/PdfWriter.h"
 
 #include "platform/OutputFile.h"
 

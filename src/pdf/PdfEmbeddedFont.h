@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TPdfFace;
@@ -30,7 +31,7 @@ public:
   int ObjectNumber() const { return FObject; }
 
   // Records a character drawn with a glyph of the face.
-  void Use(char16_t cid, std::uint32_t glyph, char16_t unicode) {
+  void Use(char16_t cid, std::uint32_t glyph, char32_t unicode) {
     if (!FUsed[cid]) {
       FUsed[cid] = true;
       FGlyphOf[cid] = glyph;
@@ -38,6 +39,10 @@ public:
       ++FCount;
     }
   }
+  // The character id of a character beyond the BMP in a TrueType face, whose code
+  // point does not fit an id: one of the ids of the surrogate range, which no
+  // character of the BMP takes.
+  char16_t BeyondBmpCid(char32_t unicode);
   // The width the W array gives the character, in thousandths of the font size:
   // the glyph's advance in font units, rounded to what the file says.
   double Width(std::uint32_t glyph) const;
@@ -60,7 +65,8 @@ private:
   int FObject;
   std::vector<bool> FUsed;
   std::vector<std::uint32_t> FGlyphOf;
-  std::vector<char16_t> FUnicodeOf;
+  std::vector<char32_t> FUnicodeOf;
+  std::unordered_map<char32_t, char16_t> FBeyondBmp;
   int FCount = 0;
 };
 

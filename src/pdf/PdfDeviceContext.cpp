@@ -1,4 +1,4 @@
-#include "platform/PdfDeviceContext.h"
+#include "pdf/PdfDeviceContext.h"
 
 #include "platform/Codepage.h"
 
@@ -76,31 +76,33 @@ TTextMetric TPdfDeviceContext::GetTextMetrics() const {
 
 // Widths add up per character in floating point and are rounded once, exactly as
 // the Qt device context does, so that both agree on every break.
-QSize TPdfDeviceContext::GetTextExtent(const char* s, int n) const {
+QSize TPdfDeviceContext::GetTextExtent(QStringView s) const {
   TPdfFontSet* set = Current();
   if (!set) return {};
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  const auto* p = reinterpret_cast<const char16_t*>(s.data());
+  const auto n = static_cast<std::size_t>(s.size());
   qreal width = 0;
-  for (int pos = 0; pos < n;) {
-    const int len = (IsDBCSLeadByte(p[pos]) && pos + 1 < n) ? 2 : 1;
-    width += set->Glyph(p + pos, len).Advance;
-    pos += len;
+  for (std::size_t pos = 0; pos < n;) {
+    int len = 1;
+    width += set->Glyph(CodePointAt(p, n, pos, len)).Advance;
+    pos += static_cast<std::size_t>(len);
   }
   return {qRound(width), GetTextMetrics().tmHeight};
 }
 
-bool TPdfDeviceContext::GetTextFit(const char* s, int n, int maxExtent, int& fit) const {
+bool TPdfDeviceContext::GetTextFit(QStringView s, int maxExtent, int& fit) const {
   fit = 0;
   TPdfFontSet* set = Current();
   if (!set) return false;
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  const auto* p = reinterpret_cast<const char16_t*>(s.data());
+  const auto n = static_cast<std::size_t>(s.size());
   qreal width = 0;
-  for (int pos = 0; pos < n;) {
-    const int len = (IsDBCSLeadByte(p[pos]) && pos + 1 < n) ? 2 : 1;
-    width += set->Glyph(p + pos, len).Advance;
+  for (std::size_t pos = 0; pos < n;) {
+    int len = 1;
+    width += set->Glyph(CodePointAt(p, n, pos, len)).Advance;
     if (qRound(width) > maxExtent) break;
-    pos += len;
-    fit = pos;
+    pos += static_cast<std::size_t>(len);
+    fit = static_cast<int>(pos);
   }
   return true;
 }

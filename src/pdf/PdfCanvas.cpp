@@ -1,10 +1,10 @@
-#include "platform/PdfCanvas.h"
+#include "pdf/PdfCanvas.h"
 
 #include "platform/Codepage.h"
-#include "platform/PdfDeviceContext.h"
-#include "platform/PdfEmbeddedFont.h"
-#include "platform/PdfFont.h"
-#include "platform/PdfWriter.h"
+#include "pdf/PdfDeviceContext.h"
+#include "pdf/PdfEmbeddedFont.h"
+#include "pdf/PdfFont.h"
+#include "pdf/PdfWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -192,7 +192,7 @@ TPdfEmbeddedFont& TPdfCanvas::Embedded(int face) {
   return *font;
 }
 
-void TPdfCanvas::TextOut(int x, int y, std::string_view text) {
+void TPdfCanvas::TextOut(int x, int y, QStringView text) {
   if (text.empty()) return;
   if (!FSet) FontChanged();
   TPdfFontSet& set = *FSet;
@@ -251,7 +251,7 @@ void TPdfCanvas::MoveText(double x, double baseline, bool italic) {
   FLineY = py;
 }
 
-double TPdfCanvas::TextRun(double x, double baseline, std::string_view text) {
+double TPdfCanvas::TextRun(double x, double baseline, QStringView text) {
   TPdfFontSet& set = *FSet;
   const int size = set.PixelHeight();
   MoveText(x, baseline, set.SyntheticItalic());
@@ -283,12 +283,12 @@ double TPdfCanvas::TextRun(double x, double baseline, std::string_view text) {
     adjusted = false;
   };
   FRun.clear();
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const int n = static_cast<int>(text.size());
-  for (int pos = 0; pos < n;) {
-    const int len = (IsDBCSLeadByte(p[pos]) && pos + 1 < n) ? 2 : 1;
-    const TPdfGlyph& g = set.Glyph(p + pos, len);
-    pos += len;
+  const auto* p = reinterpret_cast<const char16_t*>(text.data());
+  const auto n = static_cast<std::size_t>(text.size());
+  for (std::size_t pos = 0; pos < n;) {
+    int len = 1;
+    const TPdfGlyph& g = set.Glyph(CodePointAt(p, n, pos, len));
+    pos += static_cast<std::size_t>(len);
     TPdfEmbeddedFont& font = Embedded(g.Face);
     if (font.ResourceNumber() != FTextFont || size != FTextSize) {
       flush();
@@ -300,7 +300,8 @@ double TPdfCanvas::TextRun(double x, double baseline, std::string_view text) {
       FTextFont = font.ResourceNumber();
       FTextSize = size;
     }
-    font.Use(g.Cid, g.Glyph, g.Unicode);
+    const char16_t cid = g.Cid == 0 && g.Unicode >= 0x10000 ? font.BeyondBmpCid(g.Unicode) : g.Cid;
+    font.Use(cid, g.Glyph, g.Unicode);
     const double drift = layoutX - fileX;
     if (std::abs(drift) > PositionTolerance) {
       // A TJ number moves the next glyph left by thousandths of the font size.
@@ -317,23 +318,23 @@ double TPdfCanvas::TextRun(double x, double baseline, std::string_view text) {
     // The character's two bytes, escaped, in one append: this runs for every
     // character printed.
     char code[5];
-    std::size_t n = 0;
+    std::size_t k = 0;
     if (!inString) {
-      code[n++] = '(';
+      code[k++] = '(';
       inString = true;
     }
-    for (const char c : {static_cast<char>(g.Cid >> 8), static_cast<char>(g.Cid & 0xFF)}) {
+    for (const char c : {static_cast<char>(cid >> 8), static_cast<char>(cid & 0xFF)}) {
       if (c == '(' || c == ')' || c == '\\') {
-        code[n++] = '\\';
-        code[n++] = c;
+        code[k++] = '\\';
+        code[k++] = c;
       } else if (c == '\r') {
-        code[n++] = '\\';
-        code[n++] = 'r';
+        code[k++] = '\\';
+        code[k++] = 'r';
       } else {
-        code[n++] = c;
+        code[k++] = c;
       }
     }
-    FRun.append(code, n);
+    FRun.append(code, k);
     fileX += g.FileAdvance;
     layoutX += g.Advance;
   }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 struct hb_blob_t;
@@ -99,7 +100,8 @@ struct TPdfGlyph {
   double FileAdvance = 0;  // pixels, as a reader adds up the width the file gives
   std::uint32_t Glyph = 0; // in the face
   char16_t Cid = 0;        // the PDF's character id: the code point, or the glyph of a CFF face
-  char16_t Unicode = 0;    // the character
+                           // (0 beyond the BMP in a TrueType face: the embedded font gives one)
+  char32_t Unicode = 0;    // the character
   std::uint8_t Face = 0;   // index into the set's faces
 };
 
@@ -129,8 +131,11 @@ public:
   TPdfFace& Face(int i) const { return *FFaces[static_cast<std::size_t>(i)]; }
   int FaceCount() const { return static_cast<int>(FFaces.size()); }
 
-  // The character that the CP932 bytes p[0..len) (1 or 2) stand for.
-  const TPdfGlyph& Glyph(const unsigned char* p, int len);
+  // How the font set draws the character.
+  const TPdfGlyph& Glyph(char32_t c) {
+    if (c < 0x10000 && FKnown[c]) return FGlyphs[c];
+    return Resolve(c);
+  }
 
   // Metrics of the resolved face in pixels, unrounded (26.6 as float).
   double Ascent() const { return FAscent; }
@@ -145,7 +150,7 @@ public:
   bool SyntheticItalic() const { return FSyntheticItalic; }
 
 private:
-  const TPdfGlyph& Resolve(unsigned code, const unsigned char* p, int len);
+  const TPdfGlyph& Resolve(char32_t c);
   std::size_t SetFace(int ruleFace);
 
   TFont FFont;
@@ -161,7 +166,8 @@ private:
   double FUnderlineOffset = 0;
   bool FSyntheticBold = false;
   bool FSyntheticItalic = false;
-  // By CP932 code: single bytes at their value, pairs at lead << 8 | trail.
+  // By code point in the BMP, and for the characters beyond it.
   std::vector<TPdfGlyph> FGlyphs;
   std::vector<bool> FKnown;
+  std::unordered_map<char32_t, TPdfGlyph> FBeyondBmp;
 };

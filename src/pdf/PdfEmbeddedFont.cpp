@@ -1,7 +1,7 @@
-#include "platform/PdfEmbeddedFont.h"
+#include "pdf/PdfEmbeddedFont.h"
 
-#include "platform/PdfFont.h"
-#include "platform/PdfWriter.h"
+#include "pdf/PdfFont.h"
+#include "pdf/PdfWriter.h"
 
 #include <QFile>
 
@@ -18,6 +18,19 @@ void Hex4(std::string& out, unsigned v) {
   for (int shift = 12; shift >= 0; shift -= 4)
     out.push_back(hex[(v >> shift) & 0xF]);
   out.push_back('>');
+}
+
+// The character as UTF-16, in hexadecimal: a surrogate pair beyond the BMP.
+void HexUtf16(std::string& out, char32_t u) {
+  if (u < 0x10000) {
+    Hex4(out, u);
+    return;
+  }
+  std::string high;
+  std::string low;
+  Hex4(high, 0xD800 + ((u - 0x10000) >> 10));
+  Hex4(low, 0xDC00 + ((u - 0x10000) & 0x3FF));
+  out.append(high, 0, 5).append(low, 1, 5);
 }
 
 // A face's length in font units as thousandths of the em.
@@ -74,6 +87,15 @@ std::string TPdfEmbeddedFont::WidthsArray() const {
   return out;
 }
 
+char16_t TPdfEmbeddedFont::BeyondBmpCid(char32_t unicode) {
+  const auto it = FBeyondBmp.find(unicode);
+  if (it != FBeyondBmp.end()) return it->second;
+  // 2,048 ids; a document that needs more shares the last one.
+  const auto cid = static_cast<char16_t>(std::min<std::size_t>(0xD800 + FBeyondBmp.size(), 0xDFFF));
+  FBeyondBmp.emplace(unicode, cid);
+  return cid;
+}
+
 std::string TPdfEmbeddedFont::ToUnicodeCMap() const {
   // Runs of consecutive ids for consecutive characters; a range may cross a change
   // of the first byte neither in its ids nor in its characters, and a block holds at
@@ -87,7 +109,8 @@ std::string TPdfEmbeddedFont::ToUnicodeCMap() const {
     if (!FUsed[cid]) continue;
     const unsigned u = FUnicodeOf[cid];
     if (u < 0x20 || (FFace.Cff() && cid == 0)) continue;
-    if (!runs.empty() && runs.back().Last + 1 == cid && (cid & 0xFF) != 0 &&
+    if (!runs.empty() && u < 0x10000 && runs.back().Unicode < 0x10000 && runs.back().Last + 1 == cid &&
+        (cid & 0xFF) != 0 &&
         runs.back().Unicode + (cid - runs.back().First) == u && (u & 0xFF) != 0)
       runs.back().Last = cid;
     else
@@ -106,7 +129,7 @@ std::string TPdfEmbeddedFont::ToUnicodeCMap() const {
       out.push_back(' ');
       Hex4(out, runs[k].Last);
       out.push_back(' ');
-      Hex4(out, runs[k].Unicode);
+      HexUtf16(out, runs[k].Unicode);
       out.push_back('\n');
     }
     out.append("endbfrange\n");

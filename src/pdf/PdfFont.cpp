@@ -1,4 +1,4 @@
-#include "platform/PdfFont.h"
+#include "pdf/PdfFont.h"
 
 #include "platform/Codepage.h"
 #include "platform/FileName.h"
@@ -298,28 +298,25 @@ std::size_t TPdfFontSet::SetFace(int ruleFace) {
   return static_cast<std::size_t>(index);
 }
 
-const TPdfGlyph& TPdfFontSet::Glyph(const unsigned char* p, int len) {
-  const unsigned code = len == 2 ? (unsigned(p[0]) << 8 | p[1]) : p[0];
-  if (FKnown[code]) return FGlyphs[code];
-  return Resolve(code, p, len);
-}
-
-const TPdfGlyph& TPdfFontSet::Resolve(unsigned code, const unsigned char* p, int len) {
-  const QString decoded = Cp932ToQString(reinterpret_cast<const char*>(p), static_cast<std::size_t>(len));
+const TPdfGlyph& TPdfFontSet::Resolve(char32_t code) {
+  if (code >= 0x10000) {
+    const auto it = FBeyondBmp.find(code);
+    if (it != FBeyondBmp.end()) return it->second;
+  }
   // A tab that was not expanded is one blank, as it is measured everywhere.
-  char16_t c = decoded.isEmpty() ? u'\uFFFD' : decoded.at(0).unicode();
-  if (c == u'\t') c = u' ';
+  const char32_t c = code == U'\t' ? U' ' : code;
   TPdfGlyph g;
   const std::size_t faceIndex = SetFace(FRule.FaceOf(c));
   const TPdfFace& face = *FFaces[faceIndex];
   const std::uint32_t glyph = face.Glyph(c);
   g.Unicode = c;
   // The glyphs of a CFF face are addressed by their numbers, which the subset keeps.
-  g.Cid = face.Cff() ? static_cast<char16_t>(glyph) : c;
+  g.Cid = face.Cff() ? static_cast<char16_t>(glyph) : c < 0x10000 ? static_cast<char16_t>(c) : 0;
   g.Face = static_cast<std::uint8_t>(faceIndex);
   g.Glyph = glyph;
   g.Advance = static_cast<float>(static_cast<double>(face.Advance26_6(glyph, FPixelHeight)) / 64.0);
   g.FileAdvance = face.PdfWidth(glyph) * FPixelHeight / 1000.0;
+  if (code >= 0x10000) return FBeyondBmp.emplace(code, g).first->second;
   FGlyphs[code] = g;
   FKnown[code] = true;
   return FGlyphs[code];

@@ -1,0 +1,38 @@
+// The shaping and ordering tests that every row goes through: a row of plain
+// left-to-right text (ASCII, Japanese) must cost next to nothing, set against a row
+// with Arabic that is resolved by the bidirectional algorithm.
+#include "platform/TextShaper.h"
+
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString Rows[] = {
+    QStringLiteral("extern int pthread_mutex_timedlock (pthread_mutex_t *__restrict __mutex, int x);"),
+    QStringLiteral(u"日本語のテキストを印刷するための行です。改行と禁則処理、行番号とヘッダーを含みます。"),
+    QStringLiteral(u"Hello \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 123 world, "
+                   u"\u0627\u0644\u0631\u0642\u0645 42 and more text"),
+};
+
+void BM_NeedsShapingAndBidi(benchmark::State& state) {
+  const QString& row = Rows[state.range(0)];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(NeedsShaping(row));
+    benchmark::DoNotOptimize(NeedsBidi(row));
+  }
+  state.SetBytesProcessed(state.iterations() * row.size() * 2);
+}
+BENCHMARK(BM_NeedsShapingAndBidi)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_VisualRuns(benchmark::State& state) {
+  const QString& row = Rows[state.range(0)];
+  for (auto _ : state) benchmark::DoNotOptimize(VisualRuns(row));
+  state.SetBytesProcessed(state.iterations() * row.size() * 2);
+}
+BENCHMARK(BM_VisualRuns)->Arg(0)->Arg(1)->Arg(2);
+
+} // namespace
+
+BENCHMARK_MAIN();

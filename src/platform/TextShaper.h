@@ -1,0 +1,150 @@
+#pragma once
+// Shaping and ordering of the scripts that a glyph per character cannot print.
+//
+// Arabic, Hebrew, the Indic scripts, Thai and the rest are drawn as shaped runs:
+// HarfBuzz turns a run of text in one face into glyphs with their advances and
+// the character each comes from (its cluster). A row with right-to-left text is
+// put in visual order by the Unicode bidirectional algorithm (FriBidi). Text of
+// the other scripts needs neither: NeedsShaping and NeedsBidi say so quickly, so
+// that such text keeps its glyph per character and costs nothing extra.
+//
+// Layout measures with kerning off, so shaping leaves kerning out as well.
+
+#include <QByteArray>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct hb_blob_t;
+struct hb_face_t;
+struct hb_font_t;
+
+// True when some character of text needs shaping: a character of a complex script
+// (Arabic, Hebrew, Syriac, Thaana, N'Ko, the Indic scripts, Thai, Lao, Tibetan,
+// Myanmar, Khmer, Mongolian and their kin), a combining mark, a zero-width joiner
+// or non-joiner, a variation selector or an emoji skin tone. Text of Latin,
+// Greek, Cyrillic, CJK and kana letters without marks does not.
+bool NeedsShaping(QStringView text);
+
+// One face of a font file, ready to shape. Size-free: positions come out in font
+// units and are scaled to the pixel size asked for.
+class TShapeFace {
+public:
+  // Reads the face; IsValid() is false when the file is no font.
+  TShapeFace(const QByteArray& file, int index);
+  ~TShapeFace();
+  TShapeFace(const TShapeFace&) = delete;
+  TShapeFace& operator=(const TShapeFace&) = delete;
+
+  // One face per file and index for the whole process, made on first use; never
+  // null (an unreadable file gives a face that is not valid). Thread-safe.
+  static std::shared_ptr<const TShapeFace> Get(const QByteArray& file, int index);
+
+  bool IsValid() const { return FUpem > 0; }
+  const QByteArray& File() const { return FFile; }
+  int Index() const { return FIndex; }
+  int UnitsPerEm() const { return FUpem; }
+  // The glyph of a character, 0 when the face has none.
+  std::uint32_t Glyph(char32_t c) const;
+  // True when the face has a glyph for every character of text.
+  bool HasAll(QStringView text) const;
+
+  hb_font_t* HbFont() const { return FFont; }
+
+private:
+  QByteArray FFile;
+  int FIndex;
+  int FUpem = 0;
+  hb_blob_t* FBlob = nullptr;
+  hb_face_t* FFace = nullptr;
+  hb_font_t* FFont = nullptr;
+};
+
+enum class TTextDirection { Auto, LeftToRight, RightToLeft };
+
+struct TShapeOptions {
+  // Auto: guessed from the text's script (right to left for Arabic and Hebrew).
+  // Give the run's direction from the bidirectional levels when there is one, so
+  // that neutrals (brackets, digits) follow it and brackets mirror.
+  TTextDirection Direction = TTextDirection::Auto;
+  // An ISO 15924 tag ("Arab", "Deva"); empty: guessed from the text.
+  QByteArray Script;
+  // A BCP 47 language ("ar", "hi"); empty: the process's own.
+  QByteArray Language;
+  // Layout measures without kerning; only a caller that does not lay out wants it.
+  bool Kerning = false;
+};
+
+struct TShapedGlyph {
+  std::uint32_t Glyph = 0;  // 0: the face has no glyph for this cluster
+  qsizetype Cluster = 0;    // UTF-16 offset, in the text given, of the first character it draws
+  std::int32_t AdvanceUnits = 0;          // in font units
+  std::int32_t XOffsetUnits = 0;          // in font units, to the right
+  std::int32_t YOffsetUnits = 0;          // in font units, upwards
+  double Advance = 0, XOffset = 0, YOffset = 0; // the same in pixels
+};
+
+struct TShapedRun {
+  // In visual order, left to right: a right-to-left run starts with its last
+  // character, its clusters falling.
+  std::vector<TShapedGlyph> Glyphs;
+  bool RightToLeft = false;
+  double Width = 0;             // the sum of the advances, in pixels
+  std::int64_t WidthUnits = 0;  // the same in font units
+  // True when some glyph is 0: a character the face lacks.
+  bool HasMissing() const;
+};
+
+// Shapes text[start, start + length) in face at pixelSize pixels per em; the text
+// around the run is context only (Arabic joins across it). Clusters are offsets
+// into text. A face that is not valid gives an empty run.
+TShapedRun Shape(const TShapeFace& face, double pixelSize, QStringView text, qsizetype start,
+                 qsizetype length, const TShapeOptions& options = {});
+inline TShapedRun Shape(const TShapeFace& face, double pixelSize, QStringView text,
+                        const TShapeOptions& options = {}) {
+  return Shape(face, pixelSize, text, 0, text.size(), options);
+}
+
+// A run of one direction in a row, in UTF-16 offsets of the text given.
+struct TBidiRun {
+  qsizetype Start = 0;
+  qsizetype Length = 0;
+  int Level = 0; // odd: right to left
+  bool RightToLeft() const { return (Level & 1) != 0; }
+  TTextDirection Direction() const {
+    return RightToLeft() ? TTextDirection::RightToLeft : TTextDirection::LeftToRight;
+  }
+  friend bool operator==(const TBidiRun&, const TBidiRun&) = default;
+};
+
+// True when text holds a character that is right to left (Hebrew, Arabic and the
+// like, Arabic-Indic digits) or a control that opens a right-to-left embedding,
+// override or isolate: without one, every row is a single left-to-right run.
+bool NeedsBidi(QStringView text);
+
+// The bidirectional levels of one line (a paragraph: a text printer's lines are
+// left to right, a right-to-left line inside keeps its order), resolved once; the
+// rows it is broken into are then put in visual order one by one.
+class TBidiParagraph {
+public:
+  explicit TBidiParagraph(QStringView line, TTextDirection direction = TTextDirection::LeftToRight);
+  // False when the whole line is left to right (the fast path: nothing resolved).
+  bool Mixed() const { return !FLevels.empty(); }
+  // The runs of line[start, start + length) in visual order, left to right. White
+  // space at the row's end takes the paragraph's level.
+  std::vector<TBidiRun> VisualRuns(qsizetype start, qsizetype length) const;
+  // The resolved level of the UTF-16 unit at i.
+  int Level(qsizetype i) const;
+
+private:
+  qsizetype FSize;
+  int FBaseLevel = 0;
+  std::vector<std::uint8_t> FLevels;    // per UTF-16 unit; empty when all are at level 0
+  std::vector<std::uint8_t> FTrailable; // per UTF-16 unit: white space, isolates, controls
+};
+
+// The runs of one row on its own, in visual order.
+std::vector<TBidiRun> VisualRuns(QStringView row,
+                                 TTextDirection direction = TTextDirection::LeftToRight);
