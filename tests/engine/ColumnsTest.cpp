@@ -246,7 +246,7 @@ TEST_F(ColumnsTest, EveryRowLandsWhereTheColumnsAndSheetsPutIt) {
         drawn.emplace_back(static_cast<int>(s) + 1, op);
     if (drawn.size() != expected.size()) {
       for (const auto& [sheet, op] : drawn)
-        std::cerr << "drawn " << sheet << " " << op.Kind << " " << op.X1 << "," << op.Y1 << " " << op.Text
+        std::cerr << "drawn " << sheet << " " << op.Kind << " " << op.X1 << "," << op.Y1 << " " << op.Text.toStdString()
                   << "\n";
       for (const TExpectedOp& e : expected)
         std::cerr << "model " << e.Page << " " << e.Kind << " " << e.X1 << "," << e.Y1 << " " << e.Text
@@ -266,16 +266,16 @@ TEST_F(ColumnsTest, EveryRowLandsWhereTheColumnsAndSheetsPutIt) {
         EXPECT_EQ(op.X2, e.X2);
         EXPECT_EQ(op.Y2, e.Y2);
       } else if (e.Prefix) {
-        EXPECT_LE(op.Text.size(), 10u);
-        EXPECT_EQ(e.Text.substr(0, op.Text.size()), op.Text);
+        EXPECT_LE(op.Text.size(), 10);
+        EXPECT_EQ(e.Text.substr(0, static_cast<std::size_t>(op.Text.size())), op.Text.toStdString());
       } else {
-        EXPECT_EQ(op.Text, e.Text);
+        EXPECT_EQ(op.Text.toStdString(), e.Text);
       }
       const QTransform t = Placement(e.Page, c.PerSheet);
       EXPECT_NEAR(op.Transform.m11(), t.m11(), 1e-9);
       EXPECT_NEAR(op.Transform.dx(), t.dx(), 1e-6);
       EXPECT_NEAR(op.Transform.dy(), t.dy(), 1e-6);
-      if (op.Kind == TCanvasOp::opText && op.Text.find(" : ") == std::string::npos) ++rowsDrawn;
+      if (op.Kind == TCanvasOp::opText && !op.Text.contains(QLatin1String(" : "))) ++rowsDrawn;
     }
     // Rows counted by the layout are the rows drawn (the box names are rows of their own).
     int rowsLaidOut = 0;

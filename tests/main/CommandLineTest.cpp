@@ -281,9 +281,10 @@ TEST_F(BatchCommandLineTest, EachNamedSwitchPrintsAsItsSettings) {
   const TCase cases[] = {
       {{"--font-size=14"}, {"--set", "Format.BodyFont.Size=14"}},
       {{"--line-numbers"}, {"--set", "Format.PrintLineNumber=1"}},
-      {{"--no-header"}, {"--set", "Format.PrintFileName=0", "--set", "Format.PrintDate=0"}},
-      {{"--columns=2"}, {"--set", "Format.Columns=2"}},
+      // With the rule between the columns, so that the second column shows.
+      {{"--columns=2", "--set", "Format.ColumnRule=1"}, {"--set", "Format.Columns=2", "--set", "Format.ColumnRule=1"}},
       {{"--pages-per-sheet=4"}, {"--set", "Format.PagesPerSheet=4"}},
+      {{"--no-header"}, {"--set", "Format.PrintFileName=0", "--set", "Format.PrintDate=0"}},
   };
   const QString plain = FOut.filePath("plain.pdf");
   ASSERT_EQ(Run({"--print-to=" + plain, "a.txt", "b.c"}).Code, 0);
@@ -518,7 +519,7 @@ TEST(BashCompletion, OffersSwitchesKeysAndPapers) {
     EXPECT_TRUE(bash.waitForFinished(60000));
     return QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
   };
-  EXPECT_EQ(complete({"Tessaline", "--pa"}), QStringList({"--paper=", "--pages="}));
+  EXPECT_EQ(complete({"Tessaline", "--pa"}), QStringList({"--pages-per-sheet=", "--paper=", "--pages="}));
   EXPECT_EQ(
       complete({"Tessaline", "--set", "Format.BodyFont.S"}),
       QStringList({"Format.BodyFont.Size=", "Format.BodyFont.Style.Bold=", "Format.BodyFont.Style.Italic=",

@@ -174,8 +174,8 @@ QStringList FamiliesFor(const char* lang) {
 
 class CorpusReadbackTest : public testing::TestWithParam<TCorpus> {};
 
-// Enabled when the engine holds its text as Unicode.
-TEST_P(CorpusReadbackTest, DISABLED_EveryLineComesBack) {
+// Every line of real text in any script comes back from the PDF as itself.
+TEST_P(CorpusReadbackTest, EveryLineComesBack) {
   const TCorpus& corpus = GetParam();
   const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/Tessaline");
   if (!QFileInfo(program).isExecutable()) GTEST_SKIP() << "the program is not built";
