@@ -90,9 +90,10 @@ QString Cp932ToQString(const char* s, std::size_t n) {
   const auto* p = reinterpret_cast<const unsigned char*>(s);
   for (std::size_t i = 0; i < n;) {
     const unsigned char b = p[i];
-    // A lead byte always takes the byte after it, as measuring does, so that a
-    // character is never split between what is measured and what is drawn.
-    if (IsDBCSLeadByte(b) && i + 1 < n) {
+    // A lead byte takes the byte after it unless that byte can never be a trail byte
+    // (a tab, a digit, a control byte): such a byte is text of its own, and a tab
+    // after a stray lead byte still moves to its stop.
+    if (IsDBCSLeadByte(b) && i + 1 < n && p[i + 1] >= 0x40) {
       dst[len++] = t.Double[TCp932Table::LeadSlot(b) * 256 + p[i + 1]];
       i += 2;
     } else {

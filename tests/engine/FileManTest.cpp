@@ -175,6 +175,8 @@ TEST_F(FileManTest, TabsExpandToColumnsCountedInBytes) {
       {4, Sjis("あ") + "\tx", Sjis("あ") + "  x"},
       {1, "a\t\tb", "a  b"},
       {8, "Item\tCount", "Item    Count"},
+      // A stray lead byte before a tab: the tab still reaches its stop.
+      {8, "ab\x82\tX", "ab?     X"},
       {0, "a\tb", "a\tb"},
       {-1, "a\tb", "a\tb"},
   };
