@@ -130,6 +130,8 @@ void TPrintOptions::Assign(const TPrintOptions& source) {
   ColumnGap = source.ColumnGap;
   ColumnRule = source.ColumnRule;
   PagesPerSheet = source.PagesPerSheet;
+  Highlight = source.Highlight;
+  HighlightLanguage = source.HighlightLanguage;
   PageFrame = source.PageFrame;
   for (const TFontIndex i : AllFontIndices)
     SetFont(i, source.GetFont(i));

@@ -2,6 +2,7 @@
 // Every setting that decides how a print document looks, and the lengths with
 // units in which margins, distances and rule widths are typed.
 
+#include "highlight/HighlightStyle.h"
 #include "platform/DeviceContext.h"
 #include "platform/Font.h"
 
@@ -148,6 +149,10 @@ public:
   bool ColumnRule = false;
   int PagesPerSheet = 1;
   bool PageFrame = false;
+  // Syntax highlighting of source files, and the language every file gets (empty:
+  // each file's own, by its name or its first line).
+  THighlightMode Highlight = hmOff;
+  QString HighlightLanguage;
 
   TLength GetMargin(TMarginSide side) const { return FMargins.at(static_cast<std::size_t>(side)); }
   void SetMargin(TMarginSide side, const TLength& length) {

@@ -184,4 +184,9 @@ void TPrintOptions::ExchangeOptions(TConfigIo& io) {
     if (ColumnGap.Value < 0) ColumnGap = kDefaultColumnGap;
     if (!ValidPagesPerSheet(PagesPerSheet)) PagesPerSheet = 1;
   }
+
+  int highlight = Highlight;
+  io.ExchangeInteger(QStringLiteral("Highlight"), highlight, hmOff);
+  if (reading) Highlight = highlight == hmMono || highlight == hmColor ? THighlightMode(highlight) : hmOff;
+  io.ExchangeString(QStringLiteral("HighlightLanguage"), HighlightLanguage, QString());
 }

@@ -1,5 +1,6 @@
 #include "settings/SettingOverrides.h"
 
+#include "highlight/Highlighter.h"
 #include "options/PrintOptions.h"
 #include "platform/Font.h"
 #include "platform/IniFile.h"
@@ -21,6 +22,7 @@ enum TValueKind {
   vkFormatTotal,  // a format with two %d: the page and the page count
   vkFormatName,   // a format with one %s
   vkPagesPerSheet, // 1, 2 or 4
+  vkLanguage,     // empty, or a language the highlighter knows
 };
 
 struct TKnownKey {
@@ -71,6 +73,8 @@ const TKnownKey KnownKeys[] = {
     {"Format", "ColumnRule", vkBool},
     {"Format", "PagesPerSheet", vkPagesPerSheet},
     {"Format", "PageFrame", vkBool},
+    {"Format", "Highlight", vkInteger, 0, 2},
+    {"Format", "HighlightLanguage", vkLanguage},
     {"Config", "FilterList", vkText},
     {"Config", "ExcludeFiles", vkText},
     {"JConvert", "DllIndex", vkInteger, 0, 1},
@@ -139,6 +143,8 @@ bool ValueFits(const TKnownKey& key, const QString& raw) {
     return true;
   case vkFace:
     return !value.isEmpty();
+  case vkLanguage:
+    return value.isEmpty() || !THighlighter::DefinitionOf(value).isEmpty();
   case vkFormatNumber:
     return FormatTakes(value, {1});
   case vkFormatTotal:

@@ -76,6 +76,8 @@ void ExpectSameOptions(const TPrintOptions& a, const TPrintOptions& b) {
   EXPECT_EQ(a.ColumnRule, b.ColumnRule);
   EXPECT_EQ(a.PagesPerSheet, b.PagesPerSheet);
   EXPECT_EQ(a.PageFrame, b.PageFrame);
+  EXPECT_EQ(a.Highlight, b.Highlight);
+  EXPECT_EQ(a.HighlightLanguage, b.HighlightLanguage);
 }
 
 } // namespace
@@ -145,6 +147,8 @@ TEST_F(PrintOptionsPersist, SaveThenLoadGivesBackEverySetting) {
   saved.ColumnRule = true;
   saved.PagesPerSheet = 4;
   saved.PageFrame = true;
+  saved.Highlight = hmColor;
+  saved.HighlightLanguage = QStringLiteral("cpp");
   saved.SaveOptions();
 
   TPrintOptions loaded;
@@ -293,6 +297,22 @@ TEST_F(PrintOptionsPersist, ColumnAndSheetKeysOutOfRangeTakeTheirDefaults) {
     EXPECT_EQ(options.PagesPerSheet, c.perSheet);
     EXPECT_FALSE(options.ColumnRule);
     EXPECT_FALSE(options.PageFrame);
+  }
+}
+
+TEST_F(PrintOptionsPersist, HighlightOutOfRangeIsOff) {
+  const struct {
+    const char* lines;
+    THighlightMode mode;
+  } cases[] = {{"", hmOff}, {"Highlight=1", hmMono}, {"Highlight=2", hmColor},
+               {"Highlight=3", hmOff}, {"Highlight=-1", hmOff}, {"Highlight=colour", hmOff}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteBytes(FPath, std::string("[Format]\n") + c.lines + "\n");
+    TPrintOptions options;
+    options.Highlight = hmMono; // a load replaces what was held before
+    options.LoadOptions();
+    EXPECT_EQ(options.Highlight, c.mode);
   }
 }
 
