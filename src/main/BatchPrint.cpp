@@ -1,6 +1,7 @@
 #include "main/BatchPrint.h"
 
 #include "main/BatchOutput.h"
+#include "main/BatchSwitches.h"
 #include "main/FileList.h"
 #include "main/FileUtil.h"
 #include "platform/FileName.h"
@@ -36,66 +37,6 @@
 
 namespace {
 
-// The switches of the batch mode and what each takes. Those with a value take it
-// after "=" (--set and -o also as the next argument).
-enum TSwitch {
-  swPrintTo,
-  swPrinter,
-  swTitle,
-  swSettings,
-  swSet,
-  swFontSize,
-  swLineNumbers,
-  swNoHeader,
-  swColumns,
-  swPagesPerSheet,
-  swLandscape,
-  swPaper,
-  swOption,
-  swCopies,
-  swPages,
-  swList,
-  swQuiet,
-};
-struct TSwitchName {
-  const char* Name;
-  TSwitch Switch;
-  bool TakesValue;
-};
-const TSwitchName Switches[] = {
-    {"--print-to", swPrintTo, true},
-    {"--printer", swPrinter, true},
-    {"--title", swTitle, true},
-    {"--settings", swSettings, true},
-    {"--set", swSet, true},
-    {"--font-size", swFontSize, true},
-    {"--line-numbers", swLineNumbers, false},
-    {"--no-header", swNoHeader, false},
-    {"--columns", swColumns, true},
-    {"--pages-per-sheet", swPagesPerSheet, true},
-    {"--landscape", swLandscape, false},
-    {"--paper", swPaper, true},
-    {"-o", swOption, true},
-    {"--copies", swCopies, true},
-    {"--pages", swPages, true},
-    {"--list", swList, false},
-    {"--quiet", swQuiet, false},
-};
-
-// The named switches that are only another spelling of one or more settings: a new
-// one is a line here.
-struct TSettingSpelling {
-  TSwitch Switch;
-  const char* Settings; // "SECTION.KEY=VALUE" separated by blanks; %s: the switch's value
-};
-const TSettingSpelling SettingSpellings[] = {
-    {swFontSize, "Format.BodyFont.Size=%s"},
-    {swLineNumbers, "Format.PrintLineNumber=1"},
-    {swNoHeader, "Format.PrintFileName=0 Format.PrintDate=0"},
-    {swColumns, "Format.Columns=%s"},
-    {swPagesPerSheet, "Format.PagesPerSheet=%s"},
-};
-
 struct TPaperName {
   const char* Name;
   QPageSize::PageSizeId Id;
@@ -109,7 +50,7 @@ const TPaperName Papers[] = {{"A4", QPageSize::A4},
 
 // The switch that argument spells, with its value when it carries one after "=".
 const TSwitchName* FindSwitch(const QString& argument, std::optional<QString>& value) {
-  for (const TSwitchName& s : Switches) {
+  for (const TSwitchName& s : BatchSwitches) {
     const QLatin1String name(s.Name);
     if (argument == name) return &s;
     if (s.TakesValue && argument.startsWith(name + u'=')) {
@@ -226,20 +167,13 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
         throw EBatchUsage(e.Message());
       }
       break;
-    case swFontSize:
-    case swLineNumbers:
-    case swNoHeader:
-    case swColumns:
-    case swPagesPerSheet:
-      for (const TSettingSpelling& spelling : SettingSpellings) {
-        if (spelling.Switch != s->Switch) continue;
-        for (const QString& one : QString::fromLatin1(spelling.Settings).split(u' ')) {
-          const QString text = value ? QString(one).replace(QLatin1String("%s"), *value) : one;
-          try {
-            r.Overrides.push_back(ParseSettingOverride(text));
-          } catch (const Exception&) {
-            throw EBatchUsage(Format(Str::BatchBadSwitchValue(), {name, value.value_or(QString())}));
-          }
+    case swSpelling:
+      for (const QString& one : QString::fromLatin1(s->Settings).split(u' ')) {
+        const QString text = value ? QString(one).replace(QLatin1String("%s"), *value) : one;
+        try {
+          r.Overrides.push_back(ParseSettingOverride(text));
+        } catch (const Exception&) {
+          throw EBatchUsage(Format(Str::BatchBadSwitchValue(), {name, value.value_or(QString())}));
         }
       }
       break;

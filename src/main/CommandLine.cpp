@@ -1,5 +1,6 @@
 #include "main/CommandLine.h"
 
+#include "main/BatchSwitches.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
 #include "settings/SettingOverrides.h"
@@ -7,12 +8,8 @@
 
 namespace {
 
-// The long switches the program knows; those ending in "=" take a value.
-const char* const KnownSwitches[] = {"--print-to=",  "--printer=",     "--help",      "--version",
-                                     "--title=",     "--settings=",    "--set=",      "--set",
-                                     "--font-size=", "--line-numbers", "--no-header", "--landscape",
-                                     "--paper=",     "--copies=",      "--pages=",    "--list",
-                                     "--quiet",      "--list-keys",    "--columns=",  "--pages-per-sheet="};
+// The switches of the window alone; the batch mode's are in its own table.
+const char* const WindowSwitches[] = {"--help", "--version", "--list-keys"};
 
 // Switches of the toolkit, which it takes itself ("--platform offscreen" as well as
 // "-platform offscreen").
@@ -25,10 +22,12 @@ bool IsKnown(const QString& argument) {
   const QString name = argument.mid(2).section(u'=', 0, 0);
   for (const char* toolkit : ToolkitSwitches)
     if (name == QLatin1String(toolkit)) return true;
-  for (const char* known : KnownSwitches) {
-    const QLatin1String name(known);
-    if (name.endsWith(u'=') ? (argument.startsWith(name) || argument == name.chopped(1)) : argument == name)
-      return true;
+  for (const char* known : WindowSwitches)
+    if (argument == QLatin1String(known)) return true;
+  for (const TSwitchName& s : BatchSwitches) {
+    const QLatin1String batch(s.Name);
+    if (!batch.startsWith(QLatin1String("--"))) continue;
+    if (argument == batch || (s.TakesValue && argument.startsWith(batch + u'='))) return true;
   }
   return false;
 }

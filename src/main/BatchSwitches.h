@@ -1,0 +1,49 @@
+#pragma once
+// The switches of the batch mode: one table, read by the start-up check that refuses
+// unknown switches and by the batch request that takes them, so that a switch is
+// known exactly where it is parsed.
+
+enum TSwitch {
+  swPrintTo,
+  swPrinter,
+  swTitle,
+  swSettings,
+  swSet,
+  swSpelling, // another spelling of settings (TSwitchName::Settings)
+  swLandscape,
+  swPaper,
+  swOption,
+  swCopies,
+  swPages,
+  swList,
+  swQuiet,
+};
+
+struct TSwitchName {
+  const char* Name;
+  TSwitch Switch;
+  bool TakesValue; // after "=" (--set and -o also as the next argument)
+  // For a spelling: "SECTION.KEY=VALUE" separated by blanks; %s: the switch's value.
+  const char* Settings = nullptr;
+};
+
+// A switch that only spells settings is a line here and nothing else.
+inline constexpr TSwitchName BatchSwitches[] = {
+    {"--print-to", swPrintTo, true},
+    {"--printer", swPrinter, true},
+    {"--title", swTitle, true},
+    {"--settings", swSettings, true},
+    {"--set", swSet, true},
+    {"--font-size", swSpelling, true, "Format.BodyFont.Size=%s"},
+    {"--line-numbers", swSpelling, false, "Format.PrintLineNumber=1"},
+    {"--no-header", swSpelling, false, "Format.PrintFileName=0 Format.PrintDate=0"},
+    {"--columns", swSpelling, true, "Format.Columns=%s"},
+    {"--pages-per-sheet", swSpelling, true, "Format.PagesPerSheet=%s"},
+    {"--landscape", swLandscape, false},
+    {"--paper", swPaper, true},
+    {"-o", swOption, true},
+    {"--copies", swCopies, true},
+    {"--pages", swPages, true},
+    {"--list", swList, false},
+    {"--quiet", swQuiet, false},
+};
