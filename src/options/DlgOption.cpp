@@ -354,6 +354,8 @@ void TForm_Option::FormCreate() {
   u.LstHighlightLanguage->addItem(Str::OptionHighlightAuto(), QString());
   for (const QString& language : THighlighter::Languages())
     u.LstHighlightLanguage->addItem(language, language);
+  // A list of its own height that scrolls, not one as tall as the screen.
+  u.LstHighlightLanguage->setStyleSheet(QStringLiteral("combobox-popup: 0;"));
   u.PicPageSample->setFixedSize(112, 80);
 }
 
