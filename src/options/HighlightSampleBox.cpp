@@ -77,17 +77,22 @@ QSize THighlightSampleBox::sizeHint() const {
   // font, not the body font: the dialog keeps its size while the user tries fonts.
   QFont nominal = font();
   nominal.setPointSize(NominalPoints);
+  const QFontMetricsF regular(nominal);
   nominal.setBold(true);
-  const QFontMetricsF m(nominal);
+  const QFontMetricsF bold(nominal);
   double width = 0;
   int lines = 0;
   for (const bool japanese : {true, false}) {
     lines = std::max(lines, static_cast<int>(SampleLines(japanese).size()));
     for (const TSampleLine& line : SampleLines(japanese))
-      width = std::max(width, m.horizontalAdvance(line.Text));
+      width = std::max(width, bold.horizontalAdvance(line.Text));
   }
-  return {static_cast<int>(std::ceil(width)) + 2 * Padding + 2,
-          static_cast<int>(std::ceil(lines * m.lineSpacing())) + 2 * Padding};
+  // The runs are measured one by one, without the kerning between them: a
+  // character's width to spare.
+  width += bold.averageCharWidth();
+  const double lineSpacing = std::max(regular.lineSpacing(), bold.lineSpacing());
+  return {static_cast<int>(std::ceil(width)) + 2 * Padding,
+          static_cast<int>(std::ceil(lines * lineSpacing)) + 2 * Padding};
 }
 
 QSize THighlightSampleBox::minimumSizeHint() const {
