@@ -129,6 +129,18 @@ inline QString OptionSampleFileName() { return QStringLiteral("Sample.txt"); }
 inline QString OptionSampleTextJapanese() { return QStringLiteral("サンプル文字列"); }
 inline QString OptionSampleText() { return QStringLiteral("Sample text"); }
 inline QString OptionSampleSuffix() { return QStringLiteral(" ABCxyz123"); }
+// The syntax highlighting on the font page: the language found by the file's name,
+// a stored language the list does not have, and the sample's lines of C.
+inline QString OptionHighlightAuto() { return QStringLiteral("ファイル名から自動判定"); }
+inline QString OptionHighlightUnknownLanguage() { return QStringLiteral("%s (不明な言語)"); }
+inline QString OptionHighlightSampleJapanese() {
+  return QStringLiteral("#include <stdio.h>\n/* 挨拶を表示する */\nint main(void) {\n"
+                        "    printf(\"Hello, %d\\n\", 42);\n    return 0;\n}");
+}
+inline QString OptionHighlightSample() {
+  return QStringLiteral("#include <stdio.h>\n/* print a greeting */\nint main(void) {\n"
+                        "    printf(\"Hello, %d\\n\", 42);\n    return 0;\n}");
+}
 inline QString HelpTopicPrintSettings() { return QStringLiteral("印刷の設定"); }
 
 // Help window.

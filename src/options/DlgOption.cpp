@@ -2,7 +2,10 @@
 
 #include "ui_DlgOption.h"
 
+#include "options/HighlightSampleBox.h"
+
 #include "engine/PrintDocument.h"
+#include "highlight/Highlighter.h"
 #include "main/FrmHelp.h"
 #include "platform/Printer.h"
 #include "platform/QtPrinter.h"
@@ -66,6 +69,9 @@ QFont ScreenFont(const TFont& font, int dpi) {
   f.setStyleStrategy(QFont::PreferDefault);
   return f;
 }
+
+// Marks the item that shows a stored language the library's list does not have.
+constexpr int ExtraLanguageRole = Qt::UserRole + 1;
 
 // The installed family a face name of the options is printed in.
 QString ResolvedFamily(const QString& face) {
@@ -331,6 +337,10 @@ void TForm_Option::FormCreate() {
   fonts->setMinimumWidth(fonts->columnWidth(0) +
                          cell.horizontalAdvance(QStringLiteral("ＭＳ Ｐゴシック, 10pt, 太字, 斜体, 下線")) +
                          24);
+  // Four rows need no more room than this; the highlighting group gets the rest.
+  fonts->setMaximumHeight(fonts->header()->sizeHint().height() + 4 * fonts->sizeHintForRow(0) +
+                          2 * fonts->frameWidth() + 4);
+  u.LayoutFontList->insertStretch(u.LayoutFontList->indexOf(u.GrpHighlight), 1);
   // The chosen row stays marked while the buttons have the focus.
   QPalette pal = fonts->palette();
   for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -338,6 +348,14 @@ void TForm_Option::FormCreate() {
   fonts->setPalette(pal);
   fonts->installEventFilter(this);
   u.PicFontSample->Paint = [this](QPainter& painter) { PicFontSamplePaint(painter); };
+
+  // The languages by name; the first item leaves the choice to each file's name
+  // and first line.
+  u.LstHighlightLanguage->addItem(Str::OptionHighlightAuto(), QString());
+  for (const QString& language : THighlighter::Languages())
+    u.LstHighlightLanguage->addItem(language, language);
+  // A list of its own height that scrolls, not one as tall as the screen.
+  u.LstHighlightLanguage->setStyleSheet(QStringLiteral("combobox-popup: 0;"));
   u.PicPageSample->setFixedSize(112, 80);
 }
 
@@ -359,6 +377,8 @@ void TForm_Option::BindControls() {
   connect(u.ChkPageFrame, &QCheckBox::toggled, this, guarded(&TForm_Option::UpdatePageLayoutControls));
   connect(u.LstWrapStyle, &QComboBox::currentIndexChanged, this, guarded(&TForm_Option::UpdateWrapControls));
   connect(u.ChkPageNumber, &QCheckBox::toggled, this, guarded(&TForm_Option::UpdatePageNumberControls));
+  connect(u.LstHighlight, &QComboBox::currentIndexChanged, this,
+          guarded(&TForm_Option::UpdateHighlightControls));
   connect(u.LstFonts, &QTreeWidget::itemSelectionChanged, this, guarded(&TForm_Option::UpdateFontButton));
   connect(u.LstFonts, &QTreeWidget::itemDoubleClicked, this, [this] {
     if (FUi->CmdModifyFont->isEnabled()) FUi->CmdModifyFont->click();
@@ -472,6 +492,24 @@ void TForm_Option::OptionsToDialog(const TPrintOptions& options) {
   for (const TFlagBox& f : FlagBoxes)
     (u.*f.Box)->setChecked(options.PrintFlags.Contains(f.Flag));
 
+  u.LstHighlight->setCurrentIndex(options.Highlight < u.LstHighlight->count() ? options.Highlight : -1);
+  QComboBox* languages = u.LstHighlightLanguage;
+  for (int i = languages->count() - 1; i >= 0; --i)
+    if (languages->itemData(i, ExtraLanguageRole).toBool()) languages->removeItem(i);
+  int language = languages->findData(options.HighlightLanguage);
+  if (language < 0) {
+    // A language the list does not have (a hand-edited settings file, a library
+    // that lost it) is shown and kept unless the user picks another.
+    const QString& name = options.HighlightLanguage;
+    languages->addItem(THighlighter::DefinitionOf(name).isEmpty()
+                           ? Format(Str::OptionHighlightUnknownLanguage(), {name})
+                           : name,
+                       name);
+    language = languages->count() - 1;
+    languages->setItemData(language, true, ExtraLanguageRole);
+  }
+  languages->setCurrentIndex(language);
+
   for (TFontIndex i : AllFontIndices) {
     std::unique_ptr<TFont>& mine = FFonts.at(static_cast<std::size_t>(i));
     if (const TFont* font = options.GetFont(i))
@@ -541,6 +579,11 @@ void TForm_Option::DialogToOptions(TPrintOptions& options) {
     flags.Set(f.Flag, (u.*f.Box)->isChecked());
   options.PrintFlags = flags;
 
+  if (u.LstHighlight->currentIndex() >= 0)
+    options.Highlight = static_cast<THighlightMode>(u.LstHighlight->currentIndex());
+  if (u.LstHighlightLanguage->currentIndex() >= 0)
+    options.HighlightLanguage = u.LstHighlightLanguage->currentData().toString();
+
   for (TFontIndex i : AllFontIndices)
     options.SetFont(i, DialogFont(i));
 }
@@ -553,6 +596,23 @@ void TForm_Option::UpdateControls() {
   UpdateFontButton();
   UpdatePageSample();
   UpdatePageLayoutControls();
+  UpdateHighlightControls();
+}
+
+void TForm_Option::UpdateHighlightControls() {
+  Ui::Form_Option& u = *FUi;
+  // Without highlighting the language means nothing; the choice stays for when it
+  // comes back.
+  const int mode = u.LstHighlight->currentIndex();
+  u.LblHighlightLanguage->setEnabled(mode > hmOff);
+  u.LstHighlightLanguage->setEnabled(mode > hmOff);
+  u.PicHighlightSample->SetMode(mode == hmMono || mode == hmColor ? THighlightMode(mode) : hmOff);
+  const TFont* body = DialogFont(BodyFont);
+  if (body)
+    u.PicHighlightSample->SetBodyFont(ScreenFont(*body, u.PicHighlightSample->logicalDpiY()),
+                                      body->Charset == SHIFTJIS_CHARSET);
+  else
+    u.PicHighlightSample->SetBodyFont(u.PicHighlightSample->font(), true);
 }
 
 void TForm_Option::UpdatePageLayoutControls() {
@@ -650,6 +710,7 @@ void TForm_Option::CmdModifyFontClick() {
   font->Style = style;
   UpdateFontItem(i);
   FUi->PicFontSample->update();
+  UpdateHighlightControls();
 }
 
 TSampleFonts TForm_Option::SampleFonts() const {

@@ -109,6 +109,9 @@ public:
   // on a sheet; the picture of the choice.
   void UpdatePageLayoutControls();
   void UpdateFontItem(int i);
+  // The language choice only while highlighting is on; the sample in the body font
+  // with the styles of the chosen mode.
+  void UpdateHighlightControls();
 
   // The dialog's working copy of a role's font; null when absent.
   const TFont* DialogFont(TFontIndex i) const { return FFonts.at(static_cast<std::size_t>(i)).get(); }
