@@ -1,6 +1,7 @@
 #include "pdf/PdfCanvas.h"
 
 #include "platform/Codepage.h"
+#include "platform/ShapedText.h"
 #include "pdf/PdfDeviceContext.h"
 #include "pdf/PdfEmbeddedFont.h"
 #include "pdf/PdfFont.h"
@@ -203,10 +204,17 @@ void TPdfCanvas::TextOut(int x, int y, QStringView text) {
     FInText = true;
   }
   FillColor(Font().Color);
-  const double width = TextRun(x, baseline, text);
-  // A face without a bold of its own is drawn twice, the second time half a line
-  // thickness to the left, as Qt does it.
-  if (set.SyntheticBold()) TextRun(x - thickness / 2, baseline, text);
+  double width = 0;
+  if (NeedsShaping(text) || NeedsBidi(text)) {
+    const TShapedRow row = ShapedText::Shape(set.Rule(), set.PixelHeight(), text);
+    width = ShapedRun(x, baseline, text, row);
+    if (set.SyntheticBold()) ShapedRun(x - thickness / 2, baseline, text, row);
+  } else {
+    width = TextRun(x, baseline, text);
+    // A face without a bold of its own is drawn twice, the second time half a line
+    // thickness to the left, as Qt does it.
+    if (set.SyntheticBold()) TextRun(x - thickness / 2, baseline, text);
+  }
 
   // Rules under and through the text, where Qt's painter puts them.
   const TFont& f = Font();
@@ -300,7 +308,11 @@ double TPdfCanvas::TextRun(double x, double baseline, QStringView text) {
       FTextFont = font.ResourceNumber();
       FTextSize = size;
     }
-    const char16_t cid = g.Cid == 0 && g.Unicode >= 0x10000 ? font.BeyondBmpCid(g.Unicode) : g.Cid;
+    char16_t cid = g.Cid;
+    if (g.Cid == 0 && g.Unicode >= 0x10000)
+      cid = font.BeyondBmpCid(g.Unicode);
+    else if (font.PastSurrogates() && !font.Face().Cff())
+      cid = font.CharCid(g.Unicode, g.Glyph);
     font.Use(cid, g.Glyph, g.Unicode);
     const double drift = layoutX - fileX;
     if (std::abs(drift) > PositionTolerance) {
@@ -340,6 +352,140 @@ double TPdfCanvas::TextRun(double x, double baseline, QStringView text) {
   }
   flush();
   return layoutX;
+}
+
+double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const TShapedRow& row) {
+  TPdfFontSet& set = *FSet;
+  const int size = set.PixelHeight();
+  MoveText(x, baseline, set.SyntheticItalic());
+
+  // As TextRun, glyph by glyph in visual order; a glyph raised or lowered (a mark
+  // on its base) is drawn with a text rise.
+  double fileX = 0;
+  double rise = 0;
+  bool adjusted = false;
+  bool inString = false;
+  const auto closeString = [&] {
+    if (inString) {
+      FRun.push_back(')');
+      inString = false;
+    }
+  };
+  const auto flush = [&] {
+    closeString();
+    if (FRun.empty()) return;
+    if (adjusted) {
+      FOut.push_back('[');
+      FOut.append(FRun);
+      FOut.append("]TJ\n");
+    } else {
+      FOut.append(FRun);
+      FOut.append("Tj\n");
+    }
+    FRun.clear();
+    adjusted = false;
+  };
+  FRun.clear();
+  std::u16string clusterText;
+  const auto textOf = [&](const TRowGlyph& g) {
+    clusterText.clear();
+    for (qsizetype i = g.Cluster; i < g.ClusterEnd && i < text.size(); ++i)
+      clusterText.push_back(text[i] == u'\t' ? u' ' : static_cast<char16_t>(text[i].unicode()));
+  };
+  std::size_t spanEnd = 0; // the end of the glyphs of a cluster marked with its text
+  for (std::size_t index = 0; index < row.Glyphs.size(); ++index) {
+    const TRowGlyph& g = row.Glyphs[index];
+    if (index == spanEnd && spanEnd != 0) {
+      flush();
+      FOut.append("EMC\n");
+      spanEnd = 0;
+    }
+    if (!g.Nominal && g.First) {
+      std::size_t end = index + 1;
+      while (end < row.Glyphs.size() && !row.Glyphs[end].First)
+        ++end;
+      // A cluster of several glyphs (a vowel sign drawn before its consonant, a
+      // conjunct with its marks) reads back as its text once, in its order, with no
+      // gap where a glyph stands for nothing of its own.
+      if (end > index + 1) {
+        flush();
+        textOf(g);
+        FOut.append("/Span<</ActualText<FEFF");
+        for (const char16_t u : clusterText) {
+          char hex[5];
+          std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(u));
+          FOut.append(hex, 4);
+        }
+        FOut.append(">>>BDC\n");
+        spanEnd = end;
+      }
+    }
+    TPdfEmbeddedFont& font = Embedded(static_cast<int>(set.SetFace(g.Face)));
+    if (font.ResourceNumber() != FTextFont || size != FTextSize) {
+      flush();
+      FOut.append("/F");
+      Int(FOut, font.ResourceNumber());
+      FOut.push_back(' ');
+      Int(FOut, size);
+      FOut.append(" Tf\n");
+      FTextFont = font.ResourceNumber();
+      FTextSize = size;
+    }
+    char16_t cid;
+    if (g.Nominal) {
+      // A tab is drawn and given back as the blank it was shaped as.
+      const char32_t c = g.Char == U'\t' ? U' ' : g.Char;
+      cid = font.Face().Cff() ? static_cast<char16_t>(g.Glyph) : font.CharCid(c, g.Glyph);
+      font.Use(cid, g.Glyph, c);
+    } else {
+      if (g.First)
+        textOf(g);
+      else
+        clusterText.clear();
+      cid = font.ClusterCid(g.Glyph, clusterText);
+    }
+    if (std::abs(g.Y - rise) > PositionTolerance) {
+      flush();
+      rise = g.Y;
+      Num(FOut, rise);
+      FOut.append(" Ts\n");
+    }
+    const double drift = g.X - fileX;
+    if (std::abs(drift) > PositionTolerance) {
+      std::string number;
+      Num(number, -drift * 1000.0 / size);
+      const double moved = -std::strtod(number.c_str(), nullptr) * size / 1000.0;
+      if (moved != 0) {
+        closeString();
+        FRun.append(number);
+        fileX += moved;
+        adjusted = true;
+      }
+    }
+    char code[5];
+    std::size_t k = 0;
+    if (!inString) {
+      code[k++] = '(';
+      inString = true;
+    }
+    for (const char c : {static_cast<char>(cid >> 8), static_cast<char>(cid & 0xFF)}) {
+      if (c == '(' || c == ')' || c == '\\') {
+        code[k++] = '\\';
+        code[k++] = c;
+      } else if (c == '\r') {
+        code[k++] = '\\';
+        code[k++] = 'r';
+      } else {
+        code[k++] = c;
+      }
+    }
+    FRun.append(code, k);
+    fileX += font.Face().PdfWidth(g.Glyph) * size / 1000.0;
+  }
+  flush();
+  if (spanEnd != 0) FOut.append("EMC\n");
+  if (rise != 0) FOut.append("0 Ts\n");
+  return row.Width;
 }
 
 void TPdfCanvas::Band(double left, double right, double centre, double height) {

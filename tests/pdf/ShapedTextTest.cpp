@@ -1,0 +1,224 @@
+// Scripts that need shaping, through both printers: the text reads back from the
+// PDF, a row is never wider than its column when drawn alone, every row the layout
+// counts is drawn, and the preview's canvas (Qt) puts the glyphs where the PDF
+// writer does. A script no installed face covers is skipped.
+
+#include "PdfTestUtil.h"
+
+#include "engine/FileMan.h"
+#include "platform/FontFaces.h"
+#include "platform/QtDeviceContext.h"
+#include "platform/ShapedText.h"
+#include "pdf/PdfDeviceContext.h"
+#include "pdf/PdfEmbeddedFont.h"
+#include "pdf/PdfFont.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+struct TShapedCase {
+  const char* Name;
+  const char16_t* Text;
+  bool RightToLeft; // read back by its characters: extraction may order them otherwise
+};
+
+const TShapedCase ShapedCases[] = {
+    {"ArabicWord", u"مرحبا بالعالم العربي والكتابة المتصلة", true},
+    {"HebrewWithDigits", u"שלום עולם 123 מספרים 4567 ועוד", true},
+    {"DevanagariConjuncts", u"क्षत्रिय नमस्ते हिन्दी द्वारा", false},
+    {"Thai", u"ภาษาไทย สวัสดีครับ ที่นี่", false},
+    {"CombiningMarksOnLatin", u"Cafe\u0301 na\u0308ive man\u0303ana re\u0301sume\u0301 Zu\u0308rich", false},
+    {"EnglishAndArabic", u"hello مرحبا بالعالم and world again", true},
+};
+
+// The text without blanks and without the marks poppler puts around
+// right-to-left text.
+QString Bare(const QString& s) {
+  QString out;
+  for (const QChar c : s) {
+    const char16_t u = c.unicode();
+    if (c.isSpace() || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)) continue;
+    out.append(c);
+  }
+  return out.normalized(QString::NormalizationForm_C);
+}
+
+QString Sorted(QString s) {
+  std::sort(s.begin(), s.end());
+  return s;
+}
+
+// True when some face of the default font's rule draws every character.
+bool Covered(const QString& text) {
+  TFontFaces& faces = TFontFaces::For(DefaultPrintFont());
+  for (const char32_t c : text.toUcs4())
+    if (c > 0x20 && faces.Missing(c)) return false;
+  return true;
+}
+
+std::string Utf8File(const QString& text, int lines) {
+  std::string bytes;
+  for (int i = 0; i < lines; ++i)
+    bytes += text.toStdString() + "\n";
+  return bytes;
+}
+
+class ShapedTextTest : public TPdfFileTest, public testing::WithParamInterface<TShapedCase> {
+protected:
+  void SetUp() override {
+    TPdfFileTest::SetUp();
+    if (IsSkipped()) return;
+    FText = QString::fromUtf16(GetParam().Text);
+    if (!Covered(FText)) GTEST_SKIP() << "no installed face covers " << GetParam().Name;
+  }
+  // Bare rows: no header, no footer, no line numbers.
+  static void SetOptions(TPrintOptions& options, int leftMarginMm = 20, int rightMarginMm = 20) {
+    options.SetDefaultFonts();
+    TFont font = DefaultPrintFont();
+    font.Size = 14;
+    for (const TFontIndex role : {BodyFont, LineNumberFont, HeaderFont, FooterFont})
+      options.SetFont(role, &font);
+    options.PrintFlags = TPrintFlags{};
+    options.SetMargin(MarginLeft, TLength{double(leftMarginMm), luMillimeter});
+    options.SetMargin(MarginRight, TLength{double(rightMarginMm), luMillimeter});
+  }
+
+  QString FText;
+};
+
+// The PDF gives the characters back: in their order for left-to-right scripts,
+// as the same characters for a right-to-left row.
+TEST_P(ShapedTextTest, ReadsBackFromThePdf) {
+  const QString file = Write("text.txt", Utf8File(FText, 1));
+  const QString pdf = Path("text.pdf");
+  TPrintOptions options;
+  SetOptions(options);
+  Print(pdf, {file}, options, NewWriter);
+  EXPECT_TRUE(QpdfCheck(pdf));
+  const QString back = Bare(PdfText(pdf));
+  const QString want = Bare(FText);
+  if (GetParam().RightToLeft)
+    EXPECT_EQ(Sorted(back), Sorted(want)) << back.toStdString();
+  else
+    EXPECT_EQ(back, want);
+}
+
+// On a narrow column the line breaks into rows between clusters, each of which
+// fits when measured alone, as the canvas draws it; both device contexts agree.
+TEST_P(ShapedTextTest, RowsFitAloneAndEndBetweenClusters) {
+  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+  TPdfDeviceContext pdf(layout, 1200);
+  QImage image(10, 10, QImage::Format_Grayscale8);
+  image.setDotsPerMeterX(47244); // 1200 dpi
+  image.setDotsPerMeterY(47244);
+  TQtDeviceContext qt(&image);
+  TFont font = DefaultPrintFont();
+  font.Size = 14;
+  pdf.SelectFont(font);
+  qt.SelectFont(font);
+  ASSERT_EQ(pdf.GetDeviceCaps(LOGPIXELSY), qt.GetDeviceCaps(LOGPIXELSY));
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, FText);
+  for (const int width : {500, 900, 1500}) {
+    SCOPED_TRACE(width);
+    QStringView rest = FText;
+    QString joined;
+    int rows = 0;
+    while (!rest.isEmpty() && rows < 200) {
+      int fit = 0, qtFit = 0;
+      ASSERT_TRUE(pdf.GetTextFit(rest, width, fit));
+      ASSERT_TRUE(qt.GetTextFit(rest, width, qtFit));
+      EXPECT_EQ(fit, qtFit);
+      if (fit == 0) fit = 1; // nothing fits: the layout puts a cluster on the row anyway
+      const QStringView row = rest.left(fit);
+      EXPECT_LE(pdf.GetTextExtent(row).width(), width) << row.toString().toStdString();
+      EXPECT_EQ(pdf.GetTextExtent(row).width(), qt.GetTextExtent(row).width());
+      joined += row;
+      graphemes.setPosition(joined.size());
+      EXPECT_TRUE(graphemes.isAtBoundary()) << "row ends inside a cluster at " << joined.size();
+      rest = rest.mid(fit);
+      ++rows;
+    }
+    EXPECT_EQ(joined, FText);
+  }
+}
+
+// Every row the layout counts on a narrow column is drawn: the PDF holds as many
+// rows of text, and together they give the line back.
+TEST_P(ShapedTextTest, RowsCountedAreRowsDrawn) {
+  const QString file = Write("text.txt", Utf8File(FText, 1));
+  const QString pdf = Path("narrow.pdf");
+  TPrintOptions options;
+  SetOptions(options, 85, 85);
+  const TPrintedDoc doc = Print(pdf, {file}, options, NewWriter);
+  int start = 0, rows = 0;
+  doc.Doc->FileMan().GetLayout(0, 1, start, rows);
+  EXPECT_GT(rows, 1);
+  QStringList lines = PdfText(pdf).split(u'\n');
+  lines.removeIf([](const QString& l) { return Bare(l).isEmpty(); });
+  EXPECT_EQ(lines.size(), rows) << PdfText(pdf).toStdString();
+  const QString back = Bare(lines.join(QString()));
+  if (GetParam().RightToLeft)
+    EXPECT_EQ(Sorted(back), Sorted(Bare(FText)));
+  else
+    EXPECT_EQ(back, Bare(FText));
+}
+
+// Through QPrinter (the canvas the preview and a queue draw with) the rows are the
+// same and the glyphs lie within a pixel of where the PDF writer puts them.
+TEST_P(ShapedTextTest, QtCanvasDrawsWhereThePdfWriterDraws) {
+  const QString file = Write("text.txt", Utf8File(FText, 3));
+  const QString a = Path("ours.pdf");
+  const QString b = Path("qt.pdf");
+  TPrintOptions options;
+  SetOptions(options);
+  const TPrintedDoc ours = Print(a, {file}, options, NewWriter);
+  const TPrintedDoc qt = Print(b, {file}, options, QtWriter);
+  ASSERT_EQ(ours.Pages, qt.Pages);
+  for (int l = 1; l <= 3; ++l) {
+    int sa = 0, ra = 0, sb = 0, rb = 0;
+    ours.Doc->FileMan().GetLayout(0, l, sa, ra);
+    qt.Doc->FileMan().GetLayout(0, l, sb, rb);
+    EXPECT_EQ(std::make_pair(sa, ra), std::make_pair(sb, rb)) << "line " << l;
+  }
+  const QImage x = Raster(a, 1, 100);
+  const QImage y = Raster(b, 1, 100);
+  EXPECT_EQ(InkMissing(x, y), 0) << "ink of ours not in Qt's";
+  EXPECT_EQ(InkMissing(y, x), 0) << "ink of Qt's not in ours";
+}
+
+// Shaped glyphs take ids of their own; when the surrogate range runs out, a
+// character whose code point was given to one of them gets another id, so that no
+// id draws two glyphs or reads back as two texts.
+TEST(PdfClusterIds, NeverShareAnIdWithACharacter) {
+  TFontFaces& faces = TFontFaces::For(DefaultPrintFont());
+  TPdfFaceCache cache;
+  TPdfFace& face = cache.Get(faces.Face(0).File, faces.Face(0).Index);
+  if (face.Cff()) GTEST_SKIP() << "the default face has CFF outlines: its ids are its glyphs";
+  TPdfEmbeddedFont font(face, 1, 1);
+  const std::uint32_t a = face.Glyph(U'A');
+  std::set<char16_t> ids;
+  for (int i = 0; i < 2100; ++i) {
+    const char16_t id = font.ClusterCid(a, std::u16string(1, static_cast<char16_t>(0x4E00 + i)));
+    EXPECT_TRUE(ids.insert(id).second) << i;
+  }
+  EXPECT_EQ(font.ClusterCid(a, u"\u4E00"), *ids.begin());
+  ASSERT_TRUE(font.PastSurrogates());
+  const char16_t taken = *ids.rbegin();
+  ASSERT_GE(taken, 0xE000);
+  const char16_t other = font.CharCid(taken, face.Glyph(taken));
+  EXPECT_NE(other, taken);
+  EXPECT_EQ(ids.count(other), 0u);
+  EXPECT_EQ(font.CharCid(U'B', face.Glyph(U'B')), u'B');
+  EXPECT_TRUE(QString::fromStdString(font.ToUnicodeCMap()).contains(QStringLiteral("<4E00>")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ShapedTextTest, testing::ValuesIn(ShapedCases),
+                         [](const testing::TestParamInfo<TShapedCase>& info) { return info.param.Name; });
+
+} // namespace
