@@ -9,6 +9,8 @@
 #include <QPageLayout>
 #include <QPageSize>
 
+#include <vector>
+
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -44,14 +46,19 @@ BENCHMARK(BM_VisualRuns)->Arg(0)->Arg(1)->Arg(2);
 // keep their glyph per character; the Arabic one is shaped, and its prefix
 // shaped again alone.
 void BM_RowFit(benchmark::State& state) {
-  const QString& row = Rows[state.range(0)];
+  // Rows that differ, more of them than the shaper keeps shaped.
+  std::vector<QString> rows;
+  for (int i = 0; i < 64; ++i)
+    rows.push_back(QString::number(i * 7919) + Rows[state.range(0)]);
   TPdfDeviceContext dc(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), 1200);
   TFont font;
   font.Name = QStringLiteral("DejaVu Sans");
   font.Size = 10;
   dc.SelectFont(font);
-  const int width = dc.GetTextExtent(row).width() * 2 / 3;
+  const int width = dc.GetTextExtent(rows.front()).width() * 2 / 3;
+  std::size_t i = 0;
   for (auto _ : state) {
+    const QString& row = rows[i++ % rows.size()];
     int fit = 0;
     dc.GetTextFit(row, width, fit);
     benchmark::DoNotOptimize(dc.GetTextExtent(QStringView(row).left(fit)));

@@ -8,6 +8,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 
 namespace ShapedText {
 
@@ -44,7 +45,41 @@ double Advance(std::int32_t units, int upem, int pixelHeight) {
   return static_cast<double>(linear >> 10) / 64.0;
 }
 
+namespace {
+
+TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row);
+
+// The rows shaped last: a row is measured when it is broken, measured again alone
+// and then drawn, mostly one right after the other.
+struct TShapeCache {
+  struct TEntry {
+    const TFontFaces* Rule = nullptr;
+    int PixelHeight = 0;
+    QString Text;
+    TShapedRow Row;
+  };
+  std::array<TEntry, 8> Entries;
+  std::size_t Next = 0;
+};
+
+} // namespace
+
 TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row) {
+  thread_local TShapeCache cache;
+  for (const auto& e : cache.Entries)
+    if (e.Rule == &rule && e.PixelHeight == pixelHeight && e.Text == row) return e.Row;
+  auto& e = cache.Entries[cache.Next];
+  cache.Next = (cache.Next + 1) % cache.Entries.size();
+  e.Rule = &rule;
+  e.PixelHeight = pixelHeight;
+  e.Text = row.toString();
+  e.Row = ShapeAnew(rule, pixelHeight, row);
+  return e.Row;
+}
+
+namespace {
+
+TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row) {
   TShapedRow result;
   QString copy;
   const QStringView t = WithoutTabs(row, copy);
@@ -178,6 +213,8 @@ TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row) {
   result.Width = pen;
   return result;
 }
+
+} // namespace
 
 int Fit(TFontFaces& rule, int pixelHeight, QStringView s, int maxExtent) {
   const qsizetype n = s.size();

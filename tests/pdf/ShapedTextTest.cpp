@@ -192,6 +192,23 @@ TEST_P(ShapedTextTest, QtCanvasDrawsWhereThePdfWriterDraws) {
   EXPECT_EQ(InkMissing(y, x), 0) << "ink of Qt's not in ours";
 }
 
+// A combining mark is drawn from the face of its base, or the whole cluster from a
+// face that has both: never the letter from one face and its mark from another.
+TEST(ShapedClusters, AMarkIsDrawnFromTheFaceOfItsBase) {
+  TFontFaces& faces = TFontFaces::For(DefaultPrintFont());
+  const QString row = QStringLiteral(u"Cafe\u0301 na\u0308ive \u05E9\u05C1\u05B8 \u0628\u064E");
+  const TShapedRow shaped = ShapedText::Shape(faces, 100, row);
+  ASSERT_FALSE(shaped.Glyphs.empty());
+  for (const TRowGlyph& g : shaped.Glyphs) {
+    const QString cluster = row.mid(g.Cluster, g.ClusterEnd - g.Cluster);
+    if (cluster.size() < 2 || g.Missing) continue;
+    SCOPED_TRACE(cluster.toStdString());
+    EXPECT_EQ(g.Face, faces.ClusterLookup(cluster) >> 1);
+    EXPECT_TRUE(faces.ShapeFace(g.Face).HasAll(cluster));
+    EXPECT_NE(g.Glyph, 0u);
+  }
+}
+
 // Shaped glyphs take ids of their own; when the surrogate range runs out, a
 // character whose code point was given to one of them gets another id, so that no
 // id draws two glyphs or reads back as two texts.
