@@ -392,33 +392,54 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     for (qsizetype i = g.Cluster; i < g.ClusterEnd && i < text.size(); ++i)
       clusterText.push_back(text[i] == u'\t' ? u' ' : static_cast<char16_t>(text[i].unicode()));
   };
-  std::size_t spanEnd = 0; // the end of the glyphs of a cluster marked with its text
-  for (std::size_t index = 0; index < row.Glyphs.size(); ++index) {
-    const TRowGlyph& g = row.Glyphs[index];
-    if (index == spanEnd && spanEnd != 0) {
-      flush();
-      FOut.append("EMC\n");
-      spanEnd = 0;
+  // A cluster of several glyphs that are not its characters' own (a vowel sign
+  // drawn before its consonant, a conjunct or a joined letter with its marks) is
+  // marked with its text, which reads back once, in its order, with no gap where a
+  // glyph stands for nothing of its own. A reader places that text from where the
+  // first glyph in the mark starts to where the last one ends: the mark holds the
+  // glyphs on the baseline, and the raised or lowered ones follow it, standing for
+  // nothing, so that the text does not climb off its row.
+  enum : std::uint8_t { OpensSpan = 1, ClosesSpan = 2, CarriesText = 4 };
+  const std::size_t count = row.Glyphs.size();
+  std::vector<std::size_t> order;
+  std::vector<std::uint8_t> flags(count, 0); // by position in order
+  order.reserve(count);
+  for (std::size_t k = 0; k < count;) {
+    std::size_t end = k + 1;
+    while (end < count && !row.Glyphs[end].First)
+      ++end;
+    if (!row.Glyphs[k].Nominal && end > k + 1) {
+      const std::size_t opens = order.size();
+      for (std::size_t m = k; m < end; ++m)
+        if (std::abs(row.Glyphs[m].Y) <= PositionTolerance) order.push_back(m);
+      const bool baseline = order.size() > opens;
+      if (!baseline)
+        for (std::size_t m = k; m < end; ++m)
+          order.push_back(m);
+      flags[opens] |= OpensSpan | CarriesText;
+      flags[order.size() - 1] |= ClosesSpan;
+      if (baseline)
+        for (std::size_t m = k; m < end; ++m)
+          if (std::abs(row.Glyphs[m].Y) > PositionTolerance) order.push_back(m);
+    } else {
+      if (!row.Glyphs[k].Nominal) flags[order.size()] |= CarriesText;
+      for (std::size_t m = k; m < end; ++m)
+        order.push_back(m);
     }
-    if (!g.Nominal && g.First) {
-      std::size_t end = index + 1;
-      while (end < row.Glyphs.size() && !row.Glyphs[end].First)
-        ++end;
-      // A cluster of several glyphs (a vowel sign drawn before its consonant, a
-      // conjunct with its marks) reads back as its text once, in its order, with no
-      // gap where a glyph stands for nothing of its own.
-      if (end > index + 1) {
-        flush();
-        textOf(g);
-        FOut.append("/Span<</ActualText<FEFF");
-        for (const char16_t u : clusterText) {
-          char hex[5];
-          std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(u));
-          FOut.append(hex, 4);
-        }
-        FOut.append(">>>BDC\n");
-        spanEnd = end;
+    k = end;
+  }
+  for (std::size_t at = 0; at < count; ++at) {
+    const TRowGlyph& g = row.Glyphs[order[at]];
+    if (flags[at] & OpensSpan) {
+      flush();
+      textOf(g);
+      FOut.append("/Span<</ActualText<FEFF");
+      for (const char16_t u : clusterText) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(u));
+        FOut.append(hex, 4);
       }
+      FOut.append(">>>BDC\n");
     }
     TPdfEmbeddedFont& font = Embedded(static_cast<int>(set.SetFace(g.Face)));
     if (font.ResourceNumber() != FTextFont || size != FTextSize) {
@@ -438,7 +459,7 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
       cid = font.Face().Cff() ? static_cast<char16_t>(g.Glyph) : font.CharCid(c, g.Glyph);
       font.Use(cid, g.Glyph, c);
     } else {
-      if (g.First)
+      if (flags[at] & CarriesText)
         textOf(g);
       else
         clusterText.clear();
@@ -481,9 +502,12 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     }
     FRun.append(code, k);
     fileX += font.Face().PdfWidth(g.Glyph) * size / 1000.0;
+    if (flags[at] & ClosesSpan) {
+      flush();
+      FOut.append("EMC\n");
+    }
   }
   flush();
-  if (spanEnd != 0) FOut.append("EMC\n");
   if (rise != 0) FOut.append("0 Ts\n");
   return row.Width;
 }

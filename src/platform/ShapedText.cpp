@@ -195,7 +195,9 @@ TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row) {
           i += len;
         }
         const std::size_t count = end - k;
-        bool nominal = count == chars.size();
+        // A right-to-left cluster of several glyphs (a letter with its marks) maps
+        // back as a whole, so that its marks follow their letter.
+        bool nominal = count == chars.size() && (count == 1 || !shaped.RightToLeft);
         for (std::size_t m = 0; nominal && m < count; ++m) {
           const char32_t c = chars[shaped.RightToLeft ? count - 1 - m : m];
           TRowGlyph& g = result.Glyphs[k + m];
