@@ -7,6 +7,7 @@
 
 #include "engine/FileMan.h"
 #include "platform/FontFaces.h"
+#include "platform/QtCanvas.h"
 #include "platform/QtDeviceContext.h"
 #include "platform/ShapedText.h"
 #include "pdf/PdfDeviceContext.h"
@@ -15,6 +16,8 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
+#include <QPicture>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -233,6 +236,34 @@ TEST(PdfClusterIds, NeverShareAnIdWithACharacter) {
   EXPECT_EQ(ids.count(other), 0u);
   EXPECT_EQ(font.CharCid(U'B', face.Glyph(U'B')), u'B');
   EXPECT_TRUE(QString::fromStdString(font.ToUnicodeCMap()).contains(QStringLiteral("<4E00>")));
+}
+
+// The preview records a page on a QPicture through the Qt canvas and replays it
+// scaled: the shaped rows show where the PDF writer puts them.
+TEST_P(ShapedTextTest, PreviewRecordingDrawsWhereThePdfWriterDraws) {
+  const QString file = Write("text.txt", Utf8File(FText, 3));
+  const QString pdf = Path("ours.pdf");
+  TPrintOptions options;
+  SetOptions(options);
+  const TPrintedDoc ours = Print(pdf, {file}, options, NewWriter);
+  QPicture picture;
+  {
+    QPainter p(&picture);
+    TQtCanvas canvas(p);
+    ours.Doc->DrawPage(1, canvas);
+  }
+  const QImage printed = Raster(pdf, 1, 100);
+  QImage replayed(printed.size(), QImage::Format_Grayscale8);
+  replayed.fill(255);
+  {
+    QPainter p(&replayed);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double zoom = 100.0 / ours.Printer->Get().Handle().GetDeviceCaps(LOGPIXELSY);
+    p.scale(zoom, zoom);
+    p.drawPicture(0, 0, picture);
+  }
+  EXPECT_EQ(InkMissing(printed, replayed), 0) << "ink of the PDF not in the preview";
+  EXPECT_EQ(InkMissing(replayed, printed), 0) << "ink of the preview not in the PDF";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ShapedTextTest, testing::ValuesIn(ShapedCases),
