@@ -212,6 +212,72 @@ TEST(ShapedClusters, AMarkIsDrawnFromTheFaceOfItsBase) {
   }
 }
 
+// Rows of any mix: scripts of both directions, marks, joiners, tabs, digits, CJK,
+// characters beyond the BMP, a lone surrogate, a control character. Both device
+// contexts agree, a row ends between grapheme clusters and fits alone, and every
+// glyph's cluster lies inside its row.
+TEST(ShapedMixes, RowsOfAnyMixFitAndAgree) {
+  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+  TPdfDeviceContext pdf(layout, 1200);
+  QImage image(10, 10, QImage::Format_Grayscale8);
+  image.setDotsPerMeterX(47244);
+  image.setDotsPerMeterY(47244);
+  TQtDeviceContext qt(&image);
+  const TFont font = DefaultPrintFont();
+  pdf.SelectFont(font);
+  qt.SelectFont(font);
+  const QStringList pieces = {
+      QStringLiteral(u"abc "),
+      QStringLiteral(u"\u0645\u0631\u062D\u0628\u0627 "),
+      QStringLiteral(u"\u05E9\u05C1\u05B8"),
+      QStringLiteral(u"123"),
+      QStringLiteral(u"e\u0301"),
+      QStringLiteral(u"\t"),
+      QStringLiteral(u"日本語"),
+      QStringLiteral(u"\U0001F468\u200D\U0001F469"),
+      QStringLiteral(u"\U00020BB7"),
+      QStringLiteral(u"\u0915\u094D\u0937"),
+      QStringLiteral(u"\u0E19\u0E49\u0E33"),
+      QString(QChar(0xD800)),
+      QStringLiteral(u"\u0001"),
+      QStringLiteral(u"(\u05D0)"),
+      QStringLiteral(u"\u200F"),
+      QStringLiteral(u"\uFE0F"),
+  };
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 150; ++round) {
+    QString text;
+    const int count = 1 + static_cast<int>(next() % 12);
+    for (int i = 0; i < count; ++i)
+      text += pieces[static_cast<qsizetype>(next() % pieces.size())];
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(pdf.GetTextExtent(text), qt.GetTextExtent(text));
+    const TShapedRow row = ShapedText::Shape(TFontFaces::For(font), font.PixelHeight(1200), text);
+    for (const TRowGlyph& g : row.Glyphs) {
+      EXPECT_GE(g.Cluster, 0);
+      EXPECT_LT(g.Cluster, g.ClusterEnd);
+      EXPECT_LE(g.ClusterEnd, text.size());
+    }
+    const int width = 200 + static_cast<int>(next() % 1500);
+    int fit = 0, qtFit = 0;
+    ASSERT_TRUE(pdf.GetTextFit(text, width, fit));
+    ASSERT_TRUE(qt.GetTextFit(text, width, qtFit));
+    EXPECT_EQ(fit, qtFit);
+    ASSERT_GE(fit, 0);
+    ASSERT_LE(fit, text.size());
+    if (fit > 0) EXPECT_LE(pdf.GetTextExtent(QStringView(text).left(fit)).width(), width);
+    if (fit > 0 && fit < text.size()) {
+      QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+      graphemes.setPosition(fit);
+      EXPECT_TRUE(graphemes.isAtBoundary()) << fit;
+    }
+  }
+}
+
 // Shaped glyphs take ids of their own; when the surrogate range runs out, a
 // character whose code point was given to one of them gets another id, so that no
 // id draws two glyphs or reads back as two texts.
