@@ -1,6 +1,7 @@
 #include "pdf/PdfCanvas.h"
 
 #include "platform/Codepage.h"
+#include "platform/ShapedText.h"
 #include "pdf/PdfDeviceContext.h"
 #include "pdf/PdfEmbeddedFont.h"
 #include "pdf/PdfFont.h"
@@ -203,10 +204,17 @@ void TPdfCanvas::TextOut(int x, int y, QStringView text) {
     FInText = true;
   }
   FillColor(Font().Color);
-  const double width = TextRun(x, baseline, text);
-  // A face without a bold of its own is drawn twice, the second time half a line
-  // thickness to the left, as Qt does it.
-  if (set.SyntheticBold()) TextRun(x - thickness / 2, baseline, text);
+  double width = 0;
+  if (NeedsShaping(text) || NeedsBidi(text)) {
+    const TShapedRow row = ShapedText::Shape(set.Rule(), set.PixelHeight(), text);
+    width = ShapedRun(x, baseline, text, row);
+    if (set.SyntheticBold()) ShapedRun(x - thickness / 2, baseline, text, row);
+  } else {
+    width = TextRun(x, baseline, text);
+    // A face without a bold of its own is drawn twice, the second time half a line
+    // thickness to the left, as Qt does it.
+    if (set.SyntheticBold()) TextRun(x - thickness / 2, baseline, text);
+  }
 
   // Rules under and through the text, where Qt's painter puts them.
   const TFont& f = Font();
@@ -300,7 +308,11 @@ double TPdfCanvas::TextRun(double x, double baseline, QStringView text) {
       FTextFont = font.ResourceNumber();
       FTextSize = size;
     }
-    const char16_t cid = g.Cid == 0 && g.Unicode >= 0x10000 ? font.BeyondBmpCid(g.Unicode) : g.Cid;
+    char16_t cid = g.Cid;
+    if (g.Cid == 0 && g.Unicode >= 0x10000)
+      cid = font.BeyondBmpCid(g.Unicode);
+    else if (font.PastSurrogates() && !font.Face().Cff())
+      cid = font.CharCid(g.Unicode, g.Glyph);
     font.Use(cid, g.Glyph, g.Unicode);
     const double drift = layoutX - fileX;
     if (std::abs(drift) > PositionTolerance) {
@@ -340,6 +352,164 @@ double TPdfCanvas::TextRun(double x, double baseline, QStringView text) {
   }
   flush();
   return layoutX;
+}
+
+double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const TShapedRow& row) {
+  TPdfFontSet& set = *FSet;
+  const int size = set.PixelHeight();
+  MoveText(x, baseline, set.SyntheticItalic());
+
+  // As TextRun, glyph by glyph in visual order; a glyph raised or lowered (a mark
+  // on its base) is drawn with a text rise.
+  double fileX = 0;
+  double rise = 0;
+  bool adjusted = false;
+  bool inString = false;
+  const auto closeString = [&] {
+    if (inString) {
+      FRun.push_back(')');
+      inString = false;
+    }
+  };
+  const auto flush = [&] {
+    closeString();
+    if (FRun.empty()) return;
+    if (adjusted) {
+      FOut.push_back('[');
+      FOut.append(FRun);
+      FOut.append("]TJ\n");
+    } else {
+      FOut.append(FRun);
+      FOut.append("Tj\n");
+    }
+    FRun.clear();
+    adjusted = false;
+  };
+  FRun.clear();
+  std::u16string clusterText;
+  const auto textOf = [&](const TRowGlyph& g) {
+    clusterText.clear();
+    for (qsizetype i = g.Cluster; i < g.ClusterEnd && i < text.size(); ++i)
+      clusterText.push_back(text[i] == u'\t' ? u' ' : static_cast<char16_t>(text[i].unicode()));
+  };
+  // A cluster of several glyphs that are not its characters' own (a vowel sign
+  // drawn before its consonant, a conjunct or a joined letter with its marks) is
+  // marked with its text, which reads back once, in its order, with no gap where a
+  // glyph stands for nothing of its own. A reader places that text from where the
+  // first glyph in the mark starts to where the last one ends: the mark holds the
+  // glyphs on the baseline, and the raised or lowered ones follow it, standing for
+  // nothing, so that the text does not climb off its row.
+  enum : std::uint8_t { OpensSpan = 1, ClosesSpan = 2, CarriesText = 4 };
+  const std::size_t count = row.Glyphs.size();
+  std::vector<std::size_t> order;
+  std::vector<std::uint8_t> flags(count, 0); // by position in order
+  order.reserve(count);
+  for (std::size_t k = 0; k < count;) {
+    std::size_t end = k + 1;
+    while (end < count && !row.Glyphs[end].First)
+      ++end;
+    if (!row.Glyphs[k].Nominal && end > k + 1) {
+      const std::size_t opens = order.size();
+      for (std::size_t m = k; m < end; ++m)
+        if (std::abs(row.Glyphs[m].Y) <= PositionTolerance) order.push_back(m);
+      const bool baseline = order.size() > opens;
+      if (!baseline)
+        for (std::size_t m = k; m < end; ++m)
+          order.push_back(m);
+      flags[opens] |= OpensSpan | CarriesText;
+      flags[order.size() - 1] |= ClosesSpan;
+      if (baseline)
+        for (std::size_t m = k; m < end; ++m)
+          if (std::abs(row.Glyphs[m].Y) > PositionTolerance) order.push_back(m);
+    } else {
+      if (!row.Glyphs[k].Nominal) flags[order.size()] |= CarriesText;
+      for (std::size_t m = k; m < end; ++m)
+        order.push_back(m);
+    }
+    k = end;
+  }
+  for (std::size_t at = 0; at < count; ++at) {
+    const TRowGlyph& g = row.Glyphs[order[at]];
+    if (flags[at] & OpensSpan) {
+      flush();
+      textOf(g);
+      FOut.append("/Span<</ActualText<FEFF");
+      for (const char16_t u : clusterText) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(u));
+        FOut.append(hex, 4);
+      }
+      FOut.append(">>>BDC\n");
+    }
+    TPdfEmbeddedFont& font = Embedded(static_cast<int>(set.SetFace(g.Face)));
+    if (font.ResourceNumber() != FTextFont || size != FTextSize) {
+      flush();
+      FOut.append("/F");
+      Int(FOut, font.ResourceNumber());
+      FOut.push_back(' ');
+      Int(FOut, size);
+      FOut.append(" Tf\n");
+      FTextFont = font.ResourceNumber();
+      FTextSize = size;
+    }
+    char16_t cid;
+    if (g.Nominal) {
+      // A tab is drawn and given back as the blank it was shaped as.
+      const char32_t c = g.Char == U'\t' ? U' ' : g.Char;
+      cid = font.Face().Cff() ? static_cast<char16_t>(g.Glyph) : font.CharCid(c, g.Glyph);
+      font.Use(cid, g.Glyph, c);
+    } else {
+      if (flags[at] & CarriesText)
+        textOf(g);
+      else
+        clusterText.clear();
+      cid = font.ClusterCid(g.Glyph, clusterText);
+    }
+    if (std::abs(g.Y - rise) > PositionTolerance) {
+      flush();
+      rise = g.Y;
+      Num(FOut, rise);
+      FOut.append(" Ts\n");
+    }
+    const double drift = g.X - fileX;
+    if (std::abs(drift) > PositionTolerance) {
+      std::string number;
+      Num(number, -drift * 1000.0 / size);
+      const double moved = -std::strtod(number.c_str(), nullptr) * size / 1000.0;
+      if (moved != 0) {
+        closeString();
+        FRun.append(number);
+        fileX += moved;
+        adjusted = true;
+      }
+    }
+    char code[5];
+    std::size_t k = 0;
+    if (!inString) {
+      code[k++] = '(';
+      inString = true;
+    }
+    for (const char c : {static_cast<char>(cid >> 8), static_cast<char>(cid & 0xFF)}) {
+      if (c == '(' || c == ')' || c == '\\') {
+        code[k++] = '\\';
+        code[k++] = c;
+      } else if (c == '\r') {
+        code[k++] = '\\';
+        code[k++] = 'r';
+      } else {
+        code[k++] = c;
+      }
+    }
+    FRun.append(code, k);
+    fileX += font.Face().PdfWidth(g.Glyph) * size / 1000.0;
+    if (flags[at] & ClosesSpan) {
+      flush();
+      FOut.append("EMC\n");
+    }
+  }
+  flush();
+  if (rise != 0) FOut.append("0 Ts\n");
+  return row.Width;
 }
 
 void TPdfCanvas::Band(double left, double right, double centre, double height) {

@@ -14,6 +14,7 @@ class TPdfDeviceContext;
 class TPdfEmbeddedFont;
 class TPdfFontSet;
 class TPdfFontTable;
+struct TShapedRow;
 
 class TPdfCanvas : public TCanvas {
 public:
@@ -50,6 +51,8 @@ private:
   // Draws the glyphs of text from x on the baseline; returns the width the layout
   // gives them.
   double TextRun(double x, double baseline, QStringView text);
+  // The same for a row that needs shaping, shaped and in visual order.
+  double ShapedRun(double x, double baseline, QStringView text, const TShapedRow& row);
   // Puts the start of the next text at (x, baseline).
   void MoveText(double x, double baseline, bool italic);
   // A filled band from left to right, height high around centre.

@@ -1,6 +1,7 @@
 #include "pdf/PdfDeviceContext.h"
 
 #include "platform/Codepage.h"
+#include "platform/ShapedText.h"
 
 #include <QtMath>
 
@@ -74,35 +75,21 @@ TTextMetric TPdfDeviceContext::GetTextMetrics() const {
   return tm;
 }
 
-// Widths add up per character in floating point and are rounded once, exactly as
-// the Qt device context does, so that both agree on every break.
+// Widths add up per character in floating point and are rounded once, and shaped
+// text is measured by the same rule, exactly as the Qt device context does, so that
+// both agree on every break.
 QSize TPdfDeviceContext::GetTextExtent(QStringView s) const {
   TPdfFontSet* set = Current();
   if (!set) return {};
-  const auto* p = reinterpret_cast<const char16_t*>(s.data());
-  const auto n = static_cast<std::size_t>(s.size());
-  qreal width = 0;
-  for (std::size_t pos = 0; pos < n;) {
-    int len = 1;
-    width += set->Glyph(CodePointAt(p, n, pos, len)).Advance;
-    pos += static_cast<std::size_t>(len);
-  }
-  return {qRound(width), GetTextMetrics().tmHeight};
+  return ShapedText::Extent(set->Rule(), set->PixelHeight(), GetTextMetrics().tmHeight, s,
+                            [set](char32_t c) { return set->Glyph(c).Advance; });
 }
 
 bool TPdfDeviceContext::GetTextFit(QStringView s, int maxExtent, int& fit) const {
   fit = 0;
   TPdfFontSet* set = Current();
   if (!set) return false;
-  const auto* p = reinterpret_cast<const char16_t*>(s.data());
-  const auto n = static_cast<std::size_t>(s.size());
-  qreal width = 0;
-  for (std::size_t pos = 0; pos < n;) {
-    int len = 1;
-    width += set->Glyph(CodePointAt(p, n, pos, len)).Advance;
-    if (qRound(width) > maxExtent) break;
-    pos += static_cast<std::size_t>(len);
-    fit = static_cast<int>(pos);
-  }
+  fit = ShapedText::Fit(set->Rule(), set->PixelHeight(), s, maxExtent,
+                        [set](char32_t c) { return set->Glyph(c).Advance; });
   return true;
 }

@@ -87,12 +87,49 @@ std::string TPdfEmbeddedFont::WidthsArray() const {
   return out;
 }
 
+char16_t TPdfEmbeddedFont::FreeCid() {
+  // The surrogate range first, which no character takes; then whatever id is free,
+  // from the private use area on (a character that later finds its code point taken
+  // gets an id of its own).
+  for (std::size_t k = 0; k < CidCount; ++k) {
+    const std::size_t cid = (FNextFree + k) % CidCount;
+    if (cid == 0 || FUsed[cid]) continue;
+    FNextFree = cid + 1;
+    if (cid > 0xDFFF || cid < 0xD800) FPastSurrogates = true;
+    return static_cast<char16_t>(cid);
+  }
+  // All 65,535 ids taken: the last one is shared.
+  return static_cast<char16_t>(CidCount - 1);
+}
+
 char16_t TPdfEmbeddedFont::BeyondBmpCid(char32_t unicode) {
   const auto it = FBeyondBmp.find(unicode);
   if (it != FBeyondBmp.end()) return it->second;
-  // 2,048 ids; a document that needs more shares the last one.
-  const auto cid = static_cast<char16_t>(std::min<std::size_t>(0xD800 + FBeyondBmp.size(), 0xDFFF));
+  const char16_t cid = FreeCid();
   FBeyondBmp.emplace(unicode, cid);
+  return cid;
+}
+
+char16_t TPdfEmbeddedFont::ClusterCid(std::uint32_t glyph, const std::u16string& text) {
+  if (FFace.Cff()) {
+    const auto cid = static_cast<char16_t>(glyph);
+    if (!FUsed[cid]) {
+      Use(cid, glyph, 0);
+      FTextOf.emplace(cid, text);
+    }
+    return cid;
+  }
+  std::u16string key;
+  key.reserve(text.size() + 2);
+  key.push_back(static_cast<char16_t>(glyph >> 16));
+  key.push_back(static_cast<char16_t>(glyph & 0xFFFF));
+  key.append(text);
+  const auto it = FClusterCids.find(key);
+  if (it != FClusterCids.end()) return it->second;
+  const char16_t cid = FreeCid();
+  Use(cid, glyph, 0);
+  FTextOf.emplace(cid, text);
+  FClusterCids.emplace(std::move(key), cid);
   return cid;
 }
 
@@ -107,6 +144,7 @@ std::string TPdfEmbeddedFont::ToUnicodeCMap() const {
   std::vector<TRun> runs;
   for (unsigned cid = 0; cid < CidCount; ++cid) {
     if (!FUsed[cid]) continue;
+    if (FTextOf.count(static_cast<char16_t>(cid))) continue;
     const unsigned u = FUnicodeOf[cid];
     if (u < 0x20 || (FFace.Cff() && cid == 0)) continue;
     if (!runs.empty() && u < 0x10000 && runs.back().Unicode < 0x10000 && runs.back().Last + 1 == cid &&
@@ -133,6 +171,28 @@ std::string TPdfEmbeddedFont::ToUnicodeCMap() const {
       out.push_back('\n');
     }
     out.append("endbfrange\n");
+  }
+  // The glyphs of shaped clusters, each with its text; a glyph that stands for no
+  // text of its own (a further glyph of a cluster) has no entry.
+  std::vector<std::pair<unsigned, const std::u16string*>> texts;
+  for (const auto& [cid, text] : FTextOf)
+    if (!text.empty() && !(FFace.Cff() && cid == 0)) texts.emplace_back(cid, &text);
+  std::sort(texts.begin(), texts.end());
+  for (std::size_t i = 0; i < texts.size(); i += 100) {
+    const std::size_t n = std::min<std::size_t>(100, texts.size() - i);
+    PdfSyntax::Int(out, static_cast<long long>(n));
+    out.append(" beginbfchar\n");
+    for (std::size_t k = i; k < i + n; ++k) {
+      Hex4(out, texts[k].first);
+      out.append(" <");
+      for (const char16_t u : *texts[k].second) {
+        std::string unit;
+        Hex4(unit, u);
+        out.append(unit, 1, 4);
+      }
+      out.append(">\n");
+    }
+    out.append("endbfchar\n");
   }
   out.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
   return out;

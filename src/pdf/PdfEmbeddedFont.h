@@ -43,6 +43,24 @@ public:
   // point does not fit an id: one of the ids of the surrogate range, which no
   // character of the BMP takes.
   char16_t BeyondBmpCid(char32_t unicode);
+  // The character id of a character drawn with its own glyph in a TrueType face:
+  // its code point where that id is free for it, otherwise one of the ids given out
+  // as BeyondBmpCid gives them.
+  char16_t CharCid(char32_t unicode, std::uint32_t glyph) {
+    if (unicode < 0x10000 && (unicode < 0xD800 || unicode > 0xDFFF) &&
+        (!FPastSurrogates || !FUsed[unicode] ||
+         (FGlyphOf[unicode] == glyph && FUnicodeOf[unicode] == unicode)))
+      return static_cast<char16_t>(unicode);
+    return BeyondBmpCid(unicode);
+  }
+  // The character id of a glyph that shaping made for a cluster of characters, or
+  // that draws a part of one (a ligature, a joined Arabic form, a conjunct, a vowel
+  // sign put before its consonant): one id for each glyph and text, which ToUnicode
+  // gives back as the text (nothing, for the further glyphs of a cluster). A CFF
+  // face has one id per glyph, its number, and keeps the first text it was drawn for.
+  char16_t ClusterCid(std::uint32_t glyph, const std::u16string& text);
+  // Ids have been given out among the code points: a character must ask CharCid.
+  bool PastSurrogates() const { return FPastSurrogates; }
   // The width the W array gives the character, in thousandths of the font size:
   // the glyph's advance in font units, rounded to what the file says.
   double Width(std::uint32_t glyph) const;
@@ -67,6 +85,12 @@ private:
   std::vector<std::uint32_t> FGlyphOf;
   std::vector<char32_t> FUnicodeOf;
   std::unordered_map<char32_t, char16_t> FBeyondBmp;
+  std::unordered_map<std::u16string, char16_t> FClusterCids; // by glyph (two units) and text
+  std::unordered_map<char16_t, std::u16string> FTextOf;      // the ids of shaped clusters
+  char16_t FreeCid();
+  std::size_t FNextFree = 0xD800;
+  // Ids have been given out beyond the surrogate range, among code points.
+  bool FPastSurrogates = false;
   int FCount = 0;
 };
 

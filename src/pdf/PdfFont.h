@@ -127,6 +127,10 @@ public:
 
   const TFont& Font() const { return FFont; }
   int PixelHeight() const { return FPixelHeight; }
+  // The rule that gives every character and cluster its face.
+  TFontFaces& Rule() const { return FRule; }
+  // The set's index of a face of the rule.
+  std::size_t SetFace(int ruleFace);
   // The faces, the resolved one first; a glyph's Face indexes this.
   TPdfFace& Face(int i) const { return *FFaces[static_cast<std::size_t>(i)]; }
   int FaceCount() const { return static_cast<int>(FFaces.size()); }
@@ -151,7 +155,6 @@ public:
 
 private:
   const TPdfGlyph& Resolve(char32_t c);
-  std::size_t SetFace(int ruleFace);
 
   TFont FFont;
   int FPixelHeight;

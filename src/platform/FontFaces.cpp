@@ -1,6 +1,8 @@
 #include "platform/FontFaces.h"
 
+#include "platform/Codepage.h"
 #include "platform/SysUtils.h"
+#include "platform/TextShaper.h"
 #include "res/Strings.h"
 
 #include <QFontInfo>
@@ -28,6 +30,15 @@ std::shared_ptr<void> KeepCharset(FcCharSet* charset) {
 
 bool Has(const std::shared_ptr<void>& charset, char32_t c) {
   return charset && FcCharSetHasChar(static_cast<FcCharSet*>(charset.get()), c);
+}
+
+// Default ignorable characters that shaping hides: a face needs no glyph for them.
+bool IsInvisible(char32_t c) {
+  return c == 0x00AD || c == 0x034F || c == 0x061C || (c >= 0x115F && c <= 0x1160) ||
+         (c >= 0x17B4 && c <= 0x17B5) || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) ||
+         c == 0xFEFF || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+         (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
 bool IsControl(char32_t c) {
@@ -226,6 +237,44 @@ int TFontFaces::Lookup(char32_t c) {
   else
     FOther.emplace(c, key);
   return key;
+}
+
+int TFontFaces::ClusterLookup(QStringView cluster) {
+  const auto* p = reinterpret_cast<const char16_t*>(cluster.data());
+  const auto n = static_cast<std::size_t>(cluster.size());
+  if (n == 0) return 0;
+  int len = 1;
+  const char32_t base = CodePointAt(p, n, 0, len);
+  const int baseKey = Lookup(base);
+  if (static_cast<std::size_t>(len) == n) return baseKey;
+  const std::u16string key(p, n);
+  const auto known = FClusters.find(key);
+  if (known != FClusters.end()) return known->second;
+  const auto hasAll = [&](const std::shared_ptr<void>& charset) {
+    for (std::size_t i = 0; i < n;) {
+      const char32_t c = CodePointAt(p, n, i, len);
+      i += static_cast<std::size_t>(len);
+      if (!IsInvisible(c) && !Has(charset, c)) return false;
+    }
+    return true;
+  };
+  int result = baseKey;
+  if ((baseKey & 1) == 0 && !hasAll(FFaces[static_cast<std::size_t>(baseKey >> 1)].Charset)) {
+    for (TCandidate& candidate : FCandidates) {
+      if (!hasAll(candidate.Charset) || !Embeddable(candidate)) continue;
+      result = AddFace(candidate) << 1;
+      break;
+    }
+  }
+  FClusters.emplace(key, result);
+  return result;
+}
+
+const TShapeFace& TFontFaces::ShapeFace(int i) {
+  if (FShapeFaces.size() <= static_cast<std::size_t>(i)) FShapeFaces.resize(static_cast<std::size_t>(i) + 1);
+  auto& face = FShapeFaces[static_cast<std::size_t>(i)];
+  if (!face) face = TShapeFace::Get(Face(i).File, Face(i).Index);
+  return *face;
 }
 
 QFont TFontFaces::QtFont(int face, const TFont& font, int pixelHeight, bool alone) const {

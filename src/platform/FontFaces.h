@@ -16,12 +16,16 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
+
+class TShapeFace;
 
 struct TFontFaceFile {
   QByteArray File;
@@ -54,6 +58,15 @@ public:
   bool Missing(char32_t c) { return (Lookup(c) & 1) != 0; }
   // Both at once: the face shifted left by one, the lowest bit set when missing.
   int Lookup(char32_t c);
+  // The same for a cluster that shapes as one (a base with its marks, a sequence
+  // joined by a zero-width joiner): the face of its base when that face has every
+  // character of it, otherwise the first face that has them all, otherwise the
+  // base's. Characters that never show (joiners, variation selectors) need no
+  // glyph of their own.
+  int ClusterLookup(QStringView cluster);
+
+  // Face i, read for shaping.
+  const TShapeFace& ShapeFace(int i);
 
   // The family the font's name resolves to on this system, substitutions included.
   const QString& ResolvedFamily() const { return FResolved; }
@@ -90,6 +103,8 @@ private:
   std::vector<TFace> FFaces;
   std::vector<std::int16_t> FBmp; // Lookup by BMP code point; -1 not yet known
   std::unordered_map<char32_t, int> FOther;
+  std::unordered_map<std::u16string, int> FClusters;
+  std::vector<std::shared_ptr<const TShapeFace>> FShapeFaces;
 };
 
 // The message that names the face a font prints in instead of its own, or an empty

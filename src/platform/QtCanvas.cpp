@@ -3,8 +3,11 @@
 #include "platform/Codepage.h"
 #include "platform/DeviceContext.h"
 #include "platform/FontFaces.h"
+#include "platform/ShapedText.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QPainter>
 
 namespace {
@@ -34,6 +37,7 @@ void TQtCanvas::FontChanged() {
     FFaces = &TFontFaces::For(Font());
     FQFont = FFaces->QtFont(0, Font(), FontHeight());
     FFaceFonts.clear();
+    FRawFonts.clear();
     FAscent = QFontMetricsF(FQFont, FPainter.device()).ascent();
     FResolvedFont = Font();
     FResolvedHeight = FontHeight();
@@ -92,10 +96,50 @@ const QFont& TQtCanvas::FaceFont(int key) {
   return *f;
 }
 
+const QRawFont& TQtCanvas::RawFont(int key) {
+  if (FRawFonts.size() <= static_cast<std::size_t>(key)) FRawFonts.resize(static_cast<std::size_t>(key) + 1);
+  auto& f = FRawFonts[static_cast<std::size_t>(key)];
+  if (!f) f = std::make_unique<QRawFont>(QRawFont::fromFont(FaceFont(key)));
+  return *f;
+}
+
+void TQtCanvas::ShapedTextOut(qreal left, qreal baseline, QStringView text) {
+  // The glyphs HarfBuzz gave, from the very files the rule names, where the
+  // measuring put them: the preview shows what the PDF writer draws.
+  const TShapedRow row = ShapedText::Shape(*FFaces, FontHeight(), text);
+  const TFont& f = Font();
+  for (std::size_t i = 0; i < row.Glyphs.size();) {
+    const int key = row.Glyphs[i].Face << 1 | int(row.Glyphs[i].Missing);
+    std::size_t end = i + 1;
+    while (end < row.Glyphs.size() && (row.Glyphs[end].Face << 1 | int(row.Glyphs[end].Missing)) == key)
+      ++end;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(static_cast<qsizetype>(end - i));
+    positions.reserve(static_cast<qsizetype>(end - i));
+    for (std::size_t k = i; k < end; ++k) {
+      glyphs.append(row.Glyphs[k].Glyph);
+      positions.append(QPointF(row.Glyphs[k].X, -row.Glyphs[k].Y));
+    }
+    QGlyphRun run;
+    run.setRawFont(RawFont(key));
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    run.setUnderline((f.Style & fsUnderline) != 0);
+    run.setStrikeOut((f.Style & fsStrikeOut) != 0);
+    FPainter.drawGlyphRun(QPointF(left, baseline), run);
+    i = end;
+  }
+}
+
 void TQtCanvas::TextOut(int x, int y, QStringView text) {
   if (text.empty()) return;
   if (!FFaces) FontChanged();
   FPainter.setPen(QPen(Font().Color));
+  if (NeedsShaping(text) || NeedsBidi(text)) {
+    ShapedTextOut(x, y + FAscent, text);
+    return;
+  }
   // A tab that was not expanded is drawn as the one blank it was measured as, not
   // moved on to a tab stop of Qt's.
   QString s = text.toString();

@@ -5,11 +5,13 @@
 #include "platform/Canvas.h"
 
 #include <QFont>
+#include <QRawFont>
 
 #include <memory>
 #include <vector>
 
 class QPainter;
+class QRawFont;
 class TDeviceContext;
 class TFontFaces;
 
@@ -35,6 +37,10 @@ protected:
 private:
   // The font of a TFontFaces::Lookup key.
   const QFont& FaceFont(int key);
+  // The same as a raw font, for glyphs placed by the shaping.
+  const QRawFont& RawFont(int key);
+  // Draws a row that needs shaping or reordering, the baseline's left end given.
+  void ShapedTextOut(qreal left, qreal baseline, QStringView text);
 
   QPainter& FPainter;
   TDeviceContext* FHandle;
@@ -42,6 +48,7 @@ private:
   QFont FQFont; // the font's own face
   TFontFaces* FFaces = nullptr;
   std::vector<std::unique_ptr<QFont>> FFaceFonts; // by TFontFaces::Lookup, made on first use
+  std::vector<std::unique_ptr<QRawFont>> FRawFonts;
   int FPainterFace = 0;                           // the Lookup key of the font the painter holds
   qreal FAscent = 0;
   bool FResolved = false;

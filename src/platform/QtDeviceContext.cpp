@@ -2,6 +2,7 @@
 
 #include "platform/Codepage.h"
 #include "platform/FontFaces.h"
+#include "platform/ShapedText.h"
 #include "platform/SysUtils.h"
 
 #include <QPaintDevice>
@@ -117,32 +118,15 @@ TTextMetric TQtDeviceContext::GetTextMetrics() const {
 QSize TQtDeviceContext::GetTextExtent(QStringView s) const {
   TFontCache* cache = Cache();
   if (!cache) return {};
-  const auto* p = reinterpret_cast<const char16_t*>(s.data());
-  const auto n = static_cast<std::size_t>(s.size());
-  qreal width = 0;
-  for (std::size_t pos = 0; pos < n;) {
-    int len = 1;
-    width += Advance(*cache, CodePointAt(p, n, pos, len));
-    pos += static_cast<std::size_t>(len);
-  }
-  const TTextMetric tm = GetTextMetrics();
-  return {qRound(width), tm.tmHeight};
+  return ShapedText::Extent(cache->Faces, cache->PixelHeight, GetTextMetrics().tmHeight, s,
+                            [&](char32_t c) { return Advance(*cache, c); });
 }
 
 bool TQtDeviceContext::GetTextFit(QStringView s, int maxExtent, int& fit) const {
   fit = 0;
   TFontCache* cache = Cache();
   if (!cache) return false;
-  const auto* p = reinterpret_cast<const char16_t*>(s.data());
-  const auto n = static_cast<std::size_t>(s.size());
-  qreal width = 0;
-  for (std::size_t pos = 0; pos < n;) {
-    int len = 1;
-    width += Advance(*cache, CodePointAt(p, n, pos, len));
-    // Rounded as the extent is, so that a prefix fits exactly when its extent does.
-    if (qRound(width) > maxExtent) break;
-    pos += static_cast<std::size_t>(len);
-    fit = static_cast<int>(pos);
-  }
+  fit = ShapedText::Fit(cache->Faces, cache->PixelHeight, s, maxExtent,
+                        [&](char32_t c) { return Advance(*cache, c); });
   return true;
 }

@@ -106,6 +106,10 @@ bool NeedsShaping(QStringView text) {
   return false;
 }
 
+bool NeedsShapingOrBidiSlow(char32_t c) {
+  return InComplexBlock(c) || QChar::isMark(c) || InRtlBlock(c);
+}
+
 bool NeedsBidi(QStringView text) {
   const qsizetype n = text.size();
   for (qsizetype i = 0; i < n;) {

@@ -28,6 +28,20 @@ struct hb_font_t;
 // Greek, Cyrillic, CJK and kana letters without marks does not.
 bool NeedsShaping(QStringView text);
 
+// True when the character makes its text need shaping or the bidirectional
+// algorithm: NeedsShaping or NeedsBidi of text holding it. Cheap for the
+// characters of Latin, Greek, Cyrillic and Japanese text, so that a measuring
+// loop can ask it of every character.
+bool NeedsShapingOrBidiSlow(char32_t c);
+inline bool NeedsShapingOrBidi(char32_t c) {
+  if (c < 0x0300) return false;
+  // Kana (but for the combining sound marks), CJK ideographs, Hangul syllables and
+  // the full-width forms.
+  if ((c >= 0x3030 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFF00 && c <= 0xFFEF))
+    return c == 0x3099 || c == 0x309A;
+  return NeedsShapingOrBidiSlow(c);
+}
+
 // One face of a font file, ready to shape. Size-free: positions come out in font
 // units and are scaled to the pixel size asked for.
 class TShapeFace {

@@ -104,6 +104,23 @@ TEST_F(PdfFontFacesTest, CffFacesAreEmbeddedAsChosen) {
   }
 }
 
+// Chinese text in the face the user names, an OpenType face of CFF outlines in a
+// collection: that face is embedded as itself, the rows are QPrinter's and the text
+// reads back.
+TEST_F(PdfFontFacesTest, NotoSansCjkIsEmbeddedAsItself) {
+  TFont font = DefaultPrintFont();
+  font.Name = QStringLiteral("Noto Sans CJK SC");
+  if (TFontFaces::For(font).ResolvedFamily() != font.Name) GTEST_SKIP() << "Noto Sans CJK SC is not installed";
+  const QString text = QStringLiteral("中文文本测试，这是一个简体中文的段落。汉字与标点符号：“引号”、《书名》。");
+  const QString file = Write("zh.txt", text.toStdString() + "\n");
+  const QString a = Path("ours-zh.pdf");
+  ExpectAlike(file, font, a, Path("qt-zh.pdf"));
+  const QString fonts = RunTool("pdffonts", {a});
+  EXPECT_TRUE(fonts.contains(QStringLiteral("+NotoSansCJKsc-Regular "))) << fonts.toStdString();
+  EXPECT_TRUE(fonts.contains(QStringLiteral("CID Type 0C"))) << fonts.toStdString();
+  EXPECT_TRUE(PdfText(a).contains(text));
+}
+
 // A Type 1 face made for the test (the family renamed in a copy of an installed
 // one, so that no OpenType twin exists) and a colour emoji face, where one is
 // installed: neither can be embedded, so measuring, the preview's drawing and the

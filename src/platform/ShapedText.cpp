@@ -1,0 +1,267 @@
+#include "platform/ShapedText.h"
+
+#include "platform/FontFaces.h"
+
+#include <QString>
+#include <QTextBoundaryFinder>
+
+#include <hb.h>
+
+#include <algorithm>
+#include <array>
+
+namespace ShapedText {
+
+namespace {
+
+// FreeType's fixed-point division, so that an advance scales to the very 26.6
+// value the font engine gives.
+std::int64_t FtDivFix(std::int64_t a, std::int64_t b) {
+  const bool negative = (a < 0) != (b < 0);
+  a = std::abs(a);
+  b = std::abs(b);
+  const std::int64_t q = b > 0 ? ((a << 16) + (b >> 1)) / b : 0x7FFFFFFF;
+  return negative ? -q : q;
+}
+
+bool IsRealScript(hb_script_t s) {
+  return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN &&
+         s != HB_SCRIPT_INVALID;
+}
+
+// A tab that was not expanded is one blank, measured and drawn as such.
+QStringView WithoutTabs(QStringView s, QString& copy) {
+  if (!s.contains(u'\t')) return s;
+  copy = s.toString();
+  copy.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  return copy;
+}
+
+} // namespace
+
+double Advance(std::int32_t units, int upem, int pixelHeight) {
+  const std::int64_t scale = FtDivFix(static_cast<std::int64_t>(pixelHeight) << 6, upem);
+  const std::int64_t linear = (static_cast<std::int64_t>(units) * scale + 32) / 64; // 16.16
+  return static_cast<double>(linear >> 10) / 64.0;
+}
+
+namespace {
+
+TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row);
+
+// The rows shaped last: a row is measured when it is broken, measured again alone
+// and then drawn, mostly one right after the other.
+struct TShapeCache {
+  struct TEntry {
+    const TFontFaces* Rule = nullptr;
+    int PixelHeight = 0;
+    QString Text;
+    TShapedRow Row;
+  };
+  std::array<TEntry, 8> Entries;
+  std::size_t Next = 0;
+};
+
+} // namespace
+
+TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row) {
+  thread_local TShapeCache cache;
+  for (const auto& e : cache.Entries)
+    if (e.Rule == &rule && e.PixelHeight == pixelHeight && e.Text == row) return e.Row;
+  auto& e = cache.Entries[cache.Next];
+  cache.Next = (cache.Next + 1) % cache.Entries.size();
+  e.Rule = &rule;
+  e.PixelHeight = pixelHeight;
+  e.Text = row.toString();
+  e.Row = ShapeAnew(rule, pixelHeight, row);
+  return e.Row;
+}
+
+namespace {
+
+TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row) {
+  TShapedRow result;
+  QString copy;
+  const QStringView t = WithoutTabs(row, copy);
+  const qsizetype n = t.size();
+  if (n == 0) return result;
+  const auto* p = reinterpret_cast<const char16_t*>(t.data());
+
+  // The face and the script of every unit, by grapheme cluster: a cluster is
+  // shaped in one face.
+  std::vector<int> keyOf(static_cast<std::size_t>(n));
+  std::vector<hb_script_t> scriptOf(static_cast<std::size_t>(n));
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, t);
+  for (qsizetype a = 0; a < n;) {
+    graphemes.setPosition(a);
+    qsizetype b = graphemes.toNextBoundary();
+    if (b <= a || b > n) b = n;
+    int len = 1;
+    const char32_t base = CodePointAt(p, static_cast<std::size_t>(n), static_cast<std::size_t>(a), len);
+    const int key = b - a == len ? rule.Lookup(base) : rule.ClusterLookup(t.mid(a, b - a));
+    const hb_script_t script = hb_unicode_script(unicode, base);
+    std::fill(keyOf.begin() + a, keyOf.begin() + b, key);
+    std::fill(scriptOf.begin() + a, scriptOf.begin() + b, script);
+    a = b;
+  }
+  // Digits, blanks and punctuation belong to the script before them, or at the
+  // start to the first one after them.
+  hb_script_t current = HB_SCRIPT_COMMON;
+  for (const hb_script_t s : scriptOf) {
+    if (IsRealScript(s)) {
+      current = s;
+      break;
+    }
+  }
+  for (hb_script_t& s : scriptOf) {
+    if (IsRealScript(s))
+      current = s;
+    else
+      s = current;
+  }
+
+  const TBidiParagraph paragraph(t, TTextDirection::LeftToRight);
+  double pen = 0;
+  for (const TBidiRun& run : paragraph.VisualRuns(0, n)) {
+    // The run's pieces of one face and one script, in logical order.
+    struct TItem {
+      qsizetype Start, End;
+    };
+    std::vector<TItem> items;
+    for (qsizetype i = run.Start; i < run.Start + run.Length;) {
+      qsizetype j = i + 1;
+      while (j < run.Start + run.Length &&
+             keyOf[static_cast<std::size_t>(j)] == keyOf[static_cast<std::size_t>(i)] &&
+             scriptOf[static_cast<std::size_t>(j)] == scriptOf[static_cast<std::size_t>(i)])
+        ++j;
+      items.push_back({i, j});
+      i = j;
+    }
+    if (run.RightToLeft()) std::reverse(items.begin(), items.end());
+    for (const TItem& item : items) {
+      const int key = keyOf[static_cast<std::size_t>(item.Start)];
+      const int face = key >> 1;
+      const TShapeFace& shapeFace = rule.ShapeFace(face);
+      TShapeOptions options;
+      options.Direction = run.Direction();
+      const hb_script_t script = scriptOf[static_cast<std::size_t>(item.Start)];
+      if (IsRealScript(script)) {
+        char tag[4];
+        hb_tag_to_string(hb_script_to_iso15924_tag(script), tag);
+        options.Script = QByteArray(tag, 4);
+      }
+      const TShapedRun shaped =
+          ::Shape(shapeFace, pixelHeight, t, item.Start, item.End - item.Start, options);
+      const int upem = shapeFace.UnitsPerEm();
+      // Where each cluster ends: at the next cluster of the item in logical order.
+      std::vector<qsizetype> starts;
+      starts.reserve(shaped.Glyphs.size());
+      for (const TShapedGlyph& g : shaped.Glyphs)
+        starts.push_back(g.Cluster);
+      std::sort(starts.begin(), starts.end());
+      starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+      const auto endOf = [&](qsizetype cluster) {
+        const auto it = std::upper_bound(starts.begin(), starts.end(), cluster);
+        return it == starts.end() ? item.End : *it;
+      };
+      const std::size_t first = result.Glyphs.size();
+      for (const TShapedGlyph& g : shaped.Glyphs) {
+        TRowGlyph r;
+        r.Glyph = g.Glyph;
+        r.Face = face;
+        r.Missing = (key & 1) != 0;
+        const double advance = Advance(g.AdvanceUnits, upem, pixelHeight);
+        r.X = pen + static_cast<double>(g.XOffsetUnits) * pixelHeight / upem;
+        r.Y = static_cast<double>(g.YOffsetUnits) * pixelHeight / upem;
+        r.Advance = advance;
+        r.Cluster = g.Cluster;
+        r.ClusterEnd = endOf(g.Cluster);
+        pen += advance;
+        result.Glyphs.push_back(r);
+      }
+      // A cluster whose glyphs are its characters' own, one each and in order, maps
+      // back glyph by glyph; any other gives its text to its first glyph.
+      for (std::size_t k = first; k < result.Glyphs.size();) {
+        std::size_t end = k + 1;
+        while (end < result.Glyphs.size() && result.Glyphs[end].Cluster == result.Glyphs[k].Cluster)
+          ++end;
+        const qsizetype from = result.Glyphs[k].Cluster;
+        const qsizetype to = result.Glyphs[k].ClusterEnd;
+        std::vector<char32_t> chars;
+        for (qsizetype i = from; i < to;) {
+          int len = 1;
+          chars.push_back(CodePointAt(p, static_cast<std::size_t>(n), static_cast<std::size_t>(i), len));
+          i += len;
+        }
+        const std::size_t count = end - k;
+        // A right-to-left cluster of several glyphs (a letter with its marks) maps
+        // back as a whole, so that its marks follow their letter.
+        bool nominal = count == chars.size() && (count == 1 || !shaped.RightToLeft);
+        for (std::size_t m = 0; nominal && m < count; ++m) {
+          const char32_t c = chars[shaped.RightToLeft ? count - 1 - m : m];
+          TRowGlyph& g = result.Glyphs[k + m];
+          nominal = g.Glyph != 0 && g.Glyph == shapeFace.Glyph(c);
+          g.Char = c;
+        }
+        for (std::size_t m = k; m < end; ++m) {
+          result.Glyphs[m].Nominal = nominal;
+          result.Glyphs[m].First = m == k;
+        }
+        k = end;
+      }
+    }
+  }
+  result.Width = pen;
+  return result;
+}
+
+} // namespace
+
+int Fit(TFontFaces& rule, int pixelHeight, QStringView s, int maxExtent) {
+  const qsizetype n = s.size();
+  if (n == 0) return 0;
+  // Shaped on a piece that surely holds the row at first, four times as much as
+  // long as all of it fits: a row costs a bounded piece of a long line.
+  qsizetype piece = std::min<qsizetype>(n, 512);
+  std::vector<qsizetype> boundaries; // where the row may end, ascending
+  for (;;) {
+    const QStringView view = s.left(piece);
+    const TShapedRow row = Shape(rule, pixelHeight, view);
+    std::vector<double> widthAt(static_cast<std::size_t>(piece) + 1, 0.0);
+    std::vector<bool> start(static_cast<std::size_t>(piece) + 1, false);
+    start[static_cast<std::size_t>(piece)] = true;
+    for (const TRowGlyph& g : row.Glyphs) {
+      widthAt[static_cast<std::size_t>(g.Cluster)] += g.Advance;
+      start[static_cast<std::size_t>(g.Cluster)] = true;
+    }
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, view);
+    boundaries.clear();
+    double width = 0;
+    bool over = false;
+    for (qsizetype i = 0; i < piece; ++i) {
+      width += widthAt[static_cast<std::size_t>(i)];
+      const qsizetype b = i + 1;
+      if (!start[static_cast<std::size_t>(b)]) continue;
+      graphemes.setPosition(b);
+      if (b < piece && !graphemes.isAtBoundary()) continue;
+      if (qRound(width) > maxExtent) {
+        over = true;
+        break;
+      }
+      boundaries.push_back(b);
+    }
+    if (over || piece == n) break;
+    piece = std::min(n, piece * 4);
+  }
+  // The row is drawn alone: its last cluster may take another form without what
+  // follows it (an Arabic letter at a row's end is final), so it must fit so too.
+  while (!boundaries.empty()) {
+    const qsizetype fit = boundaries.back();
+    if (qRound(Shape(rule, pixelHeight, s.left(fit)).Width) <= maxExtent) return static_cast<int>(fit);
+    boundaries.pop_back();
+  }
+  return 0;
+}
+
+} // namespace ShapedText
