@@ -294,7 +294,8 @@ int TPageRenderer::WholeLine(int file, int line, int i) {
   SelectRoleOrBody(BodyFont);
   const TLineText text = FDoc.FFileMan->GetText(file, line, FOptions.TabWidth);
   const THighlightRanges* ranges = nullptr;
-  if (FDoc.FHighlight && FDoc.FHighlight->Highlights(file)) ranges = &FDoc.FHighlight->Ranges(file, line, text);
+  if (FDoc.FHighlight && FDoc.FHighlight->Highlights(file))
+    ranges = &FDoc.FHighlight->Ranges(file, line, text);
   const QStringView shown = text.View(0, text.Length()).left(static_cast<qsizetype>(text.Length()));
   // A NUL ends what is drawn, as on every row.
   RowText(TextLeft(i), y, UpToNul(shown), 0, ranges);
@@ -308,7 +309,8 @@ void TPageRenderer::SelectFont(const TFont& font) {
   FLastRole.reset();
 }
 
-void TPageRenderer::RowText(int x, int y, QStringView shown, std::int64_t at, const THighlightRanges* ranges) {
+void TPageRenderer::RowText(int x, int y, QStringView shown, std::int64_t at,
+                            const THighlightRanges* ranges) {
   if (!ranges || ranges->empty()) {
     SelectRoleOrBody(BodyFont);
     FCanvas.TextOut(x, y, shown);
@@ -326,17 +328,18 @@ void TPageRenderer::RowText(int x, int y, QStringView shown, std::int64_t at, co
     FCanvas.TextOut(x, y, piece);
     x += FSurface.TextWidth(piece);
   };
-  TStyleFaces::ForEachRun(shown.size(), at, *ranges, [&](qsizetype start, qsizetype length, THighlightKind kind) {
-    TFont font = faces.FontOf(kind);
-    if (runFont && font == *runFont && runStart + runLength == start) {
-      runLength += length;
-      return;
-    }
-    flush();
-    runFont = std::move(font);
-    runStart = start;
-    runLength = length;
-  });
+  TStyleFaces::ForEachRun(shown.size(), at, *ranges,
+                          [&](qsizetype start, qsizetype length, THighlightKind kind) {
+                            TFont font = faces.FontOf(kind);
+                            if (runFont && font == *runFont && runStart + runLength == start) {
+                              runLength += length;
+                              return;
+                            }
+                            flush();
+                            runFont = std::move(font);
+                            runStart = start;
+                            runLength = length;
+                          });
   flush();
 }
 
