@@ -400,7 +400,9 @@ void TPrintDocument::Layout() {
   FStyledMeasure = false;
   std::optional<TStyleFaces> faces;
   if (o.Highlight != hmOff) {
-    FHighlight = std::make_unique<TDocumentHighlight>(*FFileMan, o, [this](int i) { return GetFileName(i); });
+    // A print job draws every page in order: the next file is highlighted ahead.
+    FHighlight = std::make_unique<TDocumentHighlight>(
+        *FFileMan, o, [this](int i) { return GetFileName(i); }, !Previewing);
     faces.emplace(surface.Handle(), RoleFont(BodyFont), o.Highlight);
     FStyledMeasure = !faces->SameAdvances();
   }

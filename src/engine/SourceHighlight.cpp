@@ -145,8 +145,9 @@ int TStyleFaces::Width(QStringView s, std::int64_t at, const THighlightRanges& r
 // ---- TDocumentHighlight ----
 
 TDocumentHighlight::TDocumentHighlight(TFileMan& files, const TPrintOptions& options,
-                                       std::function<QString(int)> names)
-    : FFiles(files), FMode(options.Highlight), FTabWidth(options.TabWidth), FNames(std::move(names)) {
+                                       std::function<QString(int)> names, bool ahead)
+    : FFiles(files), FMode(options.Highlight), FTabWidth(options.TabWidth), FNames(std::move(names)),
+      FAheadOn(ahead && options.Highlight != hmOff) {
   if (!options.HighlightLanguage.trimmed().isEmpty()) {
     FLanguage = THighlighter::DefinitionOf(options.HighlightLanguage);
     // A language the library does not know leaves every file plain, rather than
@@ -155,7 +156,70 @@ TDocumentHighlight::TDocumentHighlight(TFileMan& files, const TPrintOptions& opt
   }
 }
 
-TDocumentHighlight::~TDocumentHighlight() = default;
+TDocumentHighlight::~TDocumentHighlight() {
+  if (FAhead.valid()) FAhead.wait();
+}
+
+void TDocumentHighlight::StartAhead(int file) {
+  // Files of no language are skipped, a few at most: a long run of them costs the
+  // thread nothing to leave alone.
+  for (int next = file + 1; next < FFiles.Count() && next <= file + 8; ++next) {
+    const THighlighter* h = HighlighterOf(next);
+    if (!h) continue;
+    if (h->MakesStates()) return;
+    std::shared_ptr<THighlighter>& own = FAheadHighlighters[h->Definition()];
+    if (!own) own = std::make_shared<THighlighter>(h->Definition());
+    // The lines are read here: the store is this thread's alone.
+    const int count = std::min(FFiles.GetLineCount(next), AheadLines);
+    std::vector<QString> lines(static_cast<std::size_t>(count));
+    std::vector<bool> skipped(static_cast<std::size_t>(count), false);
+    for (int k = 1; k <= count; ++k) {
+      const TLineText text = FFiles.GetText(next, k, FTabWidth);
+      if (text.Length() > MaxLineLength)
+        skipped[static_cast<std::size_t>(k - 1)] = true;
+      else
+        lines[static_cast<std::size_t>(k - 1)] = text.Expanded();
+    }
+    FAheadFile = next;
+    FAhead = std::async(std::launch::async, [own, lines = std::move(lines), skipped = std::move(skipped)] {
+      TAhead found;
+      try {
+        found.Saved.assign(1, THighlightState());
+        found.Lines.resize(lines.size());
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+          if (!skipped[k]) found.Lines[k] = own->Line(lines[k], found.Next);
+          if ((k + 1) % StateStep == 0) found.Saved.push_back(found.Next);
+        }
+        found.Done = true;
+      } catch (...) {
+        // Nothing found ahead: the lines are highlighted as they are drawn.
+      }
+      return found;
+    });
+    return;
+  }
+}
+
+void TDocumentHighlight::Adopt(int file) {
+  if (file == FAdoptedFile) return;
+  // The lines found for the file before are done with.
+  if (FAdoptedFile >= 0 && static_cast<std::size_t>(FAdoptedFile) < FEntries.size())
+    std::vector<THighlightRanges>().swap(FEntries[static_cast<std::size_t>(FAdoptedFile)].Ahead);
+  FAdoptedFile = file;
+  if (file == FAheadFile && FAhead.valid()) {
+    TAhead found = FAhead.get();
+    TFileEntry& entry = FEntries[static_cast<std::size_t>(file)];
+    if (found.Done && entry.NextLine == 1) {
+      FLinesHighlighted += static_cast<long>(found.Lines.size());
+      FLinesAhead += static_cast<long>(found.Lines.size());
+      entry.Ahead = std::move(found.Lines);
+      entry.Saved = std::move(found.Saved);
+      entry.NextLine = static_cast<int>(entry.Ahead.size()) + 1;
+      entry.Next = found.Next;
+    }
+  }
+  if (!FAhead.valid()) StartAhead(file);
+}
 
 const THighlighter* TDocumentHighlight::HighlighterOf(int file) {
   if (file < 0) return nullptr;
@@ -213,7 +277,12 @@ const THighlightRanges& TDocumentHighlight::Ranges(int file, int line, const TLi
   FLastRanges.clear();
   const THighlighter* h = FMode == hmOff ? nullptr : HighlighterOf(file);
   if (!h || line < 1) return FLastRanges;
+  if (FAheadOn) Adopt(file);
   TFileEntry& entry = FEntries[static_cast<std::size_t>(file)];
+  if (static_cast<std::size_t>(line) <= entry.Ahead.size()) {
+    FLastRanges = entry.Ahead[static_cast<std::size_t>(line - 1)];
+    return FLastRanges;
+  }
   if (entry.NextLine != line) {
     // Resume from the nearest state kept at or before the line, or from where the
     // file's highlighting stands when that is nearer.

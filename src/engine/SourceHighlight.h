@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -70,8 +71,15 @@ public:
   // library's regular expressions would take minutes over a line of megabytes.
   static constexpr std::int64_t MaxLineLength = 1 << 16;
 
-  // names gives the name a file goes by (its language may follow from it).
-  TDocumentHighlight(TFileMan& files, const TPrintOptions& options, std::function<QString(int)> names);
+  // A file highlighted ahead holds at most this many lines in advance; the lines
+  // after them are highlighted as they are drawn.
+  static constexpr int AheadLines = 1 << 16;
+
+  // names gives the name a file goes by (its language may follow from it). With
+  // ahead, the document is drawn from its start to its end (a print job): while
+  // one file is drawn, the next is highlighted on a second thread.
+  TDocumentHighlight(TFileMan& files, const TPrintOptions& options, std::function<QString(int)> names,
+                     bool ahead = false);
   ~TDocumentHighlight();
 
   THighlightMode Mode() const { return FMode; }
@@ -83,6 +91,8 @@ public:
 
   // Lines run through the highlighter so far: the cost of the highlighting.
   long LinesHighlighted() const { return FLinesHighlighted; }
+  // Of those, the lines highlighted on the second thread.
+  long LinesHighlightedAhead() const { return FLinesAhead; }
 
 private:
   struct TFileEntry {
@@ -90,8 +100,20 @@ private:
     std::vector<THighlightState> Saved; // Saved[k]: before line k * StateStep + 1
     int NextLine = 1;                   // the line that Next is the state before
     THighlightState Next;
+    std::vector<THighlightRanges> Ahead; // the ranges of lines 1.. found in advance
+  };
+  // What the second thread found for a file.
+  struct TAhead {
+    std::vector<THighlightRanges> Lines;
+    std::vector<THighlightState> Saved;
+    THighlightState Next;
+    bool Done = false;
   };
   const THighlighter* HighlighterOf(int file);
+  // Takes what was found ahead for the file, if anything, and starts on the next.
+  void Adopt(int file);
+  // Hands the lines of the next file after file that is highlighted to the thread.
+  void StartAhead(int file);
   // Highlights a line of the file from the entry's state before it and moves on.
   void Advance(TFileEntry& entry, const THighlighter& h, const TLineText& text, THighlightRanges* ranges);
 
@@ -107,4 +129,11 @@ private:
   int FLastLine = 0;
   THighlightRanges FLastRanges;
   long FLinesHighlighted = 0;
+  long FLinesAhead = 0;
+  bool FAheadOn;
+  int FAheadFile = -1;   // the file the thread works on, or whose lines were found
+  int FAdoptedFile = -1; // the file whose lines found ahead are held
+  // The thread's own highlighters, one per language, used by one thread at a time.
+  QHash<QString, std::shared_ptr<THighlighter>> FAheadHighlighters;
+  std::future<TAhead> FAhead; // last: it waits for the thread before the rest goes
 };

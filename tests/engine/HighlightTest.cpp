@@ -208,6 +208,50 @@ TEST_F(HighlightTest, APageStartsFromAKeptStateNotFromTheFileStart) {
   }
 }
 
+// A print job draws its pages in order, and the file after the one drawn is
+// highlighted on a second thread meanwhile: the pages are those of the preview,
+// which highlights as it draws, and no line is highlighted twice.
+TEST_F(HighlightTest, FilesHighlightedAheadPrintAsThePreviewShowsThem) {
+  auto source = [](int n, int from) {
+    std::string text = "/* file " + std::to_string(n) + "\n";
+    for (int k = 0; k < from; ++k)
+      text += "   still the comment " + std::to_string(k) + "\n";
+    text += "*/ int f" + std::to_string(n) + "(void) { return \"s\"; }\n";
+    for (int k = 0; k < 150; ++k)
+      text += "x = " + std::to_string(k) + "; /* note */\n";
+    return text;
+  };
+  const QStringList files = {File("a.c", source(1, 12)), File("b.txt", "int not highlighted;\n"),
+                             File("c.py", "def f():\n    return 'x'  # done\n"), File("d.c", source(2, 25)),
+                             File("e.c", source(3, 3))};
+  auto make = [&](bool previewing) {
+    auto doc = std::make_unique<TPrintDocument>();
+    doc->BaseDir = FDir.path() + "/";
+    doc->Previewing = previewing;
+    doc->SetOptions(FOptions);
+    for (const QString& f : files)
+      doc->AddFile(f);
+    return doc;
+  };
+  auto printed = make(false);
+  auto previewed = make(true);
+  ASSERT_EQ(printed->PageCount(), previewed->PageCount());
+  for (int page = 1; page <= printed->PageCount(); ++page) {
+    const std::vector<TCanvasOp> a = TextOps(*printed, page);
+    const std::vector<TCanvasOp> b = TextOps(*previewed, page);
+    ASSERT_EQ(a.size(), b.size()) << page;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      EXPECT_EQ(a[k].Text, b[k].Text) << page;
+      EXPECT_EQ(a[k].X1, b[k].X1) << page;
+      EXPECT_EQ(a[k].Font, b[k].Font) << page << " " << a[k].Text.toStdString();
+    }
+  }
+  EXPECT_EQ(printed->Highlight()->LinesHighlighted(), previewed->Highlight()->LinesHighlighted());
+  // Every file but the first was highlighted ahead (b.txt is not highlighted at all).
+  EXPECT_EQ(printed->Highlight()->LinesHighlightedAhead(), printed->Highlight()->LinesHighlighted() - 164);
+  EXPECT_EQ(previewed->Highlight()->LinesHighlightedAhead(), 0);
+}
+
 // On the fake device every face keeps the body's advances, as a monospaced font's
 // bold and italic do: highlighting changes no row break, and each run stands where
 // its characters stood without it.
