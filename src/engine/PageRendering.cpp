@@ -317,6 +317,10 @@ void TPageRenderer::RowText(int x, int y, QStringView shown, std::int64_t at,
     return;
   }
   const TStyleFaces& faces = Faces();
+  // A bold or italic face of its own may have another ascent than the body's: each
+  // run stands on the body's baseline.
+  SelectRoleOrBody(BodyFont);
+  const int baseline = y + FSurface.Handle().GetTextMetrics().tmAscent;
   // Colour changes only the ink: runs of one font are drawn as one.
   std::optional<TFont> runFont;
   qsizetype runStart = 0;
@@ -325,7 +329,7 @@ void TPageRenderer::RowText(int x, int y, QStringView shown, std::int64_t at,
     if (!runFont || runLength == 0) return;
     const QStringView piece = shown.mid(runStart, runLength);
     SelectFont(*runFont);
-    FCanvas.TextOut(x, y, piece);
+    FCanvas.TextOut(x, baseline - FSurface.Handle().GetTextMetrics().tmAscent, piece);
     x += FSurface.TextWidth(piece);
   };
   TStyleFaces::ForEachRun(shown.size(), at, *ranges,

@@ -31,15 +31,24 @@ const TCanvasOp* FindText(const std::vector<TCanvasOp>& ops, const QString& text
   return nullptr;
 }
 
-// The rows a page draws: the texts of each row joined in the order of x, by row top.
-std::map<int, QString> Rows(const std::vector<TCanvasOp>& ops) {
-  std::vector<TCanvasOp> sorted = ops;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const TCanvasOp& a, const TCanvasOp& b) {
-    return a.Y1 != b.Y1 ? a.Y1 < b.Y1 : a.X1 < b.X1;
+// The rows a page draws: the texts of each row joined in the order of x, by row top,
+// or with a device context by the baseline each run stands on.
+std::map<int, QString> Rows(const std::vector<TCanvasOp>& ops, TDeviceContext* dc = nullptr) {
+  std::vector<std::pair<int, TCanvasOp>> sorted;
+  for (const TCanvasOp& op : ops) {
+    int key = op.Y1;
+    if (dc) {
+      dc->SelectFont(op.Font);
+      key += dc->GetTextMetrics().tmAscent;
+    }
+    sorted.emplace_back(key, op);
+  }
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.X1 < b.second.X1;
   });
   std::map<int, QString> rows;
-  for (const TCanvasOp& op : sorted)
-    rows[op.Y1] += op.Text;
+  for (const auto& [key, op] : sorted)
+    rows[key] += op.Text;
   return rows;
 }
 
@@ -305,10 +314,11 @@ protected:
     int rows = 0;
     for (int page = 1; page <= doc.PageCount(); ++page) {
       const std::vector<TCanvasOp> ops = TextOps(doc, page);
+      // Rows by their baseline: every run of a row stands on the body's.
       std::map<int, int> right;
       for (const TCanvasOp& op : ops) {
         dc.SelectFont(op.Font);
-        int& r = right[op.Y1];
+        int& r = right[op.Y1 + dc.GetTextMetrics().tmAscent];
         r = std::max(r, op.X1 + dc.GetTextExtent(op.Text).width());
       }
       for (const auto& [y, r] : right)
@@ -359,7 +369,9 @@ TEST_F(HighlightRealFontTest, MonospacedFacesBreakRealHeadersAsWithoutHighlighti
         ASSERT_EQ(std::make_pair(s1, c1), std::make_pair(s2, c2)) << i << ":" << line;
       }
     for (const int page : {1, styled->PageCount() / 2, styled->PageCount()})
-      EXPECT_EQ(Rows(TextOps(*styled, page)), Rows(TextOps(*plain, page))) << page;
+      EXPECT_EQ(Rows(TextOps(*styled, page), &FPrinter.Get().Handle()),
+                Rows(TextOps(*plain, page), &FPrinter.Get().Handle()))
+          << page;
   }
 }
 
