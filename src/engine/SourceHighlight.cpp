@@ -218,6 +218,9 @@ void TDocumentHighlight::Adopt(int file) {
       entry.Next = found.Next;
     }
   }
+  // Drawing went past the file the thread worked on (a range of pages): what it
+  // found is of no more use.
+  if (FAhead.valid() && file > FAheadFile) FAhead.get();
   if (!FAhead.valid()) StartAhead(file);
 }
 
