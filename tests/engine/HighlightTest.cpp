@@ -341,26 +341,35 @@ protected:
   TScopedPrinter FPrinter{CreatePdfFilePrinter(FDir.filePath("x.pdf"), 600)};
 };
 
-QStringList SomeHeaders() {
+// The C headers of libc6-dev, sorted, or none when it is not installed.
+QStringList LibcHeaders() {
   QStringList files;
-  for (const char* name : {"stdio.h", "stdlib.h", "string.h", "unistd.h"})
-    if (QFileInfo::exists(QString("/usr/include/") + name)) files << QString("/usr/include/") + name;
+  for (const QString& list : QDir("/var/lib/dpkg/info").entryList({"libc6-dev*.list"}, QDir::Files)) {
+    QFile f("/var/lib/dpkg/info/" + list);
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (line.endsWith(".h") && QFileInfo(QString::fromUtf8(line)).isFile())
+        files << QString::fromUtf8(line);
+  }
+  files.sort();
   return files;
 }
 
 } // namespace
 
 // IPAGothic (the default face) has no bold, the writer synthesises it without
-// widening; Nimbus Mono PS has real bold and italic faces of the same advance.
-TEST_F(HighlightRealFontTest, MonospacedFacesBreakRealHeadersAsWithoutHighlighting) {
-  const QStringList files = SomeHeaders();
-  if (files.isEmpty()) GTEST_SKIP() << "no C headers under /usr/include";
+// widening; Nimbus Mono PS has real bold and italic faces of the same advance. Every
+// line of the corpus takes the rows it takes without highlighting.
+TEST_F(HighlightRealFontTest, MonospacedFacesBreakTheLibcHeadersAsWithoutHighlighting) {
+  const QStringList files = LibcHeaders();
+  if (files.isEmpty()) GTEST_SKIP() << "libc6-dev is not installed";
   for (const QString face : {DefaultFontFace(), QString("Nimbus Mono PS")}) {
     SCOPED_TRACE(face.toStdString());
     auto styled = Doc(face, hmMono, files);
     auto plain = Doc(face, hmOff, files);
     ASSERT_EQ(styled->PageCount(), plain->PageCount());
     EXPECT_FALSE(styled->StyledMeasure());
+    ASSERT_EQ(styled->FileCount(), files.size());
     for (int i = 0; i < styled->FileCount(); ++i)
       for (int line = 1; line <= styled->FileMan().GetLineCount(i); ++line) {
         int s1 = 0, c1 = 0, s2 = 0, c2 = 0;
