@@ -3,6 +3,7 @@
 #include "engine/FileMan.h"
 #include "options/PrintOptions.h"
 #include "platform/DeviceContext.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 
@@ -161,6 +162,15 @@ TDocumentHighlight::~TDocumentHighlight() {
 }
 
 void TDocumentHighlight::StartAhead(int file) {
+  try {
+    StartAheadOf(file);
+  } catch (const Exception&) {
+    // A file that cannot be read now says so when its own page is drawn, not while
+    // the page before it is.
+  }
+}
+
+void TDocumentHighlight::StartAheadOf(int file) {
   // Files of no language are skipped, a few at most: a long run of them costs the
   // thread nothing to leave alone.
   for (int next = file + 1; next < FFiles.Count() && next <= file + 8; ++next) {

@@ -114,6 +114,7 @@ private:
   void Adopt(int file);
   // Hands the lines of the next file after file that is highlighted to the thread.
   void StartAhead(int file);
+  void StartAheadOf(int file);
   // Highlights a line of the file from the entry's state before it and moves on.
   void Advance(TFileEntry& entry, const THighlighter& h, const TLineText& text, THighlightRanges* ranges);
 

@@ -7,6 +7,7 @@
 #include "platform/Codepage.h"
 #include "platform/PdfFilePrinter.h"
 #include "platform/RecordingCanvas.h"
+#include "platform/SysUtils.h"
 
 #include <QFileInfo>
 
@@ -259,6 +260,19 @@ TEST_F(HighlightTest, FilesHighlightedAheadPrintAsThePreviewShowsThem) {
   // Every file but the first was highlighted ahead (b.txt is not highlighted at all).
   EXPECT_EQ(printed->Highlight()->LinesHighlightedAhead(), printed->Highlight()->LinesHighlighted() - 164);
   EXPECT_EQ(previewed->Highlight()->LinesHighlightedAhead(), 0);
+}
+
+// The file after the one drawn is read ahead; one that went away since the layout
+// does not stop the page before it, and says so when its own page is drawn.
+TEST_F(HighlightTest, AFileThatWentAwayFailsOnItsOwnPageNotOnThePageBefore) {
+  const QString a = File("a.c", "int a;\n");
+  const QString b = File("b.c", "int b;\n");
+  FOptions.Distribution = dsPage;
+  auto doc = Doc({a, b});
+  ASSERT_EQ(doc->PageCount(), 2);
+  ASSERT_TRUE(QFile::remove(b));
+  EXPECT_NO_THROW(TextOps(*doc, 1));
+  EXPECT_THROW(TextOps(*doc, 2), Exception);
 }
 
 // On the fake device every face keeps the body's advances, as a monospaced font's
