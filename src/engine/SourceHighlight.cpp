@@ -157,28 +157,28 @@ TDocumentHighlight::TDocumentHighlight(TFileMan& files, const TPrintOptions& opt
   }
 }
 
-TDocumentHighlight::~TDocumentHighlight() {
-  if (FAhead.valid()) FAhead.wait();
-}
+TDocumentHighlight::~TDocumentHighlight() = default;
 
-void TDocumentHighlight::StartAhead(int file) {
+bool TDocumentHighlight::StartAhead(int file) {
   try {
-    StartAheadOf(file);
+    return StartAheadOf(file);
   } catch (const Exception&) {
     // A file that cannot be read now says so when its own page is drawn, not while
     // the page before it is.
+    return false;
   }
 }
 
-void TDocumentHighlight::StartAheadOf(int file) {
+bool TDocumentHighlight::StartAheadOf(int file) {
   // Files of no language are skipped, a few at most: a long run of them costs the
-  // thread nothing to leave alone.
+  // threads nothing to leave alone.
   for (int next = file + 1; next < FFiles.Count() && next <= file + 8; ++next) {
     const THighlighter* h = HighlighterOf(next);
     if (!h) continue;
-    if (h->MakesStates()) return;
-    std::shared_ptr<THighlighter>& own = FAheadHighlighters[h->Definition()];
-    if (!own) own = std::make_shared<THighlighter>(h->Definition());
+    if (h->MakesStates()) return false;
+    // A highlighter of the thread's own; the language's states are shared, and read
+    // only.
+    auto own = std::make_shared<const THighlighter>(h->Definition());
     // The lines are read here: the store is this thread's alone.
     const int count = std::min(FFiles.GetLineCount(next), AheadLines);
     std::vector<QString> lines(static_cast<std::size_t>(count));
@@ -190,24 +190,25 @@ void TDocumentHighlight::StartAheadOf(int file) {
       else
         lines[static_cast<std::size_t>(k - 1)] = text.Expanded();
     }
-    FAheadFile = next;
-    FAhead = std::async(std::launch::async, [own, lines = std::move(lines), skipped = std::move(skipped)] {
-      TAhead found;
-      try {
-        found.Saved.assign(1, THighlightState());
-        found.Lines.resize(lines.size());
-        for (std::size_t k = 0; k < lines.size(); ++k) {
-          if (!skipped[k]) found.Lines[k] = own->Line(lines[k], found.Next);
-          if ((k + 1) % StateStep == 0) found.Saved.push_back(found.Next);
-        }
-        found.Done = true;
-      } catch (...) {
-        // Nothing found ahead: the lines are highlighted as they are drawn.
-      }
-      return found;
-    });
-    return;
+    FPending.push_back(
+        {next, std::async(std::launch::async, [own, lines = std::move(lines), skipped = std::move(skipped)] {
+           TAhead found;
+           try {
+             found.Saved.assign(1, THighlightState());
+             found.Lines.resize(lines.size());
+             for (std::size_t k = 0; k < lines.size(); ++k) {
+               if (!skipped[k]) found.Lines[k] = own->Line(lines[k], found.Next);
+               if ((k + 1) % StateStep == 0) found.Saved.push_back(found.Next);
+             }
+             found.Done = true;
+           } catch (...) {
+             // Nothing found ahead: the lines are highlighted as they are drawn.
+           }
+           return found;
+         })});
+    return true;
   }
+  return false;
 }
 
 void TDocumentHighlight::Adopt(int file) {
@@ -216,8 +217,15 @@ void TDocumentHighlight::Adopt(int file) {
   if (FAdoptedFile >= 0 && static_cast<std::size_t>(FAdoptedFile) < FEntries.size())
     std::vector<THighlightRanges>().swap(FEntries[static_cast<std::size_t>(FAdoptedFile)].Ahead);
   FAdoptedFile = file;
-  if (file == FAheadFile && FAhead.valid()) {
-    TAhead found = FAhead.get();
+  // Drawing went past files the threads worked on (a range of pages): what they
+  // found is of no more use.
+  while (!FPending.empty() && FPending.front().File < file) {
+    FPending.front().Found.wait();
+    FPending.pop_front();
+  }
+  if (!FPending.empty() && FPending.front().File == file) {
+    TAhead found = FPending.front().Found.get();
+    FPending.pop_front();
     TFileEntry& entry = FEntries[static_cast<std::size_t>(file)];
     if (found.Done && entry.NextLine == 1) {
       FLinesHighlighted += static_cast<long>(found.Lines.size());
@@ -228,10 +236,11 @@ void TDocumentHighlight::Adopt(int file) {
       entry.Next = found.Next;
     }
   }
-  // Drawing went past the file the thread worked on (a range of pages): what it
-  // found is of no more use.
-  if (FAhead.valid() && file > FAheadFile) FAhead.get();
-  if (!FAhead.valid()) StartAhead(file);
+  // Pages drawn in order meet no file before the ones pending.
+  if (!FPending.empty() && FPending.front().File < file) return;
+  int last = FPending.empty() ? file : FPending.back().File;
+  while (FPending.size() < AheadFiles && StartAhead(last))
+    last = FPending.back().File;
 }
 
 const THighlighter* TDocumentHighlight::HighlighterOf(int file) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <future>
 #include <memory>
 #include <vector>
@@ -74,10 +75,13 @@ public:
   // A file highlighted ahead holds at most this many lines in advance; the lines
   // after them are highlighted as they are drawn.
   static constexpr int AheadLines = 1 << 16;
+  // Files highlighted ahead at once, each on a thread of its own: more than two, so
+  // that one long file does not leave a processor idle while drawing waits for it.
+  static constexpr std::size_t AheadFiles = 4;
 
   // names gives the name a file goes by (its language may follow from it). With
   // ahead, the document is drawn from its start to its end (a print job): while
-  // one file is drawn, the next is highlighted on a second thread.
+  // one file is drawn, the next ones are highlighted on other threads.
   TDocumentHighlight(TFileMan& files, const TPrintOptions& options, std::function<QString(int)> names,
                      bool ahead = false);
   ~TDocumentHighlight();
@@ -110,11 +114,16 @@ private:
     bool Done = false;
   };
   const THighlighter* HighlighterOf(int file);
+  struct TPending {
+    int File;
+    std::future<TAhead> Found;
+  };
   // Takes what was found ahead for the file, if anything, and starts on the next.
   void Adopt(int file);
-  // Hands the lines of the next file after file that is highlighted to the thread.
-  void StartAhead(int file);
-  void StartAheadOf(int file);
+  // Hands the lines of the next file after file that is highlighted to a thread of
+  // its own; false when there is none.
+  bool StartAhead(int file);
+  bool StartAheadOf(int file);
   // Highlights a line of the file from the entry's state before it and moves on.
   void Advance(TFileEntry& entry, const THighlighter& h, const TLineText& text, THighlightRanges* ranges);
 
@@ -132,9 +141,8 @@ private:
   long FLinesHighlighted = 0;
   long FLinesAhead = 0;
   bool FAheadOn;
-  int FAheadFile = -1;   // the file the thread works on, or whose lines were found
   int FAdoptedFile = -1; // the file whose lines found ahead are held
-  // The thread's own highlighters, one per language, used by one thread at a time.
-  QHash<QString, std::shared_ptr<THighlighter>> FAheadHighlighters;
-  std::future<TAhead> FAhead; // last: it waits for the thread before the rest goes
+  // The files being highlighted ahead, in order; last: it waits for the threads
+  // before the rest goes.
+  std::deque<TPending> FPending;
 };
