@@ -51,11 +51,12 @@ void SetUp(TPrintOptions& options) {
   options.PrintFlags = TPrintFlags{PrintPageNumber, PrintFileName, PrintDate};
 }
 
-std::unique_ptr<TPrintDocument> MakeDoc(const QStringList& files) {
+std::unique_ptr<TPrintDocument> MakeDoc(const QStringList& files, THighlightMode highlight = hmOff) {
   auto doc = std::make_unique<TPrintDocument>();
   doc->BaseDir = "/usr/include/";
   TPrintOptions options;
   SetUp(options);
+  options.Highlight = highlight;
   doc->SetOptions(options);
   for (const QString& f : files)
     doc->AddFile(f);
@@ -91,14 +92,15 @@ BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Through QPrinter, or through the program's own PDF printer as the batch mode and
 // the print dialog's file use it.
-void PrintToPdf(benchmark::State& state, const QStringList& files, bool ownWriter = false) {
+void PrintToPdf(benchmark::State& state, const QStringList& files, bool ownWriter = false,
+                THighlightMode highlight = hmOff) {
   QTemporaryDir dir;
   long lines = 0;
   long pages = 0;
   for (auto _ : state) {
     auto old = SetPrinter(ownWriter ? CreatePdfFilePrinter(dir.filePath("p.pdf"), 1200)
                                     : TQtPrinter::CreatePdfPrinter(dir.filePath("p.pdf"), 1200));
-    auto doc = MakeDoc(files);
+    auto doc = MakeDoc(files, highlight);
     PrintPages(*doc, *Printer(), "Tessaline");
     pages = doc->PageCount();
     lines = Lines(*doc);
@@ -133,6 +135,15 @@ void BM_PrintLibcCorpusOwnWriter(benchmark::State& state) {
   PrintToPdf(state, files, true);
 }
 BENCHMARK(BM_PrintLibcCorpusOwnWriter)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The reference corpus through the program's own writer with highlighting off (0),
+// in black and white (1) and in colour (2): what highlighting adds to a batch run.
+void BM_PrintLibcCorpusHighlighted(benchmark::State& state) {
+  const QStringList files = LibcCorpus();
+  state.counters["files"] = files.size();
+  PrintToPdf(state, files, true, THighlightMode(state.range(0)));
+}
+BENCHMARK(BM_PrintLibcCorpusHighlighted)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 
 } // namespace
 

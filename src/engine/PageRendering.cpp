@@ -7,6 +7,7 @@
 #include "engine/FileMan.h"
 #include "platform/Printer.h"
 #include "engine/RowBreaker.h"
+#include "engine/SourceHighlight.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
 
@@ -145,6 +146,18 @@ private:
   int WholeLine(int file, int line, int i);
   // The line's number right-aligned against the text of the column of row i.
   void LineNumber(int line, int i);
+  // The text of a row from unit at of its line, at x: in the body font, or run by run
+  // in the faces and inks of its styled ranges, each run where the one before it
+  // ends as measured in its own face.
+  void RowText(int x, int y, QStringView shown, std::int64_t at, const THighlightRanges* ranges);
+  // The width of a row's text as RowText draws it.
+  int RowWidth(QStringView shown, std::int64_t at, const THighlightRanges* ranges);
+  // Makes a font current on the canvas and for measuring.
+  void SelectFont(const TFont& font);
+  TStyleFaces& Faces() {
+    if (!FFaces) FFaces.emplace(FSurface.Handle(), FDoc.RoleFont(BodyFont), FOptions.Highlight);
+    return *FFaces;
+  }
 
 private:
   TPrintDocument& FDoc;
@@ -153,6 +166,7 @@ private:
   TCanvas& FCanvas;
   int FRuleWidth;
   std::optional<TFontIndex> FLastRole;
+  std::optional<TStyleFaces> FFaces;
   bool FHeaderRuleDrawn = false;
   bool FFooterRuleDrawn = false;
 };
@@ -235,7 +249,14 @@ int TPageRenderer::LineRows(int file, int line, int i) {
   if (!walked.Holds(file, line, inputCode))
     walked.Assign(file, line, inputCode, d.FFileMan->GetText(file, line, o.TabWidth));
   const TLineText& text = walked.Text();
+  // The ranges of a line that runs over many pages are found once, with its text.
+  const THighlightRanges* ranges = nullptr;
+  if (d.FHighlight && d.FHighlight->Highlights(file)) {
+    if (!walked.HasRanges()) walked.SetRanges(d.FHighlight->Ranges(file, line, text));
+    ranges = &walked.Ranges();
+  }
   TRowBreaker rows(d, FSurface.Handle(), text);
+  if (ranges && d.FStyledMeasure) rows.SetStyles(Faces(), *ranges);
   walked.ResumeNear(rows, -i);
   i += rows.Index();
   // Rows on earlier pages are measured, never drawn; rows on later pages are left
@@ -248,9 +269,9 @@ int TPageRenderer::LineRows(int file, int line, int i) {
     if (RowVisible(i)) {
       const QStringView shown = text.View(row.Offset, row.Draw).left(row.Draw);
       int x = TextLeft(i) + row.Indent;
-      if (row.Continues() && o.WrapStyle == wsRight) x = ColumnRight(i) - FSurface.TextWidth(shown);
+      if (row.Continues() && o.WrapStyle == wsRight) x = ColumnRight(i) - RowWidth(shown, row.Offset, ranges);
       // A NUL ends what is drawn; the row was still measured with the characters after it.
-      FCanvas.TextOut(x, y, UpToNul(shown));
+      RowText(x, y, UpToNul(shown), row.Offset, ranges);
     }
     ++i;
     // The row that begins a page is where that page resumes the line.
@@ -272,10 +293,64 @@ int TPageRenderer::WholeLine(int file, int line, int i) {
   LineNumber(line, i);
   SelectRoleOrBody(BodyFont);
   const TLineText text = FDoc.FFileMan->GetText(file, line, FOptions.TabWidth);
+  const THighlightRanges* ranges = nullptr;
+  if (FDoc.FHighlight && FDoc.FHighlight->Highlights(file))
+    ranges = &FDoc.FHighlight->Ranges(file, line, text);
   const QStringView shown = text.View(0, text.Length()).left(static_cast<qsizetype>(text.Length()));
   // A NUL ends what is drawn, as on every row.
-  FCanvas.TextOut(TextLeft(i), y, UpToNul(shown));
+  RowText(TextLeft(i), y, UpToNul(shown), 0, ranges);
   return i + 1;
+}
+
+void TPageRenderer::SelectFont(const TFont& font) {
+  TDeviceContext& dc = FSurface.Handle();
+  FCanvas.SetFont(font, font.PixelHeight(dc.GetDeviceCaps(LOGPIXELSY)));
+  if (FCanvas.Handle() != &dc) FSurface.SelectFont(font);
+  FLastRole.reset();
+}
+
+void TPageRenderer::RowText(int x, int y, QStringView shown, std::int64_t at,
+                            const THighlightRanges* ranges) {
+  if (!ranges || ranges->empty()) {
+    SelectRoleOrBody(BodyFont);
+    FCanvas.TextOut(x, y, shown);
+    return;
+  }
+  const TStyleFaces& faces = Faces();
+  // A bold or italic face of its own may have another ascent than the body's: each
+  // run stands on the body's baseline.
+  SelectRoleOrBody(BodyFont);
+  const int baseline = y + FSurface.Handle().GetTextMetrics().tmAscent;
+  // Colour changes only the ink: runs of one font are drawn as one.
+  std::optional<TFont> runFont;
+  qsizetype runStart = 0;
+  qsizetype runLength = 0;
+  auto flush = [&] {
+    if (!runFont || runLength == 0) return;
+    const QStringView piece = shown.mid(runStart, runLength);
+    SelectFont(*runFont);
+    FCanvas.TextOut(x, baseline - FSurface.Handle().GetTextMetrics().tmAscent, piece);
+    x += FSurface.TextWidth(piece);
+  };
+  TStyleFaces::ForEachRun(shown.size(), at, *ranges,
+                          [&](qsizetype start, qsizetype length, THighlightKind kind) {
+                            TFont font = faces.FontOf(kind);
+                            if (runFont && font == *runFont && runStart + runLength == start) {
+                              runLength += length;
+                              return;
+                            }
+                            flush();
+                            runFont = std::move(font);
+                            runStart = start;
+                            runLength = length;
+                          });
+  flush();
+}
+
+int TPageRenderer::RowWidth(QStringView shown, std::int64_t at, const THighlightRanges* ranges) {
+  SelectRoleOrBody(BodyFont);
+  if (!ranges || ranges->empty()) return FSurface.TextWidth(shown);
+  return Faces().Width(shown, at, *ranges);
 }
 
 void TPrintDocument::DrawSheet(const std::vector<int>& pages, TCanvas& canvas, QPoint sheetOffset) {

@@ -6,6 +6,7 @@
 #include "platform/FileName.h"
 #include "platform/Printer.h"
 #include "engine/RowBreaker.h"
+#include "engine/SourceHighlight.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
 #include "platform/WaitCursor.h"
@@ -133,11 +134,17 @@ int TPrintDocument::FirstClusterLength(QStringView s) {
   return static_cast<int>(end);
 }
 
-void TPrintDocument::FitText(const TDeviceContext& dc, QStringView s, int limit, int& draw, int& advance) const {
+void TPrintDocument::FitText(const TDeviceContext& dc, QStringView s, int limit, int& draw, int& advance,
+                             const TStyleFaces* faces, const std::vector<THighlightRange>* ranges,
+                             std::int64_t at) const {
   draw = advance = 0;
   const int n = static_cast<int>(s.size());
   int nFit = 0;
-  if (!dc.GetTextFit(s, limit, nFit)) return;
+  if (faces && ranges && !ranges->empty()) {
+    if (!faces->Fit(s, at, *ranges, limit, nFit)) return;
+  } else if (!dc.GetTextFit(s, limit, nFit)) {
+    return;
+  }
   if (nFit >= n) {
     draw = advance = n;
     return;
@@ -208,15 +215,7 @@ int TPrintDocument::CountRows(const TDeviceContext& dc, const TLineText& line) c
 
 int TPrintDocument::CountRows(const TDeviceContext& dc, const TLineText& line, bool& whole) const {
   TRowBreaker rows(*this, dc, line);
-  // A line's rows are counted no further than a line record holds (the layout then
-  // refuses the document).
-  int count = 0;
-  whole = false;
-  for (; !rows.Done() && count < MaxLineRows; ++count) {
-    const TRow row = rows.Next();
-    if (count == 0) whole = rows.Done() && row.Draw == line.Length();
-  }
-  return count;
+  return rows.CountAll(whole);
 }
 
 int TPrintDocument::BodyWidth(bool withLineNumbers) const {
@@ -394,7 +393,20 @@ void TPrintDocument::Layout() {
   }
   CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY), FBodyBottom - FBodyTop);
 
-  const int rows = AssignRows(dc);
+  // Highlighting: the faces of its styles are measured only when one of them
+  // changes an advance of the body font (a proportional family with a bold face of
+  // its own); otherwise rows break as they do without it.
+  FHighlight.reset();
+  FStyledMeasure = false;
+  std::optional<TStyleFaces> faces;
+  if (o.Highlight != hmOff) {
+    // A print job draws every page in order: the next file is highlighted ahead.
+    FHighlight = std::make_unique<TDocumentHighlight>(
+        *FFileMan, o, [this](int i) { return GetFileName(i); }, !Previewing);
+    faces.emplace(surface.Handle(), RoleFont(BodyFont), o.Highlight);
+    FStyledMeasure = !faces->SameAdvances();
+  }
+  const int rows = AssignRows(dc, FStyledMeasure ? &*faces : nullptr);
   FTotalPages = (rows + FRowsPerPage - 1) / FRowsPerPage;
   if (PageLimit > 0 && PageLimit < FTotalPages) FTotalPages = PageLimit;
   AssignPageHeads();
@@ -418,7 +430,7 @@ void TPrintDocument::CheckFontSizes(int pixelsPerInch, int bodyHeight) {
   }
 }
 
-int TPrintDocument::AssignRows(const TDeviceContext& dc) {
+int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* faces) {
   const TPrintOptions& o = *FOptions;
   const bool headers = o.PrintFlags.Contains(PrintFileHeader);
   // Counted in 64 bits: rows are numbered in 32, and a document that needs more rows
@@ -463,7 +475,17 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc) {
         // A line that is one row drawn whole is marked so, and drawing it measures
         // nothing again.
         bool whole = false;
-        const int count = WrapsLines(o) ? CountRows(dc, FFileMan->GetText(i, n, o.TabWidth), whole) : 1;
+        int count = 1;
+        if (WrapsLines(o)) {
+          const TLineText text = FFileMan->GetText(i, n, o.TabWidth);
+          if (faces && FHighlight->Highlights(i)) {
+            TRowBreaker breaker(*this, dc, text);
+            breaker.SetStyles(*faces, FHighlight->Ranges(i, n, text));
+            count = breaker.CountAll(whole);
+          } else {
+            count = CountRows(dc, text, whole);
+          }
+        }
         if (count >= MaxLineRows) throw Exception(Str::DocumentTooLong());
         FFileMan->SetLayout(i, n, static_cast<int>(r), count, whole);
         if (FFileMan->GetInfo(i).InputCode == 0) unsettled = n;

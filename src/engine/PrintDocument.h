@@ -2,6 +2,7 @@
 // The print document: an ordered list of text files and a private copy of the
 // print options, laid out as one sequence of rows cut into pages of equal height.
 
+#include "highlight/Highlighter.h"
 #include "options/PrintOptions.h"
 
 #include <QDateTime>
@@ -21,10 +22,12 @@
 #include <vector>
 
 class TCanvas;
+class TDocumentHighlight;
 class TFileMan;
 class TLineText;
 class TPageRenderer;
 class TPrinter;
+class TStyleFaces;
 class TWalkedLine;
 
 // A small wrapper of the printer's device context that selects fonts and measures.
@@ -119,8 +122,11 @@ public:
 
   // How many UTF-16 units of s to draw on a row no wider than limit, and how many
   // the row consumes (the drawn ones plus the blanks it swallows at a break). A row
-  // breaks only between grapheme clusters.
-  void FitText(const TDeviceContext& dc, QStringView s, int limit, int& draw, int& advance) const;
+  // breaks only between grapheme clusters. With faces, s is the piece of a line from
+  // its unit at, and each styled run of it is measured in the face it prints in.
+  void FitText(const TDeviceContext& dc, QStringView s, int limit, int& draw, int& advance,
+               const TStyleFaces* faces = nullptr, const std::vector<THighlightRange>* ranges = nullptr,
+               std::int64_t at = 0) const;
   // The UTF-16 units of the first grapheme cluster of s.
   static int FirstClusterLength(QStringView s);
   // The rows that a whole line takes, at least 1; one without wrapping.
@@ -145,6 +151,11 @@ public:
   // The left edge of the column that holds page row i.
   int ColumnLeft(int i) const;
   TFileMan& FileMan() { return *FFileMan; }
+  // The highlighting of the laid-out document; null when it highlights nothing.
+  TDocumentHighlight* Highlight() { return FHighlight.get(); }
+  // Whether rows are measured in the faces of their styled runs: only when a face
+  // of the highlighting changes an advance of the body font.
+  bool StyledMeasure() const { return FStyledMeasure; }
 
 private:
   friend class TPageRenderer;
@@ -169,7 +180,7 @@ private:
   void OptionsChanged();
   // Raises an error when a font in use is taller than the body.
   void CheckFontSizes(int pixelsPerInch, int bodyHeight);
-  int AssignRows(const TDeviceContext& dc);
+  int AssignRows(const TDeviceContext& dc, const TStyleFaces* faces);
   // Which file heads each page, and the last page of each file.
   void AssignPageHeads();
   // The pages that the file's page numbers count over.
@@ -201,4 +212,6 @@ private:
   TCharSet FKinsokuEol;
   // The line the last page drawn ended in, for the page after it.
   std::unique_ptr<TWalkedLine> FWalkedLine;
+  std::unique_ptr<TDocumentHighlight> FHighlight;
+  bool FStyledMeasure = false;
 };

@@ -73,7 +73,7 @@ TRow TRowBreaker::Next() {
     n = static_cast<int>(std::min<qsizetype>(piece.size(), std::numeric_limits<int>::max() / 2));
     int draw = 0;
     int advance = 0;
-    FDoc.FitText(FDc, piece.left(n), FWidth - row.Indent, draw, advance);
+    FDoc.FitText(FDc, piece.left(n), FWidth - row.Indent, draw, advance, FFaces, FRanges, FOffset);
     row.Draw = draw;
     row.Advance = advance;
     // All of the piece fits, but the line goes on: the row may hold more.
@@ -102,12 +102,24 @@ TRow TRowBreaker::Next() {
   return row;
 }
 
+int TRowBreaker::CountAll(bool& whole) {
+  int count = 0;
+  whole = false;
+  for (; !Done() && count < MaxLineRows; ++count) {
+    const TRow row = Next();
+    if (count == 0) whole = Done() && row.Draw == FText->Length();
+  }
+  return count;
+}
+
 void TWalkedLine::Assign(int file, int line, int inputCode, TLineText text) {
   FFile = file;
   FLine = line;
   FInputCode = inputCode;
   FText = std::move(text);
   FRows.assign(1, {0, 0});
+  FRanges.clear();
+  FHasRanges = false;
 }
 
 void TWalkedLine::Clear() {
@@ -115,6 +127,8 @@ void TWalkedLine::Clear() {
   FLine = 0;
   FText = TLineText();
   FRows.clear();
+  FRanges.clear();
+  FHasRanges = false;
 }
 
 void TWalkedLine::ResumeNear(TRowBreaker& breaker, int index) const {

@@ -4,6 +4,7 @@
 // agree on every row by construction.
 
 #include "engine/FileMan.h"
+#include "highlight/Highlighter.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,7 @@
 class TDeviceContext;
 class TPrintDocument;
 class TPrintOptions;
+class TStyleFaces;
 
 // One row of a line. Offsets and counts are UTF-16 units of the line with its tabs
 // expanded, the indent pixels. A row draws what fits its width, but it may swallow
@@ -43,6 +45,18 @@ public:
   TRowBreaker(const TRowBreaker&) = delete;
   TRowBreaker& operator=(const TRowBreaker&) = delete;
 
+  // Measures each styled run of the line in the face it prints in. The ranges must
+  // outlive the breaker.
+  void SetStyles(const TStyleFaces& faces, const std::vector<THighlightRange>& ranges) {
+    FFaces = &faces;
+    FRanges = &ranges;
+  }
+
+  // Walks all rows of the line and counts them, no further than a line record holds
+  // (the layout then refuses the document); whole tells whether the line is one row
+  // that draws all of its text.
+  int CountAll(bool& whole);
+
   // Resumes at a row walked before, given its index and offset, so that a page
   // in the middle of a long line does not walk the rows of the pages before it.
   void Resume(int index, std::int64_t offset);
@@ -69,6 +83,8 @@ private:
   std::int64_t FOffset = 0;
   bool FDone = false;
   int FIndent = -1; // not measured yet
+  const TStyleFaces* FFaces = nullptr;
+  const std::vector<THighlightRange>* FRanges = nullptr;
 };
 
 // The line whose rows were walked last, kept by the document between pages: its
@@ -85,6 +101,13 @@ public:
   void Assign(int file, int line, int inputCode, TLineText text);
   void Clear();
   const TLineText& Text() const { return FText; }
+  // The styled ranges of the line, once found.
+  bool HasRanges() const { return FHasRanges; }
+  const std::vector<THighlightRange>& Ranges() const { return FRanges; }
+  void SetRanges(const std::vector<THighlightRange>& ranges) {
+    FRanges = ranges;
+    FHasRanges = true;
+  }
   // Places the breaker on the last noted row at or before index.
   void ResumeNear(TRowBreaker& breaker, int index) const;
   // Notes where the breaker's next row starts. Only the rows that begin a page are
@@ -97,4 +120,6 @@ private:
   int FInputCode = 0;
   TLineText FText;
   std::vector<std::pair<int, std::int64_t>> FRows; // index and offset, in increasing order
+  std::vector<THighlightRange> FRanges;
+  bool FHasRanges = false;
 };

@@ -3,6 +3,8 @@
 #include <srchilite/formatter.h>
 #include <srchilite/formattermanager.h>
 #include <srchilite/formatterparams.h>
+#include <srchilite/highlightrule.h>
+#include <srchilite/highlightstate.h>
 #include <srchilite/langdefmanager.h>
 #include <srchilite/langmap.h>
 #include <srchilite/languageinfer.h>
@@ -179,6 +181,22 @@ THighlighter::THighlighter(const QString& definition) : FDefinition(definition) 
     }
   }
   if (!main) return;
+  {
+    // Every state the definition can reach, and whether any of them or their rules
+    // are copied with references replaced while highlighting.
+    std::set<const srchilite::HighlightState*> seen;
+    std::vector<srchilite::HighlightStatePtr> open{main};
+    while (!open.empty() && !FMakesStates) {
+      const srchilite::HighlightStatePtr state = open.back();
+      open.pop_back();
+      if (!state || !seen.insert(state.get()).second) continue;
+      FMakesStates = state->getNeedsReferenceReplacement();
+      for (const srchilite::HighlightRulePtr& rule : state->getRuleList()) {
+        if (rule->getNeedsReferenceReplacement()) FMakesStates = true;
+        if (rule->getNextState()) open.push_back(rule->getNextState());
+      }
+    }
+  }
   auto impl = std::make_unique<TImpl>();
   static const char* const elements[] = {"keyword", "type",   "usertype",    "classname", "comment", "todo",
                                          "string",  "regexp", "specialchar", "number",    "preproc"};

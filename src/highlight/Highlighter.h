@@ -64,6 +64,11 @@ public:
   THighlighter& operator=(const THighlighter&) = delete;
 
   bool Valid() const { return FImpl != nullptr; }
+  // Whether highlighting makes states of its own as it goes (rules that refer to
+  // what they matched, such as a here-document's end word). The library counts
+  // its states in an unguarded global: such a language is highlighted on one
+  // thread only.
+  bool MakesStates() const { return FMakesStates; }
   QString Definition() const { return FDefinition; }
 
   // The styled ranges of one line, highlighted from state; state becomes the state
@@ -73,5 +78,6 @@ public:
 private:
   struct TImpl;
   QString FDefinition;
+  bool FMakesStates = false;
   std::unique_ptr<TImpl> FImpl;
 };

@@ -133,4 +133,12 @@ TEST(HighlightStyleTest, BlackAndWhiteUsesFacesColourAddsInk) {
   EXPECT_EQ(HighlightStyleOf(hkPlain, hmColor), THighlightStyle());
 }
 
+// Lua's long brackets end with as many "=" as they began with: the library makes a
+// state for each while it highlights, and such a language stays on one thread.
+TEST(HighlighterTest, TellsALanguageThatMakesStatesAsItGoes) {
+  EXPECT_TRUE(THighlighter("lua.lang").MakesStates());
+  for (const char* definition : {"c.lang", "cpp.lang", "sh.lang", "python.lang", "makefile.lang"})
+    EXPECT_FALSE(THighlighter(definition).MakesStates()) << definition;
+}
+
 } // namespace

@@ -1,0 +1,324 @@
+#include "engine/SourceHighlight.h"
+
+#include "engine/FileMan.h"
+#include "options/PrintOptions.h"
+#include "platform/DeviceContext.h"
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+
+// ---- TStyleFaces ----
+
+class TStyleFaces::TSelect {
+public:
+  TSelect(const TStyleFaces& faces, int face) : FDc(faces.FDc), FActive(face != 0) {
+    // The body font is the one selected while a line is measured: plain runs need
+    // no selection.
+    if (FActive) FOld = FDc.SelectFont(faces.FaceFont(face));
+  }
+  ~TSelect() {
+    if (!FActive) return;
+    if (FOld)
+      FDc.SelectFont(*FOld);
+    else
+      FDc.DeselectFont();
+  }
+  TSelect(const TSelect&) = delete;
+  TSelect& operator=(const TSelect&) = delete;
+
+private:
+  TDeviceContext& FDc;
+  bool FActive;
+  std::optional<TFont> FOld;
+};
+
+TStyleFaces::TStyleFaces(TDeviceContext& dc, const TFont& body, THighlightMode mode)
+    : FDc(dc), FBody(body), FMode(mode) {}
+
+int TStyleFaces::FaceOf(THighlightKind kind) const {
+  const THighlightStyle style = HighlightStyleOf(kind, FMode);
+  return (style.Bold ? 1 : 0) | (style.Italic ? 2 : 0);
+}
+
+TFont TStyleFaces::FaceFont(int face) const {
+  TFont f = FBody;
+  if (face & 1) f.Style |= fsBold;
+  if (face & 2) f.Style |= fsItalic;
+  return f;
+}
+
+TFont TStyleFaces::FontOf(THighlightKind kind) const {
+  TFont f = FaceFont(FaceOf(kind));
+  if (FMode == hmColor && kind != hkPlain) f.Color = HighlightStyleOf(kind, FMode).Color;
+  return f;
+}
+
+bool TStyleFaces::SameAdvances() const {
+  // Every printable ASCII character and a few of the other classes the body holds:
+  // kana and kanji, half-width kana, an accented letter.
+  QString probe;
+  for (char16_t c = 0x20; c < 0x7F; ++c)
+    probe += QChar(c);
+  probe += QStringLiteral(u"あ漢ｱé");
+  std::vector<int> body;
+  body.reserve(static_cast<std::size_t>(probe.size()));
+  for (const QChar c : probe)
+    body.push_back(FDc.GetTextExtent(QStringView(&c, 1)).width());
+  for (int face = 1; face < 4; ++face) {
+    const TSelect select(*this, face);
+    for (qsizetype i = 0; i < probe.size(); ++i)
+      if (FDc.GetTextExtent(QStringView(probe).mid(i, 1)).width() != body[static_cast<std::size_t>(i)])
+        return false;
+  }
+  return true;
+}
+
+void TStyleFaces::ForEachRun(qsizetype size, std::int64_t at, const THighlightRanges& ranges,
+                             const std::function<void(qsizetype, qsizetype, THighlightKind)>& run) {
+  const std::int64_t end = at + size;
+  std::int64_t pos = at;
+  auto first =
+      std::upper_bound(ranges.begin(), ranges.end(), at,
+                       [](std::int64_t p, const THighlightRange& r) { return p < r.Start + r.Length; });
+  for (auto r = first; r != ranges.end() && r->Start < end && pos < end; ++r) {
+    const std::int64_t start = std::max<std::int64_t>(r->Start, pos);
+    const std::int64_t stop = std::min<std::int64_t>(r->Start + r->Length, end);
+    if (start > pos) run(static_cast<qsizetype>(pos - at), static_cast<qsizetype>(start - pos), hkPlain);
+    if (stop > start) run(static_cast<qsizetype>(start - at), static_cast<qsizetype>(stop - start), r->Kind);
+    pos = std::max(pos, stop);
+  }
+  if (pos < end) run(static_cast<qsizetype>(pos - at), static_cast<qsizetype>(end - pos), hkPlain);
+}
+
+bool TStyleFaces::Fit(QStringView s, std::int64_t at, const THighlightRanges& ranges, int limit,
+                      int& fit) const {
+  fit = 0;
+  bool ok = true;
+  bool stop = false;
+  int used = 0;
+  // Runs of one face are measured together: a keyword beside a preprocessor word
+  // differ in ink only.
+  qsizetype runStart = 0;
+  qsizetype runLength = 0;
+  int runFace = -1;
+  auto measure = [&] {
+    if (stop || runLength == 0) return;
+    const TSelect select(*this, runFace);
+    const QStringView piece = s.mid(runStart, runLength);
+    int n = 0;
+    if (!FDc.GetTextFit(piece, limit - used, n)) {
+      ok = false;
+      stop = true;
+      return;
+    }
+    if (n < runLength) {
+      fit = static_cast<int>(runStart + n);
+      stop = true;
+      return;
+    }
+    used += FDc.GetTextExtent(piece).width();
+    fit = static_cast<int>(runStart + runLength);
+  };
+  ForEachRun(s.size(), at, ranges, [&](qsizetype start, qsizetype length, THighlightKind kind) {
+    const int face = FaceOf(kind);
+    if (face == runFace && runStart + runLength == start) {
+      runLength += length;
+      return;
+    }
+    measure();
+    runStart = start;
+    runLength = length;
+    runFace = face;
+  });
+  measure();
+  return ok;
+}
+
+int TStyleFaces::Width(QStringView s, std::int64_t at, const THighlightRanges& ranges) const {
+  int width = 0;
+  ForEachRun(s.size(), at, ranges, [&](qsizetype start, qsizetype length, THighlightKind kind) {
+    const TSelect select(*this, FaceOf(kind));
+    width += FDc.GetTextExtent(s.mid(start, length)).width();
+  });
+  return width;
+}
+
+// ---- TDocumentHighlight ----
+
+TDocumentHighlight::TDocumentHighlight(TFileMan& files, const TPrintOptions& options,
+                                       std::function<QString(int)> names, bool ahead)
+    : FFiles(files), FMode(options.Highlight), FTabWidth(options.TabWidth), FNames(std::move(names)),
+      FAheadOn(ahead && options.Highlight != hmOff) {
+  if (!options.HighlightLanguage.trimmed().isEmpty()) {
+    FLanguage = THighlighter::DefinitionOf(options.HighlightLanguage);
+    // A language the library does not know leaves every file plain, rather than
+    // guessing one the user did not ask for.
+    if (FLanguage.isEmpty()) FLanguage = QStringLiteral("-");
+  }
+}
+
+TDocumentHighlight::~TDocumentHighlight() = default;
+
+bool TDocumentHighlight::StartAhead(int file) {
+  try {
+    return StartAheadOf(file);
+  } catch (const Exception&) {
+    // A file that cannot be read now says so when its own page is drawn, not while
+    // the page before it is.
+    return false;
+  }
+}
+
+bool TDocumentHighlight::StartAheadOf(int file) {
+  // Files of no language are skipped, a few at most: a long run of them costs the
+  // threads nothing to leave alone.
+  for (int next = file + 1; next < FFiles.Count() && next <= file + 8; ++next) {
+    const THighlighter* h = HighlighterOf(next);
+    if (!h) continue;
+    if (h->MakesStates()) return false;
+    // A highlighter of the thread's own; the language's states are shared, and read
+    // only.
+    auto own = std::make_shared<const THighlighter>(h->Definition());
+    // The lines are read here: the store is this thread's alone.
+    const int count = std::min(FFiles.GetLineCount(next), AheadLines);
+    std::vector<QString> lines(static_cast<std::size_t>(count));
+    std::vector<bool> skipped(static_cast<std::size_t>(count), false);
+    for (int k = 1; k <= count; ++k) {
+      const TLineText text = FFiles.GetText(next, k, FTabWidth);
+      if (text.Length() > MaxLineLength)
+        skipped[static_cast<std::size_t>(k - 1)] = true;
+      else
+        lines[static_cast<std::size_t>(k - 1)] = text.Expanded();
+    }
+    FPending.push_back(
+        {next, std::async(std::launch::async, [own, lines = std::move(lines), skipped = std::move(skipped)] {
+           TAhead found;
+           try {
+             found.Saved.assign(1, THighlightState());
+             found.Lines.resize(lines.size());
+             for (std::size_t k = 0; k < lines.size(); ++k) {
+               if (!skipped[k]) found.Lines[k] = own->Line(lines[k], found.Next);
+               if ((k + 1) % StateStep == 0) found.Saved.push_back(found.Next);
+             }
+             found.Done = true;
+           } catch (...) {
+             // Nothing found ahead: the lines are highlighted as they are drawn.
+           }
+           return found;
+         })});
+    return true;
+  }
+  return false;
+}
+
+void TDocumentHighlight::Adopt(int file) {
+  if (file == FAdoptedFile) return;
+  // The lines found for the file before are done with.
+  if (FAdoptedFile >= 0 && static_cast<std::size_t>(FAdoptedFile) < FEntries.size())
+    std::vector<THighlightRanges>().swap(FEntries[static_cast<std::size_t>(FAdoptedFile)].Ahead);
+  FAdoptedFile = file;
+  // Drawing went past files the threads worked on (a range of pages): what they
+  // found is of no more use.
+  while (!FPending.empty() && FPending.front().File < file) {
+    FPending.front().Found.wait();
+    FPending.pop_front();
+  }
+  if (!FPending.empty() && FPending.front().File == file) {
+    TAhead found = FPending.front().Found.get();
+    FPending.pop_front();
+    TFileEntry& entry = FEntries[static_cast<std::size_t>(file)];
+    if (found.Done && entry.NextLine == 1) {
+      FLinesHighlighted += static_cast<long>(found.Lines.size());
+      FLinesAhead += static_cast<long>(found.Lines.size());
+      entry.Ahead = std::move(found.Lines);
+      entry.Saved = std::move(found.Saved);
+      entry.NextLine = static_cast<int>(entry.Ahead.size()) + 1;
+      entry.Next = found.Next;
+    }
+  }
+  // Pages drawn in order meet no file before the ones pending.
+  if (!FPending.empty() && FPending.front().File < file) return;
+  int last = FPending.empty() ? file : FPending.back().File;
+  while (FPending.size() < AheadFiles && StartAhead(last))
+    last = FPending.back().File;
+}
+
+const THighlighter* TDocumentHighlight::HighlighterOf(int file) {
+  if (file < 0) return nullptr;
+  if (static_cast<std::size_t>(file) >= FEntries.size()) FEntries.resize(static_cast<std::size_t>(file) + 1);
+  TFileEntry& entry = FEntries[static_cast<std::size_t>(file)];
+  if (entry.Highlighter == -2) {
+    entry.Highlighter = -1;
+    QString definition = FLanguage;
+    if (definition.isEmpty()) {
+      QString first;
+      if (FFiles.GetLineCount(file) > 0) {
+        const TLineText text = FFiles.GetText(file, 1, 0);
+        first = text.View(0, std::min<std::int64_t>(text.Length(), 256)).left(256).toString();
+      }
+      definition = THighlighter::LanguageFor(FNames ? FNames(file) : FFiles.GetName(file), first);
+    }
+    if (!definition.isEmpty() && definition != QLatin1String("-")) {
+      auto it = FByDefinition.constFind(definition);
+      if (it == FByDefinition.constEnd()) {
+        auto h = std::make_unique<THighlighter>(definition);
+        const int index = h->Valid() ? static_cast<int>(FHighlighters.size()) : -1;
+        if (h->Valid()) FHighlighters.push_back(std::move(h));
+        it = FByDefinition.insert(definition, index);
+      }
+      entry.Highlighter = *it;
+    }
+    if (entry.Highlighter >= 0) entry.Saved.assign(1, THighlightState());
+  }
+  return entry.Highlighter >= 0 ? FHighlighters[static_cast<std::size_t>(entry.Highlighter)].get() : nullptr;
+}
+
+bool TDocumentHighlight::Highlights(int file) {
+  return FMode != hmOff && HighlighterOf(file) != nullptr;
+}
+
+void TDocumentHighlight::Advance(TFileEntry& entry, const THighlighter& h, const TLineText& text,
+                                 THighlightRanges* ranges) {
+  if (text.Length() <= MaxLineLength) {
+    const QStringView whole = text.View(0, text.Length()).left(static_cast<qsizetype>(text.Length()));
+    THighlightRanges found = h.Line(whole, entry.Next);
+    ++FLinesHighlighted;
+    if (ranges) *ranges = std::move(found);
+  } else if (ranges) {
+    ranges->clear();
+  }
+  const int done = entry.NextLine++;
+  if (done % StateStep == 0 && static_cast<std::size_t>(done / StateStep) == entry.Saved.size())
+    entry.Saved.push_back(entry.Next);
+}
+
+const THighlightRanges& TDocumentHighlight::Ranges(int file, int line, const TLineText& text) {
+  if (file == FLastFile && line == FLastLine) return FLastRanges;
+  FLastFile = file;
+  FLastLine = line;
+  FLastRanges.clear();
+  const THighlighter* h = FMode == hmOff ? nullptr : HighlighterOf(file);
+  if (!h || line < 1) return FLastRanges;
+  if (FAheadOn) Adopt(file);
+  TFileEntry& entry = FEntries[static_cast<std::size_t>(file)];
+  if (static_cast<std::size_t>(line) <= entry.Ahead.size()) {
+    FLastRanges = entry.Ahead[static_cast<std::size_t>(line - 1)];
+    return FLastRanges;
+  }
+  if (entry.NextLine != line) {
+    // Resume from the nearest state kept at or before the line, or from where the
+    // file's highlighting stands when that is nearer.
+    const std::size_t k = std::min(static_cast<std::size_t>((line - 1) / StateStep), entry.Saved.size() - 1);
+    const int from = static_cast<int>(k) * StateStep + 1;
+    if (entry.NextLine > line || entry.NextLine < from) {
+      entry.NextLine = from;
+      entry.Next = entry.Saved[k];
+    }
+    for (; entry.NextLine < line;) {
+      const TLineText before = FFiles.GetText(file, entry.NextLine, FTabWidth);
+      Advance(entry, *h, before, nullptr);
+    }
+  }
+  Advance(entry, *h, text, &FLastRanges);
+  return FLastRanges;
+}

@@ -1,0 +1,417 @@
+// Highlighted source prints run by run: each styled range in the body font with its
+// style's bold, italic and ink, placed where the text before it ends, and rows break
+// where the styled text fits.
+#include "EngineFixture.h"
+#include "engine/FileMan.h"
+#include "engine/SourceHighlight.h"
+#include "platform/Codepage.h"
+#include "platform/PdfFilePrinter.h"
+#include "platform/RecordingCanvas.h"
+#include "platform/SysUtils.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+std::vector<TCanvasOp> TextOps(TPrintDocument& doc, int page) {
+  TRecordingCanvas canvas;
+  doc.DrawPage(page, canvas);
+  return canvas.OpsOf(TCanvasOp::opText);
+}
+
+// The run that holds the text: a range whose style is the body's own merges with the
+// plain text around it.
+const TCanvasOp* FindText(const std::vector<TCanvasOp>& ops, const QString& text) {
+  for (const TCanvasOp& op : ops)
+    if (op.Text == text) return &op;
+  for (const TCanvasOp& op : ops)
+    if (op.Text.contains(text)) return &op;
+  return nullptr;
+}
+
+// The rows a page draws: the texts of each row joined in the order of x, by row top,
+// or with a device context by the baseline each run stands on.
+std::map<int, QString> Rows(const std::vector<TCanvasOp>& ops, TDeviceContext* dc = nullptr) {
+  std::vector<std::pair<int, TCanvasOp>> sorted;
+  for (const TCanvasOp& op : ops) {
+    int key = op.Y1;
+    if (dc) {
+      dc->SelectFont(op.Font);
+      key += dc->GetTextMetrics().tmAscent;
+    }
+    sorted.emplace_back(key, op);
+  }
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.X1 < b.second.X1;
+  });
+  std::map<int, QString> rows;
+  for (const auto& [key, op] : sorted)
+    rows[key] += op.Text;
+  return rows;
+}
+
+// The font a kind prints in, the body font being body.
+TFont Styled(TFont body, THighlightKind kind, THighlightMode mode) {
+  const THighlightStyle style = HighlightStyleOf(kind, mode);
+  if (style.Bold) body.Style |= fsBold;
+  if (style.Italic) body.Style |= fsItalic;
+  if (mode == hmColor && kind != hkPlain) body.Color = style.Color;
+  return body;
+}
+
+class HighlightTest : public EngineTest {
+protected:
+  HighlightTest() {
+    SetBody(400, 10); // 80 single-byte characters a row
+    FOptions.Highlight = hmColor;
+  }
+  TFont Body() const { return *FOptions.GetFont(BodyFont); }
+  // Each run starts where the one before it on its row ends, measured in its font.
+  void ExpectRunsAbut(const std::vector<TCanvasOp>& ops, TDeviceContext& dc) {
+    std::map<int, std::vector<TCanvasOp>> rows;
+    for (const TCanvasOp& op : ops)
+      rows[op.Y1].push_back(op);
+    const std::optional<TFont> old = dc.SelectFont(Body());
+    for (auto& [y, row] : rows) {
+      std::sort(row.begin(), row.end(), [](const TCanvasOp& a, const TCanvasOp& b) { return a.X1 < b.X1; });
+      for (std::size_t k = 1; k < row.size(); ++k) {
+        dc.SelectFont(row[k - 1].Font);
+        EXPECT_EQ(row[k].X1, row[k - 1].X1 + dc.GetTextExtent(row[k - 1].Text).width())
+            << row[k - 1].Text.toStdString() << "|" << row[k].Text.toStdString();
+      }
+    }
+    if (old) dc.SelectFont(*old);
+  }
+};
+
+} // namespace
+
+// The issue's table: each file prints the piece in the face and ink of its kind.
+TEST_F(HighlightTest, EachLanguageOfTheTablePrintsItsPiecesInTheirStyles) {
+  const char* const python = "def f():  # \xF0\xA0\xAE\xB7\xE9\x87\x8E\xE5\xAE\xB6\n    return '\xC3\xB6'\n";
+  struct Case {
+    const char* name;
+    const char* text; // UTF-8
+    bool sjis;        // the file holds the text in Shift_JIS
+    const char* piece;
+    THighlightKind kind;
+  } cases[] = {
+      {"quote.c",
+       R"(s = "a\"b"; return 0;)"
+       "\n",
+       false, R"("a\"b")", hkString},
+      {"quote.c",
+       R"(s = "a\"b"; return 0;)"
+       "\n",
+       false, "return", hkKeyword},
+      {"configure-helper", "#!/bin/sh\nif true; then echo hi; fi\n", false, "if", hkKeyword},
+      {"Makefile", "# build all\nall: x\n", false, "# build all", hkComment},
+      {"sjis.c", "/* 日本語のコメント */ int y;\n", true, "/* 日本語のコメント */", hkComment},
+      {"sjis.c", "/* 日本語のコメント */ int y;\n", true, "int", hkType},
+      {"tool.py", python, false, "def", hkKeyword},
+      {"tool.py", python, false, "# \xF0\xA0\xAE\xB7\xE9\x87\x8E\xE5\xAE\xB6", hkComment},
+      {"tool.py", python, false, "'\xC3\xB6'", hkString},
+  };
+  for (const THighlightMode mode : {hmColor, hmMono}) {
+    FOptions.Highlight = mode;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + c.piece + " mode " + std::to_string(mode));
+      auto doc = Doc({File(c.name, c.sjis ? Sjis(c.text) : std::string(c.text))});
+      const std::vector<TCanvasOp> ops = TextOps(*doc, 1);
+      const TCanvasOp* op = FindText(ops, QString::fromUtf8(c.piece));
+      ASSERT_TRUE(op);
+      EXPECT_EQ(op->Font, Styled(Body(), c.kind, mode));
+      ExpectRunsAbut(ops, FPrinter->Dc());
+      // The runs put together give every line back.
+      QStringList lines;
+      for (const auto& [y, text] : Rows(ops))
+        lines << text;
+      EXPECT_EQ(lines.join('\n') + '\n', QString::fromUtf8(c.text));
+    }
+  }
+}
+
+TEST_F(HighlightTest, AFileOfUnknownLanguagePrintsPlainAndCostsNothing) {
+  const std::string text = "int x; /* not C here */ return 0;\n\"quoted\"\n";
+  auto doc = Doc({File("notes.xyz", text)});
+  const std::vector<TCanvasOp> ops = TextOps(*doc, 1);
+  ASSERT_TRUE(doc->Highlight());
+  EXPECT_FALSE(doc->Highlight()->Highlights(0));
+  EXPECT_EQ(doc->Highlight()->LinesHighlighted(), 0);
+  FOptions.Highlight = hmOff;
+  auto plain = Doc({File("notes.xyz", text)});
+  const std::vector<TCanvasOp> plainOps = TextOps(*plain, 1);
+  ASSERT_EQ(ops.size(), plainOps.size());
+  for (std::size_t k = 0; k < ops.size(); ++k) {
+    EXPECT_EQ(ops[k].Text, plainOps[k].Text);
+    EXPECT_EQ(ops[k].X1, plainOps[k].X1);
+    EXPECT_EQ(ops[k].Font, Body());
+  }
+}
+
+TEST_F(HighlightTest, TheLanguageOfTheOptionsHoldsForEveryFile) {
+  FOptions.HighlightLanguage = "c";
+  auto doc = Doc({File("notes.xyz", "return 0;\n")});
+  const TCanvasOp* op = FindText(TextOps(*doc, 1), "return");
+  ASSERT_TRUE(op);
+  EXPECT_EQ(op->Font, Styled(Body(), hkKeyword, hmColor));
+}
+
+// A comment that runs over a page break: the next page, drawn on its own, starts
+// in the comment's style and leaves it where the comment ends.
+TEST_F(HighlightTest, ACommentOverAPageBreakKeepsItsStyleOnTheNextPage) {
+  std::string text = "int a;\n/* a comment that begins on page one\n";
+  for (int k = 3; k <= 12; ++k)
+    text += "comment line " + std::to_string(k) + "\n";
+  text += "end */ int b;\n";
+  for (const THighlightMode mode : {hmColor, hmMono}) {
+    FOptions.Highlight = mode;
+    auto doc = Doc({File("span.c", text)});
+    ASSERT_EQ(doc->PageCount(), 2);
+    const std::vector<TCanvasOp> ops = TextOps(*doc, 2); // page 1 never drawn
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(ops.front().Text, "comment line 11");
+    EXPECT_EQ(ops.front().Font, Styled(Body(), hkComment, mode));
+    const TCanvasOp* end = FindText(ops, "end */");
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->Font, Styled(Body(), hkComment, mode));
+    const TCanvasOp* type = FindText(ops, "int");
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->Font, Styled(Body(), hkType, mode));
+  }
+}
+
+// The preview jumping to page 300 highlights the lines before it once; the pages
+// around it then start from the states kept on the way, and draw as they would
+// from the file's start.
+TEST_F(HighlightTest, APageStartsFromAKeptStateNotFromTheFileStart) {
+  std::string text;
+  for (int k = 1; k <= 3000; ++k)
+    text += k == 2950   ? "/* opens a comment\n"
+            : k == 2995 ? "closes it */ int z;\n"
+                        : "int v" + std::to_string(k) + " = 1;\n";
+  auto doc = Doc({File("long.c", text)});
+  ASSERT_EQ(doc->PageCount(), 300);
+  const std::vector<TCanvasOp> last = TextOps(*doc, 300);
+  const TDocumentHighlight& h = *doc->Highlight();
+  EXPECT_LE(h.LinesHighlighted(), 3000);
+  EXPECT_EQ(last.front().Text, "int v2991 = 1;");
+  EXPECT_EQ(last.front().Font, Styled(Body(), hkComment, hmColor));
+
+  for (const int page : {299, 300, 296, 1}) {
+    const long before = h.LinesHighlighted();
+    const std::vector<TCanvasOp> ops = TextOps(*doc, page);
+    EXPECT_LE(h.LinesHighlighted() - before, TDocumentHighlight::StateStep + 10) << page;
+    // The same page from a document that highlights it from the file's start.
+    auto fresh = Doc({File("long.c", text)});
+    for (int p = 1; p < page; ++p)
+      TextOps(*fresh, p);
+    const std::vector<TCanvasOp> straight = TextOps(*fresh, page);
+    ASSERT_EQ(ops.size(), straight.size()) << page;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+      EXPECT_EQ(ops[k].Text, straight[k].Text) << page;
+      EXPECT_EQ(ops[k].Font, straight[k].Font) << page << " " << ops[k].Text.toStdString();
+    }
+  }
+}
+
+// A print job draws its pages in order, and the file after the one drawn is
+// highlighted on a second thread meanwhile: the pages are those of the preview,
+// which highlights as it draws, and no line is highlighted twice.
+TEST_F(HighlightTest, FilesHighlightedAheadPrintAsThePreviewShowsThem) {
+  auto source = [](int n, int from) {
+    std::string text = "/* file " + std::to_string(n) + "\n";
+    for (int k = 0; k < from; ++k)
+      text += "   still the comment " + std::to_string(k) + "\n";
+    text += "*/ int f" + std::to_string(n) + "(void) { return \"s\"; }\n";
+    for (int k = 0; k < 150; ++k)
+      text += "x = " + std::to_string(k) + "; /* note */\n";
+    return text;
+  };
+  const QStringList files = {File("a.c", source(1, 12)), File("b.txt", "int not highlighted;\n"),
+                             File("c.py", "def f():\n    return 'x'  # done\n"), File("d.c", source(2, 25)),
+                             File("e.c", source(3, 3))};
+  auto make = [&](bool previewing) {
+    auto doc = std::make_unique<TPrintDocument>();
+    doc->BaseDir = FDir.path() + "/";
+    doc->Previewing = previewing;
+    doc->SetOptions(FOptions);
+    for (const QString& f : files)
+      doc->AddFile(f);
+    return doc;
+  };
+  auto printed = make(false);
+  auto previewed = make(true);
+  ASSERT_EQ(printed->PageCount(), previewed->PageCount());
+  for (int page = 1; page <= printed->PageCount(); ++page) {
+    const std::vector<TCanvasOp> a = TextOps(*printed, page);
+    const std::vector<TCanvasOp> b = TextOps(*previewed, page);
+    ASSERT_EQ(a.size(), b.size()) << page;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      EXPECT_EQ(a[k].Text, b[k].Text) << page;
+      EXPECT_EQ(a[k].X1, b[k].X1) << page;
+      EXPECT_EQ(a[k].Font, b[k].Font) << page << " " << a[k].Text.toStdString();
+    }
+  }
+  EXPECT_EQ(printed->Highlight()->LinesHighlighted(), previewed->Highlight()->LinesHighlighted());
+  // Every file but the first was highlighted ahead (b.txt is not highlighted at all).
+  EXPECT_EQ(printed->Highlight()->LinesHighlightedAhead(), printed->Highlight()->LinesHighlighted() - 164);
+  EXPECT_EQ(previewed->Highlight()->LinesHighlightedAhead(), 0);
+}
+
+// The file after the one drawn is read ahead; one that went away since the layout
+// does not stop the page before it, and says so when its own page is drawn.
+TEST_F(HighlightTest, AFileThatWentAwayFailsOnItsOwnPageNotOnThePageBefore) {
+  const QString a = File("a.c", "int a;\n");
+  const QString b = File("b.c", "int b;\n");
+  FOptions.Distribution = dsPage;
+  auto doc = Doc({a, b});
+  ASSERT_EQ(doc->PageCount(), 2);
+  ASSERT_TRUE(QFile::remove(b));
+  EXPECT_NO_THROW(TextOps(*doc, 1));
+  EXPECT_THROW(TextOps(*doc, 2), Exception);
+}
+
+// On the fake device every face keeps the body's advances, as a monospaced font's
+// bold and italic do: highlighting changes no row break, and each run stands where
+// its characters stood without it.
+TEST_F(HighlightTest, AMonospacedBodyBreaksEveryRowAsWithoutHighlighting) {
+  SetBody(100, 10);
+  FOptions.WordWrap = true;
+  const std::string text =
+      "int main(void) { /* a comment long enough to wrap over rows */ return \"a string that wraps too\"; }\n"
+      "#include <stdio.h> /* and more */ static const char* s = \"x\"; if (x) return 0x1F;\n"
+      "\tint\ttabbed = 1; /* 日本語のコメントも折り返す、長い長い行 */\n";
+  auto styled = Doc({File("wrap.c", text)});
+  FOptions.Highlight = hmOff;
+  auto plain = Doc({File("wrap.c", text)});
+  ASSERT_EQ(styled->PageCount(), plain->PageCount());
+  EXPECT_FALSE(styled->StyledMeasure());
+  for (int line = 1; line <= 3; ++line)
+    EXPECT_EQ(Layout(*styled, 0, line), Layout(*plain, 0, line)) << line;
+  for (int page = 1; page <= styled->PageCount(); ++page) {
+    const std::vector<TCanvasOp> ops = TextOps(*styled, page);
+    EXPECT_EQ(Rows(ops), Rows(TextOps(*plain, page))) << page;
+    ExpectRunsAbut(ops, FPrinter->Dc());
+    EXPECT_GT(ops.size(), Rows(ops).size()); // styled: several runs a row
+  }
+}
+
+namespace {
+
+// A real PDF device with a real font for the body.
+class HighlightRealFontTest : public ::testing::Test {
+protected:
+  std::unique_ptr<TPrintDocument> Doc(const QString& face, THighlightMode mode, const QStringList& files) {
+    TPrintOptions options;
+    options.SetDefaultFonts();
+    options.PrintFlags = TPrintFlags{};
+    TFont body = *options.GetFont(BodyFont);
+    body.Name = face;
+    options.SetFont(BodyFont, &body);
+    options.SetMargin(MarginRight, {120, luMillimeter}); // a narrow column: rows wrap
+    options.WordWrap = true;
+    options.Highlight = mode;
+    auto doc = std::make_unique<TPrintDocument>();
+    doc->SetOptions(options);
+    for (const QString& f : files)
+      doc->AddFile(f);
+    return doc;
+  }
+  // Every row a page draws ends inside the column, measured run by run in its font;
+  // returns the rows drawn.
+  int CheckRows(TPrintDocument& doc) {
+    TDeviceContext& dc = FPrinter.Get().Handle();
+    int rows = 0;
+    for (int page = 1; page <= doc.PageCount(); ++page) {
+      const std::vector<TCanvasOp> ops = TextOps(doc, page);
+      // Rows by their baseline: every run of a row stands on the body's.
+      std::map<int, int> right;
+      for (const TCanvasOp& op : ops) {
+        dc.SelectFont(op.Font);
+        int& r = right[op.Y1 + dc.GetTextMetrics().tmAscent];
+        r = std::max(r, op.X1 + dc.GetTextExtent(op.Text).width());
+      }
+      for (const auto& [y, r] : right)
+        EXPECT_LE(r, doc.BodyRight()) << "page " << page << " row at " << y;
+      rows += static_cast<int>(right.size());
+    }
+    return rows;
+  }
+  static int LaidOutRows(TPrintDocument& doc) {
+    int rows = 0;
+    for (int line = 1; line <= doc.FileMan().GetLineCount(0); ++line) {
+      int start = 0, count = 0;
+      doc.FileMan().GetLayout(0, line, start, count);
+      rows += count;
+    }
+    return rows;
+  }
+
+  QTemporaryDir FDir;
+  TScopedPrinter FPrinter{CreatePdfFilePrinter(FDir.filePath("x.pdf"), 600)};
+};
+
+// The C headers of libc6-dev, sorted, or none when it is not installed.
+QStringList LibcHeaders() {
+  QStringList files;
+  for (const QString& list : QDir("/var/lib/dpkg/info").entryList({"libc6-dev*.list"}, QDir::Files)) {
+    QFile f("/var/lib/dpkg/info/" + list);
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (line.endsWith(".h") && QFileInfo(QString::fromUtf8(line)).isFile())
+        files << QString::fromUtf8(line);
+  }
+  files.sort();
+  return files;
+}
+
+} // namespace
+
+// IPAGothic (the default face) has no bold, the writer synthesises it without
+// widening; Nimbus Mono PS has real bold and italic faces of the same advance. Every
+// line of the corpus takes the rows it takes without highlighting.
+TEST_F(HighlightRealFontTest, MonospacedFacesBreakTheLibcHeadersAsWithoutHighlighting) {
+  const QStringList files = LibcHeaders();
+  if (files.isEmpty()) GTEST_SKIP() << "libc6-dev is not installed";
+  for (const QString face : {DefaultFontFace(), QString("Nimbus Mono PS")}) {
+    SCOPED_TRACE(face.toStdString());
+    auto styled = Doc(face, hmMono, files);
+    auto plain = Doc(face, hmOff, files);
+    ASSERT_EQ(styled->PageCount(), plain->PageCount());
+    EXPECT_FALSE(styled->StyledMeasure());
+    ASSERT_EQ(styled->FileCount(), files.size());
+    for (int i = 0; i < styled->FileCount(); ++i)
+      for (int line = 1; line <= styled->FileMan().GetLineCount(i); ++line) {
+        int s1 = 0, c1 = 0, s2 = 0, c2 = 0;
+        styled->FileMan().GetLayout(i, line, s1, c1);
+        plain->FileMan().GetLayout(i, line, s2, c2);
+        ASSERT_EQ(std::make_pair(s1, c1), std::make_pair(s2, c2)) << i << ":" << line;
+      }
+    for (const int page : {1, styled->PageCount() / 2, styled->PageCount()})
+      EXPECT_EQ(Rows(TextOps(*styled, page), &FPrinter.Get().Handle()),
+                Rows(TextOps(*plain, page), &FPrinter.Get().Handle()))
+          << page;
+  }
+}
+
+// Nimbus Sans is proportional and its bold is wider: rows are measured run by run,
+// the rows counted are the rows drawn, and none runs past the column.
+TEST_F(HighlightRealFontTest, AProportionalBodyDrawsTheRowsItCounts) {
+  QString text;
+  for (int k = 0; k < 40; ++k)
+    text += "return while for if else switch case default break continue return; /* comment */\n";
+  text += "int x; " + QString("return;").repeated(400) + "\n";
+  WriteBytes(FDir.filePath("wide.c"), text.toStdString());
+  auto styled = Doc("Nimbus Sans", hmMono, {FDir.filePath("wide.c")});
+  auto plain = Doc("Nimbus Sans", hmOff, {FDir.filePath("wide.c")});
+  ASSERT_GT(styled->PageCount(), 0);
+  ASSERT_GT(plain->PageCount(), 0);
+  EXPECT_TRUE(styled->StyledMeasure());
+  // Measured in the plain face, rows of bold keywords would run past the column.
+  EXPECT_EQ(CheckRows(*styled), LaidOutRows(*styled));
+  EXPECT_EQ(CheckRows(*plain), LaidOutRows(*plain));
+}
