@@ -204,16 +204,25 @@ void TPdfCanvas::TextOut(int x, int y, QStringView text) {
     FInText = true;
   }
   FillColor(Font().Color);
+  // A face without a bold of its own is drawn twice, the second time half a line
+  // thickness to the left, as Qt does it. The second time is ink only: marked with
+  // an empty text, it stays out of what a reader extracts or copies, so a bold word
+  // reads back once.
+  const auto inkOnly = [&](const auto& draw) {
+    FOut.append("/Span<</ActualText()>>BDC\n");
+    FInkOnly = true;
+    draw();
+    FInkOnly = false;
+    FOut.append("EMC\n");
+  };
   double width = 0;
   if (NeedsShaping(text) || NeedsBidi(text)) {
     const TShapedRow row = ShapedText::Shape(set.Rule(), set.PixelHeight(), text);
     width = ShapedRun(x, baseline, text, row);
-    if (set.SyntheticBold()) ShapedRun(x - thickness / 2, baseline, text, row);
+    if (set.SyntheticBold()) inkOnly([&] { ShapedRun(x - thickness / 2, baseline, text, row); });
   } else {
     width = TextRun(x, baseline, text);
-    // A face without a bold of its own is drawn twice, the second time half a line
-    // thickness to the left, as Qt does it.
-    if (set.SyntheticBold()) TextRun(x - thickness / 2, baseline, text);
+    if (set.SyntheticBold()) inkOnly([&] { TextRun(x - thickness / 2, baseline, text); });
   }
 
   // Rules under and through the text, where Qt's painter puts them.
@@ -430,7 +439,7 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
   }
   for (std::size_t at = 0; at < count; ++at) {
     const TRowGlyph& g = row.Glyphs[order[at]];
-    if (flags[at] & OpensSpan) {
+    if ((flags[at] & OpensSpan) && !FInkOnly) {
       flush();
       textOf(g);
       FOut.append("/Span<</ActualText<FEFF");
@@ -502,7 +511,7 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     }
     FRun.append(code, k);
     fileX += font.Face().PdfWidth(g.Glyph) * size / 1000.0;
-    if (flags[at] & ClosesSpan) {
+    if ((flags[at] & ClosesSpan) && !FInkOnly) {
       flush();
       FOut.append("EMC\n");
     }

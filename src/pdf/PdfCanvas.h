@@ -66,6 +66,8 @@ private:
   std::string FRun; // one text operator being built
   // The state the stream has reached, to write only what changes.
   bool FInText = false;
+  // Drawing the ink-only second pass of a synthetic bold: no text of its own.
+  bool FInkOnly = false;
   // The start of the last row of text, in thousandths of a pixel.
   bool FLineKnown = false;
   bool FLineItalic = false;

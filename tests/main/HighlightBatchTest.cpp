@@ -114,9 +114,9 @@ protected:
 } // namespace
 
 TEST_F(HighlightBatchTest, InColourEveryLineReadsBackAndKeywordsStandInColouredInk) {
-  // A face with a bold of its own: the writer draws the bold it synthesises for the
-  // default face twice, and pdftotext then reads some keywords twice.
-  const QString pdf = Print({"Format.Highlight=2", "Format.BodyFont.TypeFace=Nimbus Mono PS"});
+  // The default face, which has no bold of its own where it is IPAGothic: the bold
+  // the writer synthesises reads back once.
+  const QString pdf = Print({"Format.Highlight=2"});
   // Every line of every header, in order, whitespace aside: the runs of a row put
   // together give the row back. (In its layout mode pdftotext keeps a row whole
   // across the wide gap a tab leaves.)
