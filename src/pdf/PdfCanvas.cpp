@@ -31,6 +31,94 @@ void AppendColor(std::string& out, const QColor& c) {
 
 } // namespace
 
+// One text-showing operator being built: the glyphs' codes in strings, and a move
+// wherever the layout puts a glyph elsewhere than the widths in the file would.
+class TPdfCanvas::TTextOperator {
+public:
+  TTextOperator(std::string& out, std::string& run) : FOut(out), FRun(run) { FRun.clear(); }
+
+  // Puts the next glyph at x from the operator's start, in pixels.
+  void MoveTo(double x, int size) {
+    const double drift = x - FFileX;
+    if (std::abs(drift) <= PositionTolerance) return;
+    // A TJ number moves the next glyph left by thousandths of the font size.
+    std::string number;
+    Num(number, -drift * 1000.0 / size);
+    const double moved = -std::strtod(number.c_str(), nullptr) * size / 1000.0;
+    if (moved == 0) return;
+    CloseString();
+    FRun.append(number);
+    FFileX += moved;
+    FAdjusted = true;
+  }
+
+  // The glyph's two bytes, escaped, in one append: this runs for every glyph
+  // printed. fileAdvance is its width in the file, in pixels.
+  void Append(char16_t cid, double fileAdvance) {
+    char code[5];
+    std::size_t k = 0;
+    if (!FInString) {
+      code[k++] = '(';
+      FInString = true;
+    }
+    for (const char c : {static_cast<char>(cid >> 8), static_cast<char>(cid & 0xFF)}) {
+      if (c == '(' || c == ')' || c == '\\') {
+        code[k++] = '\\';
+        code[k++] = c;
+      } else if (c == '\r') {
+        code[k++] = '\\';
+        code[k++] = 'r';
+      } else {
+        code[k++] = c;
+      }
+    }
+    FRun.append(code, k);
+    FFileX += fileAdvance;
+  }
+
+  // Writes what was built; the text position carries on from its end.
+  void Flush() {
+    CloseString();
+    if (FRun.empty()) return;
+    if (FAdjusted) {
+      FOut.push_back('[');
+      FOut.append(FRun);
+      FOut.append("]TJ\n");
+    } else {
+      FOut.append(FRun);
+      FOut.append("Tj\n");
+    }
+    FRun.clear();
+    FAdjusted = false;
+  }
+
+private:
+  void CloseString() {
+    if (FInString) {
+      FRun.push_back(')');
+      FInString = false;
+    }
+  }
+
+  std::string& FOut;
+  std::string& FRun;
+  double FFileX = 0; // where a reader puts the next glyph
+  bool FAdjusted = false;
+  bool FInString = false;
+};
+
+void TPdfCanvas::SelectTextFont(TPdfEmbeddedFont& font, int size, TTextOperator& op) {
+  if (font.ResourceNumber() == FTextFont && size == FTextSize) return;
+  op.Flush();
+  FOut.append("/F");
+  Int(FOut, font.ResourceNumber());
+  FOut.push_back(' ');
+  Int(FOut, size);
+  FOut.append(" Tf\n");
+  FTextFont = font.ResourceNumber();
+  FTextSize = size;
+}
+
 TPdfCanvas::TPdfCanvas(TPdfDeviceContext& dc, TPdfFontTable& fonts) : FDc(dc), FFonts(fonts) {
   FOut.reserve(1 << 16);
 }
@@ -276,30 +364,8 @@ double TPdfCanvas::TextRun(double x, double baseline, QStringView text) {
   // One text operator per run of one face; the text position carries on from one
   // to the next.
   double layoutX = 0; // where the layout puts the next glyph
-  double fileX = 0;   // where a reader puts it
-  bool adjusted = false;
-  bool inString = false;
-  const auto closeString = [&] {
-    if (inString) {
-      FRun.push_back(')');
-      inString = false;
-    }
-  };
-  const auto flush = [&] {
-    closeString();
-    if (FRun.empty()) return;
-    if (adjusted) {
-      FOut.push_back('[');
-      FOut.append(FRun);
-      FOut.append("]TJ\n");
-    } else {
-      FOut.append(FRun);
-      FOut.append("Tj\n");
-    }
-    FRun.clear();
-    adjusted = false;
-  };
-  FRun.clear();
+  TTextOperator op(FOut, FRun);
+  const auto flush = [&] { op.Flush(); };
   const auto* p = reinterpret_cast<const char16_t*>(text.data());
   const auto n = static_cast<std::size_t>(text.size());
   for (std::size_t pos = 0; pos < n;) {
@@ -307,56 +373,15 @@ double TPdfCanvas::TextRun(double x, double baseline, QStringView text) {
     const TPdfGlyph& g = set.Glyph(CodePointAt(p, n, pos, len));
     pos += static_cast<std::size_t>(len);
     TPdfEmbeddedFont& font = Embedded(g.Face);
-    if (font.ResourceNumber() != FTextFont || size != FTextSize) {
-      flush();
-      FOut.append("/F");
-      Int(FOut, font.ResourceNumber());
-      FOut.push_back(' ');
-      Int(FOut, size);
-      FOut.append(" Tf\n");
-      FTextFont = font.ResourceNumber();
-      FTextSize = size;
-    }
+    SelectTextFont(font, size, op);
     char16_t cid = g.Cid;
     if (g.Cid == 0 && g.Unicode >= 0x10000)
       cid = font.BeyondBmpCid(g.Unicode);
     else if (font.PastSurrogates() && !font.Face().Cff())
       cid = font.CharCid(g.Unicode, g.Glyph);
     font.Use(cid, g.Glyph, g.Unicode);
-    const double drift = layoutX - fileX;
-    if (std::abs(drift) > PositionTolerance) {
-      // A TJ number moves the next glyph left by thousandths of the font size.
-      std::string number;
-      Num(number, -drift * 1000.0 / size);
-      const double moved = -std::strtod(number.c_str(), nullptr) * size / 1000.0;
-      if (moved != 0) {
-        closeString();
-        FRun.append(number);
-        fileX += moved;
-        adjusted = true;
-      }
-    }
-    // The character's two bytes, escaped, in one append: this runs for every
-    // character printed.
-    char code[5];
-    std::size_t k = 0;
-    if (!inString) {
-      code[k++] = '(';
-      inString = true;
-    }
-    for (const char c : {static_cast<char>(cid >> 8), static_cast<char>(cid & 0xFF)}) {
-      if (c == '(' || c == ')' || c == '\\') {
-        code[k++] = '\\';
-        code[k++] = c;
-      } else if (c == '\r') {
-        code[k++] = '\\';
-        code[k++] = 'r';
-      } else {
-        code[k++] = c;
-      }
-    }
-    FRun.append(code, k);
-    fileX += g.FileAdvance;
+    op.MoveTo(layoutX, size);
+    op.Append(cid, g.FileAdvance);
     layoutX += g.Advance;
   }
   flush();
@@ -370,31 +395,9 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
 
   // As TextRun, glyph by glyph in visual order; a glyph raised or lowered (a mark
   // on its base) is drawn with a text rise.
-  double fileX = 0;
   double rise = 0;
-  bool adjusted = false;
-  bool inString = false;
-  const auto closeString = [&] {
-    if (inString) {
-      FRun.push_back(')');
-      inString = false;
-    }
-  };
-  const auto flush = [&] {
-    closeString();
-    if (FRun.empty()) return;
-    if (adjusted) {
-      FOut.push_back('[');
-      FOut.append(FRun);
-      FOut.append("]TJ\n");
-    } else {
-      FOut.append(FRun);
-      FOut.append("Tj\n");
-    }
-    FRun.clear();
-    adjusted = false;
-  };
-  FRun.clear();
+  TTextOperator op(FOut, FRun);
+  const auto flush = [&] { op.Flush(); };
   std::u16string clusterText;
   const auto textOf = [&](const TRowGlyph& g) {
     clusterText.clear();
@@ -451,16 +454,7 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
       FOut.append(">>>BDC\n");
     }
     TPdfEmbeddedFont& font = Embedded(static_cast<int>(set.SetFace(g.Face)));
-    if (font.ResourceNumber() != FTextFont || size != FTextSize) {
-      flush();
-      FOut.append("/F");
-      Int(FOut, font.ResourceNumber());
-      FOut.push_back(' ');
-      Int(FOut, size);
-      FOut.append(" Tf\n");
-      FTextFont = font.ResourceNumber();
-      FTextSize = size;
-    }
+    SelectTextFont(font, size, op);
     char16_t cid;
     if (g.Nominal) {
       // A tab is drawn and given back as the blank it was shaped as.
@@ -480,37 +474,8 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
       Num(FOut, rise);
       FOut.append(" Ts\n");
     }
-    const double drift = g.X - fileX;
-    if (std::abs(drift) > PositionTolerance) {
-      std::string number;
-      Num(number, -drift * 1000.0 / size);
-      const double moved = -std::strtod(number.c_str(), nullptr) * size / 1000.0;
-      if (moved != 0) {
-        closeString();
-        FRun.append(number);
-        fileX += moved;
-        adjusted = true;
-      }
-    }
-    char code[5];
-    std::size_t k = 0;
-    if (!inString) {
-      code[k++] = '(';
-      inString = true;
-    }
-    for (const char c : {static_cast<char>(cid >> 8), static_cast<char>(cid & 0xFF)}) {
-      if (c == '(' || c == ')' || c == '\\') {
-        code[k++] = '\\';
-        code[k++] = c;
-      } else if (c == '\r') {
-        code[k++] = '\\';
-        code[k++] = 'r';
-      } else {
-        code[k++] = c;
-      }
-    }
-    FRun.append(code, k);
-    fileX += font.Face().PdfWidth(g.Glyph) * size / 1000.0;
+    op.MoveTo(g.X, size);
+    op.Append(cid, font.Face().PdfWidth(g.Glyph) * size / 1000.0);
     if ((flags[at] & ClosesSpan) && !FInkOnly) {
       flush();
       FOut.append("EMC\n");

@@ -48,6 +48,9 @@ private:
   void LineWidth(double w);
   void Dash(bool dotted, double w);
   TPdfEmbeddedFont& Embedded(int face);
+  class TTextOperator;
+  // Makes font at size the text font, ending the operator being built first.
+  void SelectTextFont(TPdfEmbeddedFont& font, int size, TTextOperator& op);
   // Draws the glyphs of text from x on the baseline; returns the width the layout
   // gives them.
   double TextRun(double x, double baseline, QStringView text);

@@ -2,6 +2,7 @@
 
 #include "platform/Codepage.h"
 #include "platform/FileName.h"
+#include "platform/FixedPoint.h"
 #include "platform/FontFaces.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
@@ -15,24 +16,6 @@
 #include <cmath>
 
 namespace {
-
-// FreeType's fixed-point helpers, so that a length scales to the very 26.6 value
-// the font engine of Qt gives.
-std::int64_t FtDivFix(std::int64_t a, std::int64_t b) {
-  const bool negative = (a < 0) != (b < 0);
-  a = std::abs(a);
-  b = std::abs(b);
-  const std::int64_t q = b > 0 ? ((a << 16) + (b >> 1)) / b : 0x7FFFFFFF;
-  return negative ? -q : q;
-}
-
-std::int64_t FtMulFix(std::int64_t a, std::int64_t b) {
-  const bool negative = (a < 0) != (b < 0);
-  a = std::abs(a);
-  b = std::abs(b);
-  const std::int64_t r = (a * b + 0x8000) >> 16;
-  return negative ? -r : r;
-}
 
 QByteArray PdfNameChars(const QByteArray& name) {
   QByteArray out;

@@ -1,5 +1,6 @@
 #include "platform/ShapedText.h"
 
+#include "platform/FixedPoint.h"
 #include "platform/FontFaces.h"
 
 #include <QString>
@@ -13,16 +14,6 @@
 namespace ShapedText {
 
 namespace {
-
-// FreeType's fixed-point division, so that an advance scales to the very 26.6
-// value the font engine gives.
-std::int64_t FtDivFix(std::int64_t a, std::int64_t b) {
-  const bool negative = (a < 0) != (b < 0);
-  a = std::abs(a);
-  b = std::abs(b);
-  const std::int64_t q = b > 0 ? ((a << 16) + (b >> 1)) / b : 0x7FFFFFFF;
-  return negative ? -q : q;
-}
 
 bool IsRealScript(hb_script_t s) {
   return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN &&
