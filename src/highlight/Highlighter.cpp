@@ -65,7 +65,8 @@ bool IsDefinitionName(const QString& name) {
 THighlightKind KindOf(const std::string& element) {
   static const std::map<std::string, THighlightKind> kinds = {
       {"keyword", hkKeyword},     {"type", hkType},         {"usertype", hkType},
-      {"classname", hkType},      {"comment", hkComment},   {"todo", hkComment},
+      // A link or a mail address stands mostly in comments, which it then belongs to.
+      {"classname", hkType},      {"comment", hkComment},   {"todo", hkComment}, {"url", hkComment},
       {"string", hkString},       {"specialchar", hkString}, {"regexp", hkString},
       {"number", hkNumber},       {"preproc", hkPreproc},
   };
@@ -199,7 +200,7 @@ THighlighter::THighlighter(const QString& definition) : FDefinition(definition) 
   }
   auto impl = std::make_unique<TImpl>();
   static const char* const elements[] = {"keyword", "type",   "usertype",    "classname", "comment", "todo",
-                                         "string",  "regexp", "specialchar", "number",    "preproc"};
+                                         "url",     "string", "regexp",      "specialchar", "number", "preproc"};
   for (const char* element : elements)
     impl->Formatters.addFormatter(element,
                                   srchilite::FormatterPtr(new TPieceCollector(KindOf(element), impl->Pieces)));

@@ -81,6 +81,10 @@ TEST(HighlighterTest, StylesLinesAndCarriesCommentsAndStringsAcrossThem) {
        {"def f():  # 𠮷野家", "    return 'ö'"},
        {"[K:def] f():  [C:# 𠮷野家]", "    [K:return] [S:'ö']"}},
       {"makefile.lang", {"# build", "all: x"}, {"[C:# build]", "all: x"}},
+      // A link or a mail address inside a comment is the comment's, as the text around it.
+      {"c.lang",
+       {"/* see", "   <https://www.gnu.org/licenses/>.  */", "// mail <bug@example.org> now"},
+       {"[C:/* see]", "[C:   <https://www.gnu.org/licenses/>.  */]", "[C:// mail <bug@example.org> now]"}},
   };
   for (const Case& c : cases) {
     const THighlighter h(c.definition);
