@@ -23,7 +23,8 @@ std::vector<TCanvasOp> TextOps(TPrintDocument& doc, int page) {
 }
 
 // The run that holds the text: a range whose style is the body's own merges with the
-// plain text around it.
+// plain text around it. The ops must outlive the pointer, so a temporary is refused.
+const TCanvasOp* FindText(std::vector<TCanvasOp>&& ops, const QString& text) = delete;
 const TCanvasOp* FindText(const std::vector<TCanvasOp>& ops, const QString& text) {
   for (const TCanvasOp& op : ops)
     if (op.Text == text) return &op;
@@ -155,7 +156,8 @@ TEST_F(HighlightTest, AFileOfUnknownLanguagePrintsPlainAndCostsNothing) {
 TEST_F(HighlightTest, TheLanguageOfTheOptionsHoldsForEveryFile) {
   FOptions.HighlightLanguage = "c";
   auto doc = Doc({File("notes.xyz", "return 0;\n")});
-  const TCanvasOp* op = FindText(TextOps(*doc, 1), "return");
+  const std::vector<TCanvasOp> ops = TextOps(*doc, 1);
+  const TCanvasOp* op = FindText(ops, "return");
   ASSERT_TRUE(op);
   EXPECT_EQ(op->Font, Styled(Body(), hkKeyword, hmColor));
 }
