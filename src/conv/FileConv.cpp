@@ -140,6 +140,7 @@ struct TRegistry {
   std::array<int, ConverterCount> ConvCodeList{};
   std::uint8_t ConvIndex = 0;
   bool DetectUnicode = true;
+  QString InputEncoding; // empty: detect
   bool Started = false;
   QString LibraryDir;
 
@@ -159,6 +160,7 @@ struct TRegistry {
     ConvCodeList.fill(jcAuto);
     ConvIndex = 0;
     DetectUnicode = true;
+    InputEncoding.clear();
     Started = false;
   }
 };
@@ -252,6 +254,14 @@ void SetDetectUnicode(bool on) {
 
 bool GetDetectUnicode() {
   return Registry().DetectUnicode;
+}
+
+void SetInputEncoding(const QString& name) {
+  Registry().InputEncoding = name;
+}
+
+QString GetInputEncoding() {
+  return Registry().InputEncoding;
 }
 
 TConvClass* GetConverter(std::uint8_t index) {

@@ -133,6 +133,11 @@ bool IsConverterCodeValid(int index, int code);
 // through the current converter.
 void SetDetectUnicode(bool on);
 bool GetDetectUnicode();
+// The encoding every file is read in: empty or "auto" to detect it (Unicode, then
+// the Japanese rules, then the legacy encodings of other countries), or a name the
+// charset converter knows.
+void SetInputEncoding(const QString& name);
+QString GetInputEncoding();
 
 // Section "JConvert" of the settings file.
 void LoadConverterSettings();

@@ -58,6 +58,9 @@ bool IsLowSurrogate(char16_t u) {
 
 TByteOrderMark DetectByteOrderMark(std::string_view head) {
   if (head.substr(0, 3) == "\xEF\xBB\xBF") return {teUtf8, 3};
+  // UTF-32's little-endian mark begins like UTF-16's.
+  if (head.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4)) return {teUtf32LE, 4};
+  if (head.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4)) return {teUtf32BE, 4};
   if (head.substr(0, 2) == "\xFF\xFE") return {teUtf16LE, 2};
   if (head.substr(0, 2) == "\xFE\xFF") return {teUtf16BE, 2};
   return {};
@@ -261,4 +264,39 @@ void TUtf16Counter::Unit(char16_t u) {
 void TUtf16Counter::Break() {
   if (FHigh != 0) ++FMissing;
   FHigh = 0;
+}
+
+QString Utf32ToUnicode(std::string_view line, bool bigEndian, std::int64_t* replaced) {
+  const std::size_t units = line.size() / 4;
+  QString out;
+  out.reserve(static_cast<qsizetype>(units + 1));
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  for (std::size_t k = 0; k < units; ++k) {
+    const unsigned char* q = p + 4 * k;
+    const char32_t c = bigEndian ? (char32_t(q[0]) << 24 | char32_t(q[1]) << 16 | char32_t(q[2]) << 8 | q[3])
+                                 : (char32_t(q[3]) << 24 | char32_t(q[2]) << 16 | char32_t(q[1]) << 8 | q[0]);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      if (replaced) ++*replaced;
+      out.append(QChar(ReplacementChar));
+    } else if (c >= 0x10000) {
+      out.append(QChar(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10))));
+      out.append(QChar(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))));
+    } else {
+      out.append(QChar(static_cast<char16_t>(c)));
+    }
+  }
+  if (line.size() % 4 != 0) {
+    if (replaced) ++*replaced;
+    out.append(QChar(ReplacementChar));
+  }
+  return out;
+}
+
+void MarkNulChars(QString& text, std::int64_t* marks) {
+  if (!text.contains(QChar(0))) return;
+  for (QChar& c : text)
+    if (c.unicode() == 0) {
+      c = QChar(ReplacementChar);
+      if (marks) ++*marks;
+    }
 }

@@ -19,6 +19,9 @@ enum TTextEncoding : std::uint8_t {
   teUtf8 = 1,
   teUtf16LE = 2,
   teUtf16BE = 3,
+  teUtf32LE = 4,
+  teUtf32BE = 5,
+  teCharset = 6, // a legacy encoding of another country, decoded by its charset converter
 };
 
 // The encoding that a file's first bytes announce with a byte order mark, and the
@@ -113,6 +116,11 @@ bool Utf8StopsAfterWindow(const TUtf8Checker& checker);
 // by the number of them.
 QString Utf8ToUnicode(std::string_view line, std::int64_t* replaced = nullptr);
 QString Utf16ToUnicode(std::string_view line, bool bigEndian, std::int64_t* replaced = nullptr);
+// A unit beyond U+10FFFF, a surrogate or a lone last byte becomes U+FFFD.
+QString Utf32ToUnicode(std::string_view line, bool bigEndian, std::int64_t* replaced = nullptr);
+// A zero character prints as a mark, as an invalid byte does, and never cuts its
+// line short; marks (when given) grows by the number of them.
+void MarkNulChars(QString& text, std::int64_t* marks = nullptr);
 
 // Counts the code units of UTF-16 text that come out as marks (unpaired surrogates),
 // across reads: a surrogate pair may be split between two of them.

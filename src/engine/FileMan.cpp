@@ -1,10 +1,15 @@
 #include "engine/FileMan.h"
 
+#include "conv/Charset.h"
 #include "conv/FileConv.h"
+#include "conv/InputFormat.h"
 #include "platform/Codepage.h"
 #include "platform/FileName.h"
+#include "platform/OutputFile.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <array>
@@ -35,6 +40,9 @@ constexpr auto IsLineBreakByte = [] {
   table[LF] = table[FF] = table[CR] = true;
   return table;
 }();
+
+// Decompressed files kept for reading again; each holds a temporary file.
+constexpr std::size_t MaxKeptStreams = 8;
 
 // A lazily expanded line keeps the column of every this many raw bytes.
 constexpr std::int64_t MarkStep = 4096;
@@ -191,7 +199,9 @@ std::int64_t TLineText::SkipBlanks(std::int64_t offset) const {
 // position that another read may have moved.
 class TFileMan::TStream {
 public:
-  // nullptr when the path cannot be opened as a regular file.
+  // nullptr when the path cannot be opened as a regular file. A compressed file is
+  // decompressed into a temporary file that no name reaches (it vanishes with its
+  // descriptor, whatever ends the program), and read from there.
   static std::unique_ptr<TStream> Open(const QString& path) {
     // Non-blocking, so that a FIFO given as a file cannot hang the program; it is
     // then refused like every other file that is not a regular one.
@@ -202,9 +212,15 @@ public:
       ::close(fd);
       return nullptr;
     }
-    return std::unique_ptr<TStream>(new TStream(fd, st.st_size));
+    char magic[CompressionMagicLength] = {};
+    const ssize_t m = ::pread(fd, magic, sizeof magic, 0);
+    const TCompression compression =
+        m > 0 ? DetectCompression(std::string_view(magic, static_cast<std::size_t>(m))) : czNone;
+    if (compression == czNone) return std::unique_ptr<TStream>(new TStream(fd, st.st_size));
+    std::unique_ptr<TStream> stream = Decompress(fd, compression);
+    ::close(fd);
+    return stream;
   }
-
   ~TStream() { ::close(FFd); }
   TStream(const TStream&) = delete;
   TStream& operator=(const TStream&) = delete;
@@ -225,18 +241,64 @@ public:
   }
 
   std::int64_t Size() const { return FSize; }
+  TCompression Compression() const { return FCompression; }
+  // Why the decompression ended early; empty when it did not.
+  const QString& Fault() const { return FFault; }
 
 private:
   TStream(int fd, std::int64_t size) : FFd(fd), FSize(size) {}
+
+  static int TemporaryFile() {
+    const QByteArray dir = EncodeFileName(QDir::tempPath());
+    int fd = ::open(dir.constData(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    // A file system without unnamed files: a named one, unlinked at once.
+    QByteArray name = dir + "/Tessaline-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.constData());
+    return fd;
+  }
+
+  static std::unique_ptr<TStream> Decompress(int in, TCompression compression) {
+    const int out = TemporaryFile();
+    if (out < 0) return nullptr;
+    std::unique_ptr<TStream> stream(new TStream(out, 0));
+    stream->FCompression = compression;
+    TDecompressor inflater(in, compression);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(WindowSize);
+    // Only what 32-bit offsets address is kept, as for a file read as it is.
+    std::int64_t size = 0;
+    while (size < MaxScanLength) {
+      const std::int64_t n = inflater.Read(buffer.get(), std::min(WindowSize, MaxScanLength - size));
+      if (n <= 0) break;
+      for (std::int64_t done = 0; done < n;) {
+        const ssize_t w = ::pwrite(out, buffer.get() + done, static_cast<std::size_t>(n - done), size + done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+          stream->FFault = SystemErrorText(w < 0 ? errno : ENOSPC);
+          stream->FSize = size + done;
+          return stream;
+        }
+        done += w;
+      }
+      size += n;
+    }
+    stream->FSize = size;
+    stream->FFault = inflater.Fault();
+    return stream;
+  }
+
   int FFd;
   std::int64_t FSize;
+  TCompression FCompression = czNone;
+  QString FFault;
 };
 
 TFileMan::TFileMan() = default;
 TFileMan::~TFileMan() = default;
 
-void TFileMan::AddFile(const QString& path) {
-  FList.push_back({path, nullptr});
+void TFileMan::AddFile(const QString& path, const QString& encoding) {
+  FList.push_back({path, encoding, nullptr});
   FFilesWithLinesKnown = false;
 }
 
@@ -257,8 +319,8 @@ TFileInfo& TFileMan::GetInfo(int index) {
     // an empty record and counts as a file without lines from then on.
     entry.Info = std::make_unique<TFileInfo>();
     OpenFile(index);
-    Scan(*entry.Info);
     entry.Info->InputCode = GetConverterCode(GetCurrentConverter());
+    Scan(*entry.Info, entry.Encoding);
   }
   return *entry.Info;
 }
@@ -321,27 +383,121 @@ std::int32_t LineAtOffset(const TFileInfo& info, std::int64_t offset) {
 }
 
 QString DecodeUnicode(TTextEncoding encoding, std::string_view line) {
-  if (encoding == teUtf8) return Utf8ToUnicode(line);
-  return Utf16ToUnicode(line, encoding == teUtf16BE);
+  switch (encoding) {
+  case teUtf8:
+    return Utf8ToUnicode(line);
+  case teUtf32LE:
+  case teUtf32BE:
+    return Utf32ToUnicode(line, encoding == teUtf32BE);
+  default:
+    return Utf16ToUnicode(line, encoding == teUtf16BE);
+  }
+}
+
+// How many marks a decoded line of the legacy way holds: code page 932 has no form
+// of U+FFFD, so each one stands for bytes that were not text.
+std::int64_t CountMarks(const QString& text) {
+  return text.count(QChar(0xFFFD));
 }
 
 } // namespace
 
-void TFileMan::Scan(TFileInfo& info) {
+void TFileMan::Scan(TFileInfo& info, const QString& encoding) {
+  info.Compression = FStream->Compression();
+  info.Fault = FStream->Fault();
+  const std::string_view head = ScanChunk(0).substr(0, static_cast<std::size_t>(InputHeadSize));
+  info.Binary = LooksBinary(head);
+  const TEncodingChoice choice = ResolveEncoding(encoding.isEmpty() ? GetInputEncoding() : encoding);
+  const TByteOrderMark bom = DetectByteOrderMark(head.substr(0, 4));
+  // A mark that agrees with the encoding named is part of no line.
+  const auto skip = [&](TTextEncoding e) { return bom.Encoding == e ? bom.Length : 0; };
+  switch (choice.Kind) {
+  case neShiftJis:
+  case neUnknown:
+    ScanBytes(info, 0, nullptr);
+    info.InputCode = jcSjis;
+    return;
+  case neUtf8: {
+    TUtf8Checker checker;
+    ScanBytes(info, skip(teUtf8), &checker);
+    info.Encoding = teUtf8;
+    info.UnicodeLines = info.LineCount;
+    info.Replaced = checker.Marks();
+    return;
+  }
+  case neUtf16:
+    ScanUnits(info, bom.Encoding == teUtf16BE ? teUtf16BE : teUtf16LE,
+              bom.Encoding == teUtf16BE || bom.Encoding == teUtf16LE ? bom.Length : 0);
+    return;
+  case neUtf32:
+    ScanUnits(info, bom.Encoding == teUtf32BE ? teUtf32BE : teUtf32LE,
+              bom.Encoding == teUtf32BE || bom.Encoding == teUtf32LE ? bom.Length : 0);
+    return;
+  case neUtf16LE:
+    ScanUnits(info, teUtf16LE, skip(teUtf16LE));
+    return;
+  case neUtf16BE:
+    ScanUnits(info, teUtf16BE, skip(teUtf16BE));
+    return;
+  case neUtf32LE:
+    ScanUnits(info, teUtf32LE, skip(teUtf32LE));
+    return;
+  case neUtf32BE:
+    ScanUnits(info, teUtf32BE, skip(teUtf32BE));
+    return;
+  case neCharset:
+    ScanBytes(info, 0, nullptr);
+    info.Encoding = teCharset;
+    info.Charset = choice.Charset;
+    info.UnicodeLines = info.LineCount;
+    return;
+  case neAuto:
+    break;
+  }
   if (!GetDetectUnicode()) {
     ScanBytes(info, 0, nullptr);
     return;
   }
-  const std::string_view head = ScanChunk(0);
-  const TByteOrderMark bom = DetectByteOrderMark(head.substr(0, 3));
-  // The mark is part of no line.
-  if (bom.Encoding == teUtf16LE || bom.Encoding == teUtf16BE) {
-    ScanUtf16(info, bom.Length, bom.Encoding == teUtf16BE);
+  if (bom.Encoding != teLegacy && bom.Encoding != teUtf8) {
+    ScanUnits(info, bom.Encoding, bom.Length);
     return;
+  }
+  if (bom.Encoding == teLegacy) {
+    switch (DetectUnitPattern(head)) {
+    case upUtf16LE:
+      ScanUnits(info, teUtf16LE, 0);
+      return;
+    case upUtf16BE:
+      ScanUnits(info, teUtf16BE, 0);
+      return;
+    case upUtf32LE:
+      ScanUnits(info, teUtf32LE, 0);
+      return;
+    case upUtf32BE:
+      ScanUnits(info, teUtf32BE, 0);
+      return;
+    case upNone:
+      break;
+    }
   }
   TUtf8Checker checker;
   ScanBytes(info, bom.Length, &checker);
   DecideUtf8(info, checker, bom.Encoding == teUtf8);
+  if (info.Encoding == teLegacy && checker.FirstNonAscii() >= 0 &&
+      GetConverterCode(GetCurrentConverter()) == jcAuto)
+    DecideCharset(info, checker.FirstNonAscii());
+}
+
+void TFileMan::DecideCharset(TFileInfo& info, std::int64_t firstNonAscii) {
+  // Text that reads as Japanese keeps the Japanese rules; only what does not is
+  // given to the detector.
+  std::string sample(static_cast<std::size_t>(InputHeadSize), '\0');
+  sample.resize(static_cast<std::size_t>(FStream->ReadAt(firstNonAscii, sample.data(), InputHeadSize)));
+  const QByteArray charset = DetectLegacyCharset(sample);
+  if (charset.isEmpty()) return;
+  info.Encoding = teCharset;
+  info.Charset = charset;
+  info.UnicodeLines = info.LineCount;
 }
 
 void TFileMan::ScanBytes(TFileInfo& info, std::int64_t start, TUtf8Checker* checker) {
@@ -397,11 +553,14 @@ void TFileMan::ScanBytes(TFileInfo& info, std::int64_t start, TUtf8Checker* chec
   table.Finish();
 }
 
-void TFileMan::ScanUtf16(TFileInfo& info, std::int64_t start, bool bigEndian) {
-  // Chunks start at even offsets and are of even length but at the end: units never
-  // straddle two chunks.
+void TFileMan::ScanUnits(TFileInfo& info, TTextEncoding encoding, std::int64_t start) {
+  // Chunks start at offsets and are of lengths that are multiples of the unit but at
+  // the end: units never straddle two chunks.
+  const bool big = encoding == teUtf16BE || encoding == teUtf32BE;
+  const int width = encoding == teUtf32LE || encoding == teUtf32BE ? 4 : 2;
   TLineTable table(info, start);
   TUtf16Counter counter;
+  std::int64_t invalid = 0; // UTF-32 units that are no character
   bool afterCR = false;
 
   std::int64_t pos = start;
@@ -410,9 +569,15 @@ void TFileMan::ScanUtf16(TFileInfo& info, std::int64_t start, bool bigEndian) {
     const auto n = static_cast<std::int64_t>(chunk.size());
     if (n <= 0) break;
     const auto* const p = reinterpret_cast<const unsigned char*>(chunk.data());
-    for (std::int64_t k = 0; k + 1 < n; k += 2) {
-      const auto u = static_cast<char16_t>(bigEndian ? (p[k] << 8 | p[k + 1]) : (p[k + 1] << 8 | p[k]));
-      const std::int64_t next = pos + k + 2;
+    for (std::int64_t k = 0; k + width <= n; k += width) {
+      const unsigned char* q = p + k;
+      char32_t u;
+      if (width == 2)
+        u = big ? (q[0] << 8 | q[1]) : (q[1] << 8 | q[0]);
+      else
+        u = big ? (char32_t(q[0]) << 24 | char32_t(q[1]) << 16 | char32_t(q[2]) << 8 | q[3])
+                : (char32_t(q[3]) << 24 | char32_t(q[2]) << 16 | char32_t(q[1]) << 8 | q[0]);
+      const std::int64_t next = pos + k + width;
       if (afterCR) {
         afterCR = false;
         if (u == LF) {
@@ -426,23 +591,26 @@ void TFileMan::ScanUtf16(TFileInfo& info, std::int64_t start, bool bigEndian) {
         if (u == FF) table.CloseSection();
         afterCR = u == CR;
       } else {
-        table.LineLength += 2;
-        counter.Unit(u);
+        table.LineLength += width;
+        if (width == 2)
+          counter.Unit(static_cast<char16_t>(u));
+        else if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+          ++invalid;
       }
     }
     pos += n;
     // A read falls short only at the end: a lone last byte belongs to the last line.
-    if (n % 2 != 0) {
-      table.LineLength += 1;
+    if (n % width != 0) {
+      table.LineLength += static_cast<std::int32_t>(n % width);
       counter.OddByte();
       break;
     }
   }
   counter.Break();
   table.Finish();
-  info.Encoding = bigEndian ? teUtf16BE : teUtf16LE;
+  info.Encoding = encoding;
   info.UnicodeLines = info.LineCount;
-  info.Replaced = counter.Missing();
+  info.Replaced = counter.Missing() + invalid;
 }
 
 void TFileMan::DecideUtf8(TFileInfo& info, const TUtf8Checker& checker, bool marked) {
@@ -511,13 +679,45 @@ TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
   if (!rec) return {};
   OpenFile(index);
   std::string line = ReadBytes(rec->Offset, rec->Length);
-  if (lineNo <= info.UnicodeLines) return TLineText(DecodeUnicode(info.Encoding, line), tabWidth);
-  // Until a line gives the file's code, every line is examined anew; the code found
-  // then holds for the rest of the file.
-  SetInputCode(info.InputCode);
-  ConvertString(line);
-  info.InputCode = GetInputCode();
-  return TLineText(Cp932ToQString(line), tabWidth);
+  // The marks of a line are counted when it is first read; the layout reads every
+  // line in order before anything is drawn, so each is counted once.
+  std::int64_t marks = 0;
+  const bool count = lineNo == info.MarkedLines + 1;
+  QString text;
+  if (lineNo <= info.UnicodeLines) {
+    if (info.Encoding == teCharset) {
+      if (!FDecoder || FDecoder->Name() != info.Charset) FDecoder = TCharsetDecoder::Open(info.Charset);
+      text = FDecoder ? FDecoder->Decode(line, &marks) : Cp932ToQString(line);
+    } else {
+      text = DecodeUnicode(info.Encoding, line);
+    }
+  } else {
+    // A zero byte would end the line for the conversion kit: each piece between
+    // them goes its way, and the zero bytes print as marks.
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t nul = line.find('\0', from);
+      std::string piece = line.substr(from, nul == std::string::npos ? std::string::npos : nul - from);
+      // Until a line gives the file's code, every line is examined anew; the code
+      // found then holds for the rest of the file.
+      SetInputCode(info.InputCode);
+      ConvertString(piece);
+      info.InputCode = GetInputCode();
+      const QString decoded = Cp932ToQString(piece);
+      marks += CountMarks(decoded);
+      text += decoded;
+      if (nul == std::string::npos) break;
+      text += QChar(0xFFFD);
+      ++marks;
+      from = nul + 1;
+    }
+  }
+  MarkNulChars(text, &marks);
+  if (count) {
+    info.MarkedLines = lineNo;
+    info.Replaced += marks;
+  }
+  return TLineText(std::move(text), tabWidth);
 }
 
 std::string_view TFileMan::ScanChunk(std::int64_t pos) {
@@ -664,7 +864,11 @@ void TFileMan::DeleteFrom(int index) {
   TESS_ASSERT(index >= 0 && index <= Count(), "TFileMan: file index is out of range");
   // The open file may be among those removed; a file added later at its index must
   // not be read through the old stream.
-  if (FOpenIndex >= index) CloseFile();
+  if (FOpenIndex >= index) {
+    FStream.reset();
+    CloseFile();
+  }
+  std::erase_if(FKept, [&](const auto& k) { return k.first >= index; });
   while (Count() > index)
     FList.pop_back();
   FFilesWithLinesKnown = false;
@@ -674,12 +878,25 @@ void TFileMan::OpenFile(int index) {
   if (index == FOpenIndex) return;
   CloseFile();
   const QString& path = FList[static_cast<std::size_t>(index)].Path;
+  // A compressed file is decompressed once: drawing it after its layout reads the
+  // same text again.
+  const auto kept = std::find_if(FKept.begin(), FKept.end(), [&](const auto& k) { return k.first == index; });
+  if (kept != FKept.end()) {
+    FStream = std::move(kept->second);
+    FKept.erase(kept);
+    FOpenIndex = index;
+    return;
+  }
   FStream = TStream::Open(path);
   if (!FStream) throw EFOpenError(Format(Str::CannotOpenFile(), {path}));
   FOpenIndex = index;
 }
 
 void TFileMan::CloseFile() {
+  if (FStream && FStream->Compression() != czNone && FOpenIndex >= 0) {
+    if (FKept.size() >= MaxKeptStreams) FKept.erase(FKept.begin());
+    FKept.emplace_back(FOpenIndex, std::move(FStream));
+  }
   FStream.reset();
   FOpenIndex = -1;
   FWindowOffset = 0;

@@ -4,7 +4,10 @@
 // sections at form feeds) that also carries the layout's rows. Text is never kept:
 // a line is read again from the file whenever it is asked for.
 
+#include "conv/InputFormat.h"
 #include "conv/UnicodeText.h"
+
+#include <QByteArray>
 
 #include <QString>
 
@@ -93,9 +96,21 @@ struct TFileInfo {
   // current converter.
   TTextEncoding Encoding = teLegacy;
   std::int32_t UnicodeLines = 0;
-  // The invalid bytes of those lines: they print as marks.
+  // The characters that print as marks (bytes that are not text, zero bytes), in
+  // the lines read so far; lines 1..MarkedLines are counted.
   std::int64_t Replaced = 0;
+  std::int32_t MarkedLines = 0;
+  // For teCharset: the charset converter's name.
+  QByteArray Charset;
+  // The file as it lies on disk: compressed (its lines are those of the text
+  // inside), and why its decompression ended early when it did.
+  TCompression Compression = czNone;
+  QString Fault;
+  // Its first bytes look binary.
+  bool Binary = false;
 };
+
+class TCharsetDecoder;
 
 class TFileMan {
 public:
@@ -104,7 +119,9 @@ public:
   TFileMan(const TFileMan&) = delete;
   TFileMan& operator=(const TFileMan&) = delete;
 
-  void AddFile(const QString& path);
+  // encoding names the file's encoding ("UTF-8", "windows-1252"...); empty takes the
+  // settings' choice, which is to detect it unless the user named one.
+  void AddFile(const QString& path, const QString& encoding = {});
   int Count() const { return static_cast<int>(FList.size()); }
   QString GetName(int index) const;
   // Scans the file when it has not been scanned yet. Raises EFOpenError when the
@@ -135,14 +152,18 @@ public:
 private:
   struct TEntry {
     QString Path;
+    QString Encoding;
     std::unique_ptr<TFileInfo> Info; // none until the first scan
   };
   class TStream;
 
   void CheckIndex(int index) const;
-  void Scan(TFileInfo& info);
+  void Scan(TFileInfo& info, const QString& encoding);
   void ScanBytes(TFileInfo& info, std::int64_t start, TUtf8Checker* checker);
-  void ScanUtf16(TFileInfo& info, std::int64_t start, bool bigEndian);
+  void ScanUnits(TFileInfo& info, TTextEncoding encoding, std::int64_t start);
+  // Whether a file that is neither Unicode nor Japanese is in a legacy encoding of
+  // another country.
+  void DecideCharset(TFileInfo& info, std::int64_t firstNonAscii);
   // Which lines of a file that the scan found to be UTF-8 are read as such.
   void DecideUtf8(TFileInfo& info, const TUtf8Checker& checker, bool marked);
   // Section and index within it of a file-wide line number; nullptr when outside.
@@ -164,6 +185,8 @@ private:
   bool FFilesWithLinesKnown = false;
   std::unique_ptr<TStream> FStream;
   int FOpenIndex = -1;
+  std::vector<std::pair<int, std::unique_ptr<TStream>>> FKept;
+  std::unique_ptr<TCharsetDecoder> FDecoder;
   // A window of the open file, so that reading its lines one after the other costs
   // one read per window, not one per line.
   std::unique_ptr<char[]> FWindow;

@@ -153,16 +153,16 @@ TEST_F(RenderTest, WrapStylesPlaceContinuationRows) {
   }
 }
 
-TEST_F(RenderTest, NulEndsTheDrawnTextButNotTheMeasuredRow) {
+TEST_F(RenderTest, AZeroBytePrintsAsAMarkAndTheRestOfItsLinePrints) {
   FOptions.WordWrap = false;
-  auto doc = Doc({File("nul", std::string("ab\0cd\tx", 7) + std::string(20, 'y') + "\n")});
+  auto doc = Doc({File("nul", std::string("NUL here:\0after\0\0", 17) + "\n")});
   doc->PageCount();
   TRecordingCanvas c;
   doc->DrawPage(1, c);
   const auto texts = Texts(c);
-  ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0].Text, "ab");
-  EXPECT_EQ(texts[1].Text.size(), 10); // 29 characters after tab expansion: 19 on the first row
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].Text, QStringLiteral("NUL here:\uFFFDafter\uFFFD\uFFFD"));
+  EXPECT_EQ(doc->FileMan().ReplacedChars(0), 3);
 }
 
 TEST_F(RenderTest, DottedRulesOnPaperAreDashedBands) {

@@ -243,8 +243,11 @@ TEST_F(UnicodeFileTest, SwitchedOffEveryFileIsReadAsBefore) {
   for (const std::string& bytes : {std::string("日本語\n"), Utf8Bom + "abc", Utf16("ab\n", false)}) {
     TFileMan& fm = Store(bytes);
     EXPECT_EQ(fm.GetInfo(0).Encoding, teLegacy);
-    EXPECT_EQ(fm.GetLine(0, 1, 0), Cp932ToQString(bytes.substr(0, bytes.find('\n'))));
-    EXPECT_EQ(fm.ReplacedChars(0), 0);
+    // Zero bytes and what is not Shift_JIS print as marks, and are counted.
+    QString expected = Cp932ToQString(bytes.substr(0, bytes.find('\n')));
+    expected.replace(QChar(0), QChar(0xFFFD));
+    EXPECT_EQ(fm.GetLine(0, 1, 0), expected);
+    EXPECT_EQ(fm.ReplacedChars(0), expected.count(QChar(0xFFFD)));
   }
 }
 

@@ -1,0 +1,251 @@
+#include "conv/InputFormat.h"
+
+#include "platform/FileName.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TCompression DetectCompression(std::string_view head) {
+  const auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
+  if (starts("\x1F\x8B")) return czGzip;
+  if (starts("BZh") && head.size() > 3 && head[3] >= '1' && head[3] <= '9') return czBzip2;
+  if (starts(std::string_view("\xFD" "7zXZ\0", 6))) return czXz;
+  if (starts("\x28\xB5\x2F\xFD")) return czZstd;
+  if (starts("LZIP")) return czLzip;
+  return czNone;
+}
+
+QString CompressionName(TCompression compression) {
+  switch (compression) {
+  case czGzip:
+    return QStringLiteral("gzip");
+  case czBzip2:
+    return QStringLiteral("bzip2");
+  case czXz:
+    return QStringLiteral("xz");
+  case czZstd:
+    return QStringLiteral("zstd");
+  case czLzip:
+    return QStringLiteral("lzip");
+  case czNone:
+    break;
+  }
+  return {};
+}
+
+struct TDecompressor::TImpl {
+  archive* Archive = nullptr;
+  bool Open = false;
+  bool Done = false;
+};
+
+namespace {
+
+// Only the filter of the format found is enabled, and only when the library does it
+// itself: a filter that would run an outside program on the file's bytes is refused.
+bool SupportFilter(archive* a, TCompression compression) {
+  int r = ARCHIVE_FATAL;
+  switch (compression) {
+  case czGzip:
+    r = archive_read_support_filter_gzip(a);
+    break;
+  case czBzip2:
+    r = archive_read_support_filter_bzip2(a);
+    break;
+  case czXz:
+    r = archive_read_support_filter_xz(a);
+    break;
+  case czZstd:
+    r = archive_read_support_filter_zstd(a);
+    break;
+  case czLzip:
+    r = archive_read_support_filter_lzip(a);
+    break;
+  case czNone:
+    break;
+  }
+  return r == ARCHIVE_OK;
+}
+
+QString ArchiveError(archive* a) {
+  const char* text = archive_error_string(a);
+  return text && *text ? QString::fromLocal8Bit(text) : QStringLiteral("unexpected end of data");
+}
+
+} // namespace
+
+TDecompressor::TDecompressor(int fd, TCompression compression) : FImpl(new TImpl) {
+  FImpl->Archive = archive_read_new();
+  archive* a = FImpl->Archive;
+  if (!a || !SupportFilter(a, compression) || archive_read_support_format_raw(a) != ARCHIVE_OK) {
+    FFault = a ? ArchiveError(a) : QStringLiteral("out of memory");
+    FImpl->Done = true;
+    return;
+  }
+  if (archive_read_open_fd(a, fd, 64 * 1024) != ARCHIVE_OK) {
+    FFault = ArchiveError(a);
+    FImpl->Done = true;
+    return;
+  }
+  FImpl->Open = true;
+  archive_entry* entry = nullptr;
+  // The raw format has one entry: the decompressed stream.
+  if (archive_read_next_header(a, &entry) != ARCHIVE_OK) {
+    FFault = ArchiveError(a);
+    FImpl->Done = true;
+  }
+}
+
+TDecompressor::~TDecompressor() {
+  if (FImpl->Archive) archive_read_free(FImpl->Archive);
+  delete FImpl;
+}
+
+std::int64_t TDecompressor::Read(char* buffer, std::int64_t n) {
+  std::int64_t done = 0;
+  while (!FImpl->Done && done < n) {
+    const la_ssize_t r = archive_read_data(FImpl->Archive, buffer + done, static_cast<std::size_t>(n - done));
+    if (r == ARCHIVE_RETRY) continue;
+    if (r < 0) {
+      FFault = ArchiveError(FImpl->Archive);
+      FImpl->Done = true;
+      break;
+    }
+    if (r == 0) {
+      FImpl->Done = true;
+      break;
+    }
+    done += r;
+  }
+  return done;
+}
+
+namespace {
+
+bool IsTextControl(unsigned char b) {
+  // Tab, line feed, vertical tab, form feed, carriage return; backspace (overstrike
+  // in formatted manuals) and escape (ISO-2022-JP, terminal colours).
+  return b == 0x09 || b == 0x0A || b == 0x0B || b == 0x0C || b == 0x0D || b == 0x08 || b == 0x1B;
+}
+
+bool IsStrayControl(char32_t c) {
+  return (c < 0x20 && !IsTextControl(static_cast<unsigned char>(c))) || c == 0x7F;
+}
+
+bool HasUtfByteOrderMark(std::string_view head) {
+  return head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF" ||
+         head.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4);
+}
+
+} // namespace
+
+bool LooksBinary(std::string_view head) {
+  if (HasUtfByteOrderMark(head) || DetectUnitPattern(head) != upNone) return false;
+  std::int64_t nul = 0, control = 0;
+  for (const char ch : head) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == 0)
+      ++nul;
+    else if (IsStrayControl(b))
+      ++control;
+  }
+  if (nul >= BinaryNulCount) return true;
+  return (nul + control) * BinaryControlShare > static_cast<std::int64_t>(head.size()) && nul + control >= 2;
+}
+
+TUnitPattern DetectUnitPattern(std::string_view head) {
+  const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+  // UTF-32 first: its zero bytes also fit UTF-16's pattern.
+  const std::size_t quads = head.size() / 4;
+  if (quads >= 2) {
+    for (const bool big : {false, true}) {
+      bool valid = true;
+      std::size_t controls = 0;
+      for (std::size_t k = 0; k < quads && valid; ++k) {
+        const unsigned char* q = p + 4 * k;
+        const char32_t c = big ? (char32_t(q[0]) << 24 | char32_t(q[1]) << 16 | char32_t(q[2]) << 8 | q[3])
+                               : (char32_t(q[3]) << 24 | char32_t(q[2]) << 16 | char32_t(q[1]) << 8 | q[0]);
+        valid = c != 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+        if (IsStrayControl(c)) ++controls;
+      }
+      if (valid && controls * BinaryControlShare <= quads) return big ? upUtf32BE : upUtf32LE;
+    }
+  }
+  // A few bytes with a zero among them are as often a stray zero as UTF-16.
+  const std::size_t units = head.size() / 2;
+  if (units < 4) return upNone;
+  std::size_t zeroLow[2] = {0, 0}; // zero bytes at even and at odd offsets
+  for (std::size_t k = 0; k < units; ++k) {
+    if (p[2 * k] == 0) ++zeroLow[0];
+    if (p[2 * k + 1] == 0) ++zeroLow[1];
+  }
+  for (const bool big : {false, true}) {
+    // The high byte of each unit: odd offsets in little-endian text.
+    const std::size_t high = zeroLow[big ? 0 : 1], low = zeroLow[big ? 1 : 0];
+    if (high * 4 < units || low * 8 > high) continue;
+    bool valid = true;
+    std::size_t controls = 0;
+    for (std::size_t k = 0; k < units && valid; ++k) {
+      const auto u = static_cast<char16_t>(big ? (p[2 * k] << 8 | p[2 * k + 1]) : (p[2 * k + 1] << 8 | p[2 * k]));
+      if (IsStrayControl(u)) ++controls;
+      if (u == 0) {
+        valid = false;
+      } else if (u >= 0xD800 && u <= 0xDBFF) {
+        // A pair cut by the end of the head still counts as one.
+        if (k + 1 == units) break;
+        const std::size_t j = k + 1;
+        const auto v = static_cast<char16_t>(big ? (p[2 * j] << 8 | p[2 * j + 1]) : (p[2 * j + 1] << 8 | p[2 * j]));
+        valid = v >= 0xDC00 && v <= 0xDFFF;
+        ++k;
+      } else if (u >= 0xDC00 && u <= 0xDFFF) {
+        valid = false;
+      }
+    }
+    // Arrays of small numbers decode too, as control characters.
+    if (valid && controls * BinaryControlShare <= units) return big ? upUtf16BE : upUtf16LE;
+  }
+  return upNone;
+}
+
+TInputHead ReadInputHead(const QString& path, std::int64_t size) {
+  TInputHead head;
+  const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    head.Error = errno;
+    return head;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    head.Error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return head;
+  }
+  head.Bytes.resize(static_cast<std::size_t>(size));
+  std::int64_t n = 0;
+  while (n < size) {
+    const ssize_t r = ::read(fd, head.Bytes.data() + n, static_cast<std::size_t>(size - n));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) head.Error = errno;
+    if (r <= 0) break;
+    n += r;
+  }
+  head.Bytes.resize(static_cast<std::size_t>(n));
+  head.Compression = DetectCompression(head.Bytes);
+  if (head.Compression != czNone && head.Error == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+    TDecompressor inflater(fd, head.Compression);
+    head.Bytes.resize(static_cast<std::size_t>(size));
+    head.Bytes.resize(static_cast<std::size_t>(inflater.Read(head.Bytes.data(), size)));
+    head.Fault = inflater.Fault();
+  }
+  ::close(fd);
+  return head;
+}
