@@ -227,6 +227,10 @@ inline QString PrinterNotFound() { return QStringLiteral("%s: プリンタが見
 inline QString BatchCannotOpenDir() { return QStringLiteral("ディレクトリ %s は開けません (%s)"); }
 inline QString BatchTargetIsInput() { return QStringLiteral("出力先 %s は印刷するファイルの一つです。別の出力先を指定してください"); }
 inline QString BatchUnreadableFile() { return QStringLiteral("ファイル %s は開けません (%s)"); }
+inline QString BatchBinarySkipped() { return QStringLiteral("ファイル %s はバイナリファイルなので印刷しません (--binary で印刷します)"); }
+inline QString BatchBinaryCount() { return QStringLiteral("バイナリファイル%d個は印刷していません"); }
+inline QString BatchBrokenCompression() { return QStringLiteral("ファイル %s は途中までしか展開できませんでした (%s)"); }
+inline QString ListBinary() { return QStringLiteral("binary"); }
 inline QString BatchUnreadableCount() { return QStringLiteral("開けなかった%d個のファイルは印刷していません"); }
 inline QString BatchSwitchNeedsArgument() { return QStringLiteral("%s の後に値を指定してください"); }
 inline QString BatchBadSwitchValue() { return QStringLiteral("%s に %s は指定できません"); }

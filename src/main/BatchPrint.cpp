@@ -10,7 +10,9 @@
 #include "platform/OutputFile.h"
 #include "platform/Printer.h"
 #include "platform/SignalCleanup.h"
+#include "conv/Charset.h"
 #include "conv/FileConv.h"
+#include "conv/InputFormat.h"
 #include "conv/UnicodeText.h"
 #include "settings/PrintConfig.h"
 #include "engine/FileMan.h"
@@ -234,6 +236,7 @@ struct TBatchPrint::TJob {
   // than one directory's listing; empty otherwise.
   QStringList Paths;
   QHash<QString, QString> ShownNames; // path → the name printed for it
+  QStringList BinaryPaths;            // left out for looking binary
   // Standard input and other streams, copied into files so that they scan as files.
   std::unique_ptr<QTemporaryDir> StreamDir;
   std::vector<std::unique_ptr<TRemoveOnSignal>> StreamGuards;
@@ -390,9 +393,11 @@ void TBatchPrint::List(TJob& job, const TBatchRequest& request, const QString& p
   for (int i = 0; i < list.Count(); ++i) {
     if (!list.Item(i).Checked) continue;
     const QString path = GetListItemPath(list.Item(i), list.BaseDir());
-    const int code = ReadError(path);
-    if (code == 0) continue;
+    bool binary = false;
+    const int code = CheckInput(job, path, binary);
+    if (code == 0 && !binary) continue;
     list.SetChecked(i, false);
+    if (binary) continue;
     ++job.Result.UnreadableFiles;
     ReportLine(Format(Str::BatchUnreadableFile(), {path, SystemErrorText(code)}), rkError);
   }
@@ -425,7 +430,11 @@ void TBatchPrint::ListSources(TJob& job, const TBatchRequest& request, const QSt
         throw Exception(Format(Str::BatchUnreadableFile(), {source.Path, SystemErrorText(code)}));
       if (target && FileIdentity(path) == target)
         throw Exception(Format(Str::BatchTargetIsInput(), {pdfFile}));
-      add(path);
+      // A binary file named by itself is left out too, unless binary files are asked for.
+      bool binary = false;
+      if (const int code = CheckInput(job, path, binary); code != 0)
+        throw Exception(Format(Str::BatchUnreadableFile(), {source.Path, SystemErrorText(code)}));
+      if (!binary) add(path);
     } else if (source.Kind == TSource::Stream) {
       const QString shown = source.Path == QLatin1String("-") ? request.Title : source.Path;
       const QString path = ReadStream(job, source.Path);
@@ -463,16 +472,31 @@ void TBatchPrint::ListSources(TJob& job, const TBatchRequest& request, const QSt
       for (int i = 0; i < list.Count(); ++i) {
         if (!list.Item(i).Checked) continue;
         const QString path = GetListItemPath(list.Item(i), list.BaseDir());
-        if (const int code = ReadError(path); code != 0) {
+        bool binary = false;
+        if (const int code = CheckInput(job, path, binary); code != 0) {
           ++job.Result.UnreadableFiles;
           ReportLine(Format(Str::BatchUnreadableFile(), {path, SystemErrorText(code)}), rkError);
           continue;
         }
-        add(path);
+        if (!binary) add(path);
       }
     }
   }
   if (job.Paths.isEmpty()) throw Exception(Str::BatchNothingToPrint());
+}
+
+int TBatchPrint::CheckInput(TJob& job, const QString& path, bool& binary) {
+  binary = false;
+  const int code = ReadError(path);
+  if (code != 0 || job.Config.PrintBinary) return code;
+  const TInputHead head = ReadInputHead(path);
+  if (head.Error != 0) return head.Error;
+  if (!LooksBinary(head.Bytes)) return 0;
+  binary = true;
+  ++job.Result.BinaryFiles;
+  job.BinaryPaths.append(path);
+  ReportLine(Format(Str::BatchBinarySkipped(), {path}), rkWarning);
+  return 0;
 }
 
 QString TBatchPrint::ReadStream(TJob& job, const QString& path) {
@@ -586,9 +610,15 @@ void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& reque
   job.Result.Pages = static_cast<int>(request.Pages.Pages(doc->PageCount()).size());
   for (const QString& line : FontSubstitutions(doc->Options()))
     ReportLine(line, rkWarning);
-  // Nothing is left out silently: every mark printed for a character is reported.
-  const TFileMan& files = doc->FileMan();
+  // Nothing is left out silently: every mark printed for a character is reported,
+  // and every compressed file whose text broke off.
+  TFileMan& files = doc->FileMan();
   for (int i = 0; i < files.Count(); ++i) {
+    const QString shown = job.ShownNames.value(files.GetName(i), files.GetName(i));
+    if (const QString& fault = files.GetInfo(i).Fault; !fault.isEmpty()) {
+      ++job.Result.BrokenFiles;
+      ReportLine(Format(Str::BatchBrokenCompression(), {shown, fault}), rkError);
+    }
     const std::int64_t n = files.ReplacedChars(i);
     if (n == 0) continue;
     job.Result.ReplacedChars += n;
@@ -603,6 +633,8 @@ void TBatchPrint::ReportDone(const TJob& job) const {
   ReportLine(Format(Str::BatchDone(), {job.Result.Files, job.Result.Pages}), rkSummary);
   if (job.Result.UnreadableFiles > 0)
     ReportLine(Format(Str::BatchUnreadableCount(), {job.Result.UnreadableFiles}), rkError);
+  if (job.Result.BinaryFiles > 0)
+    ReportLine(Format(Str::BatchBinaryCount(), {job.Result.BinaryFiles}), rkWarning);
 }
 
 TBatchResult TBatchPrint::Run(const TBatchRequest& request, TPrinter& printer) {
@@ -650,6 +682,14 @@ std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request
     e.Pages = info.LastPage >= info.FirstPage && info.FirstPage > 0 ? info.LastPage - info.FirstPage + 1 : 0;
     entries.push_back(e);
   }
+  for (const QString& path : job.BinaryPaths) {
+    TBatchListEntry e;
+    e.Path = path;
+    e.Encoding = Str::ListBinary();
+    entries.push_back(e);
+  }
+  for (int i = 0; i < doc->FileCount(); ++i)
+    if (!doc->FileMan().GetInfo(i).Fault.isEmpty()) ++job.Result.BrokenFiles;
   result = job.Result;
   result.Files = doc->FileCount();
   result.Pages = doc->PageCount();
@@ -658,24 +698,34 @@ std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request
 
 QString EncodingName(TFileMan& files, int index) {
   const TFileInfo& info = files.GetInfo(index);
+  QString name;
   switch (info.Encoding) {
   case teUtf8:
-    return QStringLiteral("UTF-8");
+    name = QStringLiteral("UTF-8");
+    break;
   case teUtf16LE:
-    return QStringLiteral("UTF-16LE");
+    name = QStringLiteral("UTF-16LE");
+    break;
   case teUtf16BE:
-    return QStringLiteral("UTF-16BE");
+    name = QStringLiteral("UTF-16BE");
+    break;
+  case teUtf32LE:
+    name = QStringLiteral("UTF-32LE");
+    break;
+  case teUtf32BE:
+    name = QStringLiteral("UTF-32BE");
+    break;
+  case teCharset:
+    name = CharsetDisplayName(info.Charset);
+    break;
   case teLegacy:
+    name = info.InputCode == jcJis  ? QStringLiteral("ISO-2022-JP")
+           : info.InputCode == jcEuc ? QStringLiteral("EUC-JP")
+                                     : QStringLiteral("Shift_JIS");
     break;
   }
-  switch (info.InputCode) {
-  case jcJis:
-    return QStringLiteral("ISO-2022-JP");
-  case jcEuc:
-    return QStringLiteral("EUC-JP");
-  default:
-    return QStringLiteral("Shift_JIS");
-  }
+  if (info.Compression != czNone) name += QStringLiteral(" (") + CompressionName(info.Compression) + u')';
+  return name;
 }
 
 QString ReplacedCharsSummary(const TFileMan& files) {

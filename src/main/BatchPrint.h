@@ -57,6 +57,14 @@ struct TBatchRequest {
   static bool Wanted(const QStringList& arguments);
 };
 
+// The exit codes of the batch mode, one table.
+enum TExitCode : int {
+  ecPrinted = 0,    // every listed file was printed
+  ecError = 1,      // nothing was written (an older PDF is kept)
+  ecUsage = 2,      // a command line that cannot be run
+  ecIncomplete = 3, // printed, but some input was skipped or could not be read whole
+};
+
 struct TBatchResult {
   int Files = 0; // printed
   int Pages = 0;
@@ -67,7 +75,14 @@ struct TBatchResult {
   // and the files that held them; each file was reported.
   std::int64_t ReplacedChars = 0;
   int FilesWithReplacedChars = 0;
-  bool Complete() const { return UnreadableFiles == 0 && UnreadableDirs == 0; }
+  // Files that look binary, left out; compressed files whose text broke off, printed
+  // as far as it went.
+  int BinaryFiles = 0;
+  int BrokenFiles = 0;
+  bool Complete() const {
+    return UnreadableFiles == 0 && UnreadableDirs == 0 && BinaryFiles == 0 && BrokenFiles == 0;
+  }
+  TExitCode ExitCode() const { return Complete() ? ecPrinted : ecIncomplete; }
 };
 
 // What a report line is, so that the program can decide where it goes: errors
@@ -87,7 +102,7 @@ struct TBatchProgress {
 // One file of --list.
 struct TBatchListEntry {
   QString Path; // as it is printed in the header
-  QString Encoding;
+  QString Encoding; // "binary" for a file that looks binary and was left out
   int Lines = 0;
   int Pages = 0;
   int FirstPage = 0;
@@ -132,13 +147,18 @@ private:
   void List(TJob& job, const TBatchRequest& request, const QString& pdfFile);
   void ListSources(TJob& job, const TBatchRequest& request, const QString& pdfFile);
   QString ReadStream(TJob& job, const QString& path);
+  // Whether a file to be printed can be read and is text (or binary text is asked
+  // for); what is left out is reported and counted. A file that cannot be read at all
+  // gives its errno.
+  int CheckInput(TJob& job, const QString& path, bool& binary);
   std::unique_ptr<TPrintDocument> BuildDocument(TJob& job, TPrinter& printer, const TBatchRequest& request);
   void Print(TJob& job, TPrinter& printer, const TBatchRequest& request);
   void ReportLine(const QString& line, TReportKind kind = rkInfo) const;
   void ReportDone(const TJob& job) const;
 };
 
-// The name of the encoding a file is read in (it is scanned if it was not): "UTF-8", "Shift_JIS", ...
+// The name of the encoding a file is read in (it is scanned if it was not): "UTF-8",
+// "Shift_JIS", "windows-1252", ...; a compressed file adds its compression: "UTF-8 (gzip)".
 QString EncodingName(TFileMan& files, int index);
 
 // One line for the status bar on the characters of the files scanned so far that

@@ -39,6 +39,8 @@ inline constexpr TSwitchName BatchSwitches[] = {
     {"--no-header", swSpelling, false, "Format.PrintFileName=0 Format.PrintDate=0"},
     {"--columns", swSpelling, true, "Format.Columns=%s"},
     {"--pages-per-sheet", swSpelling, true, "Format.PagesPerSheet=%s"},
+    {"--encoding", swSpelling, true, "JConvert.Encoding=%s"},
+    {"--binary", swSpelling, false, "Config.PrintBinary=1"},
     {"--landscape", swLandscape, false},
     {"--paper", swPaper, true},
     {"-o", swOption, true},

@@ -92,9 +92,7 @@ void WriteListing(const std::vector<TBatchListEntry>& entries) {
   WriteTo(stdout, out);
 }
 
-// Exit codes of the batch mode: 0 printed, 1 an error (an older PDF is kept), 2
-// printed but some files or folders could not be read, or a command line that cannot
-// be run (nothing is read or written then).
+// The exit codes of the batch mode are those of TExitCode.
 int RunBatch(int argc, char** argv) {
   // No display is needed: fonts and the PDF printer work on the offscreen platform.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -123,7 +121,7 @@ int RunBatch(int argc, char** argv) {
       request = TBatchRequest::Parse(ArgumentsOf(argc, argv));
     } catch (const EBatchUsage& e) {
       writeLine(QStringLiteral("Tessaline: ") + e.Message());
-      return 2;
+      return ecUsage;
     }
     quiet = request.Quiet;
     CheckSettingsFile(request.SettingsFile);
@@ -157,7 +155,7 @@ int RunBatch(int argc, char** argv) {
       SetPrinter(std::move(printer));
       WriteListing(batch.ListFiles(request, *current, result));
       DoneConverters();
-      return result.Complete() ? 0 : 2;
+      return result.ExitCode();
     }
     if (!request.PdfFile.isEmpty()) {
       result = batch.RunToPdf(request, request.PdfFile, [](const QString& file, const QString& shownName) {
@@ -171,17 +169,17 @@ int RunBatch(int argc, char** argv) {
     }
     if (progressShown) WriteError(QStringLiteral("\r\x1b[K"));
     DoneConverters();
-    return result.Complete() ? 0 : 2;
+    return result.ExitCode();
   } catch (const EBatchUsage& e) {
     // Found only once the names are looked at (a mask with no directory before it).
     writeLine(QStringLiteral("Tessaline: ") + e.Message());
-    return 2;
+    return ecUsage;
   } catch (const Exception& e) {
     writeLine(QStringLiteral("Tessaline: ") + e.Message());
   } catch (const std::exception& e) {
     writeLine(QStringLiteral("Tessaline: ") + QString::fromLocal8Bit(e.what()));
   }
-  return 1;
+  return ecError;
 }
 
 } // namespace

@@ -42,9 +42,13 @@ public:
   // 0 or less: no limit.
   int MaxFiles = 0;
   int MaxPreviewPages = 0;
+  // Files that look binary are printed like any other (off: the batch mode skips
+  // them and the window lists them unticked).
+  bool PrintBinary = false;
 
   static QString DefaultFilterText();
 
 private:
   void ExchangeConfig(TConfigMode mode);
+  bool FPrintBinaryStored = false;
 };

@@ -1,5 +1,6 @@
 #include "settings/SettingOverrides.h"
 
+#include "conv/Charset.h"
 #include "highlight/Highlighter.h"
 #include "options/PrintOptions.h"
 #include "platform/Font.h"
@@ -23,6 +24,7 @@ enum TValueKind {
   vkFormatName,   // a format with one %s
   vkPagesPerSheet, // 1, 2 or 4
   vkLanguage,     // empty, or a language the highlighter knows
+  vkEncoding,     // "auto", or an encoding the charset converter knows
 };
 
 struct TKnownKey {
@@ -77,9 +79,11 @@ const TKnownKey KnownKeys[] = {
     {"Format", "HighlightLanguage", vkLanguage},
     {"Config", "FilterList", vkText},
     {"Config", "ExcludeFiles", vkText},
+    {"Config", "PrintBinary", vkBool},
     {"JConvert", "DllIndex", vkInteger, 0, 1},
     {"JConvert", "ConvType", vkConvType},
     {"JConvert", "DetectUnicode", vkBool},
+    {"JConvert", "Encoding", vkEncoding},
     {"FileList", "LastDirectory", vkText},
     {"FileList", "Filter", vkText},
     {"FileList", "IncludeSubdir", vkBool},
@@ -145,6 +149,8 @@ bool ValueFits(const TKnownKey& key, const QString& raw) {
     return !value.isEmpty();
   case vkLanguage:
     return value.isEmpty() || !THighlighter::DefinitionOf(value).isEmpty();
+  case vkEncoding:
+    return ResolveEncoding(value).Kind != neUnknown;
   case vkFormatNumber:
     return FormatTakes(value, {1});
   case vkFormatTotal:
