@@ -36,7 +36,7 @@ enum TFontKeyIndex : int {
   fkUnderline,
   fkStrikeOut
 };
-// Larger than any face is drawn; a font of a thousand points fills an A4 page twice.
+// No face prints larger: a thousand points is taller than a sheet of A4.
 constexpr int MaxFontSize = 999;
 inline constexpr TFontKey FontKeys[] = {
     {"TypeFace", vkFace},
