@@ -1,13 +1,12 @@
 #include "engine/PrintDocument.h"
 
-#include "engine/ShownFileName.h"
-
 #include "platform/Canvas.h"
 #include "platform/Codepage.h"
 #include "engine/FileMan.h"
 #include "platform/FileName.h"
 #include "platform/Printer.h"
 #include "engine/RowBreaker.h"
+#include "engine/ShownFileName.h"
 #include "engine/SourceHighlight.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
