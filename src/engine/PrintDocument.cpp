@@ -6,12 +6,12 @@
 #include "platform/FileName.h"
 #include "platform/Printer.h"
 #include "engine/RowBreaker.h"
+#include "engine/ShownFileName.h"
 #include "engine/SourceHighlight.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
 #include "platform/WaitCursor.h"
 
-#include <QDir>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -580,10 +580,12 @@ void TPrintDocument::FilePages(int index, int& first, int& last) {
 
 QString TPrintDocument::GetFileName(int index) const {
   if (index < 0 || index >= FFileMan->Count()) return {};
-  const QString path = FFileMan->GetName(index);
+  return ShownName(FFileMan->GetName(index));
+}
+
+QString TPrintDocument::ShownName(const QString& path) const {
   if (const auto shown = FShownNames.constFind(path); shown != FShownNames.constEnd()) return *shown;
-  if (BaseDir.isEmpty()) return path;
-  return QDir(BaseDir).relativeFilePath(path);
+  return ShownFileName(path, BaseDir, FOptions->PrintFlags.Contains(PrintFullPath));
 }
 
 void TPrintDocument::GetFileInfo(int index, TPrintFileInfo& info) {
@@ -627,13 +629,7 @@ QString TPrintDocument::PageNumberText(int page, int file) {
 }
 
 QString TPrintDocument::FileNameText(const QString& path) const {
-  QString name = path;
-  if (const auto shown = FShownNames.constFind(path); shown != FShownNames.constEnd()) {
-    name = *shown;
-  } else if (!FOptions->PrintFlags.Contains(PrintFullPath) && !BaseDir.isEmpty() &&
-             path.left(BaseDir.size()).compare(BaseDir, Qt::CaseInsensitive) == 0) {
-    name = path.mid(BaseDir.size());
-  }
+  const QString name = ShownName(path);
   // A name whose bytes are not UTF-8 prints its odd bytes as \xNN, so that two such
   // names stay apart on paper.
   return Format(FOptions->GetFormat(FormatFileName), {DisplayFileName(name)});

@@ -104,7 +104,9 @@ public:
   // The sheet of the document that holds the page, drawn as the preview shows it.
   void DrawSheetOfPage(int page, TCanvas& canvas);
 
+  // The name the file goes by in headers, file boxes, bookmarks and lists.
   QString GetFileName(int index) const;
+  QString ShownName(const QString& path) const;
   // The name that headers and bookmarks give a file in place of its path (a temporary
   // file that holds what a pipe delivered).
   void SetShownName(const QString& path, const QString& name) { FShownNames.insert(path, name); }

@@ -56,13 +56,12 @@ bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, co
   // Each file's name, as its header shows it, and the sheet that holds its first
   // page among the pages printed (a file begun before its first printed page starts
   // there): the PDF's bookmarks. Files with no page printed have none.
-  const bool fullPath = doc.Options().PrintFlags.Contains(PrintFullPath);
   for (int i = 0; i < doc.FileCount() && count > 0; ++i) {
     TPrintFileInfo info;
     doc.GetFileInfo(i, info);
     const auto first = std::lower_bound(pages.begin(), pages.end(), info.FirstPage);
     if (first == pages.end() || *first > info.LastPage) continue;
-    printer.AddBookmark(DisplayFileName(fullPath ? info.FileName : doc.GetFileName(i)),
+    printer.AddBookmark(DisplayFileName(doc.GetFileName(i)),
                         static_cast<int>(first - pages.begin()) / perSheet + 1);
   }
   printer.BeginDoc();

@@ -1,192 +1,104 @@
 // Loading and saving the print options: the settings file's section "Format" and
-// its four font sub-sections.
+// its four font sub-sections, key by key as PrintOptionKeys lists them.
 
 #include "options/PrintOptions.h"
 
-#include "platform/Codepage.h"
-#include "settings/ConfigMan.h"
+#include "options/PrintOptionKeys.h"
 #include "platform/SysUtils.h"
+#include "settings/ConfigMan.h"
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
+#include <type_traits>
 
 namespace {
 
-// Byte texts (kinsoku strings and character classes) are CP932 in memory and UTF-8
-// in the file. A few CP932 codes share one Unicode character with another code (the
-// NEC and IBM extension duplicates), and some byte sequences are no character at
-// all; such a code is written as the private-use character U+F0000 + code, so every
-// byte text comes back exactly as it was saved. Control bytes other than the tab
-// take the same way, since a line break would end the line in the file.
-constexpr char32_t kRawCodeBase = 0xF0000;
-
-QString BytesToSettingText(std::string_view bytes) {
-  QString text;
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = CharLength(bytes, i);
-    const std::string_view ch = bytes.substr(i, length);
-    const QString decoded = Cp932ToQString(ch);
-    const auto first = static_cast<unsigned char>(ch[0]);
-    const bool control = length == 1 && (first < 0x20 && first != '\t');
-    if (!control && decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter &&
-        QStringToCp932(decoded) == ch) {
-      text += decoded;
-    } else {
-      char32_t code = first;
-      if (length == 2) code = code << 8 | static_cast<unsigned char>(ch[1]);
-      const char32_t raw = kRawCodeBase + code;
-      text += QString::fromUcs4(&raw, 1);
-    }
-    i += length;
-  }
-  return text;
+// Loading never fails: a key that is missing or does not parse loads as its default.
+void LoadKey(TConfigIo& io, const TPrintOptionKey& key, TPrintOptions& options) {
+  const QString name = key.Name();
+  const TOptionValue def = key.Default();
+  TOptionValue value = def;
+  bool keep = false;
+  std::visit(
+      [&](const auto& d) {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, bool>) {
+          value = io.ReadBool(name, d);
+        } else if constexpr (std::is_same_v<T, int>) {
+          int n = io.ReadInteger(name, d);
+          if (!key.InRange(n)) {
+            switch (key.OutOfRange) {
+            case orKeep:
+              break;
+            case orClamp:
+              n = std::clamp(n, key.Min, key.Max);
+              break;
+            case orCapAtMax:
+              n = std::min(n, key.Max);
+              break;
+            case orDefault:
+              n = d;
+              break;
+            }
+          }
+          value = n;
+        } else if constexpr (std::is_same_v<T, TLength>) {
+          // A length that does not parse takes its default, not the value held before.
+          try {
+            const TLength length = TextToLength(io.ReadString(name, QString()));
+            if (std::isfinite(length.Value) && (key.OutOfRange != orDefault || key.InRange(length)))
+              value = length;
+          } catch (const EConvertError&) {
+          }
+        } else if constexpr (std::is_same_v<T, QString>) {
+          value = io.ReadString(name, d);
+        } else {
+          // A font that is not stored keeps what it was (after start-up the default face).
+          TFont font;
+          keep = !io.ReadFont(name, font);
+          value = std::optional<TFont>(font);
+        }
+      },
+      def);
+  if (!keep) key.Access.Set(options, value);
 }
 
-std::string SettingTextToBytes(const QString& text) {
-  std::string bytes;
-  QString run;
-  for (const char32_t c : text.toUcs4()) {
-    if (c >= kRawCodeBase && c <= kRawCodeBase + 0xFFFF) {
-      bytes += QStringToCp932(run);
-      run.clear();
-      const char32_t code = c - kRawCodeBase;
-      if (code > 0xFF) bytes.push_back(static_cast<char>(code >> 8));
-      bytes.push_back(static_cast<char>(code & 0xFF));
-    } else {
-      run += QString::fromUcs4(&c, 1);
-    }
-  }
-  bytes += QStringToCp932(run);
-  return bytes;
-}
-
-const TLength kDefaultMargin{1.0, luCentimeter};
-const TLength kDefaultSep{6.0, luPoint};
-const TLength kDefaultRuleWidth{0.5, luPoint};
-const TLength kDefaultColumnGap{6.0, luMillimeter};
-
-const char* const kMarginKeys[4] = {"Margin.Left", "Margin.Top", "Margin.Right", "Margin.Bottom"};
-const char* const kFlagKeys[8] = {"PrintLineNumber",     "PrintPageNumber", "PrintTotalPages",
-                                  "FileLocalPageNumber", "PrintDate",       "PrintFileName",
-                                  "PrintFullPath",       "PrintFileHeader"};
-const char* const kFontKeys[4] = {"BodyFont", "LineNumberFont", "HeaderFont", "FooterFont"};
-const char* const kCharClassKeys[3] = {"CharClass.Word", "CharClass.OpenParen", "CharClass.CloseParen"};
-const char* const kKinsokuKeys[2] = {"CharClass.KinsokuBol", "CharClass.KinsokuEol"};
-const char* const kFormatKeys[5] = {"Format.PageNumber", "Format.TotalPages", "Format.FileName",
-                                    "Format.Date", "Format.LineNumber"};
-
-// A length that does not parse, or is no finite number, takes its default, not the
-// value held before.
-void ExchangeLength(TConfigIo& io, const char* key, TLength& value, const TLength& def) {
-  const QString name = QString::fromLatin1(key);
-  if (io.Mode() == cmRead) {
-    try {
-      value = TextToLength(io.ReadString(name, QString()));
-      if (!std::isfinite(value.Value)) value = def;
-    } catch (const EConvertError&) {
-      value = def;
-    }
-  } else if (io.Mode() == cmWrite) {
-    io.WriteString(name, LengthToText(value));
-  }
+void SaveKey(TConfigIo& io, const TPrintOptionKey& key, const TPrintOptions& options) {
+  const QString name = key.Name();
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, bool>)
+          io.WriteBool(name, v);
+        else if constexpr (std::is_same_v<T, int>)
+          io.WriteInteger(name, v);
+        else if constexpr (std::is_same_v<T, TLength>)
+          io.WriteString(name, LengthToText(v));
+        else if constexpr (std::is_same_v<T, QString>)
+          io.WriteString(name, v);
+        else if (v) // an absent font writes nothing
+          io.WriteFont(name, *v);
+      },
+      key.Access.Get(options));
 }
 
 } // namespace
 
 void TPrintOptions::LoadOptions() {
-  TConfigIo io(QStringLiteral("Format"), cmRead);
+  TConfigIo io(QLatin1String(PrintOptionsSection), cmRead);
   ExchangeOptions(io);
 }
 
 void TPrintOptions::SaveOptions() {
-  TConfigIo io(QStringLiteral("Format"), cmWrite);
+  TConfigIo io(QLatin1String(PrintOptionsSection), cmWrite);
   ExchangeOptions(io);
 }
 
 void TPrintOptions::ExchangeOptions(TConfigIo& io) {
-  const bool reading = io.Mode() == cmRead;
-  const bool writing = io.Mode() == cmWrite;
-
-  io.ExchangeInteger(QStringLiteral("Distribution"), Distribution, dsPage);
-  for (const TMarginSide side : AllMarginSides)
-    ExchangeLength(io, kMarginKeys[side], FMargins[static_cast<std::size_t>(side)], kDefaultMargin);
-  ExchangeLength(io, "Sep.Header", SepHeader, kDefaultSep);
-  ExchangeLength(io, "Sep.Footer", SepFooter, kDefaultSep);
-  ExchangeLength(io, "RuleWidth", RuleWidth, kDefaultRuleWidth);
-  io.ExchangeInteger(QStringLiteral("LineSpace"), LineSpace, 0);
-  io.ExchangeInteger(QStringLiteral("TabWidth"), TabWidth, 4);
-  if (reading) {
-    // The file may hold any number; a tab of millions of columns or a gap of millions
-    // of lines would only exhaust memory or overflow the layout. A tab width of 0 or
-    // less still turns tab expansion off.
-    TabWidth = std::min(TabWidth, MaxTabWidth);
-    LineSpace = std::clamp(LineSpace, 0, MaxLineSpace);
+  for (const TPrintOptionKey& key : PrintOptionKeys()) {
+    if (io.Mode() == cmRead)
+      LoadKey(io, key, *this);
+    else if (io.Mode() == cmWrite)
+      SaveKey(io, key, *this);
   }
-  io.ExchangeInteger(QStringLiteral("WrapStyle"), WrapStyle, wsLeft);
-  io.ExchangeBool(QStringLiteral("WordWrap"), WordWrap, true);
-  io.ExchangeBool(QStringLiteral("Kinsoku"), Kinsoku, true);
-  io.ExchangeBool(QStringLiteral("HandlePageBreak"), HandlePageBreak, true);
-
-  // Read from scratch, so the result does not depend on the flags held before.
-  const TPrintFlags defaultFlags{PrintPageNumber, PrintFileName};
-  TPrintFlags flags;
-  for (int n = 0; n < 8; ++n) {
-    const auto flag = static_cast<TPrintFlag>(n);
-    const QString key = QString::fromLatin1(kFlagKeys[n]);
-    if (reading)
-      flags.Set(flag, io.ReadBool(key, defaultFlags.Contains(flag)));
-    else if (writing)
-      io.WriteBool(key, PrintFlags.Contains(flag));
-  }
-  if (reading) PrintFlags = flags;
-
-  // A font that is not stored keeps what it was (after start-up the default face).
-  TFont font;
-  for (const TFontIndex i : AllFontIndices) {
-    const QString key = QString::fromLatin1(kFontKeys[i]);
-    if (reading) {
-      if (io.ReadFont(key, font)) SetFont(i, &font);
-    } else if (writing && GetFont(i)) {
-      io.WriteFont(key, *GetFont(i));
-    }
-  }
-
-  // Class 0 is saved without the letters and digits, which it always holds anyway.
-  for (const TCharClassIndex i : AllCharClasses) {
-    const QString key = QString::fromLatin1(kCharClassKeys[i]);
-    if (reading)
-      SetCharClassText(i,
-                       SettingTextToBytes(io.ReadString(key, BytesToSettingText(DefaultCharClassText(i)))));
-    else if (writing)
-      io.WriteString(key, BytesToSettingText(GetCharClassText(i, false)));
-  }
-  for (const TKinsokuIndex i : AllKinsokuSets) {
-    const QString key = QString::fromLatin1(kKinsokuKeys[i]);
-    if (reading)
-      SetKinsokuChars(i, SettingTextToBytes(io.ReadString(key, BytesToSettingText(DefaultKinsokuChars(i)))));
-    else if (writing)
-      io.WriteString(key, BytesToSettingText(GetKinsokuChars(i)));
-  }
-
-  for (const TFormatIndex i : AllFormats)
-    io.ExchangeString(QString::fromLatin1(kFormatKeys[i]), FFormats[static_cast<std::size_t>(i)],
-                      DefaultFormat(i));
-
-  io.ExchangeInteger(QStringLiteral("Columns"), Columns, 1);
-  ExchangeLength(io, "ColumnGap", ColumnGap, kDefaultColumnGap);
-  io.ExchangeBool(QStringLiteral("ColumnRule"), ColumnRule, false);
-  io.ExchangeInteger(QStringLiteral("PagesPerSheet"), PagesPerSheet, 1);
-  io.ExchangeBool(QStringLiteral("PageFrame"), PageFrame, false);
-  if (reading) {
-    // A hand-edited value that means no such layout takes the default.
-    if (Columns < 1 || Columns > MaxColumns) Columns = 1;
-    if (ColumnGap.Value < 0) ColumnGap = kDefaultColumnGap;
-    if (!ValidPagesPerSheet(PagesPerSheet)) PagesPerSheet = 1;
-  }
-
-  int highlight = Highlight;
-  io.ExchangeInteger(QStringLiteral("Highlight"), highlight, hmOff);
-  if (reading) Highlight = highlight == hmMono || highlight == hmColor ? THighlightMode(highlight) : hmOff;
-  io.ExchangeString(QStringLiteral("HighlightLanguage"), HighlightLanguage, QString());
 }

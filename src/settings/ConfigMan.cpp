@@ -118,23 +118,36 @@ void TConfigIo::ReadStrings(const QString& key, QStringList& list) {
   list = CommaTextToList(FIniFile->ReadString(FSection, key, QString()));
 }
 
+namespace {
+
+QString FontKeyName(int index) {
+  return QLatin1String(FontKeys[index].Key);
+}
+
+// The style keys in the order of the style bits.
+static_assert(fsBold == 1 << (fkBold - fkBold) && fsItalic == 1 << (fkItalic - fkBold) &&
+              fsUnderline == 1 << (fkUnderline - fkBold) && fsStrikeOut == 1 << (fkStrikeOut - fkBold));
+std::uint8_t StyleBitOf(int index) {
+  return static_cast<std::uint8_t>(1u << (index - fkBold));
+}
+
+} // namespace
+
 bool TConfigIo::ReadFont(const QString& key, TFont& font) {
   TESS_ASSERT(FMode == cmRead, "");
   const QString saved = FSection;
   const auto restore = qScopeGuard([&] { FSection = saved; });
   FSection = saved + QLatin1Char('.') + key;
-  const QString face = ReadString(QStringLiteral("TypeFace"), QString());
-  const int size = ReadInteger(QStringLiteral("Size"), 0);
+  const QString face = ReadString(FontKeyName(fkTypeFace), QString());
+  const int size = ReadInteger(FontKeyName(fkSize), 0);
   if (face.isEmpty() || size == 0) return false;
   font.Name = face;
   font.Size = size;
-  font.Charset = static_cast<std::uint8_t>(ReadInteger(QStringLiteral("Charset"), 0));
-  font.Pitch = static_cast<std::uint8_t>(ReadInteger(QStringLiteral("Pitch"), 0));
+  font.Charset = static_cast<std::uint8_t>(ReadInteger(FontKeyName(fkCharset), 0));
+  font.Pitch = static_cast<std::uint8_t>(ReadInteger(FontKeyName(fkPitch), 0));
   std::uint8_t style = 0;
-  if (ReadBool(QStringLiteral("Style.Bold"), false)) style |= fsBold;
-  if (ReadBool(QStringLiteral("Style.Italic"), false)) style |= fsItalic;
-  if (ReadBool(QStringLiteral("Style.Underline"), false)) style |= fsUnderline;
-  if (ReadBool(QStringLiteral("Style.StrikeOut"), false)) style |= fsStrikeOut;
+  for (int k = fkBold; k <= fkStrikeOut; ++k)
+    if (ReadBool(FontKeyName(k), false)) style |= StyleBitOf(k);
   font.Style = style;
   return true;
 }
@@ -164,14 +177,12 @@ void TConfigIo::WriteFont(const QString& key, const TFont& font) {
   const QString saved = FSection;
   const auto restore = qScopeGuard([&] { FSection = saved; });
   FSection = saved + QLatin1Char('.') + key;
-  WriteString(QStringLiteral("TypeFace"), font.Name);
-  WriteInteger(QStringLiteral("Size"), font.Size);
-  WriteInteger(QStringLiteral("Charset"), font.Charset);
-  WriteInteger(QStringLiteral("Pitch"), font.Pitch);
-  WriteBool(QStringLiteral("Style.Bold"), font.Style & fsBold);
-  WriteBool(QStringLiteral("Style.Italic"), font.Style & fsItalic);
-  WriteBool(QStringLiteral("Style.Underline"), font.Style & fsUnderline);
-  WriteBool(QStringLiteral("Style.StrikeOut"), font.Style & fsStrikeOut);
+  WriteString(FontKeyName(fkTypeFace), font.Name);
+  WriteInteger(FontKeyName(fkSize), font.Size);
+  WriteInteger(FontKeyName(fkCharset), font.Charset);
+  WriteInteger(FontKeyName(fkPitch), font.Pitch);
+  for (int k = fkBold; k <= fkStrikeOut; ++k)
+    WriteBool(FontKeyName(k), font.Style & StyleBitOf(k));
 }
 
 TRect TRect::FromQRect(const QRect& r) {

@@ -4,17 +4,51 @@
 
 #include "platform/Font.h"
 #include "platform/IniFile.h"
+#include "settings/ValueKind.h"
 
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <type_traits>
 
 enum TConfigMode : std::uint8_t { cmRead = 0, cmWrite = 1 };
+
+// The keys of a font sub-section, in the order WriteFont writes them, with what each
+// can take. The style keys follow the bits of TFontStyle.
+struct TFontKey {
+  const char* Key;
+  TValueKind Kind;
+  int Min = 0;
+  int Max = 0;
+};
+enum TFontKeyIndex : int {
+  fkTypeFace,
+  fkSize,
+  fkCharset,
+  fkPitch,
+  fkBold,
+  fkItalic,
+  fkUnderline,
+  fkStrikeOut
+};
+// No face prints larger: a thousand points is taller than a sheet of A4.
+constexpr int MaxFontSize = 999;
+inline constexpr TFontKey FontKeys[] = {
+    {"TypeFace", vkFace},
+    {"Size", vkInteger, 1, MaxFontSize},
+    {"Charset", vkInteger, 0, UINT8_MAX},
+    {"Pitch", vkInteger, fpDefault, fpFixed},
+    {"Style.Bold", vkBool},
+    {"Style.Italic", vkBool},
+    {"Style.Underline", vkBool},
+    {"Style.StrikeOut", vkBool},
+};
+static_assert(std::size(FontKeys) == fkStrikeOut + 1);
 
 // A rectangle as the settings keep it: right and bottom lie just outside it.
 struct TRect {

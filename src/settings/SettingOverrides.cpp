@@ -2,30 +2,18 @@
 
 #include "conv/Charset.h"
 #include "highlight/Highlighter.h"
-#include "options/PrintOptions.h"
+#include "options/PrintOptionKeys.h"
+#include "settings/ConfigMan.h"
 #include "platform/Font.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
-
-enum TValueKind {
-  vkBool,         // 0 or 1
-  vkInteger,      // an integer from Min to Max
-  vkLength,       // a number with its unit: "1.5cm", "6pt"
-  vkText,         // anything, a list of masks or characters included
-  vkFace,         // a font's face name, not empty
-  vkConvType,     // an input code of the conversion kit
-  vkFormatNumber, // a format with one %d
-  vkFormatTotal,  // a format with two %d: the page and the page count
-  vkFormatName,   // a format with one %s
-  vkPagesPerSheet, // 1, 2 or 4
-  vkLanguage,     // empty, or a language the highlighter knows
-  vkEncoding,     // "auto", or an encoding the charset converter knows
-};
 
 struct TKnownKey {
   const char* Section;
@@ -35,48 +23,9 @@ struct TKnownKey {
   int Max = 0;
 };
 
-// The keys a printout reads, with what each can take. A key added to the print
-// options is added here, one line.
-const TKnownKey KnownKeys[] = {
-    {"Format", "Distribution", vkInteger, 0, 5},
-    {"Format", "Margin.Left", vkLength},
-    {"Format", "Margin.Top", vkLength},
-    {"Format", "Margin.Right", vkLength},
-    {"Format", "Margin.Bottom", vkLength},
-    {"Format", "Sep.Header", vkLength},
-    {"Format", "Sep.Footer", vkLength},
-    {"Format", "RuleWidth", vkLength},
-    {"Format", "LineSpace", vkInteger, 0, MaxLineSpace},
-    {"Format", "TabWidth", vkInteger, 0, MaxTabWidth},
-    {"Format", "WrapStyle", vkInteger, 0, 3},
-    {"Format", "WordWrap", vkBool},
-    {"Format", "Kinsoku", vkBool},
-    {"Format", "HandlePageBreak", vkBool},
-    {"Format", "PrintLineNumber", vkBool},
-    {"Format", "PrintPageNumber", vkBool},
-    {"Format", "PrintTotalPages", vkBool},
-    {"Format", "FileLocalPageNumber", vkBool},
-    {"Format", "PrintDate", vkBool},
-    {"Format", "PrintFileName", vkBool},
-    {"Format", "PrintFullPath", vkBool},
-    {"Format", "PrintFileHeader", vkBool},
-    {"Format", "CharClass.Word", vkText},
-    {"Format", "CharClass.OpenParen", vkText},
-    {"Format", "CharClass.CloseParen", vkText},
-    {"Format", "CharClass.KinsokuBol", vkText},
-    {"Format", "CharClass.KinsokuEol", vkText},
-    {"Format", "Format.PageNumber", vkFormatNumber},
-    {"Format", "Format.TotalPages", vkFormatTotal},
-    {"Format", "Format.FileName", vkFormatName},
-    {"Format", "Format.Date", vkText},
-    {"Format", "Format.LineNumber", vkFormatNumber},
-    {"Format", "Columns", vkInteger, 1, MaxColumns},
-    {"Format", "ColumnGap", vkLength},
-    {"Format", "ColumnRule", vkBool},
-    {"Format", "PagesPerSheet", vkPagesPerSheet},
-    {"Format", "PageFrame", vkBool},
-    {"Format", "Highlight", vkInteger, 0, 2},
-    {"Format", "HighlightLanguage", vkLanguage},
+// The keys of the other sections that a printout reads, with what each can take, one
+// line a key. The print options' keys come from their own table.
+const TKnownKey OtherKeys[] = {
     {"Config", "FilterList", vkText},
     {"Config", "ExcludeFiles", vkText},
     {"Config", "PrintBinary", vkBool},
@@ -92,19 +41,41 @@ const TKnownKey KnownKeys[] = {
     {"FileList", "SortGrouped", vkBool},
 };
 
-// The keys of each of the four font sub-sections "Format.<font>".
-const char* const FontSections[] = {"Format.BodyFont", "Format.LineNumberFont", "Format.HeaderFont",
-                                    "Format.FooterFont"};
-constexpr int MaxFontSize = 999;
-const TKnownKey FontKeys[] = {
-    {"", "TypeFace", vkFace},           {"", "Size", vkInteger, 1, MaxFontSize},
-    {"", "Charset", vkInteger, 0, 255}, {"", "Pitch", vkInteger, 0, 255},
-    {"", "Style.Bold", vkBool},         {"", "Style.Italic", vkBool},
-    {"", "Style.Underline", vkBool},    {"", "Style.StrikeOut", vkBool},
+struct TKnown {
+  QString Section;
+  QString Key;
+  TValueKind Kind;
+  int Min;
+  int Max;
 };
 
-bool Same(const QString& a, const char* b) {
-  return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+QString FontSection(const TPrintOptionKey& font) {
+  return QLatin1String(PrintOptionsSection) + u'.' + font.Name();
+}
+
+// Every known key: the print options' own, the other sections', then the keys of the
+// four font sub-sections "Format.<font>".
+const std::vector<TKnown>& Known() {
+  static const std::vector<TKnown> known = [] {
+    std::vector<TKnown> all;
+    for (const TPrintOptionKey& k : PrintOptionKeys())
+      if (k.Kind != vkFont)
+        all.push_back({QLatin1String(PrintOptionsSection), k.Name(), k.Kind, k.Min, k.Max});
+    for (const TKnownKey& k : OtherKeys)
+      all.push_back({QLatin1String(k.Section), QLatin1String(k.Key), k.Kind, k.Min, k.Max});
+    for (const TPrintOptionKey& font : PrintOptionKeys())
+      if (font.Kind == vkFont)
+        for (const TFontKey& k : FontKeys)
+          all.push_back({FontSection(font), QLatin1String(k.Key), k.Kind, k.Min, k.Max});
+    return all;
+  }();
+  return known;
+}
+
+bool IsFontSection(const QString& section) {
+  for (const TPrintOptionKey& k : PrintOptionKeys())
+    if (k.Kind == vkFont && section.compare(FontSection(k), Qt::CaseInsensitive) == 0) return true;
+  return false;
 }
 
 // The value as a read of the file would see it: blanks at the ends and one pair of
@@ -124,7 +95,7 @@ bool FormatTakes(const QString& format, std::initializer_list<TVarRec> args) {
   }
 }
 
-bool ValueFits(const TKnownKey& key, const QString& raw) {
+bool ValueFits(const TKnown& key, const QString& raw) {
   const QString value = StoredForm(raw);
   int n = 0;
   switch (key.Kind) {
@@ -139,7 +110,7 @@ bool ValueFits(const TKnownKey& key, const QString& raw) {
   case vkLength:
     try {
       const TLength length = TextToLength(value);
-      return std::isfinite(length.Value) && length.Value >= 0;
+      return std::isfinite(length.Value) && length.Value >= key.Min;
     } catch (const Exception&) {
       return false;
     }
@@ -157,6 +128,8 @@ bool ValueFits(const TKnownKey& key, const QString& raw) {
     return FormatTakes(value, {1, 2});
   case vkFormatName:
     return FormatTakes(value, {QStringLiteral("a.txt")});
+  case vkFont:
+    return false;
   }
   return false;
 }
@@ -172,38 +145,17 @@ TSettingOverride ParseSettingOverride(const QString& text) {
   const QString value = text.mid(eq + 1);
   // The whole name is compared, so that keys whose own names hold a full stop
   // ("Margin.Left", "Format.PageNumber") are found as well.
-  const auto find = [&](TSettingOverride& found) -> const TKnownKey* {
-    for (const TKnownKey& k : KnownKeys) {
-      const QString full = QLatin1String(k.Section) + u'.' + QLatin1String(k.Key);
-      if (Same(name, full.toLatin1().constData())) {
-        found = {QLatin1String(k.Section), QLatin1String(k.Key), value};
-        return &k;
-      }
-    }
-    for (const char* fontSection : FontSections)
-      for (const TKnownKey& k : FontKeys) {
-        const QString full = QLatin1String(fontSection) + u'.' + QLatin1String(k.Key);
-        if (Same(name, full.toLatin1().constData())) {
-          found = {QLatin1String(fontSection), QLatin1String(k.Key), value};
-          return &k;
-        }
-      }
-    return nullptr;
-  };
-  TSettingOverride result;
-  const TKnownKey* known = find(result);
-  if (!known) throw Exception(Format(Str::SetUnknownKey(), {name, value}));
-  if (!ValueFits(*known, value)) throw Exception(Format(Str::SetBadValue(), {name, value}));
-  return result;
+  const auto found = std::find_if(Known().begin(), Known().end(), [&](const TKnown& k) {
+    return name.compare(k.Section + u'.' + k.Key, Qt::CaseInsensitive) == 0;
+  });
+  if (found == Known().end()) throw Exception(Format(Str::SetUnknownKey(), {name, value}));
+  if (!ValueFits(*found, value)) throw Exception(Format(Str::SetBadValue(), {name, value}));
+  return {found->Section, found->Key, value};
 }
-
 QStringList KnownSettingKeys() {
   QStringList keys;
-  for (const TKnownKey& k : KnownKeys)
-    keys << QLatin1String(k.Section) + u'.' + QLatin1String(k.Key);
-  for (const char* fontSection : FontSections)
-    for (const TKnownKey& k : FontKeys)
-      keys << QLatin1String(fontSection) + u'.' + QLatin1String(k.Key);
+  for (const TKnown& k : Known())
+    keys << k.Section + u'.' + k.Key;
   return keys;
 }
 
@@ -212,10 +164,7 @@ void ApplySettingOverrides(const std::vector<TSettingOverride>& overrides) {
     TIniOverrides::Set(o.Section, o.Key, o.Value);
   const TFont fallback = DefaultPrintFont();
   for (const TSettingOverride& o : overrides) {
-    bool isFont = false;
-    for (const char* fontSection : FontSections)
-      isFont = isFont || Same(o.Section, fontSection);
-    if (!isFont) continue;
+    if (!IsFontSection(o.Section)) continue;
     const TIniFile ini(IniFileName());
     if (ini.ReadString(o.Section, QStringLiteral("TypeFace"), QString()).isEmpty())
       TIniOverrides::Set(o.Section, QStringLiteral("TypeFace"), fallback.Name);

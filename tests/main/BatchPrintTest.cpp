@@ -592,8 +592,8 @@ TEST_F(BatchPrintTest, TheProgramWritesToStandardOutput) {
 }
 
 // What cannot be read is reported with its reason, the rest is printed, and the
-// exit code 2 tells a script that something is missing.
-TEST_F(BatchPrintTest, TheProgramPrintsWhatItCanReadAndExitsWithTwo) {
+// exit code 3 tells a script that something is missing.
+TEST_F(BatchPrintTest, TheProgramPrintsWhatItCanReadAndExitsWithThree) {
   if (!TProgram::Built()) GTEST_SKIP() << "the program is not built";
   const TProgram program;
   const QString locked = FTree.Abs(QString::fromUtf8("locked\x1b[31m.txt"));
@@ -606,7 +606,7 @@ TEST_F(BatchPrintTest, TheProgramPrintsWhatItCanReadAndExitsWithTwo) {
   const QString pdf = FTree.Abs("out.pdf");
   const TProgramRun r = program.Run({"--print-to=" + pdf, FTree.Path(), "*.txt", "-R"}, DropReadOverride);
   QFile::setPermissions(FTree.Abs("c"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_EQ(r.Code, 2) << r.Err.toStdString();
+  EXPECT_EQ(r.Code, ecIncomplete) << r.Err.toStdString();
   EXPECT_TRUE(
       r.Err.contains("ファイル " + FTree.Abs("locked\\x1b[31m.txt") + " は開けません (Permission denied)\n"))
       << r.Err.toStdString();

@@ -288,6 +288,44 @@ TEST_F(PdfWriterTest, OutlineNamesEveryFileAtItsFirstPage) {
   EXPECT_EQ(PdfOutline(full)[2].first, files[2]);
 }
 
+// Two files whose folders differ only in letter case go by two names: the one in the
+// listed folder by its name there, the other by its full path; and each by the same
+// name in its page header, in the box that opens it and in its bookmark.
+TEST_F(PdfWriterTest, FoldersOfAnotherCaseGiveOtherNamesAlikeInHeaderBoxAndBookmark) {
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  options.PrintFlags = TPrintFlags{PrintFileName, PrintFileHeader};
+  options.Distribution = dsPage;
+  QDir(FDir.path()).mkpath("B");
+  QDir(FDir.path()).mkpath("b");
+  const QStringList files{Write("B/c.txt", "upper\n"), Write("b/c.txt", "lower\n")};
+  const QString pdf = Path("case.pdf");
+  const TPrintedDoc printed = Print(pdf, files, options, NewWriter, Path("b") + u'/');
+  EXPECT_TRUE(QpdfCheck(pdf));
+  const QStringList shown{files[0], "c.txt"};
+  EXPECT_EQ(PdfOutline(pdf), (std::vector<std::pair<QString, int>>{{shown[0], 1}, {shown[1], 2}}));
+  const QStringList pages = PdfText(pdf).split('\f');
+  ASSERT_GE(pages.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    QStringList lines = pages[i].split('\n');
+    for (QString& line : lines)
+      line = line.trimmed();
+    EXPECT_EQ(lines.count(shown[i]), 2) << pages[i].toStdString(); // the header and the box
+    EXPECT_EQ(lines.count(shown[1 - i]), 0) << pages[i].toStdString();
+    EXPECT_EQ(printed.Doc->GetFileName(i), shown[i]);
+  }
+
+  // With the full path asked for, both go by it everywhere.
+  options.PrintFlags.Include(PrintFullPath);
+  const QString full = Path("case-full.pdf");
+  Print(full, files, options, NewWriter, Path("b") + u'/');
+  EXPECT_EQ(PdfOutline(full), (std::vector<std::pair<QString, int>>{{files[0], 1}, {files[1], 2}}));
+  const QStringList fullPages = PdfText(full).split('\f');
+  ASSERT_GE(fullPages.size(), 2);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(fullPages[i].split('\n').filter(files[i]).size(), 2) << fullPages[i].toStdString();
+}
+
 // Pages reduced onto sheets: as many sheets as the pages need, the paper turned for
 // two to a sheet, every file's text in reading order, and bookmarks that point at
 // the sheet holding a file's first page. Page numbers keep counting pages.

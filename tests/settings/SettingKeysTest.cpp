@@ -1,0 +1,157 @@
+// The keys the print options keep in the settings file and the keys "--set" takes
+// are one list: what the persistence writes, "--set" knows and takes as written, and
+// the ranges "--set" allows are those of the enumerations and limits.
+
+#include "options/PrintOptions.h"
+#include "platform/SysUtils.h"
+#include "settings/ConfigMan.h"
+#include "settings/SettingOverrides.h"
+#include "SettingsFixture.h"
+#include "TestUtil.h"
+
+#include <QSet>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using SettingKeys = SettingsTest;
+
+struct TWritten {
+  QString Name; // "SECTION.KEY"
+  QString Value;
+};
+
+// Every key the file holds, as "SECTION.KEY" with its stored value, in file order.
+std::vector<TWritten> WrittenKeys(const QString& path) {
+  std::vector<TWritten> out;
+  QString section;
+  for (const QString& line : QString::fromUtf8(ReadBytes(path)).split(u'\n', Qt::SkipEmptyParts)) {
+    if (line.startsWith(u'[')) {
+      section = line.mid(1, line.indexOf(u']') - 1);
+      continue;
+    }
+    const qsizetype eq = line.indexOf(u'=');
+    out.push_back({section + u'.' + line.left(eq), line.mid(eq + 1)});
+  }
+  return out;
+}
+
+TEST_F(SettingKeys, EveryKeyWrittenIsKnownToSetAndTakesItsWrittenValue) {
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  options.SaveOptions();
+  const std::vector<TWritten> written = WrittenKeys(FPath);
+
+  QSet<QString> known;
+  for (const QString& k : KnownSettingKeys())
+    if (k.startsWith(QLatin1String("Format."))) known.insert(k);
+  QSet<QString> seen;
+  for (const TWritten& w : written) {
+    SCOPED_TRACE(w.Name.toStdString() + "=" + w.Value.toStdString());
+    seen.insert(w.Name);
+    EXPECT_TRUE(known.contains(w.Name));
+    // What the program writes, --set takes back unchanged.
+    EXPECT_NO_THROW(ParseSettingOverride(w.Name + u'=' + w.Value));
+  }
+  // And every key of the print options that --set knows is one the file holds.
+  EXPECT_EQ(seen, known);
+  EXPECT_EQ(seen.size(), static_cast<qsizetype>(written.size())) << "a key written twice";
+}
+
+// The section as every user's file holds it: the order of the keys and the form of
+// their values stay as they are.
+TEST_F(SettingKeys, DefaultsAreWrittenInTheirOrderAndForms) {
+  TPrintOptions options;
+  options.SaveOptions();
+  const std::string expected = "[Format]\n"
+                               "Distribution=0\n"
+                               "Margin.Left=\"1cm\"\n"
+                               "Margin.Top=\"1cm\"\n"
+                               "Margin.Right=\"1cm\"\n"
+                               "Margin.Bottom=\"1cm\"\n"
+                               "Sep.Header=\"6pt\"\n"
+                               "Sep.Footer=\"6pt\"\n"
+                               "RuleWidth=\"0.5pt\"\n"
+                               "LineSpace=0\n"
+                               "TabWidth=4\n"
+                               "WrapStyle=0\n"
+                               "WordWrap=1\n"
+                               "Kinsoku=1\n"
+                               "HandlePageBreak=1\n"
+                               "PrintLineNumber=0\n"
+                               "PrintPageNumber=1\n"
+                               "PrintTotalPages=0\n"
+                               "FileLocalPageNumber=0\n"
+                               "PrintDate=0\n"
+                               "PrintFileName=1\n"
+                               "PrintFullPath=0\n"
+                               "PrintFileHeader=0\n"
+                               "CharClass.Word=\"_\"\n"
+                               "CharClass.OpenParen=\"\"'([{\"\n"
+                               "CharClass.CloseParen=\"!\"'),.:;?]}\"\n"
+                               "CharClass.KinsokuBol="
+                               "\"ぁぃぅぇぉゃゅょっァィゥェォャュョッー゛゜ｧｨｩｪｫｬｭｮｯｰﾞﾟ、。，．・：；？！｡､･"
+                               "｣）〕］｝〉》」』】’”ヽヾゝゞ々\"\n"
+                               "CharClass.KinsokuEol=\"（〔［｛〈《「『【‘“｢\"\n"
+                               "Format.PageNumber=\"- %d -\"\n"
+                               "Format.TotalPages=\"- %d / %d -\"\n"
+                               "Format.FileName=\"%s\"\n"
+                               "Format.Date=\"ddddd t\"\n"
+                               "Format.LineNumber=\"%d : \"\n"
+                               "Columns=1\n"
+                               "ColumnGap=\"6mm\"\n"
+                               "ColumnRule=0\n"
+                               "PagesPerSheet=1\n"
+                               "PageFrame=0\n"
+                               "Highlight=0\n"
+                               "HighlightLanguage=\"\"\n";
+  EXPECT_EQ(ReadBytes(FPath), expected);
+}
+
+TEST(SettingKeysRange, SetTakesExactlyTheRangeOfEachEnumerationAndLimit) {
+  const struct {
+    const char* Key;
+    int Least;
+    int Most;
+  } cases[] = {
+      {"Format.Distribution", dsPage, dsDotted},
+      {"Format.WrapStyle", wsLeft, wsNoWrap},
+      {"Format.LineSpace", 0, MaxLineSpace},
+      {"Format.TabWidth", 0, MaxTabWidth},
+      {"Format.Columns", 1, MaxColumns},
+      {"Format.Highlight", hmOff, hmColor},
+      {"Format.BodyFont.Pitch", fpDefault, fpFixed},
+      {"Format.FooterFont.Charset", 0, 255},
+      {"Format.HeaderFont.Size", 1, MaxFontSize},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key);
+    const QString key = QLatin1String(c.Key) + u'=';
+    EXPECT_NO_THROW(ParseSettingOverride(key + QString::number(c.Least)));
+    EXPECT_NO_THROW(ParseSettingOverride(key + QString::number(c.Most)));
+    EXPECT_THROW(ParseSettingOverride(key + QString::number(c.Least - 1)), Exception);
+    EXPECT_THROW(ParseSettingOverride(key + QString::number(c.Most + 1)), Exception);
+  }
+}
+
+// A font sub-section holds the keys --set knows for it, in the order ReadFont reads.
+TEST_F(SettingKeys, FontSubSectionsHoldTheFontKeys) {
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  options.SaveOptions();
+  for (const char* font : {"BodyFont", "LineNumberFont", "HeaderFont", "FooterFont"}) {
+    const QString section = QStringLiteral("Format.") + QLatin1String(font) + u'.';
+    QStringList written;
+    for (const TWritten& w : WrittenKeys(FPath))
+      if (w.Name.startsWith(section)) written << w.Name;
+    QStringList known;
+    for (const QString& k : KnownSettingKeys())
+      if (k.startsWith(section)) known << k;
+    EXPECT_EQ(written, known) << font;
+    EXPECT_EQ(known.size(), 8) << font;
+  }
+}
+
+} // namespace
