@@ -176,18 +176,28 @@ QByteArray DetectLegacyCharset(std::string_view sample) {
   if (found.isEmpty()) return {};
   for (const char* name : NotLegacy)
     if (SameName(found.constData(), name)) return {};
+  for (const TSuperset& s : Supersets)
+    if (SameName(found.constData(), s.Detected) && (!s.OnlyWithC1 || HasC1Bytes(sample))) {
+      found = s.Read;
+      break;
+    }
   // Chinese and Korean have kanji but no kana; a single-byte code found for a few
   // kanji is the detector's guess for want of text.
   if (!IsMultiByte(found.constData())) {
     const TKanaCount sjis = CountShiftJis(sample), euc = CountEucJp(sample);
     if (KanjiPlausible(sjis) || KanjiPlausible(euc)) return {};
   }
-  for (const TSuperset& s : Supersets)
-    if (SameName(found.constData(), s.Detected) && (!s.OnlyWithC1 || HasC1Bytes(sample))) {
-      found = s.Read;
-      break;
-    }
-  return ConverterKnows(found.constData()) ? found : QByteArray();
+  if (!ConverterKnows(found.constData())) return {};
+  // A short Latin text fits several codes alike; the one it is most likely saved in
+  // is named when it reads the same.
+  if (!IsMultiByte(found.constData()) && found.compare("windows-1252", Qt::CaseInsensitive) != 0) {
+    const auto decode = [&](const char* name) {
+      std::unique_ptr<TCharsetDecoder> d = TCharsetDecoder::Open(name);
+      return d ? d->Decode(sample) : QString();
+    };
+    if (decode(found.constData()) == decode("windows-1252")) return QByteArrayLiteral("windows-1252");
+  }
+  return found;
 }
 
 TEncodingChoice ResolveEncoding(const QString& name) {

@@ -689,7 +689,10 @@ std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request
     entries.push_back(e);
   }
   for (int i = 0; i < doc->FileCount(); ++i)
-    if (!doc->FileMan().GetInfo(i).Fault.isEmpty()) ++job.Result.BrokenFiles;
+    if (const QString& fault = doc->FileMan().GetInfo(i).Fault; !fault.isEmpty()) {
+      ++job.Result.BrokenFiles;
+      ReportLine(Format(Str::BatchBrokenCompression(), {doc->GetFileName(i), fault}), rkError);
+    }
   result = job.Result;
   result.Files = doc->FileCount();
   result.Pages = doc->PageCount();

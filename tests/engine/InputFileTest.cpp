@@ -1,0 +1,215 @@
+// Files as people feed them to the store: compressed text, binaries, legacy
+// encodings of other countries, UTF-16 and UTF-32 without a byte order mark, zero
+// bytes and invalid Shift_JIS, each a real file.
+
+#include "engine/FileMan.h"
+
+#include "conv/Charset.h"
+#include "conv/FileConv.h"
+#include "conv/InputFormat.h"
+#include "main/BatchPrint.h"
+#include "TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+QString InputFixture(const char* name) {
+  return FixturePath(QStringLiteral("input/") + QLatin1String(name));
+}
+
+// Every line of a scanned file, joined by line feeds.
+QString Text(TFileMan& fm, int index = 0) {
+  QStringList lines;
+  for (int n = 1; n <= fm.GetLineCount(index); ++n)
+    lines.append(fm.GetLine(index, n, 8));
+  return lines.join(u'\n');
+}
+
+QString ReadUtf8(const QString& path) {
+  const std::string bytes = ReadBytes(path);
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).trimmed();
+}
+
+class InputFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    DoneConverters();
+    ASSERT_TRUE(FDir.isValid());
+  }
+  void TearDown() override { DoneConverters(); }
+
+  TFileMan& Store(const QString& path, const QString& encoding = {}) {
+    FStore = std::make_unique<TFileMan>();
+    FStore->AddFile(path, encoding);
+    return *FStore;
+  }
+  TFileMan& StoreBytes(const std::string& bytes, const QString& encoding = {}) {
+    const QString path = FDir.filePath(QStringLiteral("f%1").arg(++FCount));
+    WriteBytes(path, bytes);
+    return Store(path, encoding);
+  }
+
+  QTemporaryDir FDir;
+  std::unique_ptr<TFileMan> FStore;
+  int FCount = 0;
+};
+
+TEST_F(InputFileTest, CompressedFilesReadAsTheTextInside) {
+  const QString plain = ReadUtf8(InputFixture("plain.txt"));
+  struct TCase {
+    const char* File;
+    TCompression Compression;
+  } const cases[] = {{"text.gz", czGzip},   {"text.bz2", czBzip2}, {"text.xz", czXz},
+                     {"text.zst", czZstd},  {"text.lz", czLzip}};
+  for (const TCase& c : cases) {
+    TFileMan& fm = Store(InputFixture(c.File));
+    EXPECT_EQ(Text(fm), plain) << c.File;
+    EXPECT_EQ(fm.GetInfo(0).Compression, c.Compression) << c.File;
+    EXPECT_TRUE(fm.GetInfo(0).Fault.isEmpty()) << c.File;
+    EXPECT_EQ(EncodingName(fm, 0), QStringLiteral("UTF-8 (%1)").arg(CompressionName(c.Compression)));
+  }
+}
+
+TEST_F(InputFileTest, ABrokenCompressedFileGivesWhatDecompressedAndSaysWhy) {
+  TFileMan& truncated = Store(InputFixture("truncated.gz"));
+  EXPECT_GT(truncated.GetLineCount(0), 100);
+  EXPECT_FALSE(truncated.GetInfo(0).Fault.isEmpty());
+  TFileMan& broken = Store(InputFixture("broken.gz"));
+  EXPECT_FALSE(broken.GetInfo(0).Fault.isEmpty());
+  // The lines are read again, after another file, without the text changing.
+  TFileMan fm;
+  fm.AddFile(InputFixture("truncated.gz"));
+  fm.AddFile(InputFixture("plain.txt"));
+  const QString first = fm.GetLine(0, 100, 0);
+  fm.GetLine(1, 1, 0);
+  EXPECT_EQ(fm.GetLine(0, 100, 0), first);
+}
+
+TEST_F(InputFileTest, BinaryFilesAreToldFromTextWithAStrayZeroByte) {
+  std::mt19937 random(7);
+  std::string noise(5000, '\0');
+  for (char& c : noise)
+    c = static_cast<char>(random());
+  const auto utf16 = [](const char16_t* s, bool big) {
+    std::string out;
+    for (; *s; ++s)
+      out += big ? std::string{char(*s >> 8), char(*s & 0xFF)} : std::string{char(*s & 0xFF), char(*s >> 8)};
+    return out;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Head;
+    bool Binary;
+  } const cases[] = {
+      {"a program", ReadBytes(QStringLiteral("/bin/true")), true},
+      {"an object file", ReadBytes(InputFixture("object.o")), true},
+      {"a PNG icon", ReadBytes(InputFixture("icon.png")), true},
+      {"random bytes", noise, true},
+      {"text with one zero byte", std::string("NUL here:\0after\n", 16), false},
+      {"UTF-16LE without a mark", utf16(u"plain text\nline two\n", false), false},
+      {"UTF-16BE without a mark", utf16(u"plain text\nline two\n", true), false},
+      {"Shift_JIS", Sjis("日本語のテキストです。\n"), false},
+      {"escapes of a terminal", "\x1b[1mbold\x1b[0m and over\bstrike\n", false},
+      {"an empty file", "", false},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(LooksBinary(c.Head), c.Binary) << c.Name;
+}
+
+TEST_F(InputFileTest, UnicodeWithoutAByteOrderMarkIsFoundByItsZeroBytes) {
+  const QString text = QStringLiteral("UTF-16 text, ünïcode\nsecond line");
+  struct TCase {
+    const char* Codec;
+    TTextEncoding Encoding;
+  } const cases[] = {{"UTF-16LE", teUtf16LE}, {"UTF-16BE", teUtf16BE}, {"UTF-32LE", teUtf32LE}, {"UTF-32BE", teUtf32BE}};
+  for (const TCase& c : cases) {
+    QStringEncoder encoder(c.Codec, QStringConverter::Flag::Stateless);
+    const QByteArray bytes = encoder.encode(text + u'\n');
+    TFileMan& fm = StoreBytes(bytes.toStdString());
+    EXPECT_EQ(fm.GetInfo(0).Encoding, c.Encoding) << c.Codec;
+    EXPECT_EQ(Text(fm), text) << c.Codec;
+  }
+}
+
+TEST_F(InputFileTest, ZeroBytesAndInvalidShiftJisPrintAsCountedMarks) {
+  TFileMan& nul = StoreBytes(std::string("NUL here:\0after\n", 16));
+  EXPECT_EQ(Text(nul), QStringLiteral("NUL here:\uFFFDafter"));
+  EXPECT_EQ(nul.ReplacedChars(0), 1);
+  TFileMan& sjis = StoreBytes(Sjis("日本語の文章です。") + "\x81\x20" + Sjis("正しくない") + "\n");
+  EXPECT_EQ(sjis.GetInfo(0).Encoding, teLegacy);
+  EXPECT_EQ(Text(sjis), QStringLiteral("日本語の文章です。\uFFFD 正しくない"));
+  EXPECT_EQ(sjis.ReplacedChars(0), 1);
+  // Read again (the drawing after the layout), a line is not counted twice.
+  sjis.GetLine(0, 1, 0);
+  EXPECT_EQ(sjis.ReplacedChars(0), 1);
+}
+
+// Each fixture is three lines of this machine's own translations in one legacy
+// encoding; its .utf8 twin holds what they say.
+TEST_F(InputFileTest, LegacyEncodingsReadAsThemselvesDetectedOrNamed) {
+  const QDir dir(FixturePath(QStringLiteral("input")));
+  const QStringList files = dir.entryList({QStringLiteral("legacy-*.txt")}, QDir::Files, QDir::Name);
+  ASSERT_GE(files.size(), 20);
+  // Three lines are little to go by: a few of them are too short for the detector's
+  // models, and need their name.
+  const QStringList tooShortToDetect = {QStringLiteral("he.ISO-8859-8"), QStringLiteral("he.WINDOWS-1255"),
+                                        QStringLiteral("vi.WINDOWS-1258"), QStringLiteral("lt.WINDOWS-1257"),
+                                        QStringLiteral("uk.KOI8-U")};
+  int detected = 0;
+  for (const QString& file : files) {
+    const QString corpus = file.mid(7, file.size() - 11);
+    const QString encoding = corpus.section(u'.', 1);
+    const QString expected = ReadUtf8(dir.filePath(file.left(file.size() - 4) + QStringLiteral(".utf8")));
+    TFileMan& named = Store(dir.filePath(file), encoding);
+    EXPECT_EQ(Text(named), expected) << file.toStdString() << " named";
+    EXPECT_EQ(named.ReplacedChars(0), 0) << file.toStdString();
+    TFileMan& fm = Store(dir.filePath(file));
+    const bool same = Text(fm) == expected;
+    detected += same;
+    if (!tooShortToDetect.contains(corpus))
+      EXPECT_TRUE(same) << file.toStdString() << " detected as " << EncodingName(fm, 0).toStdString();
+  }
+  EXPECT_GE(detected, files.size() - tooShortToDetect.size());
+}
+
+TEST_F(InputFileTest, JapaneseStaysJapaneseWhereValidPairsAloneWouldMislead) {
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    TTextEncoding Encoding;
+  } const cases[] = {
+      {"kanji alone", Sjis("日本語\n"), teLegacy},
+      {"NEC symbols alone", Sjis("∑∑∑∑\n"), teLegacy},
+      {"EUC-JP kana", "\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF\n", teLegacy},
+      {"ISO-2022-JP", "\x1B$B$3$s$K$A$O\x1B(B\n", teLegacy},
+      // Latin-1 "été" is a valid Shift_JIS pair; German umlauts are half-width kana.
+      {"French", "L'\xE9t\xE9 est arriv\xE9, c'est l'\xE9t\xE9 \xE0 la plage\n", teCharset},
+      {"German", "f\xFCr deutsche M\xFCnchen \xDC" "BERSICHT \xFC" "ber gro\xDF" "e Stra\xDF" "en\n", teCharset},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(StoreBytes(c.Bytes).GetInfo(0).Encoding, c.Encoding) << c.Name;
+}
+
+TEST_F(InputFileTest, TheEncodingNamedInTheSettingsHoldsForEveryFile) {
+  const std::string latin = "Gr\xFC\xDF" "e\n";
+  SetInputEncoding(QStringLiteral("ISO-8859-1"));
+  EXPECT_EQ(Text(StoreBytes(latin)), QStringLiteral("Grüße"));
+  // The name of a file wins over the settings'.
+  EXPECT_EQ(Text(StoreBytes("\xC7\xD2\xC9\xCD\n", QStringLiteral("koi8-r"))), QStringLiteral("грим"));
+  SetInputEncoding(QString());
+  EXPECT_EQ(ResolveEncoding(QStringLiteral("no-such-code")).Kind, neUnknown);
+  EXPECT_EQ(ResolveEncoding(QStringLiteral("latin1")).Kind, neCharset);
+  EXPECT_EQ(ResolveEncoding(QStringLiteral("AUTO")).Kind, neAuto);
+  EXPECT_EQ(ResolveEncoding(QStringLiteral("cp932")).Kind, neShiftJis);
+}
+
+} // namespace
