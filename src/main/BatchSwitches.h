@@ -39,6 +39,7 @@ inline constexpr TSwitchName BatchSwitches[] = {
     {"--no-header", swSpelling, false, "Format.PrintFileName=0 Format.PrintDate=0"},
     {"--columns", swSpelling, true, "Format.Columns=%s"},
     {"--pages-per-sheet", swSpelling, true, "Format.PagesPerSheet=%s"},
+    {"--gitignore", swSpelling, false, "Config.GitIgnore=1"},
     {"--landscape", swLandscape, false},
     {"--paper", swPaper, true},
     {"-o", swOption, true},

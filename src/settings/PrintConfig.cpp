@@ -63,4 +63,5 @@ void TPrintConfig::ExchangeConfig(TConfigMode mode) {
   io.ExchangeStrings(QStringLiteral("ExcludeFiles"), ExcludeFiles);
   io.ExchangeInteger(QStringLiteral("MaxFiles"), MaxFiles, 1000);
   io.ExchangeInteger(QStringLiteral("MaxPreviewPages"), MaxPreviewPages, 1000);
+  io.ExchangeBool(QStringLiteral("GitIgnore"), GitIgnore, false);
 }

@@ -42,6 +42,8 @@ public:
   // 0 or less: no limit.
   int MaxFiles = 0;
   int MaxPreviewPages = 0;
+  // A listing leaves out what git would ignore (.gitignore, info/exclude).
+  bool GitIgnore = false;
 
   static QString DefaultFilterText();
 

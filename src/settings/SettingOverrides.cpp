@@ -77,6 +77,7 @@ const TKnownKey KnownKeys[] = {
     {"Format", "HighlightLanguage", vkLanguage},
     {"Config", "FilterList", vkText},
     {"Config", "ExcludeFiles", vkText},
+    {"Config", "GitIgnore", vkBool},
     {"JConvert", "DllIndex", vkInteger, 0, 1},
     {"JConvert", "ConvType", vkConvType},
     {"JConvert", "DetectUnicode", vkBool},
