@@ -92,7 +92,10 @@ TWild DoWild(std::string_view pat, std::size_t pi, std::string_view text, std::s
           const char want = pat[pi];
           while (ti < tn && (matchSlash || text[ti] != '/') && text[ti] != want)
             ++ti;
-          if (ti >= tn || text[ti] != want) return wmNoMatch;
+          // Not before the end: no later split of any star finds it either. Not
+          // before a slash: only a "**" further back can still get past it.
+          if (ti >= tn) return wmAbortAll;
+          if (text[ti] != want) return wmAbortToStarStar;
         }
         const TWild m = DoWild(pat, pi, text, ti, pathName);
         if (m != wmNoMatch) {
@@ -286,12 +289,16 @@ TGitIgnoreVerdict TGitIgnoreRules::Match(std::string_view path, std::string_view
     const std::string_view text = p.Basename ? basename : path;
     bool hit = false;
     switch (p.Kind) {
-    case pkLiteral: hit = text == p.Text; break;
-    case pkSuffix:
-      hit = text.size() >= p.Text.size() - 1 && text.substr(text.size() - (p.Text.size() - 1)) ==
-                                                    std::string_view(p.Text).substr(1);
+    case pkLiteral:
+      hit = text == p.Text;
       break;
-    case pkGlob: hit = GitWildMatch(p.Text, text, !p.Basename); break;
+    case pkSuffix:
+      hit = text.size() >= p.Text.size() - 1 &&
+            text.substr(text.size() - (p.Text.size() - 1)) == std::string_view(p.Text).substr(1);
+      break;
+    case pkGlob:
+      hit = GitWildMatch(p.Text, text, !p.Basename);
+      break;
     }
     if (hit) return p.Negative ? gvIncluded : gvIgnored;
   }
