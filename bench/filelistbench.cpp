@@ -115,6 +115,51 @@ void BM_SearchTree(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchTree)->Unit(benchmark::kMillisecond);
 
+// A repository of 20,000 files in 200 folders, a root .gitignore of typical
+// patterns and one of its own in every tenth folder; the listing with and without
+// the rules (Arg 1 and 0).
+const QTemporaryDir& Repository() {
+  static QTemporaryDir dir;
+  static bool made = false;
+  if (!made) {
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+      QFile file(path);
+      file.open(QIODevice::WriteOnly);
+      file.write(bytes);
+    };
+    QDir().mkpath(dir.path() + QStringLiteral("/.git/info"));
+    write(dir.path() + QStringLiteral("/.git/info/exclude"), "*.swp\n.idea/\n");
+    write(dir.path() + QStringLiteral("/.gitignore"),
+          "# build output\n*.o\n*.a\n*.so\n/build/\nout/\n*.log\n!important.log\n*~\n"
+          "**/node_modules\n**/cache/**\ndoc/*.html\n*.py[cod]\n__pycache__/\n*.tmp\n");
+    const char* exts[] = {"txt", "c", "h", "o", "log", "md", "pyc", "tmp", "cpp", "json"};
+    for (int d = 0; d < 200; ++d) {
+      const QString sub = dir.path() + QStringLiteral("/dir%1/sub%2").arg(d / 20).arg(d % 20);
+      QDir().mkpath(sub);
+      if (d % 10 == 0) write(sub + QStringLiteral("/.gitignore"), "!*.log\n/local-*\n*.bak\n");
+      for (int f = 0; f < 100; ++f)
+        write(sub + QStringLiteral("/file%1.%2").arg(f).arg(exts[f % 10]), "x");
+    }
+    made = true;
+  }
+  return dir;
+}
+
+void BM_ListRepositoryOf20000Files(benchmark::State& state) {
+  TFixture f;
+  f.Config.ExcludeFiles.clear();
+  f.Config.GitIgnore = state.range(0) != 0;
+  f.List.SetMasks({QStringLiteral("*.*")});
+  const QString path = Repository().path();
+  for (auto _ : state) {
+    f.List.RefreshFileList(path, true);
+    benchmark::DoNotOptimize(f.List.Count());
+  }
+  state.counters["rows"] = f.List.Count();
+  state.SetItemsProcessed(state.iterations() * 20000);
+}
+BENCHMARK(BM_ListRepositoryOf20000Files)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 TESS_BENCHMARK_MAIN()

@@ -202,6 +202,8 @@ inline QString Usage() {
       "  --columns=N         本文を N 段 (1-4) に組む (--set Format.Columns=N と同じ)\n"
       "  --pages-per-sheet=N 1 枚の用紙に N ページ (1, 2, 4) を割り付ける\n"
       "                      (--set Format.PagesPerSheet=N と同じ)\n"
+      "  --gitignore         git が無視するファイル (.gitignore) をディレクトリの一覧から除く\n"
+      "                      (--set Config.GitIgnore=1 と同じ)\n"
       "  --landscape         用紙を横向きにする\n"
       "  --paper=SIZE        用紙サイズ: A4、B5 (JIS)、A3、Letter、Legal\n"
       "  --pages=RANGE       印刷するページ (例: 2-5,8)\n"

@@ -41,6 +41,7 @@ inline constexpr TSwitchName BatchSwitches[] = {
     {"--pages-per-sheet", swSpelling, true, "Format.PagesPerSheet=%s"},
     {"--encoding", swSpelling, true, "JConvert.Encoding=%s"},
     {"--binary", swSpelling, false, "Config.PrintBinary=1"},
+    {"--gitignore", swSpelling, false, "Config.GitIgnore=1"},
     {"--landscape", swLandscape, false},
     {"--paper", swPaper, true},
     {"-o", swOption, true},

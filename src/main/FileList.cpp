@@ -1,6 +1,7 @@
 #include "main/FileList.h"
 
 #include "platform/FileName.h"
+#include "platform/GitIgnore.h"
 #include "platform/Masks.h"
 #include "settings/PrintConfig.h"
 #include "engine/PrintDocument.h"
@@ -41,6 +42,8 @@ struct TFileList::TScan {
   std::vector<TMask> Exclude;
   // Every directory entered: links between directories neither loop nor list a file twice.
   TVisitedDirs Visited;
+  // The rules of .gitignore files, when the configuration asks for them.
+  std::optional<TGitIgnore> GitIgnore;
 };
 
 TFileList::TFileList(QObject* parent) : QObject(parent) {
@@ -87,6 +90,7 @@ void TFileList::RefreshFileList(const QString& dir, bool recursive) {
     if (FPrintConfig) {
       scan.MaxFiles = FUnlimited ? 0 : FPrintConfig->MaxFiles;
       scan.Exclude = CompileMasks(FPrintConfig->ExcludeFiles);
+      if (FPrintConfig->GitIgnore) scan.GitIgnore.emplace(FBaseDir);
     }
     TSearchRec self;
     if (FindEntry(QDir::cleanPath(FBaseDir), faDirectory, self)) scan.Visited.Enter(self);
@@ -121,8 +125,16 @@ void TFileList::ScanDirectory(const QString& dir) {
     return;
   }
   do {
-    if (rec.Attr & faDirectory) {
-      if (FScan->Visited.Enter(rec)) ScanDirectory(JoinPath(dir, rec.Name));
+    const bool isDir = rec.Attr & faDirectory;
+    if (FScan->GitIgnore && FScan->GitIgnore->IsIgnored(rec.Name, isDir)) {
+      // As if it were not there: neither looked at nor counted.
+    } else if (isDir) {
+      if (FScan->Visited.Enter(rec)) {
+        const QString sub = JoinPath(dir, rec.Name);
+        if (FScan->GitIgnore) FScan->GitIgnore->Enter(sub, rec.Name);
+        ScanDirectory(sub);
+        if (FScan->GitIgnore) FScan->GitIgnore->Leave();
+      }
     } else {
       const QString folded = rec.Name.toCaseFolded();
       if (FExcluded == std::pair(rec.Device, rec.Inode)) {

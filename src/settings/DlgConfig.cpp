@@ -95,6 +95,7 @@ void TForm_Config::ConfigToDialog(const TPrintConfig& config) {
   FUi->TxtExclude->setPlainText(config.ExcludeFiles.join(u'\n'));
   FUi->SpinMaxFiles->setValue(config.MaxFiles);
   FUi->SpinPreviewPages->setValue(config.MaxPreviewPages);
+  FUi->ChkGitIgnore->setChecked(config.GitIgnore);
 }
 
 void TForm_Config::DialogToConfig(TPrintConfig& config) const {
@@ -103,6 +104,7 @@ void TForm_Config::DialogToConfig(TPrintConfig& config) const {
   config.ExcludeFiles.Assign(FUi->TxtExclude->toPlainText().split(u'\n'));
   config.MaxFiles = FUi->SpinMaxFiles->value();
   config.MaxPreviewPages = FUi->SpinPreviewPages->value();
+  config.GitIgnore = FUi->ChkGitIgnore->isChecked();
 }
 
 bool ExecuteConfigDialog(QWidget* owner, TPrintConfig& config) {

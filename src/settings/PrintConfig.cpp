@@ -63,12 +63,6 @@ void TPrintConfig::ExchangeConfig(TConfigMode mode) {
   io.ExchangeStrings(QStringLiteral("ExcludeFiles"), ExcludeFiles);
   io.ExchangeInteger(QStringLiteral("MaxFiles"), MaxFiles, 1000);
   io.ExchangeInteger(QStringLiteral("MaxPreviewPages"), MaxPreviewPages, 1000);
-  // Written only once it is on or was stored: the files of users who never asked
-  // for it stay as they were.
-  const QString printBinary = QStringLiteral("PrintBinary");
-  if (mode == cmRead)
-    PrintBinary = io.ReadBool(printBinary, false);
-  else if (PrintBinary || FPrintBinaryStored)
-    io.WriteBool(printBinary, PrintBinary);
-  if (mode == cmRead) FPrintBinaryStored = PrintBinary;
+  io.ExchangeBool(QStringLiteral("GitIgnore"), GitIgnore, false);
+  io.ExchangeBool(QStringLiteral("PrintBinary"), PrintBinary, false);
 }

@@ -45,10 +45,11 @@ public:
   // Files that look binary are printed like any other (off: the batch mode skips
   // them and the window lists them unticked).
   bool PrintBinary = false;
+  // A listing leaves out what git would ignore (.gitignore, info/exclude).
+  bool GitIgnore = false;
 
   static QString DefaultFilterText();
 
 private:
   void ExchangeConfig(TConfigMode mode);
-  bool FPrintBinaryStored = false;
 };

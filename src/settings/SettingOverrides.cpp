@@ -29,6 +29,7 @@ const TKnownKey OtherKeys[] = {
     {"Config", "FilterList", vkText},
     {"Config", "ExcludeFiles", vkText},
     {"Config", "PrintBinary", vkBool},
+    {"Config", "GitIgnore", vkBool},
     {"JConvert", "DllIndex", vkInteger, 0, 1},
     {"JConvert", "ConvType", vkConvType},
     {"JConvert", "DetectUnicode", vkBool},

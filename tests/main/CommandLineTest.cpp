@@ -282,7 +282,8 @@ TEST_F(BatchCommandLineTest, EachNamedSwitchPrintsAsItsSettings) {
       {{"--font-size=14"}, {"--set", "Format.BodyFont.Size=14"}},
       {{"--line-numbers"}, {"--set", "Format.PrintLineNumber=1"}},
       // With the rule between the columns, so that the second column shows.
-      {{"--columns=2", "--set", "Format.ColumnRule=1"}, {"--set", "Format.Columns=2", "--set", "Format.ColumnRule=1"}},
+      {{"--columns=2", "--set", "Format.ColumnRule=1"},
+       {"--set", "Format.Columns=2", "--set", "Format.ColumnRule=1"}},
       {{"--pages-per-sheet=4"}, {"--set", "Format.PagesPerSheet=4"}},
       {{"--no-header"}, {"--set", "Format.PrintFileName=0", "--set", "Format.PrintDate=0"}},
   };
@@ -382,6 +383,30 @@ TEST_F(BatchCommandLineTest, ListShowsEachFileAndWritesNothing) {
                        Format(Str::BatchListTotal(), {6, 11, 6}) + "\n");
   EXPECT_EQ(r.Err, "");
   EXPECT_EQ(QDir(FTree.Path()).entryList(QDir::Files | QDir::Hidden).size(), 7);
+}
+
+// --gitignore lists a directory without what git would ignore; without it, all.
+TEST_F(BatchCommandLineTest, GitIgnoreLeavesIgnoredFilesOutOfAListing) {
+  FTree.Bytes("repo/.git/info/exclude", "*.secret\n");
+  FTree.Bytes("repo/.gitignore", "*.log\nout/\n");
+  FTree.Bytes("repo/a.txt", "a\n");
+  FTree.Bytes("repo/b.log", "b\n");
+  FTree.Bytes("repo/c.secret", "c\n");
+  FTree.Bytes("repo/out/d.txt", "d\n");
+  const auto listed = [](const QString& out) {
+    QStringList names;
+    for (const QString& line : out.split(u'\n'))
+      if (line.contains(u'\t')) names << line.section(u'\t', 0, 0);
+    return names;
+  };
+  TRun r = Run({"--list", "repo", "-R"});
+  ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+  EXPECT_EQ(listed(r.Out), QStringList({"a.txt", "b.log", "c.secret", "out/d.txt"}));
+  for (const QStringList& on : {QStringList{"--gitignore"}, QStringList{"--set", "Config.GitIgnore=1"}}) {
+    r = Run(on + QStringList{"--list", "repo", "-R"});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(listed(r.Out), QStringList({"a.txt"})) << on.join(' ').toStdString();
+  }
 }
 
 // Standard error: a summary and the errors for a log; one line redrawn in place on a

@@ -422,3 +422,29 @@ TEST_F(FileListTest, DroppedFilesAreAppendedTickedOnce) {
   EXPECT_EQ(Names(FList), QStringList({"a.txt", "b.txt", "c.log", "d.txt", "e.txt"}));
   EXPECT_EQ(FList.CheckedCount(), 5);
 }
+
+// With the option on, a listing leaves out what the tree's .gitignore files, those of
+// the folders above it up to the repository's root and info/exclude ignore; off, it
+// lists as it always did.
+TEST_F(FileListTest, GitIgnoreLeavesOutWhatGitWouldIgnore) {
+  FTree.Bytes("repo/.git/info/exclude", "*.secret\n");
+  FTree.Bytes("repo/.gitignore", "*.o\nbuild/\n");
+  FTree.Bytes("repo/src/.gitignore", "!keep.o\n/gen/\n");
+  for (const char* f : {"src/a.c", "src/a.o", "src/keep.o", "src/gen/g.c", "src/build/b.c", "src/x.secret",
+                        "src/sub/gen/s.c", "src/sub/z.o"})
+    FTree.File(QString("repo/") + f);
+  const QString src = FTree.Abs("repo/src");
+
+  FList.RefreshFileList(src, true);
+  EXPECT_EQ(Paths(FList), QStringList({"a.c", "a.o", "keep.o", "x.secret", "build/b.c", "gen/g.c", "sub/z.o",
+                                       "sub/gen/s.c"}));
+  FConfig.GitIgnore = true;
+  FList.RefreshFileList(src, true);
+  EXPECT_EQ(Paths(FList), QStringList({"a.c", "keep.o", "sub/gen/s.c"}));
+  // Ignored files are not looked at: the count is of what is listed.
+  EXPECT_EQ(FList.ScannedCount(), 3);
+  // A folder inside an ignored one lists nothing, whatever its own rules say.
+  FTree.Bytes("repo/src/build/.gitignore", "!*\n");
+  FList.RefreshFileList(FTree.Abs("repo/src/build"), false);
+  EXPECT_EQ(FList.Count(), 0);
+}

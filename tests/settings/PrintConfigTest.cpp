@@ -38,6 +38,7 @@ TEST_F(PrintConfigTest, FirstStartWithoutFile) {
   EXPECT_TRUE(config.ExcludeFiles.isEmpty());
   EXPECT_EQ(config.MaxFiles, 1000);
   EXPECT_EQ(config.MaxPreviewPages, 1000);
+  EXPECT_FALSE(config.GitIgnore); // listings stay as they were
   // The converter settings stay as the registry starts: no conversion, automatic
   // detection chosen for the kit, and the kit's library not loaded.
   EXPECT_EQ(GetCurrentConverter(), 0);
@@ -53,13 +54,15 @@ TEST_F(PrintConfigTest, SaveWritesTheSectionAndLoadsBack) {
   config.ExcludeFiles.Assign(QStringList{"*.bak", "", "  ", "*.o;*.obj"});
   config.MaxFiles = 0;
   config.MaxPreviewPages = -5;
+  config.GitIgnore = true;
   config.SaveConfig();
   const std::string text = ReadBytes(FPath);
   EXPECT_NE(text.find("[Config]\n"
                       "FilterList=\"*.*,*.txt,\"*.c; *.h; *.cpp\",*.pas\"\n"
                       "ExcludeFiles=\"*.bak,\"  \",*.o;*.obj\"\n"
                       "MaxFiles=0\n"
-                      "MaxPreviewPages=-5\n"),
+                      "MaxPreviewPages=-5\n"
+                      "GitIgnore=1\n"),
             std::string::npos)
       << text;
 
@@ -69,6 +72,7 @@ TEST_F(PrintConfigTest, SaveWritesTheSectionAndLoadsBack) {
   EXPECT_EQ(loaded.ExcludeFiles, (QStringList{"*.bak", "  ", "*.o;*.obj"}));
   EXPECT_EQ(loaded.MaxFiles, 0);
   EXPECT_EQ(loaded.MaxPreviewPages, -5);
+  EXPECT_TRUE(loaded.GitIgnore);
 }
 
 TEST_F(PrintConfigTest, EmptyFilterListRestoresDefaultsOnlyWhenReadEmpty) {

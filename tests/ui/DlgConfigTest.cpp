@@ -165,6 +165,24 @@ TEST_F(DlgConfigTest, UnicodeSwitchShowsAndSavesTheSetting) {
   EXPECT_FALSE(TControls(dialog).Get<QCheckBox>("ChkDetectUnicode")->isChecked());
 }
 
+TEST_F(DlgConfigTest, GitIgnoreSwitchShowsAndSavesTheSetting) {
+  FConfig.LoadConfig();
+  EXPECT_TRUE(Run([](TForm_Config& d) {
+    auto* check = TControls(d).Get<QCheckBox>("ChkGitIgnore");
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->isChecked());
+    check->click();
+    TControls(d).CmdOK->click();
+  }));
+  EXPECT_TRUE(FConfig.GitIgnore);
+  EXPECT_TRUE(IniText().contains("GitIgnore=1")) << IniText().toStdString();
+  TPrintConfig loaded;
+  loaded.LoadConfig();
+  TForm_Config dialog;
+  dialog.ConfigToDialog(loaded);
+  EXPECT_TRUE(TControls(dialog).Get<QCheckBox>("ChkGitIgnore")->isChecked());
+}
+
 TEST_F(DlgConfigTest, CancelChangesNothing) {
   FConfig.LoadConfig();
   const QStringList filters = FConfig.FilterList;
