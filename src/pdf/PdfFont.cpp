@@ -2,8 +2,8 @@
 
 #include "platform/Codepage.h"
 #include "platform/FileName.h"
-#include "platform/FixedPoint.h"
-#include "platform/FontFaces.h"
+#include "text/FixedPoint.h"
+#include "text/FontFaces.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
 

@@ -1,8 +1,8 @@
-#include "platform/FontFaces.h"
+#include "text/FontFaces.h"
 
 #include "platform/Codepage.h"
 #include "platform/SysUtils.h"
-#include "platform/TextShaper.h"
+#include "text/TextShaper.h"
 #include "res/Strings.h"
 
 #include <QFontInfo>
@@ -11,6 +11,9 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -299,4 +302,17 @@ QString FontSubstitute(const TFont& font) {
   TFontFaces& faces = TFontFaces::For(font);
   if (!faces.Substituted()) return {};
   return Format(Str::FontSubstituted(), {font.Name, faces.Face(0).Family});
+}
+
+int TFont::PixelHeight(int pixelsPerInch) const {
+  if (Size >= 0) return MulDiv(Size, pixelsPerInch, 72);
+  // A negative size is the height of the character cell, as a settings file from
+  // Windows may keep it: the em is what the face's ascent and descent leave of it.
+  const int cell = MulDiv(Size == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -Size,
+                          pixelsPerInch, 72);
+  try {
+    return std::max(1, static_cast<int>(std::lround(cell / TFontFaces::For(*this).CellPerEm())));
+  } catch (const Exception&) {
+    return cell; // no face at all: the cell is the best guess
+  }
 }

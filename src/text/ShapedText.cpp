@@ -1,7 +1,7 @@
-#include "platform/ShapedText.h"
+#include "text/ShapedText.h"
 
-#include "platform/FixedPoint.h"
-#include "platform/FontFaces.h"
+#include "text/FixedPoint.h"
+#include "text/FontFaces.h"
 
 #include <QString>
 #include <QTextBoundaryFinder>

@@ -2,7 +2,7 @@
 // on the faces this machine has: a case whose script no installed face covers is
 // skipped.
 
-#include "platform/TextShaper.h"
+#include "text/TextShaper.h"
 
 #include "TestUtil.h"
 

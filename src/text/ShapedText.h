@@ -12,7 +12,7 @@
 // shaped with HarfBuzz; its width is the sum of the shaped advances.
 
 #include "platform/Codepage.h"
-#include "platform/TextShaper.h"
+#include "text/TextShaper.h"
 
 #include <QSize>
 #include <QStringView>
