@@ -133,7 +133,7 @@ TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row) {
     for (const TItem& item : items) {
       const int key = keyOf[static_cast<std::size_t>(item.Start)];
       const int face = key >> 1;
-      const TShapeFace& shapeFace = rule.ShapeFace(face);
+      const TFontFace& shapeFace = rule.ShapeFace(face);
       TShapeOptions options;
       options.Direction = run.Direction();
       const hb_script_t script = scriptOf[static_cast<std::size_t>(item.Start)];

@@ -10,16 +10,14 @@
 //
 // Layout measures with kerning off, so shaping leaves kerning out as well.
 
+#include "text/FontFace.h"
+
 #include <QByteArray>
 #include <QStringView>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-struct hb_blob_t;
-struct hb_face_t;
-struct hb_font_t;
 
 // True when some character of text needs shaping: a character of a complex script
 // (Arabic, Hebrew, Syriac, Thaana, N'Ko, the Indic scripts, Thai, Lao, Tibetan,
@@ -41,40 +39,6 @@ inline bool NeedsShapingOrBidi(char32_t c) {
     return c == 0x3099 || c == 0x309A;
   return NeedsShapingOrBidiSlow(c);
 }
-
-// One face of a font file, ready to shape. Size-free: positions come out in font
-// units and are scaled to the pixel size asked for.
-class TShapeFace {
-public:
-  // Reads the face; IsValid() is false when the file is no font.
-  TShapeFace(const QByteArray& file, int index);
-  ~TShapeFace();
-  TShapeFace(const TShapeFace&) = delete;
-  TShapeFace& operator=(const TShapeFace&) = delete;
-
-  // One face per file and index for the whole process, made on first use; never
-  // null (an unreadable file gives a face that is not valid). Thread-safe.
-  static std::shared_ptr<const TShapeFace> Get(const QByteArray& file, int index);
-
-  bool IsValid() const { return FUpem > 0; }
-  const QByteArray& File() const { return FFile; }
-  int Index() const { return FIndex; }
-  int UnitsPerEm() const { return FUpem; }
-  // The glyph of a character, 0 when the face has none.
-  std::uint32_t Glyph(char32_t c) const;
-  // True when the face has a glyph for every character of text.
-  bool HasAll(QStringView text) const;
-
-  hb_font_t* HbFont() const { return FFont; }
-
-private:
-  QByteArray FFile;
-  int FIndex;
-  int FUpem = 0;
-  hb_blob_t* FBlob = nullptr;
-  hb_face_t* FFace = nullptr;
-  hb_font_t* FFont = nullptr;
-};
 
 enum class TTextDirection { Auto, LeftToRight, RightToLeft };
 
@@ -114,9 +78,9 @@ struct TShapedRun {
 // Shapes text[start, start + length) in face at pixelSize pixels per em; the text
 // around the run is context only (Arabic joins across it). Clusters are offsets
 // into text. A face that is not valid gives an empty run.
-TShapedRun Shape(const TShapeFace& face, double pixelSize, QStringView text, qsizetype start,
-                 qsizetype length, const TShapeOptions& options = {});
-inline TShapedRun Shape(const TShapeFace& face, double pixelSize, QStringView text,
+TShapedRun Shape(const TFontFace& face, double pixelSize, QStringView text, qsizetype start, qsizetype length,
+                 const TShapeOptions& options = {});
+inline TShapedRun Shape(const TFontFace& face, double pixelSize, QStringView text,
                         const TShapeOptions& options = {}) {
   return Shape(face, pixelSize, text, 0, text.size(), options);
 }
