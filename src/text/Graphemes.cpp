@@ -2,13 +2,13 @@
 
 TGraphemes::TGraphemes(QStringView text) : FFinder(QTextBoundaryFinder::Grapheme, text), FSize(text.size()) {}
 
-qsizetype TGraphemes::Next(qsizetype pos) {
+TTextOffset TGraphemes::Next(TTextOffset pos) {
   FFinder.setPosition(pos);
-  const qsizetype b = FFinder.toNextBoundary();
+  const TTextOffset b = FFinder.toNextBoundary();
   return b <= pos || b > FSize ? FSize : b;
 }
 
-bool TGraphemes::At(qsizetype pos) {
+bool TGraphemes::At(TTextOffset pos) {
   FFinder.setPosition(pos);
   return FFinder.isAtBoundary();
 }

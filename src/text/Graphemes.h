@@ -3,6 +3,8 @@
 // an emoji sequence, a Hangul syllable of jamo). A row breaks only between them,
 // and a face is chosen per cluster, so every part of the program asks here.
 
+#include "text/TextOffset.h"
+
 #include <QStringView>
 #include <QTextBoundaryFinder>
 
@@ -13,11 +15,11 @@ public:
 
   // The end of the cluster that holds the unit at pos: the first boundary after
   // pos, or the text's end.
-  qsizetype Next(qsizetype pos);
+  TTextOffset Next(TTextOffset pos);
   // True when a cluster begins (or the text ends) at pos.
-  bool At(qsizetype pos);
+  bool At(TTextOffset pos);
 
 private:
   QTextBoundaryFinder FFinder;
-  qsizetype FSize;
+  TTextOffset FSize;
 };

@@ -11,6 +11,7 @@
 // Layout measures with kerning off, so shaping leaves kerning out as well.
 
 #include "text/FontFace.h"
+#include "text/TextOffset.h"
 
 #include <QByteArray>
 #include <QStringView>
@@ -57,7 +58,7 @@ struct TShapeOptions {
 
 struct TShapedGlyph {
   std::uint32_t Glyph = 0;  // 0: the face has no glyph for this cluster
-  qsizetype Cluster = 0;    // UTF-16 offset, in the text given, of the first character it draws
+  TTextOffset Cluster = 0;  // UTF-16 offset, in the text given, of the first character it draws
   std::int32_t AdvanceUnits = 0;          // in font units
   std::int32_t XOffsetUnits = 0;          // in font units, to the right
   std::int32_t YOffsetUnits = 0;          // in font units, upwards
@@ -78,8 +79,8 @@ struct TShapedRun {
 // Shapes text[start, start + length) in face at pixelSize pixels per em; the text
 // around the run is context only (Arabic joins across it). Clusters are offsets
 // into text. A face that is not valid gives an empty run.
-TShapedRun Shape(const TFontFace& face, double pixelSize, QStringView text, qsizetype start, qsizetype length,
-                 const TShapeOptions& options = {});
+TShapedRun Shape(const TFontFace& face, double pixelSize, QStringView text, TTextOffset start,
+                 TTextOffset length, const TShapeOptions& options = {});
 inline TShapedRun Shape(const TFontFace& face, double pixelSize, QStringView text,
                         const TShapeOptions& options = {}) {
   return Shape(face, pixelSize, text, 0, text.size(), options);
@@ -87,8 +88,8 @@ inline TShapedRun Shape(const TFontFace& face, double pixelSize, QStringView tex
 
 // A run of one direction in a row, in UTF-16 offsets of the text given.
 struct TBidiRun {
-  qsizetype Start = 0;
-  qsizetype Length = 0;
+  TTextOffset Start = 0;
+  TTextOffset Length = 0;
   int Level = 0; // odd: right to left
   bool RightToLeft() const { return (Level & 1) != 0; }
   TTextDirection Direction() const {
@@ -112,12 +113,12 @@ public:
   bool Mixed() const { return !FLevels.empty(); }
   // The runs of line[start, start + length) in visual order, left to right. White
   // space at the row's end takes the paragraph's level.
-  std::vector<TBidiRun> VisualRuns(qsizetype start, qsizetype length) const;
+  std::vector<TBidiRun> VisualRuns(TTextOffset start, TTextOffset length) const;
   // The resolved level of the UTF-16 unit at i.
-  int Level(qsizetype i) const;
+  int Level(TTextOffset i) const;
 
 private:
-  qsizetype FSize;
+  TTextOffset FSize;
   int FBaseLevel = 0;
   std::vector<std::uint8_t> FLevels;    // per UTF-16 unit; empty when all are at level 0
   std::vector<std::uint8_t> FTrailable; // per UTF-16 unit: white space, isolates, controls
