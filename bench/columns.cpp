@@ -5,7 +5,7 @@
 #include "BenchMain.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
-#include "platform/PdfFilePrinter.h"
+#include "pdf/PdfFilePrinter.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "BenchMain.h"
 #include "platform/Codepage.h"
 #include "engine/PrintDocument.h"
-#include "platform/QtPrinter.h"
+#include "printer/QtPrinter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include "BenchMain.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
-#include "platform/QtPrinter.h"
+#include "printer/QtPrinter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

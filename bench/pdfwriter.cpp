@@ -6,9 +6,9 @@
 #include "engine/PrintJob.h"
 #include "platform/Canvas.h"
 #include "platform/Codepage.h"
-#include "platform/PdfFilePrinter.h"
+#include "pdf/PdfFilePrinter.h"
 #include "pdf/PdfWriter.h"
-#include "platform/QtPrinter.h"
+#include "printer/QtPrinter.h"
 
 #include <QFile>
 

@@ -6,7 +6,7 @@
 #include "main/FileList.h"
 #include "platform/Font.h"
 #include "platform/IniFile.h"
-#include "platform/PdfFilePrinter.h"
+#include "pdf/PdfFilePrinter.h"
 #include "preview/FrmPreview.h"
 #include "preview/PreviewBox.h"
 #include "settings/PrintConfig.h"

@@ -4,8 +4,8 @@
 #include "engine/FileMan.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
-#include "platform/PdfFilePrinter.h"
-#include "platform/QtPrinter.h"
+#include "pdf/PdfFilePrinter.h"
+#include "printer/QtPrinter.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The shaping and ordering tests that every row goes through: a row of plain
 // left-to-right text (ASCII, Japanese) must cost next to nothing, set against a row
 // with Arabic that is resolved by the bidirectional algorithm.
-#include "platform/TextShaper.h"
+#include "text/TextShaper.h"
 
 #include "BenchMain.h"
 #include "pdf/PdfDeviceContext.h"

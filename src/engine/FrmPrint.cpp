@@ -5,16 +5,15 @@
 #include "engine/FileMan.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
+#include "engine/StartPrinter.h"
 #include "main/BatchOutput.h"
 #include "platform/Printer.h"
-#include "platform/PdfFilePrinter.h"
-#include "platform/PdfPrinter.h"
-#include "platform/QtPrinter.h"
+#include "pdf/PdfFilePrinter.h"
+#include "pdf/PdfPrinter.h"
+#include "printer/QtPrinter.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
 #include "ui/Application.h"
-
-#include "settings/ConfigMan.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,15 +21,12 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QScopeGuard>
 #include <QSpinBox>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <optional>
@@ -195,12 +191,6 @@ bool SameGeometry(const TDeviceContext& a, const TDeviceContext& b) {
   return true;
 }
 
-// The settings file remembers the printer the print dialog confirmed last: a queue's
-// name, or an empty name and the PDF file written.
-const QString PrinterSection = QStringLiteral("Printer");
-const QString PrinterNameKey = QStringLiteral("Name");
-const QString PrinterPdfFileKey = QStringLiteral("PdfFile");
-
 // The PDF file the current printer writes; empty for a queue.
 QString CurrentPdfFile() {
   const TPrinter* current = Printer();
@@ -209,28 +199,10 @@ QString CurrentPdfFile() {
   return {};
 }
 
-// A remembered file whose folder is still there, or else the default one.
-QString UsablePdfFile(const QString& file) {
-  if (!file.isEmpty() && QFileInfo(file).absoluteDir().exists()) return file;
-  return DefaultPdfFile();
-}
-
 // The file the dialog offers: the current printer's, or the one printed to last.
 QString OfferedPdfFile() {
   if (const QString current = CurrentPdfFile(); !current.isEmpty()) return current;
-  TConfigIo io(PrinterSection, cmRead);
-  return UsablePdfFile(io.ReadString(PrinterPdfFileKey, QString()));
-}
-
-void RememberPrinter(const QString& queue, const QString& pdfFile) {
-  // A settings file that cannot be written costs the next start its printer, not
-  // this job.
-  try {
-    TConfigIo io(PrinterSection, cmWrite);
-    io.WriteString(PrinterNameKey, queue);
-    if (!pdfFile.isEmpty()) io.WriteString(PrinterPdfFileKey, pdfFile);
-  } catch (const Exception&) {
-  }
+  return RememberedPdfFile();
 }
 
 // The printer the dialog opens with: the current queue, or the current PDF file.
@@ -348,27 +320,6 @@ TPageRange ChosenPages(const QPrintDialog& dialog) {
   if (list.isEmpty() && dialog.fromPage() > 0)
     list.addRange(dialog.fromPage(), std::max(dialog.fromPage(), dialog.toPage()));
   return TPageRange::FromList(list, set);
-}
-
-QString DefaultPdfFile() {
-  // The folder the desktop names for documents may not have been made.
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  const QString folder = !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
-  return QDir(folder).filePath(QStringLiteral("Tessaline.pdf"));
-}
-
-std::unique_ptr<TPrinter> CreateStartPrinter() {
-  TConfigIo io(PrinterSection, cmRead);
-  const QString queue = io.ReadString(PrinterNameKey, QString());
-  const QString file = io.ReadString(PrinterPdfFileKey, QString());
-  if (!queue.isEmpty()) {
-    const QPrinterInfo info = QPrinterInfo::printerInfo(queue);
-    if (!info.isNull())
-      return std::make_unique<TQtPrinter>(std::make_unique<QPrinter>(info, QPrinter::HighResolution));
-  } else if (!file.isEmpty()) {
-    return CreatePdfFilePrinter(UsablePdfFile(file));
-  }
-  return TQtPrinter::CreateDefault(UsablePdfFile(file));
 }
 
 TScopedPrintDialogExec::TScopedPrintDialogExec(TPrintDialogExec exec) : FFormer(std::move(DialogExec())) {

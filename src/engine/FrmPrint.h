@@ -93,14 +93,6 @@ private:
 // counts the document's page numbers and applies where the dialog offers it.
 TPageRange ChosenPages(const QPrintDialog& dialog);
 
-// The PDF file the print dialog offers when no other has been used: in the user's
-// documents folder, or in the home folder where there is none.
-QString DefaultPdfFile();
-// The printer the program starts with: the one the print dialog confirmed last, as
-// the settings file remembers it (a queue that is still there, or a PDF file), or
-// else the system's default queue or the PDF-file printer writing DefaultPdfFile().
-std::unique_ptr<TPrinter> CreateStartPrinter();
-
 // The print command on a built document: its layout on the current printer (a
 // layout error passes on before any dialog), the print dialog for pages 1 to the
 // page count, and, when the user confirms it, the job on the chosen printer behind

@@ -11,8 +11,7 @@
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
 #include "platform/WaitCursor.h"
-
-#include <QTextBoundaryFinder>
+#include "text/Graphemes.h"
 
 #include <algorithm>
 #include <limits>
@@ -95,9 +94,10 @@ public:
       simple = (CharFlags(p[i]) & cfCp932) != 0;
     if (simple) return;
     FBoundary.assign(static_cast<std::size_t>(look) + 1, false);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s.data(), look);
-    for (qsizetype b = 0; b >= 0 && b <= look; b = finder.toNextBoundary())
+    TGraphemes graphemes(s.left(look));
+    for (qsizetype b = 0; b < look; b = graphemes.Next(b))
       FBoundary[static_cast<std::size_t>(b)] = true;
+    FBoundary[static_cast<std::size_t>(look)] = true;
     if (look < s.size()) FBoundary[static_cast<std::size_t>(look)] = false;
     for (qsizetype i = 1; i < look; ++i) {
       if ((CharFlags(p[i]) & cfCp932) && (CharFlags(p[i - 1]) & cfCp932))

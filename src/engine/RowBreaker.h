@@ -5,6 +5,7 @@
 
 #include "engine/FileMan.h"
 #include "highlight/Highlighter.h"
+#include "text/TextOffset.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,9 +24,9 @@ class TStyleFaces;
 // any number of blanks at its break, so its offset and advance are 64-bit.
 struct TRow {
   int Index = 0;            // of the row within its line, from 0
-  std::int64_t Offset = 0;  // of the row's first unit
-  int Draw = 0;             // units drawn on the row
-  std::int64_t Advance = 0; // units the row consumes: the drawn ones and the blanks swallowed at a break
+  TTextOffset Offset = 0;   // of the row's first unit
+  TTextOffset Draw = 0;     // units drawn on the row
+  TTextOffset Advance = 0;  // units the row consumes: the drawn ones and the blanks swallowed at a break
   int Indent = 0;           // how far the row starts right of the text column (continuation rows only)
   bool Continues() const { return Index > 0; }
 };

@@ -5,7 +5,7 @@
 #include "main/FileList.h"
 #include "main/FileUtil.h"
 #include "platform/FileName.h"
-#include "platform/FontFaces.h"
+#include "text/FontFaces.h"
 #include "platform/Masks.h"
 #include "platform/OutputFile.h"
 #include "platform/Printer.h"

@@ -8,7 +8,7 @@
 #include "highlight/Highlighter.h"
 #include "main/FrmHelp.h"
 #include "platform/Printer.h"
-#include "platform/QtPrinter.h"
+#include "printer/QtPrinter.h"
 #include "platform/SysUtils.h"
 #include "preview/FrmPreview.h"
 #include "res/Strings.h"

@@ -1,7 +1,7 @@
 #include "pdf/PdfCanvas.h"
 
 #include "platform/Codepage.h"
-#include "platform/ShapedText.h"
+#include "text/ShapedText.h"
 #include "pdf/PdfDeviceContext.h"
 #include "pdf/PdfEmbeddedFont.h"
 #include "pdf/PdfFont.h"

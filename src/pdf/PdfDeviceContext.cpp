@@ -1,7 +1,7 @@
 #include "pdf/PdfDeviceContext.h"
 
 #include "platform/Codepage.h"
-#include "platform/ShapedText.h"
+#include "text/ShapedText.h"
 
 #include <QtMath>
 

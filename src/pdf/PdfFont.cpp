@@ -2,8 +2,9 @@
 
 #include "platform/Codepage.h"
 #include "platform/FileName.h"
-#include "platform/FixedPoint.h"
-#include "platform/FontFaces.h"
+#include "text/FixedPoint.h"
+#include "text/FontFace.h"
+#include "text/FontFaces.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
 
@@ -28,39 +29,29 @@ QByteArray PdfNameChars(const QByteArray& name) {
 } // namespace
 
 TPdfFace::TPdfFace(QByteArray file, int index) : FFile(std::move(file)), FIndex(index) {
-  FBlob = hb_blob_create_from_file_or_fail(FFile.constData());
-  if (!FBlob) throw EPrinter(Format(Str::PdfCannotReadFont(), {DecodeFileName(FFile)}));
-  FFace = hb_face_create(FBlob, static_cast<unsigned>(index));
-  FFont = hb_font_create(FFace);
-  FUpem = static_cast<int>(hb_face_get_upem(FFace));
-  if (FUpem <= 0 || hb_face_get_glyph_count(FFace) == 0) {
-    hb_font_destroy(FFont);
-    hb_face_destroy(FFace);
-    hb_blob_destroy(FBlob);
-    throw EPrinter(Format(Str::PdfCannotReadFont(), {DecodeFileName(FFile)}));
-  }
-  hb_blob_t* cff = hb_face_reference_table(FFace, HB_TAG('C', 'F', 'F', ' '));
-  FCff = hb_blob_get_length(cff) > 0;
-  hb_blob_destroy(cff);
-  // Unscaled: every position comes back in font units.
-  hb_font_set_scale(FFont, FUpem, FUpem);
+  FFace = TFontFace::Get(FFile, index);
+  if (!FFace->IsValid()) throw EPrinter(Format(Str::PdfCannotReadFont(), {DecodeFileName(FFile)}));
+  FUpem = FFace->UnitsPerEm();
+  FCff = FFace->HasTable(HB_TAG('C', 'F', 'F', ' '));
+  hb_face_t* const face = FFace->HbFace();
+  hb_font_t* const font = FFace->HbFont();
 
   char name[128] = {};
   unsigned size = sizeof name;
-  hb_ot_name_get_utf8(FFace, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size, name);
+  hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size, name);
   FPsName = PdfNameChars(QByteArray(name));
 
   hb_font_extents_t extents{};
-  hb_font_get_h_extents(FFont, &extents);
+  hb_font_get_h_extents(font, &extents);
   FAscender = extents.ascender;
   FDescender = -extents.descender;
   FLineGap = extents.line_gap;
   hb_position_t value = 0;
-  if (hb_ot_metrics_get_position(FFont, HB_OT_METRICS_TAG_CAP_HEIGHT, &value)) FCapHeight = value;
-  if (hb_ot_metrics_get_position(FFont, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &value)) FUnderlinePos = value;
-  if (hb_ot_metrics_get_position(FFont, HB_OT_METRICS_TAG_UNDERLINE_SIZE, &value)) FUnderlineSize = value;
-  if (hb_ot_metrics_get_position(FFont, HB_OT_METRICS_TAG_STRIKEOUT_OFFSET, &value)) FStrikeoutPos = value;
-  if (hb_ot_metrics_get_position(FFont, HB_OT_METRICS_TAG_STRIKEOUT_SIZE, &value)) FStrikeoutSize = value;
+  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_CAP_HEIGHT, &value)) FCapHeight = value;
+  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &value)) FUnderlinePos = value;
+  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_UNDERLINE_SIZE, &value)) FUnderlineSize = value;
+  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_STRIKEOUT_OFFSET, &value)) FStrikeoutPos = value;
+  if (hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_STRIKEOUT_SIZE, &value)) FStrikeoutSize = value;
   if (FCapHeight == 0) FCapHeight = FAscender;
   if (FUnderlineSize <= 0) FUnderlineSize = std::max(1, FUpem / 20);
   if (FStrikeoutSize <= 0) FStrikeoutSize = FUnderlineSize;
@@ -68,7 +59,7 @@ TPdfFace::TPdfFace(QByteArray file, int index) : FFile(std::move(file)), FIndex(
   if (FUnderlinePos == 0) FUnderlinePos = -FDescender / 2;
 
   // The bounding box from the head table (big-endian at offsets 36..43).
-  hb_blob_t* head = hb_face_reference_table(FFace, HB_TAG('h', 'e', 'a', 'd'));
+  hb_blob_t* head = hb_face_reference_table(face, HB_TAG('h', 'e', 'a', 'd'));
   unsigned length = 0;
   const auto* h = reinterpret_cast<const unsigned char*>(hb_blob_get_data(head, &length));
   if (h && length >= 44) {
@@ -78,7 +69,7 @@ TPdfFace::TPdfFace(QByteArray file, int index) : FFile(std::move(file)), FIndex(
     FBBox = {0, -FDescender, FUpem, FAscender};
   }
   hb_blob_destroy(head);
-  hb_blob_t* post = hb_face_reference_table(FFace, HB_TAG('p', 'o', 's', 't'));
+  hb_blob_t* post = hb_face_reference_table(face, HB_TAG('p', 'o', 's', 't'));
   const auto* p = reinterpret_cast<const unsigned char*>(hb_blob_get_data(post, &length));
   if (p && length >= 16) {
     FItalicAngle = static_cast<std::int16_t>(p[4] << 8 | p[5]);
@@ -87,19 +78,15 @@ TPdfFace::TPdfFace(QByteArray file, int index) : FFile(std::move(file)), FIndex(
   hb_blob_destroy(post);
 }
 
-TPdfFace::~TPdfFace() {
-  hb_font_destroy(FFont);
-  hb_face_destroy(FFace);
-  hb_blob_destroy(FBlob);
-}
+TPdfFace::~TPdfFace() = default;
 
 std::uint32_t TPdfFace::Glyph(char32_t c) const {
   hb_codepoint_t glyph = 0;
-  return hb_font_get_nominal_glyph(FFont, c, &glyph) ? glyph : 0;
+  return hb_font_get_nominal_glyph(FFace->HbFont(), c, &glyph) ? glyph : 0;
 }
 
 int TPdfFace::Advance(std::uint32_t glyph) const {
-  return hb_font_get_glyph_h_advance(FFont, glyph);
+  return hb_font_get_glyph_h_advance(FFace->HbFont(), glyph);
 }
 
 std::int64_t TPdfFace::Scale26_6(int units, int upem, int pixelHeight) {
@@ -145,7 +132,7 @@ void TPdfFace::HeightMetrics(int px, std::int64_t& ascent, std::int64_t& descent
   ascent = Scale26_6(FAscender, FUpem, px);
   descent = Scale26_6(FDescender, FUpem, px);
   leading = Scale26_6(FAscender + FDescender + FLineGap, FUpem, px) - ascent - descent;
-  const auto table = [this](hb_tag_t tag) { return FontTable(FFace, tag); };
+  const auto table = [this](hb_tag_t tag) { return FFace->Table(tag); };
   // Faces with bitmaps of their own keep the scaled metrics.
   for (const hb_tag_t tag :
        {HB_TAG('E', 'B', 'L', 'C'), HB_TAG('C', 'B', 'L', 'C'), HB_TAG('s', 'b', 'i', 'x')})
@@ -205,7 +192,7 @@ QByteArray TPdfFace::Subset(const std::vector<std::uint32_t>& glyphs, std::vecto
   hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE |
                                        (retainGlyphs ? HB_SUBSET_FLAGS_RETAIN_GIDS : 0u));
   QByteArray data;
-  if (hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(FFace, input)) {
+  if (hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(FFace->HbFace(), input)) {
     const hb_map_t* map = hb_subset_plan_old_to_new_glyph_mapping(plan);
     if (hb_face_t* subset = hb_subset_plan_execute_or_fail(plan)) {
       hb_blob_t* blob = hb_face_reference_blob(subset);

@@ -17,9 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-struct hb_blob_t;
-struct hb_face_t;
-struct hb_font_t;
+class TFontFace;
 
 class TPdfFace {
 public:
@@ -75,9 +73,7 @@ public:
 private:
   QByteArray FFile;
   int FIndex;
-  hb_blob_t* FBlob = nullptr;
-  hb_face_t* FFace = nullptr;
-  hb_font_t* FFont = nullptr;
+  std::shared_ptr<const TFontFace> FFace; // shared with shaping and measuring
   QByteArray FPsName;
   int FUpem = 1000;
   bool FCff = false;

@@ -1,27 +1,7 @@
 #include "platform/Font.h"
 
-#include "platform/FontFaces.h"
-#include "platform/SysUtils.h"
-
 #include <QLocale>
 #include <QStringList>
-
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
-int TFont::PixelHeight(int pixelsPerInch) const {
-  if (Size >= 0) return MulDiv(Size, pixelsPerInch, 72);
-  // A negative size is the height of the character cell, as a settings file from
-  // Windows may keep it: the em is what the face's ascent and descent leave of it.
-  const int cell = MulDiv(Size == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -Size,
-                          pixelsPerInch, 72);
-  try {
-    return std::max(1, static_cast<int>(std::lround(cell / TFontFaces::For(*this).CellPerEm())));
-  } catch (const Exception&) {
-    return cell; // no face at all: the cell is the best guess
-  }
-}
 
 QFont TFont::ToQFont(int pixelHeight) const {
   QFont f(Name);

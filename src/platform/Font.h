@@ -26,7 +26,9 @@ struct TFont {
   bool operator==(const TFont&) const = default;
 
   // The character height in pixels on a device of the given vertical resolution. A
-  // negative size is the height of the character cell in points.
+  // negative size is the height of the character cell in points. It needs the
+  // face's metrics, so it is defined with them (text/FontFaces.cpp), in the text
+  // layer that every device links.
   int PixelHeight(int pixelsPerInch) const;
 
   // The font at a character height in device pixels, with kerning off so that

@@ -1,7 +1,7 @@
 #include "preview/PreviewBox.h"
 
 #include "platform/Printer.h"
-#include "platform/QtCanvas.h"
+#include "printer/QtCanvas.h"
 
 #include <QApplication>
 #include <QKeyEvent>

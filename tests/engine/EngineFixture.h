@@ -3,7 +3,7 @@
 // bytes 5 pixels wide, double-byte characters 10, rows 10 pixels high. The options
 // default to a body 100 pixels wide and 10 rows high, without header or footer.
 
-#include "platform/FakePrinter.h"
+#include "support/FakePrinter.h"
 #include "engine/FileMan.h"
 #include "engine/PrintDocument.h"
 #include "TestUtil.h"

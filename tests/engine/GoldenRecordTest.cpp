@@ -9,7 +9,7 @@
 #include "conv/FileConv.h"
 #include "platform/Canvas.h"
 #include "platform/Codepage.h"
-#include "platform/RecordingCanvas.h"
+#include "support/RecordingCanvas.h"
 #include "EngineFixture.h"
 
 #include <QDateTime>

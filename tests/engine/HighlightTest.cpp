@@ -5,8 +5,8 @@
 #include "engine/FileMan.h"
 #include "engine/SourceHighlight.h"
 #include "platform/Codepage.h"
-#include "platform/PdfFilePrinter.h"
-#include "platform/RecordingCanvas.h"
+#include "pdf/PdfFilePrinter.h"
+#include "support/RecordingCanvas.h"
 #include "platform/SysUtils.h"
 
 #include <QFileInfo>

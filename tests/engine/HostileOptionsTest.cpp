@@ -4,8 +4,8 @@
 #include "EngineFixture.h"
 
 #include "engine/PrintJob.h"
-#include "platform/QtPrinter.h"
-#include "platform/RecordingCanvas.h"
+#include "printer/QtPrinter.h"
+#include "support/RecordingCanvas.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
 

@@ -1,5 +1,5 @@
 #include "platform/Codepage.h"
-#include "platform/FakeDeviceContext.h"
+#include "support/FakeDeviceContext.h"
 #include "engine/PrintDocument.h"
 #include "TestUtil.h"
 

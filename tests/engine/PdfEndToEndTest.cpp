@@ -2,8 +2,8 @@
 // the PDF back as a user would see it.
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
-#include "platform/PdfFilePrinter.h"
-#include "platform/QtPrinter.h"
+#include "pdf/PdfFilePrinter.h"
+#include "printer/QtPrinter.h"
 #include "TestUtil.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // A page recorded on a QPicture, as the preview records it, replays at any zoom
 // exactly as the page drawn directly at that zoom.
 #include "engine/PrintDocument.h"
-#include "platform/QtCanvas.h"
-#include "platform/QtPrinter.h"
+#include "printer/QtCanvas.h"
+#include "printer/QtPrinter.h"
 #include "TestUtil.h"
 
 #include <QImage>

@@ -2,9 +2,9 @@
 // and a page inside a long line costs its own rows, not the rows before it.
 #include "EngineFixture.h"
 
-#include "platform/FakeDeviceContext.h"
+#include "support/FakeDeviceContext.h"
 #include "platform/Codepage.h"
-#include "platform/RecordingCanvas.h"
+#include "support/RecordingCanvas.h"
 #include "engine/RowBreaker.h"
 
 #include <map>

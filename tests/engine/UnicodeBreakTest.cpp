@@ -1,7 +1,7 @@
 // Rows and tab columns of text in any script, on the fake device: single-width
 // characters 10 pixels wide, double-width ones 20, combining marks nothing.
 
-#include "platform/FakeDeviceContext.h"
+#include "support/FakeDeviceContext.h"
 #include "engine/FileMan.h"
 #include "engine/PrintDocument.h"
 

@@ -6,7 +6,7 @@
 #include "TestUtil.h"
 #include "platform/IniFile.h"
 #include "platform/Printer.h"
-#include "platform/QtPrinter.h"
+#include "printer/QtPrinter.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
 #include "TestUtil.h"

@@ -9,7 +9,7 @@
 #include "platform/IniFile.h"
 #include "settings/PrintConfig.h"
 #include "platform/Printer.h"
-#include "platform/QtPrinter.h"
+#include "printer/QtPrinter.h"
 #include "TestUtil.h"
 
 #include <QProcess>

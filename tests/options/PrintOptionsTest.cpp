@@ -2,7 +2,7 @@
 #include "res/Strings.h"
 
 #include "platform/Codepage.h"
-#include "platform/FakeDeviceContext.h"
+#include "support/FakeDeviceContext.h"
 #include "platform/SysUtils.h"
 #include "TestUtil.h"
 

@@ -4,7 +4,7 @@
 
 #include "PdfTestUtil.h"
 
-#include "platform/FontFaces.h"
+#include "text/FontFaces.h"
 
 #include <QRegularExpression>
 

@@ -10,7 +10,7 @@
 #include "main/BatchPrint.h"
 #include "platform/SysUtils.h"
 #include "platform/Codepage.h"
-#include "platform/FontFaces.h"
+#include "text/FontFaces.h"
 #include "pdf/PdfDeviceContext.h"
 #include "pdf/PdfFont.h"
 #include "res/Strings.h"

@@ -5,8 +5,8 @@
 #include "conv/FileConv.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
-#include "platform/PdfFilePrinter.h"
-#include "platform/QtPrinter.h"
+#include "pdf/PdfFilePrinter.h"
+#include "printer/QtPrinter.h"
 #include "TestUtil.h"
 
 #include <QImage>

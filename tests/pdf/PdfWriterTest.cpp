@@ -10,7 +10,7 @@
 #include "pdf/PdfDeviceContext.h"
 #include "pdf/PdfEmbeddedFont.h"
 #include "pdf/PdfWriter.h"
-#include "platform/QtCanvas.h"
+#include "printer/QtCanvas.h"
 
 #include <QPainter>
 #include <QPicture>

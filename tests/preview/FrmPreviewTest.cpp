@@ -2,7 +2,7 @@
 
 #include "engine/PrintDocument.h"
 #include "options/PrintOptions.h"
-#include "platform/FakePrinter.h"
+#include "support/FakePrinter.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 #include "preview/DlgFileList.h"

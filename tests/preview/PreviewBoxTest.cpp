@@ -1,7 +1,7 @@
 #include "preview/PreviewBox.h"
 
 #include "platform/Canvas.h"
-#include "platform/FakePrinter.h"
+#include "support/FakePrinter.h"
 
 #include "TestUtil.h"
 

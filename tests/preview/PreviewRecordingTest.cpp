@@ -3,8 +3,8 @@
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
 #include "platform/Canvas.h"
-#include "platform/PdfFilePrinter.h"
-#include "platform/QtPrinter.h"
+#include "pdf/PdfFilePrinter.h"
+#include "printer/QtPrinter.h"
 
 #include "TestUtil.h"
 

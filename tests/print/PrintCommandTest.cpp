@@ -2,13 +2,14 @@
 // before the print dialog, the chosen printer and the PDF file it writes.
 
 #include "engine/FrmPrint.h"
+#include "engine/StartPrinter.h"
 #include "engine/PrintDocument.h"
 #include "main/FrmMain.h"
-#include "platform/FakePrinter.h"
+#include "support/FakePrinter.h"
 #include "platform/IniFile.h"
-#include "platform/PdfFilePrinter.h"
-#include "platform/PdfPrinter.h"
-#include "platform/QtPrinter.h"
+#include "pdf/PdfFilePrinter.h"
+#include "pdf/PdfPrinter.h"
+#include "printer/QtPrinter.h"
 #include "platform/SysUtils.h"
 #include "preview/FrmPreview.h"
 #include "print/PrintTestUtil.h"

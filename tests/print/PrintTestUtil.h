@@ -3,7 +3,7 @@
 // watcher that answers the modal dialogs a command opens.
 
 #include "engine/FrmPrint.h"
-#include "platform/FakePrinter.h"
+#include "support/FakePrinter.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "main/FrmHelp.h"
 #include "main/FrmMain.h"
 #include "options/HighlightSampleBox.h"
-#include "platform/FakePrinter.h"
+#include "support/FakePrinter.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
 

@@ -8,7 +8,7 @@
 #include "main/FrmMain.h"
 #include "main/DirTreeModel.h"
 #include "platform/IniFile.h"
-#include "platform/FakePrinter.h"
+#include "support/FakePrinter.h"
 #include "engine/PrintDocument.h"
 #include "preview/FrmPreview.h"
 #include "settings/PrintConfig.h"

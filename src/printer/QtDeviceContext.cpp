@@ -1,8 +1,8 @@
-#include "platform/QtDeviceContext.h"
+#include "printer/QtDeviceContext.h"
 
 #include "platform/Codepage.h"
-#include "platform/FontFaces.h"
-#include "platform/ShapedText.h"
+#include "text/FontFaces.h"
+#include "text/ShapedText.h"
 #include "platform/SysUtils.h"
 
 #include <QPaintDevice>

@@ -1,8 +1,8 @@
-#include "platform/QtPrinter.h"
+#include "printer/QtPrinter.h"
 
 #include "platform/Codepage.h"
 #include "FileSizeLimit.h"
-#include "platform/QtCanvas.h"
+#include "printer/QtCanvas.h"
 #include "TestUtil.h"
 
 #include "platform/SysUtils.h"

@@ -3,9 +3,9 @@
 // BeginDoc gives it a recording canvas that selects fonts on the context, as a
 // real printer's canvas does.
 
-#include "platform/FakeDeviceContext.h"
+#include "support/FakeDeviceContext.h"
 #include "platform/Printer.h"
-#include "platform/RecordingCanvas.h"
+#include "support/RecordingCanvas.h"
 
 #include <memory>
 

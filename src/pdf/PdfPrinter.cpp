@@ -1,8 +1,8 @@
-#include "platform/PdfPrinter.h"
+#include "pdf/PdfPrinter.h"
 
 #include "platform/FileName.h"
 #include "platform/OutputFile.h"
-#include "platform/PdfFilePrinter.h"
+#include "pdf/PdfFilePrinter.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
 

@@ -25,7 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
-class TShapeFace;
+class TFontFace;
 
 struct TFontFaceFile {
   QByteArray File;
@@ -66,7 +66,7 @@ public:
   int ClusterLookup(QStringView cluster);
 
   // Face i, read for shaping.
-  const TShapeFace& ShapeFace(int i);
+  const TFontFace& ShapeFace(int i);
 
   // The family the font's name resolves to on this system, substitutions included.
   const QString& ResolvedFamily() const { return FResolved; }
@@ -104,13 +104,9 @@ private:
   std::vector<std::int16_t> FBmp; // Lookup by BMP code point; -1 not yet known
   std::unordered_map<char32_t, int> FOther;
   std::unordered_map<std::u16string, int> FClusters;
-  std::vector<std::shared_ptr<const TShapeFace>> FShapeFaces;
+  std::vector<std::shared_ptr<const TFontFace>> FShapeFaces;
 };
 
 // The message that names the face a font prints in instead of its own, or an empty
 // string when it prints in its own.
 QString FontSubstitute(const TFont& font);
-
-struct hb_face_t;
-// A table of a face's file by its tag, empty where the face has none.
-QByteArray FontTable(hb_face_t* face, std::uint32_t tag);

@@ -2,7 +2,7 @@
 // on the faces this machine has: a case whose script no installed face covers is
 // skipped.
 
-#include "platform/TextShaper.h"
+#include "text/TextShaper.h"
 
 #include "TestUtil.h"
 
@@ -20,24 +20,24 @@ namespace {
 
 // The faces that fontconfig lists for the language, by file name, that have every
 // character of sample.
-std::vector<std::shared_ptr<const TShapeFace>> FacesFor(const char* lang, QStringView sample) {
+std::vector<std::shared_ptr<const TFontFace>> FacesFor(const char* lang, QStringView sample) {
   const QString list = RunTool(QStringLiteral("fc-list"),
                                {QStringLiteral("-f"), QStringLiteral("%{file}|%{index}\\n"),
                                 QStringLiteral(":lang=") + QLatin1String(lang)});
   QStringList lines = list.split(u'\n', Qt::SkipEmptyParts);
   lines.sort();
-  std::vector<std::shared_ptr<const TShapeFace>> faces;
+  std::vector<std::shared_ptr<const TFontFace>> faces;
   for (const QString& line : lines) {
     const qsizetype bar = line.lastIndexOf(u'|');
     if (bar <= 0) continue;
-    auto face = TShapeFace::Get(line.left(bar).toUtf8(), line.mid(bar + 1).toInt());
+    auto face = TFontFace::Get(line.left(bar).toUtf8(), line.mid(bar + 1).toInt());
     if (face->IsValid() && face->HasAll(sample)) faces.push_back(std::move(face));
   }
   return faces;
 }
 
 // The first of them; null when the machine has none.
-std::shared_ptr<const TShapeFace> FaceFor(const char* lang, QStringView sample) {
+std::shared_ptr<const TFontFace> FaceFor(const char* lang, QStringView sample) {
   const auto faces = FacesFor(lang, sample);
   return faces.empty() ? nullptr : faces.front();
 }
@@ -72,7 +72,7 @@ TEST_P(ShapeTest, GlyphsMapBackToTheirCharacters) {
   const QString text = QString::fromUtf16(c.Text);
   // A case of fewer glyphs than characters takes a face that forms the ligature or
   // conjunct (not every face of a script does).
-  std::shared_ptr<const TShapeFace> face;
+  std::shared_ptr<const TFontFace> face;
   for (const auto& candidate : FacesFor(c.Lang, text)) {
     if (c.FewerGlyphs == 1 && static_cast<qsizetype>(Shape(*candidate, 20.0, text).Glyphs.size()) >= text.size())
       continue;
@@ -163,11 +163,28 @@ TEST(ShapeFaceTest, AFileThatIsNoFontShapesNothing) {
   QTemporaryDir dir;
   const QString path = dir.path() + QStringLiteral("/not-a-font.ttf");
   WriteBytes(path, "just text");
-  const TShapeFace face(path.toUtf8(), 0);
+  const TFontFace face(path.toUtf8(), 0);
   EXPECT_FALSE(face.IsValid());
   EXPECT_FALSE(face.HasAll(u"a"));
   EXPECT_TRUE(Shape(face, 20.0, u"abc").Glyphs.empty());
-  EXPECT_FALSE(TShapeFace::Get("/nonexistent/font.ttf", 0)->IsValid());
+  EXPECT_FALSE(TFontFace::Get("/nonexistent/font.ttf", 0)->IsValid());
+}
+
+TEST(ShapeFaceTest, OneFacePerFileAndIndex) {
+  constexpr std::uint32_t CmapTag = 0x636D6170; // "cmap"
+  const auto face = FaceFor("en", u"a");
+  if (!face) GTEST_SKIP() << "no face with Latin letters";
+  // Shaping, measuring and the PDF writer ask for a file's face each on their own;
+  // all of them must get the one already read.
+  EXPECT_EQ(TFontFace::Get(face->File(), face->Index()), face);
+  EXPECT_NE(TFontFace::Get(face->File(), face->Index() + 1), face);
+  EXPECT_TRUE(face->HasTable(CmapTag));
+  EXPECT_FALSE(face->Table(CmapTag).isEmpty());
+
+  const auto missing = TFontFace::Get("/nonexistent/font.ttf", 0);
+  EXPECT_FALSE(missing->Readable());
+  EXPECT_FALSE(missing->HasTable(CmapTag));
+  EXPECT_TRUE(missing->Table(CmapTag).isEmpty());
 }
 
 TEST(NeedsShapingTest, OnlyComplexScriptsMarksAndJoiners) {

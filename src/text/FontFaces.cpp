@@ -1,8 +1,9 @@
-#include "platform/FontFaces.h"
+#include "text/FontFaces.h"
 
 #include "platform/Codepage.h"
 #include "platform/SysUtils.h"
-#include "platform/TextShaper.h"
+#include "text/FontFace.h"
+#include "text/TextShaper.h"
 #include "res/Strings.h"
 
 #include <QFontInfo>
@@ -11,6 +12,9 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -45,45 +49,23 @@ bool IsControl(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c < 0xA0);
 }
 
-struct THbFace {
-  hb_blob_t* Blob = nullptr;
-  hb_face_t* Face = nullptr;
-  THbFace(const QByteArray& file, int index) {
-    Blob = hb_blob_create_from_file_or_fail(file.constData());
-    if (Blob) Face = hb_face_create(Blob, static_cast<unsigned>(index));
-  }
-  ~THbFace() {
-    if (Face) hb_face_destroy(Face);
-    if (Blob) hb_blob_destroy(Blob);
-  }
-  THbFace(const THbFace&) = delete;
-  THbFace& operator=(const THbFace&) = delete;
-  bool HasTable(hb_tag_t tag) const {
-    hb_blob_t* blob = hb_face_reference_table(Face, tag);
-    const bool has = hb_blob_get_length(blob) > 0;
-    hb_blob_destroy(blob);
-    return has;
-  }
-  QByteArray Table(hb_tag_t tag) const { return FontTable(Face, tag); }
-};
-
 int Be16(const unsigned char* p) {
   return static_cast<std::int16_t>(p[0] << 8 | p[1]);
 }
 
 // Ascent plus descent in font units per em, from the tables Qt reads them from.
 double CellPerEmOf(const TFontFaceFile& file) {
-  const THbFace face(file.File, file.Index);
-  if (!face.Face) return 1.0;
-  const int upem = static_cast<int>(hb_face_get_upem(face.Face));
+  const std::shared_ptr<const TFontFace> face = TFontFace::Get(file.File, file.Index);
+  if (!face->Readable()) return 1.0;
+  const int upem = static_cast<int>(hb_face_get_upem(face->HbFace()));
   if (upem <= 0) return 1.0;
   int cell = 0;
-  const QByteArray hhea = face.Table(HB_TAG('h', 'h', 'e', 'a'));
+  const QByteArray hhea = face->Table(HB_TAG('h', 'h', 'e', 'a'));
   if (hhea.size() >= 10) {
     const auto* h = reinterpret_cast<const unsigned char*>(hhea.constData());
     cell = Be16(h + 4) - Be16(h + 6);
   }
-  const QByteArray os2 = face.Table(HB_TAG('O', 'S', '/', '2'));
+  const QByteArray os2 = face->Table(HB_TAG('O', 'S', '/', '2'));
   if (os2.size() >= 78) {
     const auto* o = reinterpret_cast<const unsigned char*>(os2.constData());
     const unsigned fsSelection = static_cast<unsigned>(o[62] << 8 | o[63]);
@@ -178,13 +160,13 @@ TFontFaces::~TFontFaces() = default;
 
 bool TFontFaces::Embeddable(TCandidate& candidate) {
   if (!candidate.CanEmbed) {
-    const THbFace face(candidate.File.File, candidate.File.Index);
+    const std::shared_ptr<const TFontFace> face = TFontFace::Get(candidate.File.File, candidate.File.Index);
     // Outlines of TrueType or of CFF: a face of bitmaps alone would be embedded
     // as invisible glyphs, and neither Type 1 nor CFF2 goes into the file.
     candidate.CanEmbed =
-        face.Face && hb_face_get_glyph_count(face.Face) > 0 &&
-        ((face.HasTable(HB_TAG('g', 'l', 'y', 'f')) && face.HasTable(HB_TAG('l', 'o', 'c', 'a'))) ||
-         face.HasTable(HB_TAG('C', 'F', 'F', ' ')));
+        face->Readable() && hb_face_get_glyph_count(face->HbFace()) > 0 &&
+        ((face->HasTable(HB_TAG('g', 'l', 'y', 'f')) && face->HasTable(HB_TAG('l', 'o', 'c', 'a'))) ||
+         face->HasTable(HB_TAG('C', 'F', 'F', ' ')));
   }
   return *candidate.CanEmbed;
 }
@@ -270,10 +252,10 @@ int TFontFaces::ClusterLookup(QStringView cluster) {
   return result;
 }
 
-const TShapeFace& TFontFaces::ShapeFace(int i) {
+const TFontFace& TFontFaces::ShapeFace(int i) {
   if (FShapeFaces.size() <= static_cast<std::size_t>(i)) FShapeFaces.resize(static_cast<std::size_t>(i) + 1);
   auto& face = FShapeFaces[static_cast<std::size_t>(i)];
-  if (!face) face = TShapeFace::Get(Face(i).File, Face(i).Index);
+  if (!face) face = TFontFace::Get(Face(i).File, Face(i).Index);
   return *face;
 }
 
@@ -286,17 +268,21 @@ QFont TFontFaces::QtFont(int face, const TFont& font, int pixelHeight, bool alon
   return f;
 }
 
-QByteArray FontTable(hb_face_t* face, std::uint32_t tag) {
-  hb_blob_t* blob = hb_face_reference_table(face, tag);
-  unsigned length = 0;
-  const char* data = hb_blob_get_data(blob, &length);
-  QByteArray bytes = data ? QByteArray(data, static_cast<qsizetype>(length)) : QByteArray();
-  hb_blob_destroy(blob);
-  return bytes;
-}
-
 QString FontSubstitute(const TFont& font) {
   TFontFaces& faces = TFontFaces::For(font);
   if (!faces.Substituted()) return {};
   return Format(Str::FontSubstituted(), {font.Name, faces.Face(0).Family});
+}
+
+int TFont::PixelHeight(int pixelsPerInch) const {
+  if (Size >= 0) return MulDiv(Size, pixelsPerInch, 72);
+  // A negative size is the height of the character cell, as a settings file from
+  // Windows may keep it: the em is what the face's ascent and descent leave of it.
+  const int cell = MulDiv(Size == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -Size,
+                          pixelsPerInch, 72);
+  try {
+    return std::max(1, static_cast<int>(std::lround(cell / TFontFaces::For(*this).CellPerEm())));
+  } catch (const Exception&) {
+    return cell; // no face at all: the cell is the best guess
+  }
 }

@@ -1,4 +1,4 @@
-#include "platform/RecordingCanvas.h"
+#include "support/RecordingCanvas.h"
 
 TCanvasOp TRecordingCanvas::Make(TCanvasOp::TKind kind) const {
   TCanvasOp op{kind};

@@ -1,10 +1,10 @@
-#include "platform/ShapedText.h"
+#include "text/ShapedText.h"
 
-#include "platform/FixedPoint.h"
-#include "platform/FontFaces.h"
+#include "text/FixedPoint.h"
+#include "text/FontFaces.h"
+#include "text/Graphemes.h"
 
 #include <QString>
-#include <QTextBoundaryFinder>
 
 #include <hb.h>
 
@@ -83,11 +83,9 @@ TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row) {
   std::vector<int> keyOf(static_cast<std::size_t>(n));
   std::vector<hb_script_t> scriptOf(static_cast<std::size_t>(n));
   hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, t);
+  TGraphemes graphemes(t);
   for (qsizetype a = 0; a < n;) {
-    graphemes.setPosition(a);
-    qsizetype b = graphemes.toNextBoundary();
-    if (b <= a || b > n) b = n;
+    const qsizetype b = graphemes.Next(a);
     int len = 1;
     const char32_t base = CodePointAt(p, static_cast<std::size_t>(n), static_cast<std::size_t>(a), len);
     const int key = b - a == len ? rule.Lookup(base) : rule.ClusterLookup(t.mid(a, b - a));
@@ -133,7 +131,7 @@ TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row) {
     for (const TItem& item : items) {
       const int key = keyOf[static_cast<std::size_t>(item.Start)];
       const int face = key >> 1;
-      const TShapeFace& shapeFace = rule.ShapeFace(face);
+      const TFontFace& shapeFace = rule.ShapeFace(face);
       TShapeOptions options;
       options.Direction = run.Direction();
       const hb_script_t script = scriptOf[static_cast<std::size_t>(item.Start)];
@@ -226,7 +224,7 @@ int Fit(TFontFaces& rule, int pixelHeight, QStringView s, int maxExtent) {
       widthAt[static_cast<std::size_t>(g.Cluster)] += g.Advance;
       start[static_cast<std::size_t>(g.Cluster)] = true;
     }
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, view);
+    TGraphemes graphemes(view);
     boundaries.clear();
     double width = 0;
     bool over = false;
@@ -234,8 +232,7 @@ int Fit(TFontFaces& rule, int pixelHeight, QStringView s, int maxExtent) {
       width += widthAt[static_cast<std::size_t>(i)];
       const qsizetype b = i + 1;
       if (!start[static_cast<std::size_t>(b)]) continue;
-      graphemes.setPosition(b);
-      if (b < piece && !graphemes.isAtBoundary()) continue;
+      if (b < piece && !graphemes.At(b)) continue;
       if (qRound(width) > maxExtent) {
         over = true;
         break;

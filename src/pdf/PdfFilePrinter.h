@@ -1,6 +1,7 @@
 #pragma once
-// The built-in PDF-file printer: what the batch mode, the print dialog's "print to
-// file" and the preview of a PDF printer use. CUPS queues go through QPrinter.
+// Our own PDF-file printer, on the PDF writer of our own (pdf/PdfPrinter.h): what the
+// batch mode, the print dialog's "print to file" and the preview of a PDF printer
+// use. CUPS queues go through QPrinter (printer/QtPrinter.h).
 
 #include "platform/Printer.h"
 

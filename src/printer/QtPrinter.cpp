@@ -1,8 +1,7 @@
-#include "platform/QtPrinter.h"
+#include "printer/QtPrinter.h"
 
 #include "platform/OutputFile.h"
-#include "platform/PdfFilePrinter.h"
-#include "platform/QtCanvas.h"
+#include "printer/QtCanvas.h"
 #include "platform/SignalCleanup.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
@@ -12,7 +11,6 @@
 #include <QPageRanges>
 #include <QPdfWriter>
 #include <QPrintEngine>
-#include <QPrinterInfo>
 #include <QTemporaryFile>
 
 #include <cups/cups.h>
@@ -109,13 +107,6 @@ QString TQtPrinter::QueueName() const {
 
 std::unique_ptr<TQtPrinter> TQtPrinter::CreatePdfPrinter(const QString& fileName, int dpi) {
   return std::unique_ptr<TQtPrinter>(new TQtPrinter(std::make_unique<TOutputFile>(fileName), dpi));
-}
-
-std::unique_ptr<TPrinter> TQtPrinter::CreateDefault(const QString& pdfFile) {
-  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (!info.isNull())
-    return std::make_unique<TQtPrinter>(std::make_unique<QPrinter>(info, QPrinter::HighResolution));
-  return CreatePdfFilePrinter(pdfFile);
 }
 
 QPageLayout TQtPrinter::PageLayout() const {

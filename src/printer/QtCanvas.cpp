@@ -1,9 +1,9 @@
-#include "platform/QtCanvas.h"
+#include "printer/QtCanvas.h"
 
 #include "platform/Codepage.h"
 #include "platform/DeviceContext.h"
-#include "platform/FontFaces.h"
-#include "platform/ShapedText.h"
+#include "text/FontFaces.h"
+#include "text/ShapedText.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>

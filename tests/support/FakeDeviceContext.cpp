@@ -1,4 +1,4 @@
-#include "platform/FakeDeviceContext.h"
+#include "support/FakeDeviceContext.h"
 
 #include "platform/Codepage.h"
 #include "platform/SysUtils.h"

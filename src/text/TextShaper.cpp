@@ -1,7 +1,6 @@
-#include "platform/TextShaper.h"
+#include "text/TextShaper.h"
 
 #include <QChar>
-#include <QHash>
 
 #include <fribidi.h>
 #include <hb-ot.h>
@@ -9,7 +8,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -130,61 +128,14 @@ bool NeedsBidi(QStringView text) {
 }
 
 // ---------------------------------------------------------------------------
-// Faces
-
-TShapeFace::TShapeFace(const QByteArray& file, int index) : FFile(file), FIndex(index) {
-  FBlob = hb_blob_create_from_file_or_fail(FFile.constData());
-  if (!FBlob) return;
-  FFace = hb_face_create(FBlob, static_cast<unsigned>(std::max(index, 0)));
-  FFont = hb_font_create(FFace);
-  const int upem = static_cast<int>(hb_face_get_upem(FFace));
-  if (upem <= 0 || hb_face_get_glyph_count(FFace) == 0) return;
-  // Unscaled: every position comes back in font units, scaled per call.
-  hb_font_set_scale(FFont, upem, upem);
-  hb_font_make_immutable(FFont);
-  FUpem = upem;
-}
-
-TShapeFace::~TShapeFace() {
-  if (FFont) hb_font_destroy(FFont);
-  if (FFace) hb_face_destroy(FFace);
-  if (FBlob) hb_blob_destroy(FBlob);
-}
-
-std::shared_ptr<const TShapeFace> TShapeFace::Get(const QByteArray& file, int index) {
-  static std::mutex lock;
-  static QHash<std::pair<QByteArray, int>, std::shared_ptr<const TShapeFace>> faces;
-  const std::lock_guard<std::mutex> guard(lock);
-  auto& face = faces[{file, index}];
-  if (!face) face = std::make_shared<const TShapeFace>(file, index);
-  return face;
-}
-
-std::uint32_t TShapeFace::Glyph(char32_t c) const {
-  if (!IsValid()) return 0;
-  hb_codepoint_t glyph = 0;
-  return hb_font_get_nominal_glyph(FFont, c, &glyph) ? glyph : 0;
-}
-
-bool TShapeFace::HasAll(QStringView text) const {
-  for (qsizetype i = 0; i < text.size();) {
-    int units = 1;
-    const char32_t c = CodePointAt(text, i, units);
-    if (Glyph(c) == 0) return false;
-    i += units;
-  }
-  return IsValid();
-}
-
-// ---------------------------------------------------------------------------
 // Shaping
 
 bool TShapedRun::HasMissing() const {
   return std::any_of(Glyphs.begin(), Glyphs.end(), [](const TShapedGlyph& g) { return g.Glyph == 0; });
 }
 
-TShapedRun Shape(const TShapeFace& face, double pixelSize, QStringView text, qsizetype start,
-                 qsizetype length, const TShapeOptions& options) {
+TShapedRun Shape(const TFontFace& face, double pixelSize, QStringView text, qsizetype start, qsizetype length,
+                 const TShapeOptions& options) {
   TShapedRun run;
   start = std::clamp<qsizetype>(start, 0, text.size());
   length = std::clamp<qsizetype>(length, 0, text.size() - start);

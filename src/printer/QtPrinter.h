@@ -1,14 +1,16 @@
 #pragma once
-// The printer over Qt: a CUPS queue through QPrinter, or the built-in PDF-file
-// printer, which writes through a device of its own so that a failed write ends
-// the job with the file's name and the system's reason.
+// The printer over Qt: a CUPS queue through QPrinter, or a PDF file drawn with
+// Qt's own PDF writer (QPdfWriter), which the tests and benchmarks hold our writer
+// against (our own PDF-file printer is pdf/PdfFilePrinter.h). The file is written
+// through a device of our own so that a failed write ends the job with the file's
+// name and the system's reason.
 //
 // A queue's job is drawn into a spool file of our own and handed to CUPS when it
 // ends, so that an aborted job never reaches the queue and a queue that refuses
 // the job (or has gone) is reported instead of being taken for success.
 
 #include "platform/Printer.h"
-#include "platform/QtDeviceContext.h"
+#include "printer/QtDeviceContext.h"
 
 #include <QPageLayout>
 #include <QPainter>
@@ -41,12 +43,9 @@ public:
   explicit TQtPrinter(std::unique_ptr<QPrinter> printer);
   ~TQtPrinter() override;
 
-  // The built-in PDF-file printer: A4, full page, the given resolution. The file is
+  // A PDF file through QPdfWriter: A4, full page, the given resolution. The file is
   // created when the job begins.
   static std::unique_ptr<TQtPrinter> CreatePdfPrinter(const QString& fileName, int dpi = 1200);
-  // The printer the program starts with: the system's default queue, or else the
-  // built-in PDF-file printer writing pdfFile.
-  static std::unique_ptr<TPrinter> CreateDefault(const QString& pdfFile);
   // The name messages give the PDF file, when the file written is a stand-in (a
   // temporary file that becomes the target later); the file's own path otherwise.
   void SetShownFileName(const QString& name) { FShownName = name; }

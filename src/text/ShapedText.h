@@ -12,7 +12,8 @@
 // shaped with HarfBuzz; its width is the sum of the shaped advances.
 
 #include "platform/Codepage.h"
-#include "platform/TextShaper.h"
+#include "text/TextOffset.h"
+#include "text/TextShaper.h"
 
 #include <QSize>
 #include <QStringView>
@@ -31,8 +32,8 @@ struct TRowGlyph {
   double Y = 0;            // above the baseline
   double Advance = 0;      // how far it moves the pen
   // The UTF-16 units of the row that the glyph's cluster draws.
-  qsizetype Cluster = 0;
-  qsizetype ClusterEnd = 0;
+  TTextOffset Cluster = 0;
+  TTextOffset ClusterEnd = 0;
   // The cluster's glyphs are its characters' own glyphs, one each, in their order:
   // Char is the glyph's character. Otherwise the first glyph of the cluster (in
   // visual order) stands for all of its text, the others for nothing.

@@ -10,16 +10,15 @@
 //
 // Layout measures with kerning off, so shaping leaves kerning out as well.
 
+#include "text/FontFace.h"
+#include "text/TextOffset.h"
+
 #include <QByteArray>
 #include <QStringView>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-struct hb_blob_t;
-struct hb_face_t;
-struct hb_font_t;
 
 // True when some character of text needs shaping: a character of a complex script
 // (Arabic, Hebrew, Syriac, Thaana, N'Ko, the Indic scripts, Thai, Lao, Tibetan,
@@ -42,40 +41,6 @@ inline bool NeedsShapingOrBidi(char32_t c) {
   return NeedsShapingOrBidiSlow(c);
 }
 
-// One face of a font file, ready to shape. Size-free: positions come out in font
-// units and are scaled to the pixel size asked for.
-class TShapeFace {
-public:
-  // Reads the face; IsValid() is false when the file is no font.
-  TShapeFace(const QByteArray& file, int index);
-  ~TShapeFace();
-  TShapeFace(const TShapeFace&) = delete;
-  TShapeFace& operator=(const TShapeFace&) = delete;
-
-  // One face per file and index for the whole process, made on first use; never
-  // null (an unreadable file gives a face that is not valid). Thread-safe.
-  static std::shared_ptr<const TShapeFace> Get(const QByteArray& file, int index);
-
-  bool IsValid() const { return FUpem > 0; }
-  const QByteArray& File() const { return FFile; }
-  int Index() const { return FIndex; }
-  int UnitsPerEm() const { return FUpem; }
-  // The glyph of a character, 0 when the face has none.
-  std::uint32_t Glyph(char32_t c) const;
-  // True when the face has a glyph for every character of text.
-  bool HasAll(QStringView text) const;
-
-  hb_font_t* HbFont() const { return FFont; }
-
-private:
-  QByteArray FFile;
-  int FIndex;
-  int FUpem = 0;
-  hb_blob_t* FBlob = nullptr;
-  hb_face_t* FFace = nullptr;
-  hb_font_t* FFont = nullptr;
-};
-
 enum class TTextDirection { Auto, LeftToRight, RightToLeft };
 
 struct TShapeOptions {
@@ -93,7 +58,7 @@ struct TShapeOptions {
 
 struct TShapedGlyph {
   std::uint32_t Glyph = 0;  // 0: the face has no glyph for this cluster
-  qsizetype Cluster = 0;    // UTF-16 offset, in the text given, of the first character it draws
+  TTextOffset Cluster = 0;  // UTF-16 offset, in the text given, of the first character it draws
   std::int32_t AdvanceUnits = 0;          // in font units
   std::int32_t XOffsetUnits = 0;          // in font units, to the right
   std::int32_t YOffsetUnits = 0;          // in font units, upwards
@@ -114,17 +79,17 @@ struct TShapedRun {
 // Shapes text[start, start + length) in face at pixelSize pixels per em; the text
 // around the run is context only (Arabic joins across it). Clusters are offsets
 // into text. A face that is not valid gives an empty run.
-TShapedRun Shape(const TShapeFace& face, double pixelSize, QStringView text, qsizetype start,
-                 qsizetype length, const TShapeOptions& options = {});
-inline TShapedRun Shape(const TShapeFace& face, double pixelSize, QStringView text,
+TShapedRun Shape(const TFontFace& face, double pixelSize, QStringView text, TTextOffset start,
+                 TTextOffset length, const TShapeOptions& options = {});
+inline TShapedRun Shape(const TFontFace& face, double pixelSize, QStringView text,
                         const TShapeOptions& options = {}) {
   return Shape(face, pixelSize, text, 0, text.size(), options);
 }
 
 // A run of one direction in a row, in UTF-16 offsets of the text given.
 struct TBidiRun {
-  qsizetype Start = 0;
-  qsizetype Length = 0;
+  TTextOffset Start = 0;
+  TTextOffset Length = 0;
   int Level = 0; // odd: right to left
   bool RightToLeft() const { return (Level & 1) != 0; }
   TTextDirection Direction() const {
@@ -148,12 +113,12 @@ public:
   bool Mixed() const { return !FLevels.empty(); }
   // The runs of line[start, start + length) in visual order, left to right. White
   // space at the row's end takes the paragraph's level.
-  std::vector<TBidiRun> VisualRuns(qsizetype start, qsizetype length) const;
+  std::vector<TBidiRun> VisualRuns(TTextOffset start, TTextOffset length) const;
   // The resolved level of the UTF-16 unit at i.
-  int Level(qsizetype i) const;
+  int Level(TTextOffset i) const;
 
 private:
-  qsizetype FSize;
+  TTextOffset FSize;
   int FBaseLevel = 0;
   std::vector<std::uint8_t> FLevels;    // per UTF-16 unit; empty when all are at level 0
   std::vector<std::uint8_t> FTrailable; // per UTF-16 unit: white space, isolates, controls

@@ -1,0 +1,25 @@
+#pragma once
+// Grapheme clusters: what a reader takes for one character (a base with its marks,
+// an emoji sequence, a Hangul syllable of jamo). A row breaks only between them,
+// and a face is chosen per cluster, so every part of the program asks here.
+
+#include "text/TextOffset.h"
+
+#include <QStringView>
+#include <QTextBoundaryFinder>
+
+class TGraphemes {
+public:
+  // The boundaries of text, by the Unicode rules; text must outlive the object.
+  explicit TGraphemes(QStringView text);
+
+  // The end of the cluster that holds the unit at pos: the first boundary after
+  // pos, or the text's end.
+  TTextOffset Next(TTextOffset pos);
+  // True when a cluster begins (or the text ends) at pos.
+  bool At(TTextOffset pos);
+
+private:
+  QTextBoundaryFinder FFinder;
+  TTextOffset FSize;
+};
