@@ -164,7 +164,12 @@ void BM_PrintLibcCorpusHighlightedFace(benchmark::State& state) {
   state.counters["files"] = files.size();
   PrintToPdf(state, files, true, hmColor, state.range(0) ? QStringLiteral("DejaVu Sans") : QString());
 }
-BENCHMARK(BM_PrintLibcCorpusHighlightedFace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PrintLibcCorpusHighlightedFace)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace
 

@@ -438,14 +438,15 @@ QStringList JobSources(const QTemporaryDir& dir, int& highlightedLines) {
     std::string text = "/* file " + std::to_string(f) + "\n   still the comment\n*/\n#include <stdio.h>\n";
     const int lines = f == 7 ? 900 : 60 + 7 * f;
     for (int k = 0; k < lines; ++k) {
-      switch (k % 5) {
-      case 0: text += "static const char *s" + std::to_string(k) + " = \"a string\"; /* note */\n"; break;
-      case 1: text += "\tint\tv" + std::to_string(k) + " = 0x" + std::to_string(k) + ";\n"; break;
-      case 2: text += "/* opens\n"; break;
-      case 3: text += "   closes */ return while for if else switch case default break continue return;\n"; break;
-      default:
-        text += "if (x) { return \"" + std::string(static_cast<std::size_t>(k % 40), 'w') + "\"; } // done\n";
-      }
+      const std::string n = std::to_string(k);
+      const std::string kinds[] = {
+          "static const char *s" + n + " = \"a string\"; /* note */\n",
+          "\tint\tv" + n + " = 0x" + n + ";\n",
+          "/* opens\n",
+          "   closes */ return while for if else switch case default break continue return;\n",
+          "if (x) { return \"" + std::string(static_cast<std::size_t>(k % 40), 'w') + "\"; } // done\n",
+      };
+      text += kinds[k % 5];
     }
     write(QString("src%1.c").arg(f, 2, 10, QChar('0')), text, true);
     if (f == 12) write("notes.txt", "int not highlighted;\nreturn 0;\n", false);
