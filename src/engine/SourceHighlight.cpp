@@ -168,6 +168,8 @@ std::uint32_t GetNumber(const std::uint8_t*& p) {
 
 } // namespace
 
+static_assert(hkPreproc < 8, "a kind takes three bits of its range's first number");
+
 void THighlightStore::Append(const THighlightRanges& ranges) {
   // The ranges of a line come in order and never overlap.
   int end = 0;
