@@ -4,6 +4,7 @@
 #include "engine/FileMan.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
+#include "engine/SourceHighlight.h"
 #include "pdf/PdfFilePrinter.h"
 #include "printer/QtPrinter.h"
 
@@ -51,12 +52,18 @@ void SetUp(TPrintOptions& options) {
   options.PrintFlags = TPrintFlags{PrintPageNumber, PrintFileName, PrintDate};
 }
 
-std::unique_ptr<TPrintDocument> MakeDoc(const QStringList& files, THighlightMode highlight = hmOff) {
+std::unique_ptr<TPrintDocument> MakeDoc(const QStringList& files, THighlightMode highlight = hmOff,
+                                        const QString& bodyFace = {}) {
   auto doc = std::make_unique<TPrintDocument>();
   doc->BaseDir = "/usr/include/";
   TPrintOptions options;
   SetUp(options);
   options.Highlight = highlight;
+  if (!bodyFace.isEmpty()) {
+    TFont body = *options.GetFont(BodyFont);
+    body.Name = bodyFace;
+    options.SetFont(BodyFont, &body);
+  }
   doc->SetOptions(options);
   for (const QString& f : files)
     doc->AddFile(f);
@@ -93,19 +100,22 @@ BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Through QPrinter, or through the program's own PDF printer as the batch mode and
 // the print dialog's file use it.
 void PrintToPdf(benchmark::State& state, const QStringList& files, bool ownWriter = false,
-                THighlightMode highlight = hmOff) {
+                THighlightMode highlight = hmOff, const QString& bodyFace = {}) {
   QTemporaryDir dir;
   long lines = 0;
   long pages = 0;
+  long highlighted = 0;
   for (auto _ : state) {
     auto old = SetPrinter(ownWriter ? CreatePdfFilePrinter(dir.filePath("p.pdf"), 1200)
                                     : TQtPrinter::CreatePdfPrinter(dir.filePath("p.pdf"), 1200));
-    auto doc = MakeDoc(files, highlight);
+    auto doc = MakeDoc(files, highlight, bodyFace);
     PrintPages(*doc, *Printer(), "Tessaline");
     pages = doc->PageCount();
     lines = Lines(*doc);
+    if (doc->Highlight()) highlighted = doc->Highlight()->LinesHighlighted();
     SetPrinter(std::move(old));
   }
+  if (highlight != hmOff) state.counters["highlighted/line"] = static_cast<double>(highlighted) / lines;
   state.counters["pages"] = pages;
   state.counters["pages/s"] =
       benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
@@ -144,6 +154,22 @@ void BM_PrintLibcCorpusHighlighted(benchmark::State& state) {
   PrintToPdf(state, files, true, THighlightMode(state.range(0)));
 }
 BENCHMARK(BM_PrintLibcCorpusHighlighted)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+
+// The reference corpus in colour, in the default (monospaced) body font (0) and in
+// DejaVu Sans (1), whose bold is wider: every row is then measured run by run, and
+// the highlighting the layout needs must be the one the pages are drawn with. Wall
+// time, since the highlighting runs on a pool of threads.
+void BM_PrintLibcCorpusHighlightedFace(benchmark::State& state) {
+  const QStringList files = LibcCorpus();
+  state.counters["files"] = files.size();
+  PrintToPdf(state, files, true, hmColor, state.range(0) ? QStringLiteral("DejaVu Sans") : QString());
+}
+BENCHMARK(BM_PrintLibcCorpusHighlightedFace)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace
 

@@ -405,6 +405,7 @@ void TPrintDocument::Layout() {
         *FFileMan, o, [this](int i) { return GetFileName(i); }, !Previewing);
     faces.emplace(surface.Handle(), RoleFont(BodyFont), o.Highlight);
     FStyledMeasure = !faces->SameAdvances();
+    FHighlight->SetMeasured(FStyledMeasure && WrapsLines(o));
   }
   const int rows = AssignRows(dc, FStyledMeasure ? &*faces : nullptr);
   FTotalPages = (rows + FRowsPerPage - 1) / FRowsPerPage;

@@ -5,7 +5,11 @@
 #include "platform/DeviceContext.h"
 #include "platform/SysUtils.h"
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <algorithm>
+#include <atomic>
 
 // ---- TStyleFaces ----
 
@@ -143,12 +147,88 @@ int TStyleFaces::Width(QStringView s, std::int64_t at, const THighlightRanges& r
   return width;
 }
 
+// ---- THighlightStore ----
+
+namespace {
+
+void PutNumber(std::vector<std::uint8_t>& bytes, std::uint32_t n) {
+  for (; n >= 0x80; n >>= 7)
+    bytes.push_back(static_cast<std::uint8_t>(n | 0x80));
+  bytes.push_back(static_cast<std::uint8_t>(n));
+}
+
+std::uint32_t GetNumber(const std::uint8_t*& p) {
+  std::uint32_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    const std::uint8_t b = *p++;
+    n |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) return n;
+  }
+}
+
+} // namespace
+
+static_assert(hkPreproc < 8, "a kind takes three bits of its range's first number");
+
+void THighlightStore::Append(const THighlightRanges& ranges) {
+  // The ranges of a line come in order and never overlap.
+  int end = 0;
+  for (const THighlightRange& r : ranges) {
+    PutNumber(FBytes, static_cast<std::uint32_t>(r.Start - end) << 3 | r.Kind);
+    PutNumber(FBytes, static_cast<std::uint32_t>(r.Length));
+    end = r.Start + r.Length;
+  }
+  FEnds.push_back(static_cast<std::uint32_t>(FBytes.size()));
+}
+
+void THighlightStore::Read(int line, THighlightRanges& ranges) const {
+  ranges.clear();
+  const auto k = static_cast<std::size_t>(line - 1);
+  const std::uint8_t* p = FBytes.data() + (k > 0 ? FEnds[k - 1] : 0);
+  const std::uint8_t* const end = FBytes.data() + FEnds[k];
+  int last = 0;
+  while (p < end) {
+    const std::uint32_t head = GetNumber(p);
+    const int start = last + static_cast<int>(head >> 3);
+    const int length = static_cast<int>(GetNumber(p));
+    ranges.push_back({start, length, static_cast<THighlightKind>(head & 7)});
+    last = start + length;
+  }
+}
+
+void THighlightStore::Shrink() {
+  FBytes.shrink_to_fit();
+  FEnds.shrink_to_fit();
+}
+
 // ---- TDocumentHighlight ----
+
+namespace {
+
+// A pool of the highlighting's own, one thread a core: the application's global pool
+// is left to whoever else needs it, and a batch of many files keeps every core busy.
+QThreadPool& HighlightPool() {
+  struct TPool {
+    QThreadPool Pool;
+    TPool() { Pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount())); }
+  };
+  static TPool pool;
+  return pool.Pool;
+}
+
+} // namespace
+
+// What the document and the pool's tasks share: the tasks outlive neither, but a
+// document that goes stops the ones still running.
+struct TDocumentHighlight::TShared {
+  std::atomic<bool> Cancel{false};
+  std::atomic<long> Lines{0};
+};
 
 TDocumentHighlight::TDocumentHighlight(TFileMan& files, const TPrintOptions& options,
                                        std::function<QString(int)> names, bool ahead)
     : FFiles(files), FMode(options.Highlight), FTabWidth(options.TabWidth), FNames(std::move(names)),
-      FAheadOn(ahead && options.Highlight != hmOff) {
+      FAheadOn(ahead && options.Highlight != hmOff), FShared(std::make_shared<TShared>()) {
   if (!options.HighlightLanguage.trimmed().isEmpty()) {
     FLanguage = THighlighter::DefinitionOf(options.HighlightLanguage);
     // A language the library does not know leaves every file plain, rather than
@@ -157,90 +237,138 @@ TDocumentHighlight::TDocumentHighlight(TFileMan& files, const TPrintOptions& opt
   }
 }
 
-TDocumentHighlight::~TDocumentHighlight() = default;
+TDocumentHighlight::~TDocumentHighlight() {
+  FShared->Cancel = true;
+  for (TPending& pending : FPending)
+    pending.Found.wait();
+}
 
-bool TDocumentHighlight::StartAhead(int file) {
+void TDocumentHighlight::SetMeasured(bool measured) {
+  FMeasured = measured && FMode != hmOff;
+}
+
+long TDocumentHighlight::LinesHighlighted() const {
+  return FLinesHighlighted + FShared->Lines.load();
+}
+
+long TDocumentHighlight::LinesHighlightedAhead() const {
+  return FShared->Lines.load();
+}
+
+int TDocumentHighlight::StartAhead(int file) {
   try {
     return StartAheadOf(file);
   } catch (const Exception&) {
     // A file that cannot be read now says so when its own page is drawn, not while
     // the page before it is.
-    return false;
+    return -1;
   }
 }
 
-bool TDocumentHighlight::StartAheadOf(int file) {
+int TDocumentHighlight::StartAheadOf(int file) {
   // Files of no language are skipped, a few at most: a long run of them costs the
   // threads nothing to leave alone.
   for (int next = file + 1; next < FFiles.Count() && next <= file + 8; ++next) {
+    FScanned = next;
     const THighlighter* h = HighlighterOf(next);
-    if (!h) continue;
-    if (h->MakesStates()) return false;
-    // A highlighter of the thread's own; the language's states are shared, and read
+    // A language that makes states of its own is highlighted where it is asked for:
+    // the library counts its states unguarded, so only one thread may make them.
+    if (!h || h->MakesStates()) continue;
+    TFileEntry& entry = FEntries[static_cast<std::size_t>(next)];
+    if (entry.Started || entry.NextLine != 1 || entry.Store.Count() > 0) continue;
+    entry.Started = true;
+    // A highlighter of the task's own; the language's states are shared, and read
     // only.
     auto own = std::make_shared<const THighlighter>(h->Definition());
     // The lines are read here: the store is this thread's alone.
     const int count = std::min(FFiles.GetLineCount(next), AheadLines);
-    std::vector<QString> lines(static_cast<std::size_t>(count));
-    std::vector<bool> skipped(static_cast<std::size_t>(count), false);
+    auto lines = std::make_shared<std::vector<QString>>(static_cast<std::size_t>(count));
+    auto skipped = std::make_shared<std::vector<bool>>(static_cast<std::size_t>(count), false);
     for (int k = 1; k <= count; ++k) {
       const TLineText text = FFiles.GetText(next, k, FTabWidth);
       if (text.Length() > MaxLineLength)
-        skipped[static_cast<std::size_t>(k - 1)] = true;
+        (*skipped)[static_cast<std::size_t>(k - 1)] = true;
       else
-        lines[static_cast<std::size_t>(k - 1)] = text.Expanded();
+        (*lines)[static_cast<std::size_t>(k - 1)] = text.Expanded();
     }
-    FPending.push_back(
-        {next, std::async(std::launch::async, [own, lines = std::move(lines), skipped = std::move(skipped)] {
-           TAhead found;
-           try {
-             found.Saved.assign(1, THighlightState());
-             found.Lines.resize(lines.size());
-             for (std::size_t k = 0; k < lines.size(); ++k) {
-               if (!skipped[k]) found.Lines[k] = own->Line(lines[k], found.Next);
-               if ((k + 1) % StateStep == 0) found.Saved.push_back(found.Next);
-             }
-             found.Done = true;
-           } catch (...) {
-             // Nothing found ahead: the lines are highlighted as they are drawn.
-           }
-           return found;
-         })});
-    return true;
+    auto promise = std::make_shared<std::promise<TAhead>>();
+    FPending.push_back({next, count, promise->get_future()});
+    FPendingLines += count;
+    HighlightPool().start([promise, own, lines, skipped, shared = FShared] {
+      TAhead found;
+      try {
+        found.Saved.assign(1, THighlightState());
+        THighlightRanges ranges;
+        bool stopped = false;
+        for (std::size_t k = 0; k < lines->size(); ++k) {
+          if (shared->Cancel.load(std::memory_order_relaxed)) {
+            stopped = true;
+            break;
+          }
+          ranges.clear();
+          if (!(*skipped)[k]) {
+            ranges = own->Line((*lines)[k], found.Next);
+            shared->Lines.fetch_add(1, std::memory_order_relaxed);
+          }
+          found.Store.Append(ranges);
+          if ((k + 1) % StateStep == 0) found.Saved.push_back(found.Next);
+        }
+        found.Store.Shrink();
+        found.Done = !stopped;
+      } catch (...) {
+        // Nothing found ahead: the lines are highlighted as they are asked for.
+        found = TAhead();
+      }
+      promise->set_value(std::move(found));
+    });
+    return next;
   }
-  return false;
+  return -1;
+}
+
+void TDocumentHighlight::Leave(int file) {
+  if (file < 0 || static_cast<std::size_t>(file) >= FEntries.size()) return;
+  TFileEntry& entry = FEntries[static_cast<std::size_t>(file)];
+  ++entry.Uses;
+  // A print job passes over a file once to draw it, and once before that when the
+  // layout measures it; the preview may come back to any page.
+  if (!FAheadOn || entry.Uses < (FMeasured ? 2 : 1)) return;
+  FStoreBytes -= std::min(FStoreBytes, entry.Store.Bytes());
+  entry.Store = THighlightStore();
 }
 
 void TDocumentHighlight::Adopt(int file) {
   if (file == FAdoptedFile) return;
-  // The lines found for the file before are done with.
-  if (FAdoptedFile >= 0 && static_cast<std::size_t>(FAdoptedFile) < FEntries.size())
-    std::vector<THighlightRanges>().swap(FEntries[static_cast<std::size_t>(FAdoptedFile)].Ahead);
+  Leave(FAdoptedFile);
   FAdoptedFile = file;
   // Drawing went past files the threads worked on (a range of pages): what they
   // found is of no more use.
   while (!FPending.empty() && FPending.front().File < file) {
     FPending.front().Found.wait();
+    FPendingLines -= FPending.front().Lines;
     FPending.pop_front();
   }
   if (!FPending.empty() && FPending.front().File == file) {
     TAhead found = FPending.front().Found.get();
+    FPendingLines -= FPending.front().Lines;
     FPending.pop_front();
     TFileEntry& entry = FEntries[static_cast<std::size_t>(file)];
-    if (found.Done && entry.NextLine == 1) {
-      FLinesHighlighted += static_cast<long>(found.Lines.size());
-      FLinesAhead += static_cast<long>(found.Lines.size());
-      entry.Ahead = std::move(found.Lines);
+    if (found.Done && entry.NextLine == 1 && entry.Store.Count() == 0) {
+      entry.Store = std::move(found.Store);
+      FStoreBytes += entry.Store.Bytes();
       entry.Saved = std::move(found.Saved);
-      entry.NextLine = static_cast<int>(entry.Ahead.size()) + 1;
+      entry.NextLine = entry.Store.Count() + 1;
       entry.Next = found.Next;
     }
   }
   // Pages drawn in order meet no file before the ones pending.
   if (!FPending.empty() && FPending.front().File < file) return;
-  int last = FPending.empty() ? file : FPending.back().File;
-  while (FPending.size() < AheadFiles && StartAhead(last))
-    last = FPending.back().File;
+  // Twice as many files as threads, so that a thread that is done finds the next
+  // one waiting; the lines read for them stay within the budget.
+  const std::size_t most = 2 * static_cast<std::size_t>(HighlightPool().maxThreadCount());
+  while (FPending.size() < most && (FPending.empty() || FPendingLines < AheadBudget) &&
+         FStoreBytes < StoreBudget && StartAhead(std::max(file, FScanned)) >= 0) {
+  }
 }
 
 const THighlighter* TDocumentHighlight::HighlighterOf(int file) {
@@ -277,17 +405,25 @@ bool TDocumentHighlight::Highlights(int file) {
   return FMode != hmOff && HighlighterOf(file) != nullptr;
 }
 
+void TDocumentHighlight::Keep(TFileEntry& entry, const THighlightRanges& ranges) {
+  if (FStoreBytes >= StoreBudget) return;
+  const std::size_t before = entry.Store.Bytes();
+  entry.Store.Append(ranges);
+  FStoreBytes += entry.Store.Bytes() - before;
+}
+
 void TDocumentHighlight::Advance(TFileEntry& entry, const THighlighter& h, const TLineText& text,
                                  THighlightRanges* ranges) {
+  THighlightRanges found;
   if (text.Length() <= MaxLineLength) {
     const QStringView whole = text.View(0, text.Length()).left(static_cast<qsizetype>(text.Length()));
-    THighlightRanges found = h.Line(whole, entry.Next);
+    found = h.Line(whole, entry.Next);
     ++FLinesHighlighted;
-    if (ranges) *ranges = std::move(found);
-  } else if (ranges) {
-    ranges->clear();
   }
   const int done = entry.NextLine++;
+  // Lines highlighted in order from the file's start are kept for the next pass.
+  if (done == entry.Store.Count() + 1) Keep(entry, found);
+  if (ranges) *ranges = std::move(found);
   if (done % StateStep == 0 && static_cast<std::size_t>(done / StateStep) == entry.Saved.size())
     entry.Saved.push_back(entry.Next);
 }
@@ -299,10 +435,10 @@ const THighlightRanges& TDocumentHighlight::Ranges(int file, int line, const TLi
   FLastRanges.clear();
   const THighlighter* h = FMode == hmOff ? nullptr : HighlighterOf(file);
   if (!h || line < 1) return FLastRanges;
-  if (FAheadOn) Adopt(file);
+  if (InOrder()) Adopt(file);
   TFileEntry& entry = FEntries[static_cast<std::size_t>(file)];
-  if (static_cast<std::size_t>(line) <= entry.Ahead.size()) {
-    FLastRanges = entry.Ahead[static_cast<std::size_t>(line - 1)];
+  if (line <= entry.Store.Count()) {
+    entry.Store.Read(line, FLastRanges);
     return FLastRanges;
   }
   if (entry.NextLine != line) {

@@ -11,8 +11,8 @@
 #include <QStringView>
 
 #include <cstdint>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -59,12 +59,31 @@ private:
   THighlightMode FMode;
 };
 
+// The styled ranges of a file's first lines, packed: a range is its distance from
+// the end of the one before it with its kind, then its length, each a variable-length
+// number of seven bits a byte (two bytes for most ranges of source code).
+class THighlightStore {
+public:
+  int Count() const { return static_cast<int>(FEnds.size()); }
+  std::size_t Bytes() const { return FBytes.capacity() + FEnds.capacity() * sizeof(std::uint32_t); }
+  // The ranges of the line after the last one held.
+  void Append(const THighlightRanges& ranges);
+  // The ranges of line (1 .. Count()).
+  void Read(int line, THighlightRanges& ranges) const;
+  void Shrink();
+
+private:
+  std::vector<std::uint8_t> FBytes;
+  std::vector<std::uint32_t> FEnds; // FEnds[k]: where the ranges of line k + 1 end
+};
+
 // The highlighting of every file of a document. A file's language is the one the
 // options name, else the one its name or first line tells; a file of no known
 // language prints plain and costs nothing more. One highlighter serves every file of
 // a language. The state before every StateStep-th line of a file is kept as the file
 // is highlighted, so a page highlights from the nearest state before its first line,
-// never from the file's start again.
+// never from the file's start again. The ranges of the lines highlighted in order
+// from a file's start are kept, so that the drawing uses what the layout found.
 class TDocumentHighlight {
 public:
   static constexpr int StateStep = 64;
@@ -73,18 +92,28 @@ public:
   static constexpr std::int64_t MaxLineLength = 1 << 16;
 
   // A file highlighted ahead holds at most this many lines in advance; the lines
-  // after them are highlighted as they are drawn.
+  // after them are highlighted as they are asked for.
   static constexpr int AheadLines = 1 << 16;
-  // Files highlighted ahead at once, each on a thread of its own: more than two, so
-  // that one long file does not leave a processor idle while drawing waits for it.
-  static constexpr std::size_t AheadFiles = 4;
+  // The lines read ahead for the threads at once, beyond those of the first file
+  // waiting: what their text costs in memory stays bounded.
+  static constexpr long AheadBudget = 1 << 18;
+  // The packed ranges a document keeps; the lines beyond are highlighted again when
+  // drawn, from the states kept on the way.
+  static constexpr std::size_t StoreBudget = std::size_t{128} << 20;
 
   // names gives the name a file goes by (its language may follow from it). With
   // ahead, the document is drawn from its start to its end (a print job): while
-  // one file is drawn, the next ones are highlighted on other threads.
+  // one file is drawn, the next ones are highlighted on a pool of threads.
   TDocumentHighlight(TFileMan& files, const TPrintOptions& options, std::function<QString(int)> names,
                      bool ahead = false);
   ~TDocumentHighlight();
+  TDocumentHighlight(const TDocumentHighlight&) = delete;
+  TDocumentHighlight& operator=(const TDocumentHighlight&) = delete;
+
+  // The layout asks for the ranges of every line, in order, before any page is
+  // drawn (its rows are measured run by run): the files are highlighted ahead for it
+  // too, and what it found is kept for the drawing.
+  void SetMeasured(bool measured);
 
   THighlightMode Mode() const { return FMode; }
   // Whether the file is highlighted at all.
@@ -93,10 +122,11 @@ public:
   // expanded). Valid until the next call.
   const THighlightRanges& Ranges(int file, int line, const TLineText& text);
 
-  // Lines run through the highlighter so far: the cost of the highlighting.
-  long LinesHighlighted() const { return FLinesHighlighted; }
-  // Of those, the lines highlighted on the second thread.
-  long LinesHighlightedAhead() const { return FLinesAhead; }
+  // Lines run through the highlighter so far, on any thread, whether their ranges
+  // were used or not: the cost of the highlighting.
+  long LinesHighlighted() const;
+  // Of those, the lines highlighted on the pool's threads.
+  long LinesHighlightedAhead() const;
 
 private:
   struct TFileEntry {
@@ -104,26 +134,34 @@ private:
     std::vector<THighlightState> Saved; // Saved[k]: before line k * StateStep + 1
     int NextLine = 1;                   // the line that Next is the state before
     THighlightState Next;
-    std::vector<THighlightRanges> Ahead; // the ranges of lines 1.. found in advance
+    THighlightStore Store; // the ranges of lines 1.. as found in order
+    int Uses = 0;          // in-order passes over the file that are to come
+    bool Started = false;  // handed to the pool
   };
-  // What the second thread found for a file.
+  // What a thread found for a file.
   struct TAhead {
-    std::vector<THighlightRanges> Lines;
+    THighlightStore Store;
     std::vector<THighlightState> Saved;
     THighlightState Next;
     bool Done = false;
   };
+  struct TShared;
   const THighlighter* HighlighterOf(int file);
   struct TPending {
     int File;
+    long Lines;
     std::future<TAhead> Found;
   };
+  bool InOrder() const { return FAheadOn || FMeasured; }
   // Takes what was found ahead for the file, if anything, and starts on the next.
   void Adopt(int file);
-  // Hands the lines of the next file after file that is highlighted to a thread of
-  // its own; false when there is none.
-  bool StartAhead(int file);
-  bool StartAheadOf(int file);
+  // The file is done with for this pass: its ranges go when no pass is to come.
+  void Leave(int file);
+  // Hands the lines of the next file after file that is highlighted to the pool;
+  // the file handed, or -1 when there is none within reach.
+  int StartAhead(int file);
+  int StartAheadOf(int file);
+  void Keep(TFileEntry& entry, const THighlightRanges& ranges);
   // Highlights a line of the file from the entry's state before it and moves on.
   void Advance(TFileEntry& entry, const THighlighter& h, const TLineText& text, THighlightRanges* ranges);
 
@@ -139,9 +177,13 @@ private:
   int FLastLine = 0;
   THighlightRanges FLastRanges;
   long FLinesHighlighted = 0;
-  long FLinesAhead = 0;
   bool FAheadOn;
-  int FAdoptedFile = -1; // the file whose lines found ahead are held
+  bool FMeasured = false;
+  std::size_t FStoreBytes = 0;
+  int FAdoptedFile = -1; // the file the last lines were asked of
+  int FScanned = -1;     // the files up to this one were handed to the pool or left
+  long FPendingLines = 0;
+  std::shared_ptr<TShared> FShared;
   // The files being highlighted ahead, in order; last: it waits for the threads
   // before the rest goes.
   std::deque<TPending> FPending;

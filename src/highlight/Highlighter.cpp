@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -44,6 +45,8 @@ struct TLibrary {
     return FileNames;
   }
 };
+
+std::atomic<long> LinesRun{0};
 
 TLibrary& Library() {
   static TLibrary library;
@@ -213,9 +216,14 @@ THighlighter::THighlighter(const QString& definition) : FDefinition(definition) 
 
 THighlighter::~THighlighter() = default;
 
+long THighlighter::LinesHighlighted() {
+  return LinesRun.load();
+}
+
 std::vector<THighlightRange> THighlighter::Line(QStringView line, THighlightState& state) const {
   std::vector<THighlightRange> ranges;
   if (!FImpl) return ranges;
+  LinesRun.fetch_add(1, std::memory_order_relaxed);
   srchilite::SourceHighlighter& h = *FImpl->Highlighter;
   // The highlighter works on its own copy of the stack, so a saved state never
   // changes under its owner.

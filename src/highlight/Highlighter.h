@@ -74,6 +74,8 @@ public:
   // The styled ranges of one line, highlighted from state; state becomes the state
   // after the line.
   std::vector<THighlightRange> Line(QStringView line, THighlightState& state) const;
+  // Lines run through any highlighter of the process so far, on any thread.
+  static long LinesHighlighted();
 
 private:
   struct TImpl;

@@ -3,6 +3,7 @@
 // where the styled text fits.
 #include "EngineFixture.h"
 #include "engine/FileMan.h"
+#include "engine/PrintJob.h"
 #include "engine/SourceHighlight.h"
 #include "platform/Codepage.h"
 #include "pdf/PdfFilePrinter.h"
@@ -10,8 +11,10 @@
 #include "platform/SysUtils.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 
 namespace {
@@ -416,4 +419,99 @@ TEST_F(HighlightRealFontTest, AProportionalBodyDrawsTheRowsItCounts) {
   // Measured in the plain face, rows of bold keywords would run past the column.
   EXPECT_EQ(CheckRows(*styled), LaidOutRows(*styled));
   EXPECT_EQ(CheckRows(*plain), LaidOutRows(*plain));
+}
+
+namespace {
+
+// Sources of many lines each: comments and strings over several lines, tabs, rows
+// long enough to wrap in the narrow column; one Lua file, whose long brackets make
+// states of their own, and a text file that is not highlighted.
+QStringList JobSources(const QTemporaryDir& dir, int& highlightedLines) {
+  QStringList files;
+  highlightedLines = 0;
+  auto write = [&](const QString& name, const std::string& text, bool highlighted) {
+    WriteBytes(dir.filePath(name), text);
+    files << dir.filePath(name);
+    if (highlighted) highlightedLines += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  };
+  for (int f = 0; f < 40; ++f) {
+    std::string text = "/* file " + std::to_string(f) + "\n   still the comment\n*/\n#include <stdio.h>\n";
+    const int lines = f == 7 ? 900 : 60 + 7 * f;
+    for (int k = 0; k < lines; ++k) {
+      const std::string n = std::to_string(k);
+      const std::string kinds[] = {
+          "static const char *s" + n + " = \"a string\"; /* note */\n",
+          "\tint\tv" + n + " = 0x" + n + ";\n",
+          "/* opens\n",
+          "   closes */ return while for if else switch case default break continue return;\n",
+          "if (x) { return \"" + std::string(static_cast<std::size_t>(k % 40), 'w') + "\"; } // done\n",
+      };
+      text += kinds[k % 5];
+    }
+    write(QString("src%1.c").arg(f, 2, 10, QChar('0')), text, true);
+    if (f == 12) write("notes.txt", "int not highlighted;\nreturn 0;\n", false);
+    if (f == 20) {
+      std::string lua = "-- a Lua file\nlocal s = [==[\n";
+      for (int k = 0; k < 150; ++k)
+        lua += k % 30 == 29 ? "]==] local t = [[ " + std::to_string(k) + "\nstill ]] s = [==[\n"
+                            : "a long string " + std::to_string(k) + " ]] not its end\n";
+      lua += "]==]\nreturn s\n";
+      write("tool.lua", lua, true);
+    }
+  }
+  return files;
+}
+
+} // namespace
+
+// A print job highlights each line once whatever the body font: in IPAGothic, whose
+// faces keep the body's advances, the pages draw what the pool found ahead; in a
+// proportional face with a wider bold, the layout measures every row run by run and
+// the pages draw what the layout found. The ranges the document gives are those of
+// the lines highlighted straight from each file's start.
+TEST_F(HighlightRealFontTest, APrintJobHighlightsEachLineOnceInAnyBodyFont) {
+  int lines = 0;
+  const QStringList files = JobSources(FDir, lines);
+  // The first proportional face the machine has whose bold changes an advance.
+  QString proportional;
+  for (const QString face : {"DejaVu Sans", "Nimbus Sans", "Liberation Sans", "Noto Sans", "FreeSans"})
+    if (proportional.isEmpty() && QFontDatabase::hasFamily(face)) {
+      auto doc = Doc(face, hmMono, {files.front()});
+      if (doc->PageCount() > 0 && doc->StyledMeasure()) proportional = face;
+    }
+  for (const QString& face : {DefaultFontFace(), proportional}) {
+    if (face.isEmpty()) {
+      std::cout << "[  SKIPPED ] no proportional face with a bold of its own\n";
+      continue;
+    }
+    SCOPED_TRACE(face.toStdString());
+    const TScopedPrinter printer(CreatePdfFilePrinter(FDir.filePath("job.pdf"), 600));
+    const long before = THighlighter::LinesHighlighted();
+    auto doc = Doc(face, hmColor, files);
+    ASSERT_TRUE(PrintPages(*doc, printer.Get(), QStringLiteral("t")));
+    EXPECT_EQ(doc->StyledMeasure(), face == proportional);
+    EXPECT_GT(doc->PageCount(), 40);
+    EXPECT_EQ(THighlighter::LinesHighlighted() - before, lines);
+    EXPECT_EQ(doc->Highlight()->LinesHighlighted(), lines);
+    EXPECT_GT(doc->Highlight()->LinesHighlightedAhead(), lines / 2);
+
+    auto laidOut = Doc(face, hmColor, files);
+    ASSERT_EQ(laidOut->PageCount(), doc->PageCount());
+    TDocumentHighlight& h = *laidOut->Highlight();
+    for (int i = 0; i < laidOut->FileCount(); ++i) {
+      const QString name = laidOut->FileMan().GetName(i);
+      if (!name.endsWith(".c") && !name.endsWith(".lua")) {
+        EXPECT_FALSE(h.Highlights(i)) << name.toStdString();
+        continue;
+      }
+      const THighlighter straight(name.endsWith(".c") ? "c.lang" : "lua.lang");
+      ASSERT_TRUE(straight.Valid());
+      THighlightState state;
+      for (int line = 1; line <= laidOut->FileMan().GetLineCount(i); ++line) {
+        const TLineText text = laidOut->FileMan().GetText(i, line, laidOut->Options().TabWidth);
+        const THighlightRanges expected = straight.Line(text.Expanded(), state);
+        ASSERT_EQ(h.Ranges(i, line, text), expected) << name.toStdString() << ":" << line;
+      }
+    }
+  }
 }
