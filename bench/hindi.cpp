@@ -7,6 +7,7 @@
 #include "engine/PrintJob.h"
 #include "platform/PdfFilePrinter.h"
 #include "platform/Printer.h"
+#include "platform/ShapedText.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,6 +83,7 @@ void BM_PrintHindi(benchmark::State& state) {
   long shaped = 0;
   for (auto _ : state) {
     auto old = SetPrinter(CreatePdfFilePrinter(dir.filePath("hindi.pdf"), 1200));
+    const std::uint64_t before = ShapedText::ShapedRows();
     TPrintDocument doc;
     TPrintOptions options;
     options.SetDefaultFonts();
@@ -90,13 +92,14 @@ void BM_PrintHindi(benchmark::State& state) {
     doc.AddFile(file.fileName());
     PrintPages(doc, *Printer(), "Tessaline");
     pages = doc.PageCount();
+    shaped = static_cast<long>(ShapedText::ShapedRows() - before);
     SetPrinter(std::move(old));
   }
   state.counters["lines"] = static_cast<double>(lines.size());
   state.counters["pages"] = static_cast<double>(pages);
   state.counters["lines/s"] =
       benchmark::Counter(static_cast<double>(lines.size()), benchmark::Counter::kIsIterationInvariantRate);
-  (void)shaped;
+  state.counters["shaped"] = static_cast<double>(shaped);
 }
 BENCHMARK(BM_PrintHindi)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -240,8 +240,7 @@ int TPageRenderer::LineRows(int file, int line, int i) {
   TWalkedLine& walked = d.WalkedLine();
   TFileMan& files = d.FileMan();
   const int inputCode = files.GetInfo(file).InputCode;
-  if (!walked.Holds(file, line, inputCode))
-    walked.Assign(file, line, inputCode, files.GetText(file, line, o.TabWidth));
+  if (!walked.Holds(file, line, inputCode)) walked.Assign(file, line, inputCode, d.LineText(file, line));
   const TLineText& text = walked.Text();
   // The ranges of a line that runs over many pages are found once, with its text.
   const THighlightRanges* ranges = nullptr;
@@ -286,7 +285,7 @@ int TPageRenderer::WholeLine(int file, int line, int i) {
   const int y = RowTop(i);
   LineNumber(line, i);
   SelectRoleOrBody(BodyFont);
-  const TLineText text = FDoc.FileMan().GetText(file, line, FOptions.TabWidth);
+  const TLineText text = FDoc.LineText(file, line);
   const THighlightRanges* ranges = nullptr;
   if (TDocumentHighlight* highlight = FDoc.Highlight(); highlight && highlight->Highlights(file))
     ranges = &highlight->Ranges(file, line, text);

@@ -78,6 +78,50 @@ int TPrintDocument::BodyWidth(bool withLineNumbers) const {
   return FGeometry.BodyWidth(withLineNumbers);
 }
 
+namespace {
+
+// Enough for the first pages of a large job; a line longer than a row of many
+// pages is left to the line walked between pages.
+constexpr std::size_t ReadLinesBudget = 16u << 20;
+constexpr std::int64_t LongestKeptLine = 1 << 16;
+
+quint64 LineKey(int file, int line) {
+  return static_cast<quint64>(static_cast<quint32>(file)) << 32 | static_cast<quint32>(line);
+}
+
+} // namespace
+
+void TPrintDocument::TReadLines::Clear() {
+  FLines.clear();
+  FLines.squeeze();
+  FBytes = 0;
+}
+
+void TPrintDocument::TReadLines::Keep(int file, int line, int inputCode, const TLineText& text) {
+  if (text.Length() > LongestKeptLine) return;
+  // The text is shared with the layout's copy, not copied.
+  const std::size_t bytes = 64 + sizeof(TEntry) + static_cast<std::size_t>(text.Length()) * 2;
+  if (FBytes + bytes > ReadLinesBudget) return;
+  FLines.insert(LineKey(file, line), TEntry{inputCode, text});
+  FBytes += bytes;
+}
+
+const TLineText* TPrintDocument::TReadLines::Find(int file, int line, int inputCode) const {
+  const auto it = FLines.constFind(LineKey(file, line));
+  return it != FLines.constEnd() && it->InputCode == inputCode ? &it->Text : nullptr;
+}
+
+TLineText TPrintDocument::LineText(int file, int line) {
+  const int inputCode = FFileMan->GetInfo(file).InputCode;
+  if (const TLineText* kept = FReadLines.Find(file, line, inputCode)) {
+    // A file that went away since the layout still fails on its own page.
+    FFileMan->Reopen(file);
+    return *kept;
+  }
+  ++FLinesRead;
+  return FFileMan->GetText(file, line, FOptions->TabWidth);
+}
+
 TBreakRules TPrintDocument::BreakRules() const {
   TBreakRules rules = FBreakRules;
   rules.Width = BodyWidth(false);
@@ -221,6 +265,7 @@ void TPrintDocument::Layout(TPrinter& printer) {
   // The rows shaped for the layout before are no longer drawn; those of this one are
   // kept for the drawing of its pages.
   ShapedText::ForgetLaidOutRows();
+  FReadLines.Clear();
   TWaitCursor wait;
   TPrinterSurface surface(printer);
   std::optional<TFontIndex> lastRole;
@@ -387,7 +432,10 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
         bool whole = false;
         int count = 1;
         if (WrapsLines(o)) {
+          const int inputCode = FFileMan->GetInfo(i).InputCode;
+          ++FLinesRead;
           const TLineText text = FFileMan->GetText(i, n, o.TabWidth);
+          FReadLines.Keep(i, n, inputCode, text);
           if (faces && FHighlight->Highlights(i)) {
             TRowBreaker breaker(*this, dc, text);
             breaker.SetStyles(*faces, FHighlight->Ranges(i, n, text));

@@ -204,13 +204,37 @@ public:
   const TFont& RoleFont(TFontIndex role) const;
   // The line the last page drawn ended in, for the page after it.
   TWalkedLine& WalkedLine() { return *FWalkedLine; }
+  // A line's text with the tabs of the options expanded: as the layout read it when
+  // it still holds it, otherwise read from the file anew.
+  TLineText LineText(int file, int line);
+  // How many lines the document has had read from their files.
+  std::int64_t LinesRead() const { return FLinesRead; }
 
 private:
-  // Derives the kinsoku sets from the options and marks the layout out of date.
+  // The lines the layout read, kept for the drawing of their pages: a document is
+  // laid out whole before its first page is drawn, so a job would otherwise read and
+  // decode every line twice. Bounded by its bytes; past them a line is read again
+  // when it is drawn. A line read before its file's input code was settled is kept
+  // under the code of the time, and so is read again once the code is known.
+  class TReadLines {
+  public:
+    void Clear();
+    void Keep(int file, int line, int inputCode, const TLineText& text);
+    const TLineText* Find(int file, int line, int inputCode) const;
+
+  private:
+    struct TEntry {
+      int InputCode = 0;
+      TLineText Text;
+    };
+    QHash<quint64, TEntry> FLines;
+    std::size_t FBytes = 0;
+  };
+
+  // Derives the break rules from the options and marks the layout out of date.
   void OptionsChanged();
   // Raises an error when a font in use is taller than the body.
   void CheckFontSizes(int pixelsPerInch, int bodyHeight);
-  void LayoutOn(TPrinter& printer);
   int AssignRows(const TDeviceContext& dc, const TStyleFaces* faces);
   // Which file heads each page, and the last page of each file.
   void AssignPageHeads();
@@ -226,6 +250,8 @@ private:
   std::vector<int> FPageHeads;     // the file that heads each page, from page 1
   std::vector<int> FFileLastPages; // the last page of each file: of its rows or headed by it
   TBreakRules FBreakRules;         // of the options, on the layout's body width
+  TReadLines FReadLines;
+  std::int64_t FLinesRead = 0;
   std::unique_ptr<TWalkedLine> FWalkedLine;
   std::unique_ptr<TDocumentHighlight> FHighlight;
   bool FStyledMeasure = false;
