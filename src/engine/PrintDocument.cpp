@@ -82,33 +82,43 @@ namespace {
 
 // Enough for the first pages of a large job; a line longer than a row of many
 // pages is left to the line walked between pages.
-constexpr std::size_t ReadLinesBudget = 16u << 20;
+constexpr std::size_t ReadLinesBudget = 8u << 20;
 constexpr std::int64_t LongestKeptLine = 1 << 16;
-
-quint64 LineKey(int file, int line) {
-  return static_cast<quint64>(static_cast<quint32>(file)) << 32 | static_cast<quint32>(line);
-}
 
 } // namespace
 
 void TPrintDocument::TReadLines::Clear() {
   FLines.clear();
-  FLines.squeeze();
+  FLines.shrink_to_fit();
+  FFileStarts.clear();
   FBytes = 0;
+  FFull = false;
 }
 
 void TPrintDocument::TReadLines::Keep(int file, int line, int inputCode, const TLineText& text) {
-  if (text.Length() > LongestKeptLine) return;
+  if (FFull) return;
   // The text is shared with the layout's copy, not copied.
-  const std::size_t bytes = 64 + sizeof(TEntry) + static_cast<std::size_t>(text.Length()) * 2;
-  if (FBytes + bytes > ReadLinesBudget) return;
-  FLines.insert(LineKey(file, line), TEntry{inputCode, text});
+  const std::size_t bytes = sizeof(TEntry) + static_cast<std::size_t>(text.Length()) * 2;
+  const bool next = line == 1
+                        ? static_cast<std::size_t>(file) >= FFileStarts.size()
+                        : !FLines.empty() && FLines.back().File == file && FLines.back().Line == line - 1;
+  // A line out of order, or one too long to keep, ends the run kept.
+  if (!next || text.Length() > LongestKeptLine || FBytes + bytes > ReadLinesBudget) {
+    FFull = true;
+    return;
+  }
+  if (FLines.empty()) FLines.reserve(ReadLinesBudget / (sizeof(TEntry) + 64));
+  if (line == 1) FFileStarts.resize(static_cast<std::size_t>(file) + 1, FLines.size());
+  FLines.push_back(TEntry{file, line, inputCode, text});
   FBytes += bytes;
 }
 
 const TLineText* TPrintDocument::TReadLines::Find(int file, int line, int inputCode) const {
-  const auto it = FLines.constFind(LineKey(file, line));
-  return it != FLines.constEnd() && it->InputCode == inputCode ? &it->Text : nullptr;
+  if (file < 0 || static_cast<std::size_t>(file) >= FFileStarts.size() || line < 1) return nullptr;
+  const std::size_t i = FFileStarts[static_cast<std::size_t>(file)] + static_cast<std::size_t>(line - 1);
+  if (i >= FLines.size()) return nullptr;
+  const TEntry& e = FLines[i];
+  return e.File == file && e.Line == line && e.InputCode == inputCode ? &e.Text : nullptr;
 }
 
 TLineText TPrintDocument::LineText(int file, int line) {
@@ -136,7 +146,10 @@ TPrintDocument::TPrintDocument()
   OptionsChanged();
 }
 
-TPrintDocument::~TPrintDocument() = default;
+TPrintDocument::~TPrintDocument() {
+  // The rows kept for drawing this document's pages are of no use to another.
+  ShapedText::ForgetLaidOutRows();
+}
 
 void TPrintDocument::AddFile(const QString& path) {
   FFileMan->AddFile(path);

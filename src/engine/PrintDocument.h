@@ -224,11 +224,18 @@ private:
 
   private:
     struct TEntry {
+      int File = 0;
+      int Line = 0;
       int InputCode = 0;
       TLineText Text;
     };
-    QHash<quint64, TEntry> FLines;
+    // The layout reads every line in order until the budget is spent: the lines
+    // kept are the document's first ones, and each file's run of them begins with
+    // its line 1.
+    std::vector<TEntry> FLines;
+    std::vector<std::size_t> FFileStarts; // where each file's lines begin in FLines
     std::size_t FBytes = 0;
+    bool FFull = false;
   };
 
   // Derives the break rules from the options and marks the layout out of date.

@@ -41,6 +41,11 @@ TBreakRules TBreakRules::FromOptions(const TPrintOptions& options) {
   return rules;
 }
 
+const std::shared_ptr<const TBreakCharSet>& TBreakCharSet::None() {
+  static const std::shared_ptr<const TBreakCharSet> none = std::make_shared<TBreakCharSet>();
+  return none;
+}
+
 void TBreakCharSet::Assign(std::string_view chars) {
   // Decoded character by character, so a two-byte character matches only itself
   // and a half-width byte only itself.

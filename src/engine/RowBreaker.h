@@ -42,6 +42,8 @@ bool WrapsLines(const TPrintOptions& options);
 // code point, for a test in constant time within the BMP.
 class TBreakCharSet {
 public:
+  // The set without characters, shared.
+  static const std::shared_ptr<const TBreakCharSet>& None();
   void Assign(std::string_view chars);
   bool Contains(char32_t code) const {
     return code < 0x10000 ? FCodes.test(code)
@@ -65,8 +67,8 @@ struct TBreakRules {
   TCharClass Word;
   TCharClass OpenParen;
   TCharClass CloseParen;
-  std::shared_ptr<const TBreakCharSet> KinsokuBol = std::make_shared<TBreakCharSet>();
-  std::shared_ptr<const TBreakCharSet> KinsokuEol = std::make_shared<TBreakCharSet>();
+  std::shared_ptr<const TBreakCharSet> KinsokuBol = TBreakCharSet::None();
+  std::shared_ptr<const TBreakCharSet> KinsokuEol = TBreakCharSet::None();
   int Width = 0; // of the text column, in device pixels
 
   static TBreakRules FromOptions(const TPrintOptions& options);
