@@ -135,6 +135,9 @@ public:
   QString GetLine(int index, int lineNo, int tabWidth);
   // The same line as a text that expands its tabs as it is read.
   TLineText GetText(int index, int lineNo, int tabWidth);
+  // Opens the file as reading one of its lines would, raising EFOpenError when it
+  // cannot: a line kept from an earlier read fails where reading it would.
+  void Reopen(int index) { OpenFile(index); }
   void SetStartRow(int index, int row);
   void SetLayout(int index, int lineNo, int startRow, int rowCount, bool whole = false);
   void GetLayout(int index, int lineNo, int& startRow, int& rowCount);

@@ -332,7 +332,7 @@ TScopedPrintDialogExec::~TScopedPrintDialogExec() {
 
 void ExecutePrint(QWidget* owner, TPrintDocument& doc) {
   if (!Printer()) throw EPrinter(Str::NoPrinter());
-  int pageCount = doc.PageCount(); // the margin error ends the command here
+  int pageCount = doc.PageCount(*Printer()); // the margin error ends the command here
 
   // The job runs on the chosen printer, which stays the current one afterwards. A
   // dialog opened again (the pages to choose anew) that is cancelled gives the former
@@ -404,7 +404,7 @@ void ExecutePrint(QWidget* owner, TPrintDocument& doc) {
     // Drawn at another resolution or on other paper, the old layout would come out
     // at the wrong scale.
     doc.Invalidate();
-    const int count = doc.PageCount();
+    const int count = doc.PageCount(*Printer());
     // Every page (or every odd or even one) follows the new layout by itself; page
     // numbers chosen on the old one may name other text now.
     if (count == pageCount || range.All()) break;

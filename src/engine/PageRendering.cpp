@@ -24,15 +24,16 @@ QStringView UpToNul(QStringView s) {
 
 } // namespace
 
+// Draws one page of a laid-out document where its page geometry puts things.
 class TPageRenderer {
 public:
-  // Draws one page of a laid-out document; a page outside it draws nothing.
-  static void DrawPage(TPrintDocument& doc, int page, TCanvas& canvas);
+  TPageRenderer(TPrintDocument& doc, TPrinterSurface& surface, TCanvas& canvas)
+      : FDoc(doc), FGeo(doc.Geometry()), FOptions(doc.Options()), FSurface(surface), FCanvas(canvas),
+        FRuleWidth(FGeo.RuleWidth) {}
+
+  void Body(int page);
 
 private:
-  TPageRenderer(TPrintDocument& doc, TPrinterSurface& surface, TCanvas& canvas, int ruleWidth)
-      : FDoc(doc), FOptions(doc.Options()), FSurface(surface), FCanvas(canvas), FRuleWidth(ruleWidth) {}
-
   // Selects the font of a role on the canvas and for measuring; false when the
   // options hold no font for it.
   bool SelectRole(TFontIndex role) {
@@ -50,24 +51,24 @@ private:
   }
 
   void HeaderText(TAlign align, const QString& text) {
-    const int sep = LengthToDevice(FOptions.SepHeader, axVertical, &FSurface.Handle());
+    const int sep = FGeo.HeaderSep;
     if (!FHeaderRuleDrawn) {
-      Rule(FDoc.BodyLeft(), FDoc.BodyRight(), FDoc.BodyTop() - sep / 2, false);
+      Rule(FGeo.BodyLeft, FGeo.BodyRight, FGeo.BodyTop - sep / 2, false);
       FHeaderRuleDrawn = true;
     }
     SelectRoleOrBody(HeaderFont);
     const QSize size = FSurface.TextExtent(text);
-    FCanvas.TextOut(AlignedX(align, size.width()), FDoc.BodyTop() - sep - size.height(), text);
+    FCanvas.TextOut(AlignedX(align, size.width()), FGeo.BodyTop - sep - size.height(), text);
   }
 
   void FooterText(TAlign align, const QString& text) {
-    const int sep = LengthToDevice(FOptions.SepFooter, axVertical, &FSurface.Handle());
+    const int sep = FGeo.FooterSep;
     if (!FFooterRuleDrawn) {
-      Rule(FDoc.BodyLeft(), FDoc.BodyRight(), FDoc.BodyBottom() + sep / 2, false);
+      Rule(FGeo.BodyLeft, FGeo.BodyRight, FGeo.BodyBottom + sep / 2, false);
       FFooterRuleDrawn = true;
     }
     SelectRoleOrBody(FooterFont);
-    FCanvas.TextOut(AlignedX(align, FSurface.TextWidth(text)), FDoc.BodyBottom() + sep, text);
+    FCanvas.TextOut(AlignedX(align, FSurface.TextWidth(text)), FGeo.BodyBottom + sep, text);
   }
 
   // On screen a pen line; on paper a filled band, so that a dotted rule has the
@@ -96,13 +97,12 @@ private:
     FCanvas.Brush = saved;
   }
 
-  // A page's rows run down its first column, then down the next.
-  int RowTop(int i) const { return FDoc.FBodyTop + i % FDoc.FRowsPerColumn * FDoc.FLinePitch; }
-  bool RowVisible(int i) const { return i >= 0 && i < FDoc.FRowsPerPage; }
-  int ColumnLeft(int i) const { return FDoc.ColumnLeft(i); }
-  int ColumnRight(int i) const { return FDoc.ColumnLeft(i) + FDoc.FColumnWidth; }
+  int RowTop(int i) const { return FGeo.RowTop(i); }
+  bool RowVisible(int i) const { return i >= 0 && i < FGeo.RowsPerPage; }
+  int ColumnLeft(int i) const { return FGeo.ColumnLeft(i); }
+  int ColumnRight(int i) const { return FGeo.ColumnRight(i); }
   // The left edge of the text of the column that holds row i.
-  int TextLeft(int i) const { return ColumnLeft(i) + FDoc.FLineNumberWidth; }
+  int TextLeft(int i) const { return ColumnLeft(i) + FGeo.LineNumberWidth; }
 
   // A vertical rule from y1 to y2, drawn as the rules between files are.
   void VerticalRule(int x, int y1, int y2) {
@@ -120,24 +120,23 @@ private:
   }
   // The rules in the middle of the gaps between columns, as tall as the rows.
   void ColumnRules() {
-    const TPrintDocument& d = FDoc;
-    const int bottom = d.FBodyTop + (d.FRowsPerColumn - 1) * d.FLinePitch + d.FLineHeight;
-    for (int c = 1; c < d.FColumns; ++c)
-      VerticalRule(d.ColumnLeft(c * d.FRowsPerColumn) - d.FColumnGap + d.FColumnGap / 2, d.FBodyTop, bottom);
+    const TPageGeometry& g = FGeo;
+    const int bottom = g.BodyTop + (g.RowsPerColumn - 1) * g.LinePitch + g.LineHeight;
+    for (int c = 1; c < g.Columns; ++c)
+      VerticalRule(g.ColumnLeft(c * g.RowsPerColumn) - g.ColumnGap + g.ColumnGap / 2, g.BodyTop, bottom);
   }
 
   int AlignedX(TAlign align, int w) const {
     switch (align) {
     case taLeft:
-      return FDoc.BodyLeft();
+      return FGeo.BodyLeft;
     case taCenter:
-      return (FDoc.BodyLeft() + FDoc.BodyRight() - w) / 2;
+      return (FGeo.BodyLeft + FGeo.BodyRight - w) / 2;
     default:
-      return FDoc.BodyRight() - w;
+      return FGeo.BodyRight - w;
     }
   }
 
-  void Body(int page);
   // The rows of one line that fall on the page, from its row i (negative when the
   // line began on an earlier page); returns the page row after the line's last.
   int LineRows(int file, int line, int i);
@@ -161,6 +160,7 @@ private:
 
 private:
   TPrintDocument& FDoc;
+  const TPageGeometry& FGeo;
   const TPrintOptions& FOptions;
   TPrinterSurface& FSurface;
   TCanvas& FCanvas;
@@ -171,26 +171,19 @@ private:
   bool FFooterRuleDrawn = false;
 };
 
-void TPrintDocument::DrawPage(int page, TCanvas& canvas) {
-  TPageRenderer::DrawPage(*this, page, canvas);
-}
-
-void TPageRenderer::DrawPage(TPrintDocument& doc, int page, TCanvas& canvas) {
-  doc.Layout();
-  if (page < 1 || page > doc.FTotalPages) return;
-  TPrinter* printer = Printer();
-  if (!printer) throw EPrinter(Str::NoPrinter());
-  TPrinterSurface surface(*printer);
-  const int ruleWidth = LengthToDevice(doc.Options().RuleWidth, axVertical, &surface.Handle());
-  canvas.Pen.Width = ruleWidth;
-  TPageRenderer(doc, surface, canvas, ruleWidth).Body(page);
+void TPrintDocument::DrawPage(int page, TCanvas& canvas, TPrinter& printer) {
+  Layout(printer);
+  if (page < 1 || page > FTotalPages) return;
+  TPrinterSurface surface(printer);
+  canvas.Pen.Width = FGeometry.RuleWidth;
+  TPageRenderer(*this, surface, canvas).Body(page);
 }
 
 void TPageRenderer::Body(int page) {
   TPrintDocument& d = FDoc;
-  TFileMan& files = *d.FFileMan;
+  TFileMan& files = d.FileMan();
   const TPrintOptions& o = FOptions;
-  const int firstRow = (page - 1) * d.FRowsPerPage;
+  const int firstRow = (page - 1) * FGeo.RowsPerPage;
   int file = 0;
   int line = 0;
   const bool found = files.FindRow(firstRow, file, line);
@@ -202,7 +195,7 @@ void TPageRenderer::Body(int page) {
   if (o.PrintFlags.Contains(PrintFileName) && head >= 0 && head < files.Count())
     HeaderText(taLeft, d.FileNameText(files.GetName(head)));
   if (o.PrintFlags.Contains(PrintDate)) HeaderText(taRight, d.DateText(d.CreatedAt));
-  if (o.ColumnRule && d.FColumns > 1) ColumnRules();
+  if (o.ColumnRule && FGeo.Columns > 1) ColumnRules();
   if (!found) return; // no file has a line: the page is only header and footer
 
   const bool headers = o.PrintFlags.Contains(PrintFileHeader);
@@ -220,21 +213,21 @@ void TPageRenderer::Body(int page) {
         // first line of a file that begins on the next page), and a file that starts
         // at the top of a page (or of a column) has none. It spans the column.
         const int k = headers ? i - 2 : i;
-        if (k > 0 && k % d.FRowsPerColumn > 0 && RowVisible(i))
-          Rule(ColumnLeft(k), ColumnRight(k), RowTop(k) - d.FLinePitch / 2, o.Distribution == dsDotted);
+        if (k > 0 && k % FGeo.RowsPerColumn > 0 && RowVisible(i))
+          Rule(ColumnLeft(k), ColumnRight(k), RowTop(k) - FGeo.LinePitch / 2, o.Distribution == dsDotted);
       }
       if (headers && RowVisible(i)) {
         SelectRoleOrBody(BodyFont);
         const QString name = d.FileNameText(files.GetName(file));
-        const int bottom = RowTop(i) - d.FLineHeight / 4;
-        const int top = RowTop(i) - 2 * d.FLinePitch + d.FLineHeight / 4;
+        const int bottom = RowTop(i) - FGeo.LineHeight / 4;
+        const int top = RowTop(i) - 2 * FGeo.LinePitch + FGeo.LineHeight / 4;
         FCanvas.Rectangle(ColumnLeft(i), top, ColumnRight(i), bottom);
         const int blank = FSurface.TextWidth(u" ");
         FCanvas.TextOut(ColumnLeft(i) + blank, (top + bottom - FSurface.TextHeight(name)) / 2, name);
       }
     }
     const int after = whole ? WholeLine(file, line, i) : LineRows(file, line, i);
-    more = files.NextLine(file, line) && after < d.FRowsPerPage;
+    more = files.NextLine(file, line) && after < FGeo.RowsPerPage;
   }
 }
 
@@ -244,24 +237,24 @@ int TPageRenderer::LineRows(int file, int line, int i) {
   // A line that runs over from the page before is read once and resumed at the
   // page's first row, so a line of many pages costs its length, not its length
   // times its pages.
-  TWalkedLine& walked = *d.FWalkedLine;
-  const int inputCode = d.FFileMan->GetInfo(file).InputCode;
-  if (!walked.Holds(file, line, inputCode))
-    walked.Assign(file, line, inputCode, d.FFileMan->GetText(file, line, o.TabWidth));
+  TWalkedLine& walked = d.WalkedLine();
+  TFileMan& files = d.FileMan();
+  const int inputCode = files.GetInfo(file).InputCode;
+  if (!walked.Holds(file, line, inputCode)) walked.Assign(file, line, inputCode, d.LineText(file, line));
   const TLineText& text = walked.Text();
   // The ranges of a line that runs over many pages are found once, with its text.
   const THighlightRanges* ranges = nullptr;
-  if (d.FHighlight && d.FHighlight->Highlights(file)) {
-    if (!walked.HasRanges()) walked.SetRanges(d.FHighlight->Ranges(file, line, text));
+  if (TDocumentHighlight* highlight = d.Highlight(); highlight && highlight->Highlights(file)) {
+    if (!walked.HasRanges()) walked.SetRanges(highlight->Ranges(file, line, text));
     ranges = &walked.Ranges();
   }
-  TRowBreaker rows(d, FSurface.Handle(), text);
-  if (ranges && d.FStyledMeasure) rows.SetStyles(Faces(), *ranges);
+  TRowBreaker rows(d.BreakRules(), FSurface.Handle(), text);
+  if (ranges && d.StyledMeasure()) rows.SetStyles(Faces(), *ranges);
   walked.ResumeNear(rows, -i);
   i += rows.Index();
   // Rows on earlier pages are measured, never drawn; rows on later pages are left
   // for the pages they are on.
-  while (!rows.Done() && i < d.FRowsPerPage) {
+  while (!rows.Done() && i < FGeo.RowsPerPage) {
     const int y = RowTop(i);
     if (!rows.Index() && RowVisible(i)) LineNumber(line, i);
     SelectRoleOrBody(BodyFont);
@@ -275,7 +268,7 @@ int TPageRenderer::LineRows(int file, int line, int i) {
     }
     ++i;
     // The row that begins a page is where that page resumes the line.
-    if (i % d.FRowsPerPage == 0) walked.Note(rows);
+    if (i % FGeo.RowsPerPage == 0) walked.Note(rows);
   }
   return i;
 }
@@ -292,10 +285,10 @@ int TPageRenderer::WholeLine(int file, int line, int i) {
   const int y = RowTop(i);
   LineNumber(line, i);
   SelectRoleOrBody(BodyFont);
-  const TLineText text = FDoc.FFileMan->GetText(file, line, FOptions.TabWidth);
+  const TLineText text = FDoc.LineText(file, line);
   const THighlightRanges* ranges = nullptr;
-  if (FDoc.FHighlight && FDoc.FHighlight->Highlights(file))
-    ranges = &FDoc.FHighlight->Ranges(file, line, text);
+  if (TDocumentHighlight* highlight = FDoc.Highlight(); highlight && highlight->Highlights(file))
+    ranges = &highlight->Ranges(file, line, text);
   const QStringView shown = text.View(0, text.Length()).left(static_cast<qsizetype>(text.Length()));
   // A NUL ends what is drawn, as on every row.
   RowText(TextLeft(i), y, UpToNul(shown), 0, ranges);
@@ -353,12 +346,13 @@ int TPageRenderer::RowWidth(QStringView shown, std::int64_t at, const THighlight
   return Faces().Width(shown, at, *ranges);
 }
 
-void TPrintDocument::DrawSheet(const std::vector<int>& pages, TCanvas& canvas, QPoint sheetOffset) {
-  Layout();
+void TPrintDocument::DrawSheet(const std::vector<int>& pages, TCanvas& canvas, QPoint sheetOffset,
+                               TPrinter& printer) {
+  Layout(printer);
   const int n = PagesPerSheet();
   if (n == 1) {
     for (const int page : pages)
-      DrawPage(page, canvas);
+      DrawPage(page, canvas, printer);
     return;
   }
   for (std::size_t cell = 0; cell < pages.size() && cell < static_cast<std::size_t>(n); ++cell) {
@@ -367,7 +361,7 @@ void TPrintDocument::DrawSheet(const std::vector<int>& pages, TCanvas& canvas, Q
     const QTransform placement = PagePlacement(static_cast<int>(cell), sheetOffset);
     canvas.PushTransform(placement);
     try {
-      DrawPage(page, canvas);
+      DrawPage(page, canvas, printer);
     } catch (...) {
       canvas.PopTransform();
       throw;
@@ -375,10 +369,11 @@ void TPrintDocument::DrawSheet(const std::vector<int>& pages, TCanvas& canvas, Q
     canvas.PopTransform();
     if (FOptions->PageFrame) {
       // The page's paper, outlined on the sheet with the rule width, unreduced.
-      const QRect paper =
-          placement.mapRect(QRectF(QPointF(-FPaperOffset.x(), -FPaperOffset.y()), QSizeF(FPaper))).toRect();
-      TPrinter* printer = Printer();
-      const int w = printer ? LengthToDevice(FOptions->RuleWidth, axVertical, &printer->Handle()) : 1;
+      const QRect paper = placement
+                              .mapRect(QRectF(QPointF(-FGeometry.PaperOffset.x(), -FGeometry.PaperOffset.y()),
+                                              QSizeF(FGeometry.Paper)))
+                              .toRect();
+      const int w = FGeometry.RuleWidth;
       const TPen pen = canvas.Pen;
       const TBrush brush = canvas.Brush;
       canvas.Pen.Style = psSolid;

@@ -5,6 +5,7 @@
 #include "engine/FileMan.h"
 #include "platform/FileName.h"
 #include "platform/Printer.h"
+#include "text/ShapedText.h"
 #include "engine/RowBreaker.h"
 #include "engine/ShownFileName.h"
 #include "engine/SourceHighlight.h"
@@ -58,152 +59,6 @@ QSize TPrinterSurface::TextExtent(QStringView text) const {
 
 // ---- Line breaking ----
 
-void TPrintDocument::TCharSet::Assign(std::string_view chars) {
-  // Decoded character by character, so a two-byte character matches only itself
-  // and a half-width byte only itself.
-  FCodes.reset();
-  FBeyond.clear();
-  const QString decoded = Cp932ToQString(chars);
-  const auto* p = reinterpret_cast<const char16_t*>(decoded.constData());
-  const auto n = static_cast<std::size_t>(decoded.size());
-  for (std::size_t pos = 0; pos < n;) {
-    int len = 1;
-    const char32_t c = CodePointAt(p, n, pos, len);
-    if (c < 0x10000)
-      FCodes.set(c);
-    else
-      FBeyond.push_back(c);
-    pos += static_cast<std::size_t>(len);
-  }
-}
-
-namespace {
-
-// Where grapheme clusters begin in a piece of a line. Between two characters that
-// have CP932 forms there is always a boundary (so Japanese text breaks exactly where
-// it always did, half-width voiced marks included); elsewhere the Unicode rules
-// decide, asked only when the piece holds a character without a CP932 form.
-class TClusters {
-public:
-  // Knows the boundaries up to and including end.
-  TClusters(QStringView s, qsizetype end) : FText(s) {
-    const qsizetype look = std::min<qsizetype>(s.size(), end + 64);
-    const char16_t* p = reinterpret_cast<const char16_t*>(s.data());
-    bool simple = true;
-    for (qsizetype i = 0; i < look && simple; ++i)
-      simple = (CharFlags(p[i]) & cfCp932) != 0;
-    if (simple) return;
-    FBoundary.assign(static_cast<std::size_t>(look) + 1, false);
-    TGraphemes graphemes(s.left(look));
-    for (qsizetype b = 0; b < look; b = graphemes.Next(b))
-      FBoundary[static_cast<std::size_t>(b)] = true;
-    FBoundary[static_cast<std::size_t>(look)] = true;
-    if (look < s.size()) FBoundary[static_cast<std::size_t>(look)] = false;
-    for (qsizetype i = 1; i < look; ++i) {
-      if ((CharFlags(p[i]) & cfCp932) && (CharFlags(p[i - 1]) & cfCp932))
-        FBoundary[static_cast<std::size_t>(i)] = true;
-    }
-  }
-  bool At(qsizetype pos) const {
-    if (FBoundary.empty() || pos == 0) return true;
-    return static_cast<std::size_t>(pos) < FBoundary.size() && FBoundary[static_cast<std::size_t>(pos)];
-  }
-  // The last boundary at or before pos.
-  qsizetype Floor(qsizetype pos) const {
-    while (pos > 0 && !At(pos))
-      --pos;
-    return pos;
-  }
-
-private:
-  QStringView FText;
-  std::vector<bool> FBoundary; // empty: a boundary before every character
-};
-
-} // namespace
-
-int TPrintDocument::FirstClusterLength(QStringView s) {
-  if (s.isEmpty()) return 0;
-  const TClusters clusters(s, 1);
-  qsizetype end = 1;
-  while (end < s.size() && !clusters.At(end))
-    ++end;
-  // Beyond what the boundaries were found for, the pair at least stays whole.
-  if (end == 1 && s.size() > 1 && IsHighSurrogateUnit(s[0].unicode()) && IsLowSurrogateUnit(s[1].unicode()))
-    end = 2;
-  return static_cast<int>(end);
-}
-
-void TPrintDocument::FitText(const TDeviceContext& dc, QStringView s, int limit, int& draw, int& advance,
-                             const TStyleFaces* faces, const std::vector<THighlightRange>* ranges,
-                             std::int64_t at) const {
-  draw = advance = 0;
-  const int n = static_cast<int>(s.size());
-  int nFit = 0;
-  if (faces && ranges && !ranges->empty()) {
-    if (!faces->Fit(s, at, *ranges, limit, nFit)) return;
-  } else if (!dc.GetTextFit(s, limit, nFit)) {
-    return;
-  }
-  if (nFit >= n) {
-    draw = advance = n;
-    return;
-  }
-  const TClusters clusters(s, nFit);
-  nFit = static_cast<int>(clusters.Floor(nFit));
-  const TPrintOptions& o = *FOptions;
-  const bool ww = o.WordWrap && o.WrapStyle != wsNoWrap;
-  const bool ks = o.Kinsoku && o.WrapStyle != wsNoWrap;
-  const TCharClass& word = o.GetCharClass(CharClassWord);
-  const TCharClass& open = o.GetCharClass(CharClassOpenParen);
-  const TCharClass& close = o.GetCharClass(CharClassCloseParen);
-  const auto* text = reinterpret_cast<const char16_t*>(s.data());
-
-  enum { prevOther = 0, prevWord = 1, prevOpen = 2 };
-  int prev = prevOther;
-  for (int pos = 0; pos < nFit;) {
-    int len = 1;
-    const char32_t c = CodePointAt(text, static_cast<std::size_t>(n), static_cast<std::size_t>(pos), len);
-    // A character inside a cluster (a combining mark, a joined emoji) is no place to
-    // break, and takes the class of the cluster it belongs to.
-    if (!clusters.At(pos)) {
-      pos += len;
-      continue;
-    }
-    bool breakable;
-    if (c >= 0x80) {
-      const std::uint8_t flags = CharFlags(c);
-      if (ww && (flags & (cfWordLetter | cfGreekCyrillic))) {
-        // Letters of alphabetic scripts make words as ASCII letters do.
-        const bool afterWord = prev == prevWord || prev == prevOpen;
-        breakable = !afterWord;
-        prev = prevWord;
-      } else {
-        breakable = ks ? (prev != prevOpen && !FKinsokuBol.Contains(c)) : true;
-        prev = FKinsokuEol.Contains(c) ? prevOpen : prevOther;
-      }
-    } else {
-      const auto b = static_cast<unsigned char>(c);
-      bool isWord = false;
-      breakable = true;
-      if (ww) {
-        const bool afterWord = prev == prevWord || prev == prevOpen;
-        isWord = word.test(b) || (afterWord && close.test(b));
-        breakable = !(isWord && afterWord);
-      }
-      prev = open.test(b) ? prevOpen : isWord ? prevWord : prevOther;
-    }
-    if (breakable) draw = pos;
-    pos += len;
-  }
-  if (draw == 0) draw = nFit;
-  advance = draw;
-  if (ww) {
-    while (advance < n && text[advance] == u' ')
-      ++advance;
-  }
-}
-
 int TPrintDocument::CountRows(const TDeviceContext& dc, QStringView line) const {
   return CountRows(dc, TLineText(line.toString(), 0));
 }
@@ -219,11 +74,67 @@ int TPrintDocument::CountRows(const TDeviceContext& dc, const TLineText& line, b
 }
 
 int TPrintDocument::BodyWidth(bool withLineNumbers) const {
-  return withLineNumbers ? FColumnWidth : FColumnWidth - FLineNumberWidth;
+  return FGeometry.BodyWidth(withLineNumbers);
 }
 
-int TPrintDocument::ColumnLeft(int i) const {
-  return FBodyLeft + i / FRowsPerColumn * (FColumnWidth + FColumnGap);
+namespace {
+
+// Enough for the first pages of a large job; a line longer than a row of many
+// pages is left to the line walked between pages.
+constexpr std::size_t ReadLinesBudget = 8u << 20;
+constexpr std::int64_t LongestKeptLine = 1 << 16;
+
+} // namespace
+
+void TPrintDocument::TReadLines::Clear() {
+  FLines.clear();
+  FLines.shrink_to_fit();
+  FFileStarts.clear();
+  FBytes = 0;
+  FFull = false;
+}
+
+void TPrintDocument::TReadLines::Keep(int file, int line, int inputCode, const TLineText& text) {
+  if (FFull) return;
+  // The text is shared with the layout's copy, not copied.
+  const std::size_t bytes = sizeof(TEntry) + static_cast<std::size_t>(text.Length()) * 2;
+  const bool next = line == 1
+                        ? static_cast<std::size_t>(file) >= FFileStarts.size()
+                        : !FLines.empty() && FLines.back().File == file && FLines.back().Line == line - 1;
+  // A line out of order, or one too long to keep, ends the run kept.
+  if (!next || text.Length() > LongestKeptLine || FBytes + bytes > ReadLinesBudget) {
+    FFull = true;
+    return;
+  }
+  if (FLines.empty()) FLines.reserve(ReadLinesBudget / (sizeof(TEntry) + 64));
+  if (line == 1) FFileStarts.resize(static_cast<std::size_t>(file) + 1, FLines.size());
+  FLines.push_back(TEntry{file, line, inputCode, text});
+  FBytes += bytes;
+}
+
+const TLineText* TPrintDocument::TReadLines::Find(int file, int line, int inputCode) const {
+  if (file < 0 || static_cast<std::size_t>(file) >= FFileStarts.size() || line < 1) return nullptr;
+  const std::size_t i = FFileStarts[static_cast<std::size_t>(file)] + static_cast<std::size_t>(line - 1);
+  if (i >= FLines.size()) return nullptr;
+  const TEntry& e = FLines[i];
+  return e.File == file && e.Line == line && e.InputCode == inputCode ? &e.Text : nullptr;
+}
+
+TLineText TPrintDocument::LineText(int file, int line) {
+  const int inputCode = FFileMan->GetInfo(file).InputCode;
+  if (const TLineText* kept = FReadLines.Find(file, line, inputCode)) {
+    // A file that went away since the layout still fails on its own page.
+    FFileMan->Reopen(file);
+    return *kept;
+  }
+  ++FLinesRead;
+  return FFileMan->GetText(file, line, FOptions->TabWidth);
+}
+
+TBreakRules TPrintDocument::BreakRules() const {
+  TBreakRules rules = FBreakRules;
+  rules.Width = BodyWidth(false);
+  return rules;
 }
 
 // ---- The document ----
@@ -234,7 +145,10 @@ TPrintDocument::TPrintDocument()
   OptionsChanged();
 }
 
-TPrintDocument::~TPrintDocument() = default;
+TPrintDocument::~TPrintDocument() {
+  // The rows kept for drawing this document's pages are of no use to another.
+  ShapedText::ForgetLaidOutRows();
+}
 
 void TPrintDocument::AddFile(const QString& path) {
   FFileMan->AddFile(path);
@@ -251,14 +165,48 @@ void TPrintDocument::SetOptions(const TPrintOptions& options) {
 }
 
 void TPrintDocument::OptionsChanged() {
-  FKinsokuBol.Assign(FOptions->GetKinsokuChars(CharClassKinsokuBol));
-  FKinsokuEol.Assign(FOptions->GetKinsokuChars(CharClassKinsokuEol));
+  FBreakRules = TBreakRules::FromOptions(*FOptions);
+  FBreakRules.Width = BodyWidth(false);
   Invalidate();
+}
+
+namespace {
+
+TPrinter& CurrentPrinter() {
+  TPrinter* printer = Printer();
+  if (!printer) throw EPrinter(Str::NoPrinter());
+  return *printer;
+}
+
+} // namespace
+
+void TPrintDocument::Layout() {
+  if (!FLaidOut) Layout(CurrentPrinter());
 }
 
 int TPrintDocument::PageCount() {
   Layout();
   return FTotalPages;
+}
+
+int TPrintDocument::PageCount(TPrinter& printer) {
+  Layout(printer);
+  return FTotalPages;
+}
+
+void TPrintDocument::DrawPage(int page, TCanvas& canvas) {
+  Layout();
+  DrawPage(page, canvas, CurrentPrinter());
+}
+
+void TPrintDocument::DrawSheet(const std::vector<int>& pages, TCanvas& canvas, QPoint sheetOffset) {
+  Layout();
+  DrawSheet(pages, canvas, sheetOffset, CurrentPrinter());
+}
+
+void TPrintDocument::DrawSheetOfPage(int page, TCanvas& canvas) {
+  Layout();
+  DrawSheetOfPage(page, canvas, CurrentPrinter());
 }
 
 int TPrintDocument::PagesPerSheet() const {
@@ -272,18 +220,19 @@ int TPrintDocument::SheetCount() {
 
 QSize TPrintDocument::SheetSize() {
   Layout();
-  return SheetTurned() ? FPaper.transposed() : FPaper;
+  return SheetTurned() ? FGeometry.Paper.transposed() : FGeometry.Paper;
 }
 
 QPoint TPrintDocument::SheetOffset() {
   Layout();
-  return SheetTurned() ? QPoint(FPaperOffset.y(), FPaperOffset.x()) : FPaperOffset;
+  return SheetTurned() ? QPoint(FGeometry.PaperOffset.y(), FGeometry.PaperOffset.x()) : FGeometry.PaperOffset;
 }
 
 QTransform TPrintDocument::PagePlacement(int cell, QPoint sheetOffset) {
   const int n = PagesPerSheet();
   if (n == 1)
-    return QTransform::fromTranslate(FPaperOffset.x() - sheetOffset.x(), FPaperOffset.y() - sheetOffset.y());
+    return QTransform::fromTranslate(FGeometry.PaperOffset.x() - sheetOffset.x(),
+                                     FGeometry.PaperOffset.y() - sheetOffset.y());
   const QSize sheet = SheetSize();
   // Two pages side by side, or two rows of two; every page reduced by the one factor
   // that lets the paper fit its cell, and centred in it.
@@ -291,27 +240,28 @@ QTransform TPrintDocument::PagePlacement(int cell, QPoint sheetOffset) {
   const int down = n / 2;
   const double cellWidth = static_cast<double>(sheet.width()) / across;
   const double cellHeight = static_cast<double>(sheet.height()) / down;
-  const double scale = std::min(cellWidth / FPaper.width(), cellHeight / FPaper.height());
-  const double left = (cell % across) * cellWidth + (cellWidth - scale * FPaper.width()) / 2;
-  const double top = (cell / across % down) * cellHeight + (cellHeight - scale * FPaper.height()) / 2;
+  const double scale = std::min(cellWidth / FGeometry.Paper.width(), cellHeight / FGeometry.Paper.height());
+  const double left = (cell % across) * cellWidth + (cellWidth - scale * FGeometry.Paper.width()) / 2;
+  const double top =
+      (cell / across % down) * cellHeight + (cellHeight - scale * FGeometry.Paper.height()) / 2;
   // The page's own coordinates begin at its printable area; the sheet's at its own.
-  return QTransform(scale, 0, 0, scale, left + scale * FPaperOffset.x() - sheetOffset.x(),
-                    top + scale * FPaperOffset.y() - sheetOffset.y());
+  return QTransform(scale, 0, 0, scale, left + scale * FGeometry.PaperOffset.x() - sheetOffset.x(),
+                    top + scale * FGeometry.PaperOffset.y() - sheetOffset.y());
 }
 
-void TPrintDocument::DrawSheetOfPage(int page, TCanvas& canvas) {
-  Layout();
+void TPrintDocument::DrawSheetOfPage(int page, TCanvas& canvas, TPrinter& printer) {
+  Layout(printer);
   if (page < 1 || page > FTotalPages) return;
   const int n = PagesPerSheet();
   if (n == 1) {
-    DrawPage(page, canvas);
+    DrawPage(page, canvas, printer);
     return;
   }
   const int first = FirstPageOfSheet(SheetOfPage(page));
   std::vector<int> pages;
   for (int p = first; p < first + n && p <= FTotalPages; ++p)
     pages.push_back(p);
-  DrawSheet(pages, canvas, SheetOffset());
+  DrawSheet(pages, canvas, SheetOffset(), printer);
 }
 
 const TFont& TPrintDocument::RoleFont(TFontIndex role) const {
@@ -321,13 +271,15 @@ const TFont& TPrintDocument::RoleFont(TFontIndex role) const {
   return fallback;
 }
 
-void TPrintDocument::Layout() {
+void TPrintDocument::Layout(TPrinter& printer) {
   if (FLaidOut) return;
   FWalkedLine->Clear(); // its rows belong to the layout before
-  TPrinter* printer = Printer();
-  if (!printer) throw EPrinter(Str::NoPrinter());
+  // The rows shaped for the layout before are no longer drawn; those of this one are
+  // kept for the drawing of its pages.
+  ShapedText::ForgetLaidOutRows();
+  FReadLines.Clear();
   TWaitCursor wait;
-  TPrinterSurface surface(*printer);
+  TPrinterSurface surface(printer);
   std::optional<TFontIndex> lastRole;
   auto selectRole = [&](TFontIndex role) {
     if (role == lastRole) return;
@@ -347,51 +299,60 @@ void TPrintDocument::Layout() {
   const int bottomBand = physicalHeight - pageHeight - offsetY;
 
   // Margins are measured from the paper's edges, then clipped to the printable area.
-  FBodyLeft = std::max(0, LengthToDevice(o.GetMargin(MarginLeft), axHorizontal, &dc) - offsetX);
-  FBodyTop = std::max(0, LengthToDevice(o.GetMargin(MarginTop), axVertical, &dc) - offsetY);
-  FBodyRight = std::min(pageWidth,
-                        pageWidth + rightBand - LengthToDevice(o.GetMargin(MarginRight), axHorizontal, &dc));
-  FBodyBottom = std::min(pageHeight, pageHeight + bottomBand -
-                                         LengthToDevice(o.GetMargin(MarginBottom), axVertical, &dc));
+  FGeometry.BodyLeft = std::max(0, LengthToDevice(o.GetMargin(MarginLeft), axHorizontal, &dc) - offsetX);
+  FGeometry.BodyTop = std::max(0, LengthToDevice(o.GetMargin(MarginTop), axVertical, &dc) - offsetY);
+  FGeometry.BodyRight = std::min(pageWidth, pageWidth + rightBand -
+                                                LengthToDevice(o.GetMargin(MarginRight), axHorizontal, &dc));
+  FGeometry.BodyBottom = std::min(pageHeight, pageHeight + bottomBand -
+                                                  LengthToDevice(o.GetMargin(MarginBottom), axVertical, &dc));
 
   if (o.PrintFlags.Contains(PrintDate) || o.PrintFlags.Contains(PrintFileName)) {
     selectRole(HeaderFont);
     const int band = LengthToDevice(o.SepHeader, axVertical, &dc) + surface.LineHeight();
-    if (FBodyTop < band) FBodyTop = band;
+    if (FGeometry.BodyTop < band) FGeometry.BodyTop = band;
   }
   if (o.PrintFlags.Contains(PrintPageNumber)) {
     selectRole(FooterFont);
     const int band = LengthToDevice(o.SepFooter, axVertical, &dc) + surface.LineHeight();
-    if (FBodyBottom + band > pageHeight) FBodyBottom = pageHeight - band;
+    if (FGeometry.BodyBottom + band > pageHeight) FGeometry.BodyBottom = pageHeight - band;
   }
-  FLineNumberWidth = 0;
+  FGeometry.LineNumberWidth = 0;
   if (o.PrintFlags.Contains(PrintLineNumber)) {
     int most = 0;
     for (int i = 0; i < FFileMan->Count(); ++i)
       most = std::max(most, FFileMan->GetLineCount(i));
     selectRole(LineNumberFont);
-    FLineNumberWidth = surface.TextWidth(LineNumberText(most));
+    FGeometry.LineNumberWidth = surface.TextWidth(LineNumberText(most));
   }
   selectRole(BodyFont);
-  FLineHeight = surface.LineHeight();
+  FGeometry.LineHeight = surface.LineHeight();
   // Within a range that makes sense on paper, so that the pitch cannot overflow.
-  const int spacing = MulDiv(FLineHeight, std::clamp(o.LineSpace, -100, MaxLineSpace), 100);
-  FLinePitch = FLineHeight + spacing;
-  FRowsPerColumn = FLinePitch > 0 ? (FBodyBottom - FBodyTop + spacing) / FLinePitch : 0;
+  const int spacing = MulDiv(FGeometry.LineHeight, std::clamp(o.LineSpace, -100, MaxLineSpace), 100);
+  FGeometry.LinePitch = FGeometry.LineHeight + spacing;
+  FGeometry.RowsPerColumn = FGeometry.LinePitch > 0
+                                ? (FGeometry.BodyBottom - FGeometry.BodyTop + spacing) / FGeometry.LinePitch
+                                : 0;
   // Columns of equal width share the body; each has its own line-number column.
-  FColumns = std::clamp(o.Columns, 1, MaxColumns);
-  FColumnGap = FColumns > 1 ? std::max(0, LengthToDevice(o.ColumnGap, axHorizontal, &dc)) : 0;
-  FColumnWidth = (FBodyRight - FBodyLeft - (FColumns - 1) * FColumnGap) / FColumns;
-  FRowsPerPage = FRowsPerColumn * FColumns;
-  FPaper = QSize(physicalWidth, physicalHeight);
-  FPaperOffset = QPoint(offsetX, offsetY);
-  if (FRowsPerColumn < 1 || FColumnWidth - FLineNumberWidth <= 0) {
-    FRowsPerPage = FRowsPerColumn = 1; // keeps the lookups harmless until a layout succeeds
+  FGeometry.Columns = std::clamp(o.Columns, 1, MaxColumns);
+  FGeometry.ColumnGap =
+      FGeometry.Columns > 1 ? std::max(0, LengthToDevice(o.ColumnGap, axHorizontal, &dc)) : 0;
+  FGeometry.ColumnWidth =
+      (FGeometry.BodyRight - FGeometry.BodyLeft - (FGeometry.Columns - 1) * FGeometry.ColumnGap) /
+      FGeometry.Columns;
+  FGeometry.RowsPerPage = FGeometry.RowsPerColumn * FGeometry.Columns;
+  FGeometry.Paper = QSize(physicalWidth, physicalHeight);
+  FGeometry.PaperOffset = QPoint(offsetX, offsetY);
+  FGeometry.HeaderSep = LengthToDevice(o.SepHeader, axVertical, &dc);
+  FGeometry.FooterSep = LengthToDevice(o.SepFooter, axVertical, &dc);
+  FGeometry.RuleWidth = LengthToDevice(o.RuleWidth, axVertical, &dc);
+  FBreakRules.Width = BodyWidth(false);
+  if (FGeometry.RowsPerColumn < 1 || FGeometry.ColumnWidth - FGeometry.LineNumberWidth <= 0) {
+    FGeometry.RowsPerPage = FGeometry.RowsPerColumn = 1; // keeps the lookups harmless until a layout succeeds
     // A font taller than the printable page is to blame: no margins could help it.
     CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY), pageHeight);
     throw Exception(Str::BodyTooSmall());
   }
-  CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY), FBodyBottom - FBodyTop);
+  CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY), FGeometry.BodyBottom - FGeometry.BodyTop);
 
   // Highlighting: the faces of its styles are measured only when one of them
   // changes an advance of the body font (a proportional family with a bold face of
@@ -408,7 +369,7 @@ void TPrintDocument::Layout() {
     FHighlight->SetMeasured(FStyledMeasure && WrapsLines(o));
   }
   const int rows = AssignRows(dc, FStyledMeasure ? &*faces : nullptr);
-  FTotalPages = (rows + FRowsPerPage - 1) / FRowsPerPage;
+  FTotalPages = (rows + FGeometry.RowsPerPage - 1) / FGeometry.RowsPerPage;
   if (PageLimit > 0 && PageLimit < FTotalPages) FTotalPages = PageLimit;
   AssignPageHeads();
   FLaidOut = true;
@@ -425,7 +386,8 @@ void TPrintDocument::CheckFontSizes(int pixelsPerInch, int bodyHeight) {
     // whatever the settings file held.
     const long long pixels = static_cast<long long>(RoleFont(role).Size) * pixelsPerInch;
     if (used[role] && pixels > static_cast<long long>(bodyHeight) * 72) {
-      FRowsPerPage = FRowsPerColumn = 1; // keeps the lookups harmless until a layout succeeds
+      FGeometry.RowsPerPage = FGeometry.RowsPerColumn =
+          1; // keeps the lookups harmless until a layout succeeds
       throw Exception(Str::FontTooLarge());
     }
   }
@@ -437,10 +399,15 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
   // Counted in 64 bits: rows are numbered in 32, and a document that needs more rows
   // than that is refused rather than wrapped around.
   std::int64_t r = 0;
-  const std::int64_t limitRows = static_cast<std::int64_t>(PageLimit) * FRowsPerPage;
-  const std::int64_t mostRows = std::numeric_limits<int>::max() - 2 * static_cast<std::int64_t>(FRowsPerPage);
-  auto pageAlign = [&] { r = (r + FRowsPerPage - 1) / FRowsPerPage * FRowsPerPage; };
-  auto columnAlign = [&] { r = (r + FRowsPerColumn - 1) / FRowsPerColumn * FRowsPerColumn; };
+  const std::int64_t limitRows = static_cast<std::int64_t>(PageLimit) * FGeometry.RowsPerPage;
+  const std::int64_t mostRows =
+      std::numeric_limits<int>::max() - 2 * static_cast<std::int64_t>(FGeometry.RowsPerPage);
+  auto pageAlign = [&] {
+    r = (r + FGeometry.RowsPerPage - 1) / FGeometry.RowsPerPage * FGeometry.RowsPerPage;
+  };
+  auto columnAlign = [&] {
+    r = (r + FGeometry.RowsPerColumn - 1) / FGeometry.RowsPerColumn * FGeometry.RowsPerColumn;
+  };
   auto checkRows = [&] {
     if (r > mostRows) throw Exception(Str::DocumentTooLong());
   };
@@ -450,7 +417,7 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
       r += SeparatorRows(o.Distribution);
       // The two header rows and at least one row of text must fit in the column
       // (which, with one column, is the page).
-      const bool newColumn = headers && r % FRowsPerColumn + 2 >= FRowsPerColumn;
+      const bool newColumn = headers && r % FGeometry.RowsPerColumn + 2 >= FGeometry.RowsPerColumn;
       if (newPage)
         pageAlign();
       else if (newColumn)
@@ -478,7 +445,10 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
         bool whole = false;
         int count = 1;
         if (WrapsLines(o)) {
+          const int inputCode = FFileMan->GetInfo(i).InputCode;
+          ++FLinesRead;
           const TLineText text = FFileMan->GetText(i, n, o.TabWidth);
+          FReadLines.Keep(i, n, inputCode, text);
           if (faces && FHighlight->Highlights(i)) {
             TRowBreaker breaker(*this, dc, text);
             breaker.SetStyles(*faces, FHighlight->Ranges(i, n, text));
@@ -547,8 +517,8 @@ void TPrintDocument::AssignPageHeads() {
   int startingHere = 0;   // the first file that starts at or after the page's first row
   int lined = 0;          // the first file with lines whose rows reach the page
   for (int page = 1; page <= FTotalPages; ++page) {
-    const int firstRow = (page - 1) * FRowsPerPage;
-    const int endRow = firstRow + FRowsPerPage;
+    const int firstRow = (page - 1) * FGeometry.RowsPerPage;
+    const int endRow = firstRow + FGeometry.RowsPerPage;
     for (; started < n && rows[static_cast<std::size_t>(started)].Start <= firstRow; ++started)
       if (rows[static_cast<std::size_t>(started)].Lines) lastWithLines = started;
     while (startingHere < n && rows[static_cast<std::size_t>(startingHere)].Start < firstRow)
@@ -602,7 +572,7 @@ int TPrintDocument::FileOfPage(int page) {
     return FPageHeads[static_cast<std::size_t>(page - 1)];
   int file = 0;
   int line = 0;
-  FFileMan->FindRow((page - 1) * FRowsPerPage, file, line);
+  FFileMan->FindRow((page - 1) * FGeometry.RowsPerPage, file, line);
   return file;
 }
 

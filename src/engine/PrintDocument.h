@@ -2,6 +2,7 @@
 // The print document: an ordered list of text files and a private copy of the
 // print options, laid out as one sequence of rows cut into pages of equal height.
 
+#include "engine/RowBreaker.h"
 #include "highlight/Highlighter.h"
 #include "options/PrintOptions.h"
 
@@ -53,6 +54,39 @@ private:
   bool FOldFontSaved = false;
 };
 
+// Where a laid-out page puts things, in printer pixels from the printable area's
+// top-left: what the layout measured, and all that drawing needs to know of it.
+struct TPageGeometry {
+  int BodyLeft = 0;
+  int BodyTop = 0;
+  int BodyRight = 0;
+  int BodyBottom = 0;
+  int HeaderSep = 0; // between the header's text and the body's top
+  int FooterSep = 0; // between the body's bottom and the footer's text
+  int RuleWidth = 0;
+  int LineNumberWidth = 0;
+  int LineHeight = 0;
+  int LinePitch = 0;
+  int RowsPerPage = 1; // the rows of all columns of a page
+  int Columns = 1;
+  int ColumnWidth = 0;
+  int ColumnGap = 0;
+  int RowsPerColumn = 1;
+  // The paper: its size and where its printable area begins.
+  QSize Paper;
+  QPoint PaperOffset;
+
+  // The left edge of the column that holds page row i.
+  int ColumnLeft(int i) const { return BodyLeft + i / RowsPerColumn * (ColumnWidth + ColumnGap); }
+  int ColumnRight(int i) const { return ColumnLeft(i) + ColumnWidth; }
+  // A page's rows run down its first column, then down the next.
+  int RowTop(int i) const { return BodyTop + i % RowsPerColumn * LinePitch; }
+  // The width of one column: with or without its line-number column.
+  int BodyWidth(bool withLineNumbers) const {
+    return withLineNumbers ? ColumnWidth : ColumnWidth - LineNumberWidth;
+  }
+};
+
 struct TPrintFileInfo {
   QString FileName;
   int FirstPage = 0;
@@ -77,6 +111,13 @@ public:
   void SetOptions(const TPrintOptions& options);
   const TPrintOptions& Options() const { return *FOptions; }
   void Invalidate() { FLaidOut = false; }
+  // Lays the document out on the printer it will be drawn on, unless it is already.
+  void Layout(TPrinter& printer);
+  int PageCount(TPrinter& printer);
+  // Draws one page of the document laid out on the printer; a page outside it draws
+  // nothing.
+  void DrawPage(int page, TCanvas& canvas, TPrinter& printer);
+  // The same on the current printer.
   void Layout();
   int PageCount();
   void DrawPage(int page, TCanvas& canvas);
@@ -100,8 +141,10 @@ public:
   QTransform PagePlacement(int cell, QPoint sheetOffset);
   // Draws the pages on one sheet: each in its cell, framed when the options say so.
   // With one page per sheet this is DrawPage. Pages outside the document draw nothing.
+  void DrawSheet(const std::vector<int>& pages, TCanvas& canvas, QPoint sheetOffset, TPrinter& printer);
   void DrawSheet(const std::vector<int>& pages, TCanvas& canvas, QPoint sheetOffset);
   // The sheet of the document that holds the page, drawn as the preview shows it.
+  void DrawSheetOfPage(int page, TCanvas& canvas, TPrinter& printer);
   void DrawSheetOfPage(int page, TCanvas& canvas);
 
   // The name the file goes by in headers, file boxes, bookmarks and lists.
@@ -113,7 +156,7 @@ public:
   void GetFileInfo(int index, TPrintFileInfo& info);
   int FileOfPage(int page);
   int FirstPageOfFile(int index);
-  int PageOfRow(int row) const { return row / FRowsPerPage + 1; }
+  int PageOfRow(int row) const { return row / FGeometry.RowsPerPage + 1; }
 
   QString PageNumberText(int page, int file);
   QString FileNameText(const QString& path) const;
@@ -122,15 +165,15 @@ public:
   // The width of one column: with or without its line-number column.
   int BodyWidth(bool withLineNumbers) const;
 
-  // How many UTF-16 units of s to draw on a row no wider than limit, and how many
-  // the row consumes (the drawn ones plus the blanks it swallows at a break). A row
-  // breaks only between grapheme clusters. With faces, s is the piece of a line from
-  // its unit at, and each styled run of it is measured in the face it prints in.
+  // The break rules of the options on the layout's body width.
+  TBreakRules BreakRules() const;
+  // FitRow on the document's break rules.
   void FitText(const TDeviceContext& dc, QStringView s, int limit, int& draw, int& advance,
                const TStyleFaces* faces = nullptr, const std::vector<THighlightRange>* ranges = nullptr,
-               std::int64_t at = 0) const;
-  // The UTF-16 units of the first grapheme cluster of s.
-  static int FirstClusterLength(QStringView s);
+               std::int64_t at = 0) const {
+    FitRow(FBreakRules, dc, s, limit, draw, advance, faces, ranges, at);
+  }
+  static int FirstClusterLength(QStringView s) { return ::FirstClusterLength(s); }
   // The rows that a whole line takes, at least 1; one without wrapping.
   int CountRows(const TDeviceContext& dc, QStringView line) const;
   int CountRows(const TDeviceContext& dc, const TLineText& line) const;
@@ -138,47 +181,66 @@ public:
   int CountRows(const TDeviceContext& dc, const TLineText& line, bool& whole) const;
 
   // Layout results, for tests and the preview.
-  int BodyLeft() const { return FBodyLeft; }
-  int BodyTop() const { return FBodyTop; }
-  int BodyRight() const { return FBodyRight; }
-  int BodyBottom() const { return FBodyBottom; }
-  int LineNumberWidth() const { return FLineNumberWidth; }
-  int LineHeight() const { return FLineHeight; }
-  int LinePitch() const { return FLinePitch; }
-  int RowsPerPage() const { return FRowsPerPage; }
-  int Columns() const { return FColumns; }
-  int ColumnWidth() const { return FColumnWidth; }
-  int ColumnGap() const { return FColumnGap; }
-  int RowsPerColumn() const { return FRowsPerColumn; }
+  const TPageGeometry& Geometry() const { return FGeometry; }
+  int BodyLeft() const { return FGeometry.BodyLeft; }
+  int BodyTop() const { return FGeometry.BodyTop; }
+  int BodyRight() const { return FGeometry.BodyRight; }
+  int BodyBottom() const { return FGeometry.BodyBottom; }
+  int LineNumberWidth() const { return FGeometry.LineNumberWidth; }
+  int LineHeight() const { return FGeometry.LineHeight; }
+  int LinePitch() const { return FGeometry.LinePitch; }
+  int RowsPerPage() const { return FGeometry.RowsPerPage; }
+  int Columns() const { return FGeometry.Columns; }
+  int ColumnWidth() const { return FGeometry.ColumnWidth; }
+  int ColumnGap() const { return FGeometry.ColumnGap; }
+  int RowsPerColumn() const { return FGeometry.RowsPerColumn; }
   // The left edge of the column that holds page row i.
-  int ColumnLeft(int i) const;
+  int ColumnLeft(int i) const { return FGeometry.ColumnLeft(i); }
   TFileMan& FileMan() { return *FFileMan; }
   // The highlighting of the laid-out document; null when it highlights nothing.
   TDocumentHighlight* Highlight() { return FHighlight.get(); }
   // Whether rows are measured in the faces of their styled runs: only when a face
   // of the highlighting changes an advance of the body font.
   bool StyledMeasure() const { return FStyledMeasure; }
+  // The font a role prints in: its own, else the body's.
+  const TFont& RoleFont(TFontIndex role) const;
+  // The line the last page drawn ended in, for the page after it.
+  TWalkedLine& WalkedLine() { return *FWalkedLine; }
+  // A line's text with the tabs of the options expanded: as the layout read it when
+  // it still holds it, otherwise read from the file anew.
+  TLineText LineText(int file, int line);
+  // How many lines the document has had read from their files.
+  std::int64_t LinesRead() const { return FLinesRead; }
 
 private:
-  friend class TPageRenderer;
-
-  // The characters of a kinsoku string (CP932 bytes, as the settings keep them), by
-  // code point, for a test in constant time within the BMP.
-  class TCharSet {
+  // The lines the layout read, kept for the drawing of their pages: a document is
+  // laid out whole before its first page is drawn, so a job would otherwise read and
+  // decode every line twice. Bounded by its bytes; past them a line is read again
+  // when it is drawn. A line read before its file's input code was settled is kept
+  // under the code of the time, and so is read again once the code is known.
+  class TReadLines {
   public:
-    void Assign(std::string_view chars);
-    bool Contains(char32_t code) const {
-      return code < 0x10000 ? FCodes.test(code)
-                            : std::find(FBeyond.begin(), FBeyond.end(), code) != FBeyond.end();
-    }
+    void Clear();
+    void Keep(int file, int line, int inputCode, const TLineText& text);
+    const TLineText* Find(int file, int line, int inputCode) const;
 
   private:
-    std::bitset<65536> FCodes;
-    std::vector<char32_t> FBeyond;
+    struct TEntry {
+      int File = 0;
+      int Line = 0;
+      int InputCode = 0;
+      TLineText Text;
+    };
+    // The layout reads every line in order until the budget is spent: the lines
+    // kept are the document's first ones, and each file's run of them begins with
+    // its line 1.
+    std::vector<TEntry> FLines;
+    std::vector<std::size_t> FFileStarts; // where each file's lines begin in FLines
+    std::size_t FBytes = 0;
+    bool FFull = false;
   };
 
-  const TFont& RoleFont(TFontIndex role) const;
-  // Derives the kinsoku sets from the options and marks the layout out of date.
+  // Derives the break rules from the options and marks the layout out of date.
   void OptionsChanged();
   // Raises an error when a font in use is taller than the body.
   void CheckFontSizes(int pixelsPerInch, int bodyHeight);
@@ -191,28 +253,14 @@ private:
   std::unique_ptr<TFileMan> FFileMan;
   std::unique_ptr<TPrintOptions> FOptions;
   QHash<QString, QString> FShownNames;
-  int FBodyLeft = 0;
-  int FBodyTop = 0;
-  int FBodyRight = 0;
-  int FBodyBottom = 0;
-  int FLineNumberWidth = 0;
   bool FLaidOut = false;
-  int FLineHeight = 0;
-  int FLinePitch = 0;
-  int FRowsPerPage = 1; // the rows of all columns of a page
+  TPageGeometry FGeometry;
   int FTotalPages = 0;
-  int FColumns = 1;
-  int FColumnWidth = 0;
-  int FColumnGap = 0;
-  int FRowsPerColumn = 1;
-  // The paper the layout measured: its size and where its printable area begins.
-  QSize FPaper;
-  QPoint FPaperOffset;
   std::vector<int> FPageHeads;     // the file that heads each page, from page 1
   std::vector<int> FFileLastPages; // the last page of each file: of its rows or headed by it
-  TCharSet FKinsokuBol;
-  TCharSet FKinsokuEol;
-  // The line the last page drawn ended in, for the page after it.
+  TBreakRules FBreakRules;         // of the options, on the layout's body width
+  TReadLines FReadLines;
+  std::int64_t FLinesRead = 0;
   std::unique_ptr<TWalkedLine> FWalkedLine;
   std::unique_ptr<TDocumentHighlight> FHighlight;
   bool FStyledMeasure = false;

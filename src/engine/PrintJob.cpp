@@ -38,7 +38,7 @@ std::vector<int> TPageRange::Pages(int pageCount) const {
 bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, const TPageProgress& progress,
                 TPageRange range) {
   // Laid out before the job begins: a layout error leaves no job behind.
-  const int count = doc.PageCount();
+  const int count = doc.PageCount(printer);
   std::vector<int> pages = range.Pages(count);
   int last = pages.empty() ? 0 : pages.back();
   if (count == 0) {
@@ -72,7 +72,7 @@ bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, co
           if (printer.Printing()) printer.Abort();
           return false;
         }
-        doc.DrawPage(pages[i], *printer.Canvas());
+        doc.DrawPage(pages[i], *printer.Canvas(), printer);
         if (i + 1 < pages.size()) printer.NewPage();
       }
     } else {
@@ -90,7 +90,7 @@ bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, co
             return false;
           }
         }
-        doc.DrawSheet(sheet, *printer.Canvas(), sheetOffset);
+        doc.DrawSheet(sheet, *printer.Canvas(), sheetOffset, printer);
         if (i + n < pages.size()) printer.NewPage();
       }
     }

@@ -3,6 +3,9 @@
 #include "platform/Codepage.h"
 #include "platform/DeviceContext.h"
 #include "engine/PrintDocument.h"
+#include "engine/SourceHighlight.h"
+#include "text/Graphemes.h"
+
 
 #include <algorithm>
 #include <limits>
@@ -20,12 +23,184 @@ bool WrapsLines(const TPrintOptions& options) {
   return options.WrapStyle != wsNoWrap;
 }
 
+TBreakRules TBreakRules::FromOptions(const TPrintOptions& options) {
+  TBreakRules rules;
+  rules.Wraps = WrapsLines(options);
+  rules.WordWrap = options.WordWrap;
+  rules.Kinsoku = options.Kinsoku;
+  rules.AlignPrev = options.WrapStyle == wsAlignPrev;
+  rules.Word = options.GetCharClass(CharClassWord);
+  rules.OpenParen = options.GetCharClass(CharClassOpenParen);
+  rules.CloseParen = options.GetCharClass(CharClassCloseParen);
+  auto bol = std::make_shared<TBreakCharSet>();
+  bol->Assign(options.GetKinsokuChars(CharClassKinsokuBol));
+  auto eol = std::make_shared<TBreakCharSet>();
+  eol->Assign(options.GetKinsokuChars(CharClassKinsokuEol));
+  rules.KinsokuBol = std::move(bol);
+  rules.KinsokuEol = std::move(eol);
+  return rules;
+}
+
+const std::shared_ptr<const TBreakCharSet>& TBreakCharSet::None() {
+  static const std::shared_ptr<const TBreakCharSet> none = std::make_shared<TBreakCharSet>();
+  return none;
+}
+
+void TBreakCharSet::Assign(std::string_view chars) {
+  // Decoded character by character, so a two-byte character matches only itself
+  // and a half-width byte only itself.
+  FCodes.reset();
+  FBeyond.clear();
+  const QString decoded = Cp932ToQString(chars);
+  const auto* p = reinterpret_cast<const char16_t*>(decoded.constData());
+  const auto n = static_cast<std::size_t>(decoded.size());
+  for (std::size_t pos = 0; pos < n;) {
+    int len = 1;
+    const char32_t c = CodePointAt(p, n, pos, len);
+    if (c < 0x10000)
+      FCodes.set(c);
+    else
+      FBeyond.push_back(c);
+    pos += static_cast<std::size_t>(len);
+  }
+}
+
+namespace {
+
+// Where grapheme clusters begin in a piece of a line. Between two characters that
+// have CP932 forms there is always a boundary (so Japanese text breaks exactly where
+// it always did, half-width voiced marks included); elsewhere the Unicode rules
+// decide, asked only when the piece holds a character without a CP932 form.
+class TClusters {
+public:
+  // Knows the boundaries up to and including end.
+  TClusters(QStringView s, qsizetype end) : FText(s) {
+    const qsizetype look = std::min<qsizetype>(s.size(), end + 64);
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.data());
+    bool simple = true;
+    for (qsizetype i = 0; i < look && simple; ++i)
+      simple = (CharFlags(p[i]) & cfCp932) != 0;
+    if (simple) return;
+    FBoundary.assign(static_cast<std::size_t>(look) + 1, false);
+    TGraphemes graphemes(s.left(look));
+    for (qsizetype b = 0; b < look; b = graphemes.Next(b))
+      FBoundary[static_cast<std::size_t>(b)] = true;
+    FBoundary[static_cast<std::size_t>(look)] = true;
+    if (look < s.size()) FBoundary[static_cast<std::size_t>(look)] = false;
+    for (qsizetype i = 1; i < look; ++i) {
+      if ((CharFlags(p[i]) & cfCp932) && (CharFlags(p[i - 1]) & cfCp932))
+        FBoundary[static_cast<std::size_t>(i)] = true;
+    }
+  }
+  bool At(qsizetype pos) const {
+    if (FBoundary.empty() || pos == 0) return true;
+    return static_cast<std::size_t>(pos) < FBoundary.size() && FBoundary[static_cast<std::size_t>(pos)];
+  }
+  // The last boundary at or before pos.
+  qsizetype Floor(qsizetype pos) const {
+    while (pos > 0 && !At(pos))
+      --pos;
+    return pos;
+  }
+
+private:
+  QStringView FText;
+  std::vector<bool> FBoundary; // empty: a boundary before every character
+};
+
+} // namespace
+
+int FirstClusterLength(QStringView s) {
+  if (s.isEmpty()) return 0;
+  const TClusters clusters(s, 1);
+  qsizetype end = 1;
+  while (end < s.size() && !clusters.At(end))
+    ++end;
+  // Beyond what the boundaries were found for, the pair at least stays whole.
+  if (end == 1 && s.size() > 1 && IsHighSurrogateUnit(s[0].unicode()) && IsLowSurrogateUnit(s[1].unicode()))
+    end = 2;
+  return static_cast<int>(end);
+}
+
+void FitRow(const TBreakRules& rules, const TDeviceContext& dc, QStringView s, int limit, int& draw,
+            int& advance, const TStyleFaces* faces, const std::vector<THighlightRange>* ranges,
+            std::int64_t at) {
+  draw = advance = 0;
+  const int n = static_cast<int>(s.size());
+  int nFit = 0;
+  if (faces && ranges && !ranges->empty()) {
+    if (!faces->Fit(s, at, *ranges, limit, nFit)) return;
+  } else if (!dc.GetTextFit(s, limit, nFit)) {
+    return;
+  }
+  if (nFit >= n) {
+    draw = advance = n;
+    return;
+  }
+  const TClusters clusters(s, nFit);
+  nFit = static_cast<int>(clusters.Floor(nFit));
+  const bool ww = rules.WordWrap && rules.Wraps;
+  const bool ks = rules.Kinsoku && rules.Wraps;
+  const TCharClass& word = rules.Word;
+  const TCharClass& open = rules.OpenParen;
+  const TCharClass& close = rules.CloseParen;
+  const TBreakCharSet& kinsokuBol = *rules.KinsokuBol;
+  const TBreakCharSet& kinsokuEol = *rules.KinsokuEol;
+  const auto* text = reinterpret_cast<const char16_t*>(s.data());
+
+  enum { prevOther = 0, prevWord = 1, prevOpen = 2 };
+  int prev = prevOther;
+  for (int pos = 0; pos < nFit;) {
+    int len = 1;
+    const char32_t c = CodePointAt(text, static_cast<std::size_t>(n), static_cast<std::size_t>(pos), len);
+    // A character inside a cluster (a combining mark, a joined emoji) is no place to
+    // break, and takes the class of the cluster it belongs to.
+    if (!clusters.At(pos)) {
+      pos += len;
+      continue;
+    }
+    bool breakable;
+    if (c >= 0x80) {
+      const std::uint8_t flags = CharFlags(c);
+      if (ww && (flags & (cfWordLetter | cfGreekCyrillic))) {
+        // Letters of alphabetic scripts make words as ASCII letters do.
+        const bool afterWord = prev == prevWord || prev == prevOpen;
+        breakable = !afterWord;
+        prev = prevWord;
+      } else {
+        breakable = ks ? (prev != prevOpen && !kinsokuBol.Contains(c)) : true;
+        prev = kinsokuEol.Contains(c) ? prevOpen : prevOther;
+      }
+    } else {
+      const auto b = static_cast<unsigned char>(c);
+      bool isWord = false;
+      breakable = true;
+      if (ww) {
+        const bool afterWord = prev == prevWord || prev == prevOpen;
+        isWord = word.test(b) || (afterWord && close.test(b));
+        breakable = !(isWord && afterWord);
+      }
+      prev = open.test(b) ? prevOpen : isWord ? prevWord : prevOther;
+    }
+    if (breakable) draw = pos;
+    pos += len;
+  }
+  if (draw == 0) draw = nFit;
+  advance = draw;
+  if (ww) {
+    while (advance < n && text[advance] == u' ')
+      ++advance;
+  }
+}
+
+TRowBreaker::TRowBreaker(TBreakRules rules, const TDeviceContext& dc, const TLineText& text)
+    : FRules(std::move(rules)), FDc(dc), FText(&text) {}
+
 TRowBreaker::TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, const TLineText& text)
-    : FDoc(doc), FDc(dc), FText(&text), FWidth(doc.BodyWidth(false)) {}
+    : TRowBreaker(doc.BreakRules(), dc, text) {}
 
 TRowBreaker::TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, QStringView line)
-    : FDoc(doc), FDc(dc), FOwnText(TLineText(line.toString(), 0)), FText(&*FOwnText),
-      FWidth(doc.BodyWidth(false)) {}
+    : FRules(doc.BreakRules()), FDc(dc), FOwnText(TLineText(line.toString(), 0)), FText(&*FOwnText) {}
 
 void TRowBreaker::Resume(int index, std::int64_t offset) {
   FIndex = index;
@@ -43,7 +218,7 @@ int TRowBreaker::ContinuationIndent() {
     for (;;) {
       const QString run(static_cast<qsizetype>(measured), QLatin1Char(' '));
       const int width = FDc.GetTextExtent(run).width();
-      if (width >= FWidth) {
+      if (width >= FRules.Width) {
         FIndent = 0;
         break;
       }
@@ -58,11 +233,10 @@ int TRowBreaker::ContinuationIndent() {
 }
 
 TRow TRowBreaker::Next() {
-  const TPrintOptions& o = FDoc.Options();
   TRow row;
   row.Index = FIndex;
   row.Offset = FOffset;
-  if (row.Continues() && o.WrapStyle == wsAlignPrev) row.Indent = ContinuationIndent();
+  if (row.Continues() && FRules.AlignPrev) row.Indent = ContinuationIndent();
 
   const std::int64_t rest = FText->Length() - FOffset;
   std::int64_t window = std::min(rest, FirstWindow);
@@ -73,7 +247,7 @@ TRow TRowBreaker::Next() {
     n = static_cast<int>(std::min<qsizetype>(piece.size(), std::numeric_limits<int>::max() / 2));
     int draw = 0;
     int advance = 0;
-    FDoc.FitText(FDc, piece.left(n), FWidth - row.Indent, draw, advance, FFaces, FRanges, FOffset);
+    FitRow(FRules, FDc, piece.left(n), FRules.Width - row.Indent, draw, advance, FFaces, FRanges, FOffset);
     row.Draw = draw;
     row.Advance = advance;
     // All of the piece fits, but the line goes on: the row may hold more.
@@ -83,11 +257,11 @@ TRow TRowBreaker::Next() {
     }
     break;
   }
-  const bool ww = o.WordWrap && WrapsLines(o);
+  const bool ww = FRules.WordWrap && FRules.Wraps;
   // When not even the first character fits the row, it goes on the row anyway:
   // otherwise the rest of the line would silently vanish from the print.
   if (row.Advance == 0 && rest > 0) {
-    row.Draw = TPrintDocument::FirstClusterLength(piece);
+    row.Draw = FirstClusterLength(piece);
     row.Advance = row.Draw;
     if (ww) row.Advance = FText->SkipBlanks(FOffset + row.Advance) - FOffset;
   } else if (ww && row.Advance == n && n < rest) {
@@ -98,7 +272,7 @@ TRow TRowBreaker::Next() {
   FOffset += row.Advance;
   ++FIndex;
   // Without wrapping, whatever does not fit the one row is not printed.
-  FDone = !WrapsLines(o) || row.Advance == 0 || FOffset >= FText->Length();
+  FDone = !FRules.Wraps || row.Advance == 0 || FOffset >= FText->Length();
   return row;
 }
 

@@ -6,8 +6,12 @@
 #include "engine/FileMan.h"
 #include "highlight/Highlighter.h"
 #include "text/TextOffset.h"
+#include "options/PrintOptions.h"
 
+#include <algorithm>
+#include <bitset>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,11 +39,59 @@ struct TRow {
 // body's right edge. The layout then need not measure, or even read, a line.
 bool WrapsLines(const TPrintOptions& options);
 
-// Walks the rows of a line on the body width of the document, measuring on dc in
-// the font selected there (the body font). Yields at least one row, also for an
-// empty line.
+// The characters of a kinsoku string (CP932 bytes, as the settings keep them), by
+// code point, for a test in constant time within the BMP.
+class TBreakCharSet {
+public:
+  // The set without characters, shared.
+  static const std::shared_ptr<const TBreakCharSet>& None();
+  void Assign(std::string_view chars);
+  bool Contains(char32_t code) const {
+    return code < 0x10000 ? FCodes.test(code)
+                          : std::find(FBeyond.begin(), FBeyond.end(), code) != FBeyond.end();
+  }
+
+private:
+  std::bitset<65536> FCodes;
+  std::vector<char32_t> FBeyond;
+};
+
+// Where and how rows of a line may break, and how wide they are: all that the
+// breaker needs of the options and the layout, so that it asks nothing of the
+// document. The kinsoku sets are large and never change once made: copies share
+// them.
+struct TBreakRules {
+  bool Wraps = true;      // without it a line is one row, cut at the edge
+  bool WordWrap = false;  // words stay whole; only while wrapping
+  bool Kinsoku = false;   // the kinsoku sets hold; only while wrapping
+  bool AlignPrev = false; // continuation rows start under the line's leading blanks
+  TCharClass Word;
+  TCharClass OpenParen;
+  TCharClass CloseParen;
+  std::shared_ptr<const TBreakCharSet> KinsokuBol = TBreakCharSet::None();
+  std::shared_ptr<const TBreakCharSet> KinsokuEol = TBreakCharSet::None();
+  int Width = 0; // of the text column, in device pixels
+
+  static TBreakRules FromOptions(const TPrintOptions& options);
+};
+
+// The UTF-16 units of the first grapheme cluster of s.
+int FirstClusterLength(QStringView s);
+
+// How many UTF-16 units of s to draw on a row no wider than limit, and how many
+// the row consumes (the drawn ones plus the blanks it swallows at a break). A row
+// breaks only between grapheme clusters. With faces, s is the piece of a line from
+// its unit at, and each styled run of it is measured in the face it prints in.
+void FitRow(const TBreakRules& rules, const TDeviceContext& dc, QStringView s, int limit, int& draw,
+            int& advance, const TStyleFaces* faces = nullptr,
+            const std::vector<THighlightRange>* ranges = nullptr, std::int64_t at = 0);
+
+// Walks the rows of a line on the width of the rules, measuring on dc in the font
+// selected there (the body font). Yields at least one row, also for an empty line.
 class TRowBreaker {
 public:
+  TRowBreaker(TBreakRules rules, const TDeviceContext& dc, const TLineText& text);
+  // On the rules and body width of a laid-out document.
   TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, const TLineText& text);
   // A line without tabs to expand.
   TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, QStringView line);
@@ -75,11 +127,10 @@ private:
   // when those leave no room beside them.
   int ContinuationIndent();
 
-  const TPrintDocument& FDoc;
+  TBreakRules FRules;
   const TDeviceContext& FDc;
   std::optional<TLineText> FOwnText;
   const TLineText* FText;
-  int FWidth;
   int FIndex = 0;
   std::int64_t FOffset = 0;
   bool FDone = false;

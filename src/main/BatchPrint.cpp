@@ -585,7 +585,7 @@ void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& reque
   }
   progress.FilesScanned = progress.Files;
   if (Progress) {
-    progress.Pages = static_cast<int>(request.Pages.Pages(doc->PageCount()).size());
+    progress.Pages = static_cast<int>(request.Pages.Pages(doc->PageCount(printer)).size());
     progress.File.clear();
     Progress(progress);
   }
@@ -607,7 +607,7 @@ void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& reque
     Progress(progress);
   }
   job.Result.Files = doc->FileCount();
-  job.Result.Pages = static_cast<int>(request.Pages.Pages(doc->PageCount()).size());
+  job.Result.Pages = static_cast<int>(request.Pages.Pages(doc->PageCount(printer)).size());
   for (const QString& line : FontSubstitutions(doc->Options()))
     ReportLine(line, rkWarning);
   // Nothing is left out silently: every mark printed for a character is reported,
@@ -669,7 +669,7 @@ std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request
   TJob job;
   List(job, request, QString());
   const std::unique_ptr<TPrintDocument> doc = BuildDocument(job, printer, request);
-  doc->PageCount();
+  doc->PageCount(printer);
   std::vector<TBatchListEntry> entries;
   for (int i = 0; i < doc->FileCount(); ++i) {
     TPrintFileInfo info;
@@ -695,7 +695,7 @@ std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request
     }
   result = job.Result;
   result.Files = doc->FileCount();
-  result.Pages = doc->PageCount();
+  result.Pages = doc->PageCount(printer);
   return entries;
 }
 

@@ -4,6 +4,7 @@
 #include "text/FontFaces.h"
 #include "text/Graphemes.h"
 
+#include <QHash>
 #include <QString>
 
 #include <hb.h>
@@ -53,6 +54,36 @@ struct TShapeCache {
   std::size_t Next = 0;
 };
 
+// The rows a layout shaped, kept for the drawing of its pages: a document is laid
+// out whole before its first page is drawn, so the few rows shaped last are long
+// gone by then. Rules live as long as the process, so their address names them.
+// Bounded by its bytes: past them a row is shaped again when it is drawn.
+struct TRowKey {
+  const TFontFaces* Rule;
+  int PixelHeight;
+  QString Text;
+  friend bool operator==(const TRowKey&, const TRowKey&) = default;
+};
+size_t qHash(const TRowKey& key, size_t seed = 0) {
+  return qHashMulti(seed, key.Rule, key.PixelHeight, key.Text);
+}
+
+struct TLaidOutRows {
+  QHash<TRowKey, TShapedRow> Rows;
+  std::size_t Bytes = 0;
+};
+
+constexpr std::size_t LaidOutBudget = 32u << 20;
+
+std::size_t BytesOf(const TRowKey& key, const TShapedRow& row) {
+  // A hash node and its key and value, roughly.
+  return 64 + sizeof(TRowKey) + sizeof(TShapedRow) + static_cast<std::size_t>(key.Text.size()) * 2 +
+         row.Glyphs.size() * sizeof(TRowGlyph);
+}
+
+thread_local TLaidOutRows LaidOut;
+thread_local std::uint64_t ShapedCount = 0;
+
 } // namespace
 
 TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row) {
@@ -64,8 +95,29 @@ TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row) {
   e.Rule = &rule;
   e.PixelHeight = pixelHeight;
   e.Text = row.toString();
+  TRowKey key{&rule, pixelHeight, e.Text};
+  if (const auto kept = LaidOut.Rows.constFind(key); kept != LaidOut.Rows.constEnd()) {
+    e.Row = *kept;
+    return e.Row;
+  }
   e.Row = ShapeAnew(rule, pixelHeight, row);
+  ++ShapedCount;
+  const std::size_t bytes = BytesOf(key, e.Row);
+  if (LaidOut.Bytes + bytes <= LaidOutBudget) {
+    LaidOut.Rows.insert(std::move(key), e.Row);
+    LaidOut.Bytes += bytes;
+  }
   return e.Row;
+}
+
+void ForgetLaidOutRows() {
+  LaidOut.Rows.clear();
+  LaidOut.Rows.squeeze();
+  LaidOut.Bytes = 0;
+}
+
+std::uint64_t ShapedRows() {
+  return ShapedCount;
 }
 
 namespace {

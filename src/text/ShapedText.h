@@ -50,8 +50,16 @@ struct TShapedRow {
 namespace ShapedText {
 
 // The row shaped and in visual order at pixelHeight pixels per em. A tab is one
-// blank, as everywhere.
+// blank, as everywhere. Rows shaped since the last ForgetLaidOutRows are kept,
+// within a bounded number of bytes, so that the drawing finds what the layout
+// shaped.
 TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row);
+
+// Drops the rows kept: a new layout shapes its own.
+void ForgetLaidOutRows();
+
+// How many rows this thread has shaped with HarfBuzz, rows found kept not counted.
+std::uint64_t ShapedRows();
 
 // The longest prefix of s that ends between clusters (those of HarfBuzz and the
 // grapheme clusters) and that fits maxExtent, measured both inside s and alone (as

@@ -4,6 +4,8 @@
 #include "engine/PrintJob.h"
 #include "pdf/PdfFilePrinter.h"
 #include "printer/QtPrinter.h"
+#include "text/FontFaces.h"
+#include "text/ShapedText.h"
 #include "TestUtil.h"
 
 #include <QDir>
@@ -95,4 +97,105 @@ TEST(PdfEndToEnd, EveryScriptReadsBackAsItself) {
   for (QString line : lines)
     EXPECT_TRUE(text.contains(line.remove(QRegularExpression("\\s")))) << line.toStdString() << "\n"
                                                                        << text.toStdString();
+}
+
+namespace {
+
+// Lines of Devanagari that differ from one another, so that no row is found shaped
+// merely because an identical one came before it.
+std::string HindiLines(int count, int wordsPerLine) {
+  static const char* const Words[] = {"क्षत्रिय", "नमस्ते", "हिन्दी", "द्वारा", "प्रश्न", "भाषा", "लिखा", "ज्ञान"};
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    bytes += std::to_string(i);
+    for (int w = 0; w < wordsPerLine; ++w)
+      bytes += std::string(" ") + Words[(i * 7 + w * 3) % 8];
+    bytes += "\n";
+  }
+  return bytes;
+}
+
+} // namespace
+
+// A row that needs shaping is shaped by the layout and drawn from what the layout
+// shaped: shaping it again for the drawing doubled the cost of every Hindi page. A
+// line of one row is shaped once. A row that breaks a line is shaped on the piece
+// of the line it is found in and once alone; only a row whose break swallows blanks
+// is drawn without them, and shaped so once more.
+TEST(PdfEndToEnd, ShapedRowsAreShapedOncePerJob) {
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  options.PrintFlags = TPrintFlags{PrintPageNumber, PrintFileName, PrintLineNumber};
+  for (const char16_t c : u"क्षनमस्ते")
+    if (c && TFontFaces::For(*options.GetFont(BodyFont)).Missing(c)) GTEST_SKIP() << "no Devanagari face";
+  struct TCase {
+    const char* What;
+    int Lines;
+    int Words;
+    double PerRow;      // shapings a row, at most, in the whole job
+    double DrawnPerRow; // and in the drawing
+  } cases[] = {{"one row a line", 400, 4, 1.1, 0.1}, {"lines of many rows", 60, 60, 1.5, 0.5}};
+  for (const TCase& c : cases) {
+    QTemporaryDir tmp;
+    WriteBytes(tmp.filePath("hindi.txt"), HindiLines(c.Lines, c.Words));
+    TPrintDocument doc;
+    doc.SetOptions(options);
+    doc.AddFile(tmp.filePath("hindi.txt"));
+    const auto printer = CreatePdfFilePrinter(tmp.filePath("hindi.pdf"), 600);
+    const std::uint64_t before = ShapedText::ShapedRows();
+    doc.Layout(*printer);
+    const std::uint64_t laidOut = ShapedText::ShapedRows();
+    ASSERT_TRUE(PrintPages(doc, *printer, "Tessaline"));
+    const std::uint64_t drawn = ShapedText::ShapedRows() - laidOut;
+    const std::uint64_t shaped = ShapedText::ShapedRows() - before;
+    long rows = 0;
+    for (int n = 1; n <= doc.FileMan().GetLineCount(0); ++n) {
+      int start = 0;
+      int count = 0;
+      doc.FileMan().GetLayout(0, n, start, count);
+      rows += count;
+    }
+    EXPECT_GE(rows, c.Lines) << c.What;
+    EXPECT_LE(static_cast<double>(drawn), c.DrawnPerRow * static_cast<double>(rows))
+        << c.What << ": " << drawn << " rows shaped again for " << rows << " rows drawn";
+    EXPECT_LE(static_cast<double>(shaped), c.PerRow * static_cast<double>(rows))
+        << c.What << ": " << shaped << " shapings for " << rows << " rows";
+    EXPECT_GT(PdfText(tmp.filePath("hindi.pdf")).count(QString::fromUtf8("नमस्ते")), 0) << c.What;
+  }
+}
+
+// The drawing takes each line as the layout read it, so a job reads and decodes a
+// line once.
+TEST(PdfEndToEnd, EachLineIsReadOncePerJob) {
+  std::string ascii;
+  for (int i = 0; i < 300; ++i)
+    ascii += "line " + std::to_string(i) + " of plain text that is long enough to wrap over a row or two\n";
+  std::string sjis = "plain\nplain\nplain\n";
+  for (int i = 0; i < 200; ++i)
+    sjis += Sjis("日本語の行です。") + std::to_string(i) + "\n";
+  struct TCase {
+    const char* What;
+    std::string Bytes;
+    TWrapStyle Wrap;
+    int Lines;
+  } cases[] = {
+      {"wrapped text", ascii, wsLeft, 300},
+      {"text cut at the edge: the layout reads nothing", ascii, wsNoWrap, 300},
+      {"Shift_JIS after plain lines", sjis, wsLeft, 203},
+  };
+  for (const TCase& c : cases) {
+    QTemporaryDir tmp;
+    WriteBytes(tmp.filePath("a.txt"), c.Bytes);
+    TPrintOptions options;
+    options.SetDefaultFonts();
+    options.WrapStyle = c.Wrap;
+    options.SetMargin(MarginRight, {100, luMillimeter});
+    TPrintDocument doc;
+    doc.SetOptions(options);
+    doc.AddFile(tmp.filePath("a.txt"));
+    const auto printer = CreatePdfFilePrinter(tmp.filePath("a.pdf"), 600);
+    ASSERT_TRUE(PrintPages(doc, *printer, "Tessaline")) << c.What;
+    EXPECT_EQ(doc.FileMan().GetLineCount(0), c.Lines) << c.What;
+    EXPECT_EQ(doc.LinesRead(), c.Lines) << c.What;
+  }
 }
