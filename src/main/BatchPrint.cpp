@@ -231,10 +231,11 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
 struct TBatchPrint::TJob {
   TPrintConfig Config;
   TPrintOptions Options;
-  TFileList List;
-  // Files named or listed from several places, in order, when the arguments are more
-  // than one directory's listing; empty otherwise.
+  // The files to print, in order, from every place the arguments name.
   QStringList Paths;
+  // What headers are relative to: the directory of a listing that is the window's
+  // own; empty for the working directory.
+  QString BaseDir;
   QHash<QString, QString> ShownNames; // path → the name printed for it
   QStringList BinaryPaths;            // left out for looking binary
   // Standard input and other streams, copied into files so that they scan as files.
@@ -268,21 +269,6 @@ bool NamedExactly(const QString& name, const QStringList& masks) {
   return std::any_of(masks.begin(), masks.end(), [&](const QString& mask) {
     return !mask.contains(u'*') && !mask.contains(u'?') && MatchesMask(name, mask);
   });
-}
-
-// The reason a listed file cannot be read now (gone, no permission, no longer a
-// regular file); 0 when it can.
-int ReadError(const QString& path) {
-  const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
-  struct stat st {};
-  int code = 0;
-  if (::fstat(fd, &st) != 0)
-    code = errno;
-  else if (!S_ISREG(st.st_mode))
-    code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  ::close(fd);
-  return code;
 }
 
 // Makes a printer the current one for a scope and puts the former one back.
@@ -360,59 +346,20 @@ void TBatchPrint::ReportLine(const QString& line, TReportKind kind) const {
 void TBatchPrint::List(TJob& job, const TBatchRequest& request, const QString& pdfFile) {
   job.Config.LoadConfig();
   LoadUserOptions(job.Options);
-  if (!IsOneListing(ClassifyInputs(request.Inputs))) {
-    ListSources(job, request, pdfFile);
-    return;
-  }
-  const TStartupArgs& args = request.Args;
-  const TStartup start = TStartup::Resolve(args, job.Config.FilterList);
-  CheckDirectory(args, start);
-
-  TFileList& list = job.List;
-  list.SetPrintConfig(&job.Config);
-  list.SetPrintOptions(&job.Options);
-  list.SetUnlimited(true);
-  QStringList masks;
-  SplitMasks(start.Filter, masks);
-  list.SetMasks(masks);
-  list.SetSortInfo(start.Settings.SortInfo);
-  const std::optional<TFileIdentity> target = pdfFile.isEmpty() ? std::nullopt : FileIdentity(pdfFile);
-  if (target) list.SetExcludedFile(target->first, target->second);
-  list.RefreshFileList(start.Directory, start.Recursive);
-  // Printing the output into itself would truncate the input before it is read.
-  if (NamedExactly(list.ExcludedFileName(), masks))
-    throw Exception(Format(Str::BatchTargetIsInput(), {pdfFile}));
-  ReportLine(list.FileCountText() + QStringLiteral("  ") + list.CheckedCountText());
-
-  for (const auto& [dir, code] : list.UnreadableDirs()) {
-    ++job.Result.UnreadableDirs;
-    ReportLine(Format(Str::BatchCannotOpenDir(), {dir, SystemErrorText(code)}), rkError);
-  }
-  // What cannot be read is left out and reported, and the rest is printed.
-  list.BeginUpdate();
-  for (int i = 0; i < list.Count(); ++i) {
-    if (!list.Item(i).Checked) continue;
-    const QString path = GetListItemPath(list.Item(i), list.BaseDir());
-    bool binary = false;
-    const int code = CheckInput(job, path, binary);
-    if (code == 0 && !binary) continue;
-    list.SetChecked(i, false);
-    if (binary) continue;
-    ++job.Result.UnreadableFiles;
-    ReportLine(Format(Str::BatchUnreadableFile(), {path, SystemErrorText(code)}), rkError);
-  }
-  list.EndUpdate();
-  list.UpdateCheckedCountPanel();
-  if (!list.CanPrint(false)) throw Exception(Str::BatchNothingToPrint());
-}
-
-void TBatchPrint::ListSources(TJob& job, const TBatchRequest& request, const QString& pdfFile) {
   // Every name is checked before anything is read: a missing one ends the job here.
-  const std::vector<TSource> sources = ClassifyInputs(request.Inputs);
+  std::vector<TSource> sources = ClassifyInputs(request.Inputs);
+  // The window's own arguments (at most one directory with its masks) start where the
+  // window would: the directory and filter of the settings when none is named.
+  const bool oneListing = IsOneListing(sources);
   QStringList switches;
   for (const QString& a : request.Args.Arguments())
     if (TStartupArgs::IsSwitch(a)) switches.append(a);
-  const TStartup start = TStartup::Resolve(TStartupArgs(switches), job.Config.FilterList);
+  const TStartup start =
+      TStartup::Resolve(oneListing ? request.Args : TStartupArgs(switches), job.Config.FilterList);
+  if (oneListing) {
+    CheckDirectory(request.Args, start);
+    sources = {{TSource::Directory, start.Directory, {}}};
+  }
   const std::optional<TFileIdentity> target = pdfFile.isEmpty() ? std::nullopt : FileIdentity(pdfFile);
   QSet<QString> seen;
   // A file named twice, or named and listed, is printed once, where it came first, as
@@ -426,25 +373,29 @@ void TBatchPrint::ListSources(TJob& job, const TBatchRequest& request, const QSt
   for (const TSource& source : sources) {
     if (source.Kind == TSource::File) {
       const QString path = AbsolutePath(source.Path);
-      if (const int code = ReadError(path); code != 0)
-        throw Exception(Format(Str::BatchUnreadableFile(), {source.Path, SystemErrorText(code)}));
-      if (target && FileIdentity(path) == target)
-        throw Exception(Format(Str::BatchTargetIsInput(), {pdfFile}));
       // A binary file named by itself is left out too, unless binary files are asked for.
       bool binary = false;
       if (const int code = CheckInput(job, path, binary); code != 0)
         throw Exception(Format(Str::BatchUnreadableFile(), {source.Path, SystemErrorText(code)}));
+      if (target && FileIdentity(path) == target)
+        throw Exception(Format(Str::BatchTargetIsInput(), {pdfFile}));
       if (!binary) add(path);
-    } else if (source.Kind == TSource::Stream) {
+      continue;
+    }
+    if (source.Kind == TSource::Stream) {
       const QString shown = source.Path == QLatin1String("-") ? request.Title : source.Path;
       const QString path = ReadStream(job, source.Path);
       job.ShownNames.insert(path, shown);
-      add(path);
-    } else {
-      // A mask needs its directory once there is more than one place to print from.
-      if (source.Path.isEmpty())
-        throw EBatchUsage(Format(Str::BatchMaskWithoutDirectory(), {source.Masks.join(u' ')}));
-      const QString& dir = source.Path;
+      bool binary = false;
+      CheckInput(job, path, binary, shown);
+      if (!binary) add(path);
+      continue;
+    }
+    // A mask needs its directory once there is more than one place to print from.
+    if (source.Path.isEmpty())
+      throw EBatchUsage(Format(Str::BatchMaskWithoutDirectory(), {source.Masks.join(u' ')}));
+    const QString& dir = source.Path;
+    if (!oneListing) {
       struct stat st {};
       int code = 0;
       if (::stat(EncodeFileName(dir).constData(), &st) != 0)
@@ -452,50 +403,51 @@ void TBatchPrint::ListSources(TJob& job, const TBatchRequest& request, const QSt
       else if (!S_ISDIR(st.st_mode))
         code = ENOTDIR;
       if (code != 0) throw Exception(Format(Str::BatchCannotOpenDir(), {dir, SystemErrorText(code)}));
-      TFileList list;
-      list.SetPrintConfig(&job.Config);
-      list.SetUnlimited(true);
-      QStringList masks;
-      SplitMasks(source.Masks.isEmpty() ? start.Filter : source.Masks.join(u';'), masks);
-      list.SetMasks(masks);
-      list.SetSortInfo(start.Settings.SortInfo);
-      if (target) list.SetExcludedFile(target->first, target->second);
-      list.RefreshFileList(AbsolutePath(dir), start.Recursive);
-      if (NamedExactly(list.ExcludedFileName(), masks))
-        throw Exception(Format(Str::BatchTargetIsInput(), {pdfFile}));
-      ReportLine(DisplayFileName(source.Path) + QStringLiteral(": ") + list.FileCountText() +
-                 QStringLiteral("  ") + list.CheckedCountText());
-      for (const auto& [unreadable, code] : list.UnreadableDirs()) {
-        ++job.Result.UnreadableDirs;
-        ReportLine(Format(Str::BatchCannotOpenDir(), {unreadable, SystemErrorText(code)}), rkError);
+    }
+    TFileList list;
+    list.SetPrintConfig(&job.Config);
+    list.SetUnlimited(true);
+    QStringList masks;
+    SplitMasks(source.Masks.isEmpty() ? start.Filter : source.Masks.join(u';'), masks);
+    list.SetMasks(masks);
+    list.SetSortInfo(start.Settings.SortInfo);
+    if (target) list.SetExcludedFile(target->first, target->second);
+    list.RefreshFileList(oneListing ? dir : AbsolutePath(dir), start.Recursive);
+    // Printing the output into itself would truncate the input before it is read.
+    if (NamedExactly(list.ExcludedFileName(), masks)) throw Exception(Format(Str::BatchTargetIsInput(), {pdfFile}));
+    const QString counts = list.FileCountText() + QStringLiteral("  ") + list.CheckedCountText();
+    ReportLine(oneListing ? counts : DisplayFileName(source.Path) + QStringLiteral(": ") + counts);
+    if (oneListing) job.BaseDir = list.BaseDir();
+    for (const auto& [unreadable, code] : list.UnreadableDirs()) {
+      ++job.Result.UnreadableDirs;
+      ReportLine(Format(Str::BatchCannotOpenDir(), {unreadable, SystemErrorText(code)}), rkError);
+    }
+    // What cannot be read is left out and reported, and the rest is printed.
+    for (int i = 0; i < list.Count(); ++i) {
+      if (!list.Item(i).Checked) continue;
+      const QString path = list.ItemPath(i);
+      bool binary = false;
+      if (const int code = CheckInput(job, path, binary); code != 0) {
+        ++job.Result.UnreadableFiles;
+        ReportLine(Format(Str::BatchUnreadableFile(), {path, SystemErrorText(code)}), rkError);
+        continue;
       }
-      for (int i = 0; i < list.Count(); ++i) {
-        if (!list.Item(i).Checked) continue;
-        const QString path = GetListItemPath(list.Item(i), list.BaseDir());
-        bool binary = false;
-        if (const int code = CheckInput(job, path, binary); code != 0) {
-          ++job.Result.UnreadableFiles;
-          ReportLine(Format(Str::BatchUnreadableFile(), {path, SystemErrorText(code)}), rkError);
-          continue;
-        }
-        if (!binary) add(path);
-      }
+      if (!binary) add(path);
     }
   }
   if (job.Paths.isEmpty()) throw Exception(Str::BatchNothingToPrint());
 }
 
-int TBatchPrint::CheckInput(TJob& job, const QString& path, bool& binary) {
+int TBatchPrint::CheckInput(TJob& job, const QString& path, bool& binary, const QString& shown) {
   binary = false;
-  const int code = ReadError(path);
-  if (code != 0 || job.Config.PrintBinary) return code;
-  const TInputHead head = ReadInputHead(path);
+  // One open tells whether the file can be read, is a regular file and is text.
+  const TInputHead head = ReadInputHead(path, job.Config.PrintBinary ? 0 : InputHeadSize);
   if (head.Error != 0) return head.Error;
-  if (!LooksBinary(head.Bytes)) return 0;
+  if (job.Config.PrintBinary || !LooksBinary(head.Bytes)) return 0;
   binary = true;
   ++job.Result.BinaryFiles;
-  job.BinaryPaths.append(path);
-  ReportLine(Format(Str::BatchBinarySkipped(), {path}), rkWarning);
+  job.BinaryPaths.append(shown.isEmpty() ? path : shown);
+  ReportLine(Format(Str::BatchBinarySkipped(), {shown.isEmpty() ? path : shown}), rkWarning);
   return 0;
 }
 
@@ -556,9 +508,8 @@ std::unique_ptr<TPrintDocument> TBatchPrint::BuildDocument(TJob& job, TPrinter& 
     if (request.Landscape) layout.setOrientation(QPageLayout::Landscape);
     printer.SetPageLayout(layout);
   }
-  if (job.Paths.isEmpty()) return job.List.BuildDocument(false, false);
   auto doc = std::make_unique<TPrintDocument>();
-  doc->BaseDir = IncludeTrailingPathDelimiter(CurrentDirectory());
+  doc->BaseDir = job.BaseDir.isEmpty() ? IncludeTrailingPathDelimiter(CurrentDirectory()) : job.BaseDir;
   doc->SetOptions(job.Options);
   for (const QString& path : job.Paths)
     doc->AddFile(path);

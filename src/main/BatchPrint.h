@@ -145,12 +145,11 @@ public:
 private:
   struct TJob;
   void List(TJob& job, const TBatchRequest& request, const QString& pdfFile);
-  void ListSources(TJob& job, const TBatchRequest& request, const QString& pdfFile);
   QString ReadStream(TJob& job, const QString& path);
   // Whether a file to be printed can be read and is text (or binary text is asked
   // for); what is left out is reported and counted. A file that cannot be read at all
   // gives its errno.
-  int CheckInput(TJob& job, const QString& path, bool& binary);
+  int CheckInput(TJob& job, const QString& path, bool& binary, const QString& shown = {});
   std::unique_ptr<TPrintDocument> BuildDocument(TJob& job, TPrinter& printer, const TBatchRequest& request);
   void Print(TJob& job, TPrinter& printer, const TBatchRequest& request);
   void ReportLine(const QString& line, TReportKind kind = rkInfo) const;

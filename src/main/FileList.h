@@ -39,6 +39,8 @@ public:
   const TListItems& Items() const { return FItems; }
   int Count() const { return static_cast<int>(FItems.size()); }
   const TListItem& Item(int i) const { return FItems.at(static_cast<std::size_t>(i)); }
+  // The full path of a row.
+  QString ItemPath(int i) const { return GetListItemPath(Item(i), FBaseDir); }
   int FocusedIndex() const { return FFocused; }
   QString BaseDir() const { return FBaseDir; }
   const QStringList& Masks() const { return FMasks; }

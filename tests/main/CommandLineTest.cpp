@@ -558,3 +558,48 @@ TEST(BashCompletion, OffersSwitchesKeysAndPapers) {
   EXPECT_EQ(complete({"Tessaline", "--paper=L"}), QStringList({"Letter", "Legal"}));
   EXPECT_TRUE(complete({"Tessaline", "-o", "sides=two"}).contains("sides=two-sided-long-edge"));
 }
+
+// Input as people feed it, each a real file: what reads back, the exit code, the
+// message.
+TEST_F(BatchCommandLineTest, CompressedBinaryAndLegacyInputAsPeopleFeedIt) {
+  const auto copy = [&](const QString& from, const char* to) { FTree.Bytes(to, ReadBytes(from)); };
+  copy(FixturePath("input/text.gz"), "in/text.gz");
+  copy(FixturePath("input/broken.gz"), "in/broken.gz");
+  copy(QStringLiteral("/bin/true"), "in/true");
+  FTree.Bytes("in/latin1.txt", "f\xFCr deutsche M\xFCnchen \xFC" "ber gro\xDF" "e Stra\xDF" "en\n");
+  FTree.Bytes("in/nul.txt", std::string("NUL here:\0after\n", 16));
+  const QString program = FTree.Abs("in/true");
+
+  const QString all = FOut.filePath("all.pdf");
+  TRun r = Run({"--print-to=" + all, "in"});
+  EXPECT_EQ(r.Code, ecIncomplete) << r.Err.toStdString();
+  EXPECT_TRUE(r.Err.contains(Format(Str::BatchBinarySkipped(), {program}))) << r.Err.toStdString();
+  EXPECT_TRUE(r.Err.contains(Format(Str::BatchBrokenCompression(), {FTree.Abs("in/broken.gz"), QString()}).chopped(2)))
+      << r.Err.toStdString();
+  EXPECT_TRUE(r.Err.contains(Format(Str::BatchReplacedChars(), {FTree.Abs("in/nul.txt"), 1})))
+      << r.Err.toStdString();
+  const QString text = PdfText(all);
+  for (const char* expected : {"Compressed text, line one", "für deutsche München", "NUL here:\xEF\xBF\xBD" "after"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+
+  // A binary file named by itself is left out too; --binary prints it.
+  const QString one = FOut.filePath("one.pdf");
+  r = Run({"--print-to=" + one, "in/true"});
+  EXPECT_EQ(r.Code, ecError);
+  EXPECT_TRUE(r.Err.contains(Format(Str::BatchBinarySkipped(), {program})));
+  EXPECT_FALSE(QFile::exists(one));
+  EXPECT_EQ(Run({"--print-to=" + one, "--binary", "in/true"}).Code, ecPrinted);
+  EXPECT_TRUE(QFile::exists(one));
+
+  // The encoding named for the run; a name no converter knows is a usage error.
+  r = Run({"--list", "--encoding=koi8-r", "in/latin1.txt"});
+  EXPECT_EQ(r.Code, ecPrinted) << r.Err.toStdString();
+  EXPECT_TRUE(r.Out.contains("\tKOI8-R\t")) << r.Out.toStdString();
+  r = Run({"--print-to=" + FOut.filePath("no.pdf"), "--encoding=no-such-code", "in/latin1.txt"});
+  EXPECT_EQ(r.Code, ecUsage);
+  EXPECT_TRUE(r.Err.contains("no-such-code")) << r.Err.toStdString();
+  r = Run({"--list", "in"});
+  EXPECT_TRUE(r.Out.contains("text.gz\tUTF-8 (gzip)\t")) << r.Out.toStdString();
+  EXPECT_TRUE(r.Out.contains("latin1.txt\twindows-1252\t")) << r.Out.toStdString();
+  EXPECT_TRUE(r.Out.contains(program + "\t" + Str::ListBinary())) << r.Out.toStdString();
+}
