@@ -236,8 +236,8 @@ TPrintDocument::TPrintDocument()
 
 TPrintDocument::~TPrintDocument() = default;
 
-void TPrintDocument::AddFile(const QString& path) {
-  FFileMan->AddFile(path);
+void TPrintDocument::AddFile(const QString& path, const QString& encoding) {
+  FFileMan->AddFile(path, encoding);
   Invalidate();
 }
 
