@@ -146,7 +146,8 @@ QString GuessEncodingName(std::string_view head, const TEncodingGuessSettings& s
   }
   TUtf8Checker checker;
   checker.Feed(head.data(), head.size(), 0);
-  if (checker.FirstNonAscii() < 0) return QStringLiteral("ASCII");
+  // ISO-2022-JP is made of ASCII bytes; its escapes tell it.
+  if (checker.FirstNonAscii() < 0) return head.find('\x1b') == std::string_view::npos ? QStringLiteral("ASCII") : legacy();
   if (IsUtf8Decided(checker)) return UnicodeName(teUtf8);
   if (settings.ConverterCode == jcAuto) {
     const QByteArray charset = DetectLegacyCharset(head.substr(static_cast<std::size_t>(checker.FirstNonAscii())));
