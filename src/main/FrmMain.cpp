@@ -429,6 +429,7 @@ void TForm_Main::BuildFileViews() {
 QMenu* TForm_Main::BuildEncodingMenu() {
   auto* menu = new QMenu(Str::MenuFileEncoding(), this);
   menu->setObjectName(QStringLiteral("MenuFileEncoding"));
+  menu->menuAction()->setObjectName(QStringLiteral("ActFileEncoding"));
   const auto choose = [this](const QString& name) { FFileList->SetEncodingOfSelected(name); };
   QAction* automatic = menu->addAction(Str::MenuEncodingAuto());
   automatic->setObjectName(QStringLiteral("ActEncodingAuto"));
