@@ -65,7 +65,8 @@ int DetectJapaneseLine(std::string_view line) {
     if (b == 0x1B) return jcJis;
     if (b <= 0x7F)
       i += 1;
-    else if ((b == 0x8E && InRange(at(i + 1), 0xA1, 0xDF)) || (InRange(b, 0xA1, 0xFE) && InRange(at(i + 1), 0xA1, 0xFE)))
+    else if ((b == 0x8E && InRange(at(i + 1), 0xA1, 0xDF)) ||
+             (InRange(b, 0xA1, 0xFE) && InRange(at(i + 1), 0xA1, 0xFE)))
       i += 2;
     else {
       euc = false;
@@ -117,14 +118,16 @@ QString GuessEncodingName(std::string_view head, const TEncodingGuessSettings& s
   head = head.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(InputHeadSize, head.size())));
   if (const QString named = ChosenEncodingName(settings.InputEncoding); !named.isEmpty()) return named;
   const auto legacy = [&]() -> QString {
-    if (settings.ConverterIndex == 1 && settings.ConverterCode != jcAuto) return JapaneseName(settings.ConverterCode);
+    if (settings.ConverterIndex == 1 && settings.ConverterCode != jcAuto)
+      return JapaneseName(settings.ConverterCode);
     if (settings.ConverterIndex != 1) return JapaneseName(jcSjis);
     // Line by line until a line decides, as the converter reads the file.
     std::size_t pos = 0;
     while (pos < head.size()) {
       std::size_t end = head.find_first_of("\r\n\f", pos);
       if (end == std::string_view::npos) end = head.size();
-      if (const int code = DetectJapaneseLine(head.substr(pos, end - pos)); code != jcAuto) return JapaneseName(code);
+      if (const int code = DetectJapaneseLine(head.substr(pos, end - pos)); code != jcAuto)
+        return JapaneseName(code);
       pos = end + 1;
     }
     return JapaneseName(jcSjis);
@@ -147,10 +150,12 @@ QString GuessEncodingName(std::string_view head, const TEncodingGuessSettings& s
   TUtf8Checker checker;
   checker.Feed(head.data(), head.size(), 0);
   // ISO-2022-JP is made of ASCII bytes; its escapes tell it.
-  if (checker.FirstNonAscii() < 0) return head.find('\x1b') == std::string_view::npos ? QStringLiteral("ASCII") : legacy();
+  if (checker.FirstNonAscii() < 0)
+    return head.find('\x1b') == std::string_view::npos ? QStringLiteral("ASCII") : legacy();
   if (IsUtf8Decided(checker)) return UnicodeName(teUtf8);
   if (settings.ConverterCode == jcAuto) {
-    const QByteArray charset = DetectLegacyCharset(head.substr(static_cast<std::size_t>(checker.FirstNonAscii())));
+    const QByteArray charset =
+        DetectLegacyCharset(head.substr(static_cast<std::size_t>(checker.FirstNonAscii())));
     if (!charset.isEmpty()) return CharsetDisplayName(charset);
   }
   return legacy();

@@ -115,7 +115,8 @@ void TFileList::StartContentCheck(int first) {
       check->Posted = true;
       // Delivered only while the list lives: its destructor waits for this worker,
       // and a queued call to a destroyed object is dropped.
-      QMetaObject::invokeMethod(this, [this] { ApplyContentResults(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { ApplyContentResults(); }, Qt::QueuedConnection);
     };
     for (const TContentCheck::TJob& job : check->Jobs) {
       if (check->Cancelled.load(std::memory_order_relaxed)) break;

@@ -223,10 +223,9 @@ void SetTag(QAction* action, int tag) {
 
 // The encodings the list's context menu offers by name; any other is typed.
 constexpr const char* CommonEncodings[] = {
-    "Shift_JIS",    "EUC-JP",       "ISO-2022-JP",  "UTF-8",       "UTF-16LE",
-    "UTF-16BE",     "windows-1252", "ISO-8859-1",   "ISO-8859-2",  "ISO-8859-5",
-    "ISO-8859-7",   "windows-1250", "windows-1251", "KOI8-R",      "KOI8-U",
-    "GB18030",      "Big5",         "EUC-KR",       "TIS-620",
+    "Shift_JIS",  "EUC-JP",     "ISO-2022-JP", "UTF-8",      "UTF-16LE",     "UTF-16BE",     "windows-1252",
+    "ISO-8859-1", "ISO-8859-2", "ISO-8859-5",  "ISO-8859-7", "windows-1250", "windows-1251", "KOI8-R",
+    "KOI8-U",     "GB18030",    "Big5",        "EUC-KR",     "TIS-620",
 };
 
 } // namespace

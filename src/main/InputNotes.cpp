@@ -16,7 +16,8 @@ QStringList DecompressionFaults(TFileMan& files) {
       continue; // a file that cannot be opened has been reported by the job
     }
     if (fault.isEmpty()) continue;
-    messages.append(Format(Str::FileFaultDecompress(), {ElidePathMiddle(DisplayFileName(files.GetName(i))), fault}));
+    messages.append(
+        Format(Str::FileFaultDecompress(), {ElidePathMiddle(DisplayFileName(files.GetName(i))), fault}));
   }
   return messages;
 }

@@ -26,11 +26,15 @@ std::string Repeat(const std::string& s, int n) {
 // The name shown in the list is the one the print reads the file in: each step of
 // the scan's decision in its order.
 TEST(EncodingGuess, FollowsTheScansOrderOfDecisions) {
-  const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\n"; // 日本語の文章です
+  const std::string sjis =
+      "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\n"; // 日本語の文章です
   const std::string euc = "\xc6\xfc\xcb\xdc\xb8\xec\xa4\xce\xca\xb8\xbe\xcf\xa4\xc7\xa4\xb9\n";
   const std::string jis = "\x1b$BF|K\\8l\x1b(B\n";
   const std::string utf8 = "日本語の文章です\n";
-  const std::string latin1 = Repeat("Die Gr\xfc\xdf" "e f\xfcr alle, sch\xf6ne Stra\xdf" "e und \xc4pfel.\n", 20);
+  const std::string latin1 = Repeat("Die Gr\xfc\xdf"
+                                    "e f\xfcr alle, sch\xf6ne Stra\xdf"
+                                    "e und \xc4pfel.\n",
+                                    20);
   const struct {
     const char* Name;
     std::string Head;
@@ -38,7 +42,11 @@ TEST(EncodingGuess, FollowsTheScansOrderOfDecisions) {
     const char* Expected;
   } cases[] = {
       {"ascii", "plain text\n", Jcode(), "ASCII"},
-      {"utf-16le bom", std::string("\xff\xfe" "a\0b\0", 6), Jcode(), "UTF-16LE"},
+      {"utf-16le bom",
+       std::string("\xff\xfe"
+                   "a\0b\0",
+                   6),
+       Jcode(), "UTF-16LE"},
       {"utf-8 bom over Shift_JIS bytes", "\xef\xbb\xbf" + sjis, Jcode(), "UTF-8"},
       {"utf-16be by its zero bytes", std::string("\0a\0b\0c\0\n", 8), Jcode(), "UTF-16BE"},
       {"utf-8", utf8, Jcode(), "UTF-8"},
@@ -48,8 +56,20 @@ TEST(EncodingGuess, FollowsTheScansOrderOfDecisions) {
       {"euc-jp chosen in the converter", sjis, Jcode(jcEuc), "EUC-JP"},
       {"no converter: Shift_JIS", euc, TEncodingGuessSettings{}, "Shift_JIS"},
       {"latin-1 by the detector", latin1, Jcode(), "windows-1252"},
-      {"named in the settings", utf8, [] { auto s = Jcode(); s.InputEncoding = "koi8-r"; return s; }(), "KOI8-R"},
-      {"unicode detection off", utf8, [] { auto s = Jcode(); s.DetectUnicode = false; return s; }(), "Shift_JIS"},
+      {"named in the settings", utf8,
+       [] {
+         auto s = Jcode();
+         s.InputEncoding = "koi8-r";
+         return s;
+       }(),
+       "KOI8-R"},
+      {"unicode detection off", utf8,
+       [] {
+         auto s = Jcode();
+         s.DetectUnicode = false;
+         return s;
+       }(),
+       "Shift_JIS"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(GuessEncodingName(c.Head, c.Settings), QString::fromLatin1(c.Expected)) << c.Name;

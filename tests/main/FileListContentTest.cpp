@@ -21,7 +21,9 @@
 
 namespace {
 
-const std::string Latin1Text = "Die Gr\xfc\xdf" "e f\xfcr alle, sch\xf6ne Stra\xdf" "e und \xc4pfel.\n";
+const std::string Latin1Text = "Die Gr\xfc\xdf"
+                               "e f\xfcr alle, sch\xf6ne Stra\xdf"
+                               "e und \xc4pfel.\n";
 
 class FileListContentTest : public ::testing::Test {
 protected:
@@ -30,7 +32,10 @@ protected:
     FList.SetPrintConfig(&FConfig);
     FList.SetMasks({"*.*"});
     FList.SetContentCheck(true);
-    FTree.Bytes("data.bin", std::string("\x7f" "ELF\0\0\0\0\x01\x02\0\0\0\0", 16) + std::string(200, '\0'));
+    FTree.Bytes("data.bin", std::string("\x7f"
+                                        "ELF\0\0\0\0\x01\x02\0\0\0\0",
+                                        16) +
+                                std::string(200, '\0'));
     ASSERT_TRUE(QFile::copy("/bin/true", FTree.Abs("true")));
     FTree.Bytes("notes.txt", "plain notes\n");
     FTree.Bytes("latin1.txt", Latin1Text);
@@ -81,8 +86,8 @@ TEST_F(FileListContentTest, TypesTicksAndEncodingsFollowTheFilesHeads) {
     bool Checked;
     QString Encoding;
   } cases[] = {
-      {"data.bin", false, ""},        {"true", false, ""},
-      {"notes.txt", true, "ASCII"},   {"latin1.txt", true, "windows-1252"},
+      {"data.bin", false, ""},         {"true", false, ""},
+      {"notes.txt", true, "ASCII"},    {"latin1.txt", true, "windows-1252"},
       {"japanese.txt", true, "UTF-8"}, {"inner.txt.gz", true, "UTF-8"},
   };
   for (const auto& c : cases) {
@@ -99,7 +104,8 @@ TEST_F(FileListContentTest, TypesTicksAndEncodingsFollowTheFilesHeads) {
   QString inner;
   int icon = -1;
   GetFileTypeInfo("inner.txt", inner, icon);
-  EXPECT_EQ(GetListItemText(Item("inner.txt.gz"), lcType), Format(Str::CompressedFileType(), {inner, "gzip"}));
+  EXPECT_EQ(GetListItemText(Item("inner.txt.gz"), lcType),
+            Format(Str::CompressedFileType(), {inner, "gzip"}));
   EXPECT_EQ(GetListItemText(Item("notes.txt"), lcType), inner);
 }
 
@@ -209,6 +215,7 @@ TEST_F(FileListContentTest, ACompressedFileThatBreaksOffIsNamed) {
   ASSERT_GT(doc.PageCount(), 0);
   const QStringList faults = DecompressionFaults(doc.FileMan());
   ASSERT_EQ(faults.size(), 1) << faults.join("\n").toStdString();
-  EXPECT_TRUE(faults[0].startsWith(Format(Str::FileFaultDecompress(), {FTree.Abs("cut.txt.gz"), "@"}).section('@', 0, 0)))
+  EXPECT_TRUE(faults[0].startsWith(
+      Format(Str::FileFaultDecompress(), {FTree.Abs("cut.txt.gz"), "@"}).section('@', 0, 0)))
       << faults[0].toStdString();
 }

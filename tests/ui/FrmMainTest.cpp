@@ -342,7 +342,8 @@ TEST_F(FrmMainTest, MenusAndContextMenu) {
 }
 
 TEST_F(FrmMainTest, TheContextMenuNamesTheEncodingOfTheSelectedFiles) {
-  FTree.Bytes("latin1.txt", "Gr\xfc\xdf" "e f\xfcr alle\n");
+  FTree.Bytes("latin1.txt", "Gr\xfc\xdf"
+                            "e f\xfcr alle\n");
   TForm_Main& form = Start({FTree.Path()});
   TFileList& list = form.FileList();
   list.WaitForContentCheck();
