@@ -116,6 +116,20 @@ inline QString ColumnSize() { return QStringLiteral("サイズ"); }
 inline QString ColumnType() { return QStringLiteral("ファイルの種類"); }
 inline QString ColumnDate() { return QStringLiteral("更新日時"); }
 inline QString ColumnLocation() { return QStringLiteral("場所"); }
+inline QString ColumnEncoding() { return QStringLiteral("文字コード"); }
+// The type of a file whose head is not text, and of compressed text.
+inline QString BinaryFileType() { return QStringLiteral("バイナリファイル"); }
+inline QString TextFileType() { return QStringLiteral("テキスト文書"); }
+inline QString CompressedFileType() { return QStringLiteral("%s (%s 圧縮)"); }
+// The list's context menu: the encoding a file is read in.
+inline QString MenuFileEncoding() { return QStringLiteral("文字コードを指定(&C)"); }
+inline QString MenuEncodingAuto() { return QStringLiteral("自動判別(&A)"); }
+inline QString MenuEncodingOther() { return QStringLiteral("その他(&O)..."); }
+inline QString EncodingPromptCaption() { return QStringLiteral("文字コードを指定"); }
+inline QString EncodingPrompt() { return QStringLiteral("文字コードの名前 (例: windows-1252, ISO-8859-15, CP437):"); }
+inline QString UnknownEncoding() { return QStringLiteral("文字コード %s は使えません"); }
+// A compressed file whose stream broke off: it printed as far as it could be read.
+inline QString FileFaultDecompress() { return QStringLiteral("ファイル %s は途中までしか展開できませんでした (%s)"); }
 
 // The print settings dialog: the unit lines, the font descriptions and the sample page.
 inline QString OptionUnitNames() { return QStringLiteral("ミリメートル,センチメートル,インチ,ポイント"); }

@@ -150,8 +150,8 @@ TPrintDocument::~TPrintDocument() {
   ShapedText::ForgetLaidOutRows();
 }
 
-void TPrintDocument::AddFile(const QString& path) {
-  FFileMan->AddFile(path);
+void TPrintDocument::AddFile(const QString& path, const QString& encoding) {
+  FFileMan->AddFile(path, encoding);
   Invalidate();
 }
 

@@ -106,7 +106,8 @@ public:
   bool Previewing = false;
   int PageLimit = 0; // 0: no limit
 
-  void AddFile(const QString& path);
+  // encoding names the file's encoding; empty detects it (TFileMan::AddFile).
+  void AddFile(const QString& path, const QString& encoding = {});
   int FileCount() const;
   void SetOptions(const TPrintOptions& options);
   const TPrintOptions& Options() const { return *FOptions; }

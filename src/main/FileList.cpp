@@ -8,13 +8,20 @@
 #include "options/PrintOptions.h"
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
+#include "conv/Charset.h"
+#include "conv/EncodingGuess.h"
+#include "conv/InputFormat.h"
 
 #include <QDir>
 #include <QScopeGuard>
 #include <QFile>
 
+#include <QHash>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,7 +53,36 @@ struct TFileList::TScan {
   std::optional<TGitIgnore> GitIgnore;
 };
 
+struct TFileList::TContentCheck {
+  struct TJob {
+    std::uint32_t Id = 0;
+    QString Path;
+  };
+  struct TResult {
+    std::uint32_t Id = 0;
+    bool Binary = false;
+    TCompression Compression = czNone;
+    QString Encoding;
+  };
+  std::vector<TJob> Jobs;
+  TEncodingGuessSettings Settings;
+  std::atomic<bool> Cancelled{false};
+  std::mutex Lock;
+  std::vector<TResult> Results; // found, not applied yet
+  bool Posted = false;          // an apply is on its way to the list's thread
+  bool Done = false;
+};
+
+namespace {
+
+// Files per batch: large enough that applying a batch is cheap next to reading it,
+// small enough that the rows on screen change soon after the list appears.
+constexpr std::size_t ContentBatchSize = 128;
+
+} // namespace
+
 TFileList::TFileList(QObject* parent) : QObject(parent) {
+  FPool.setMaxThreadCount(1);
   FColumnCaptions = {Str::ColumnName(), Str::ColumnSize(), Str::ColumnType(), Str::ColumnDate(),
                      Str::ColumnLocation()};
   FCaptions = FColumnCaptions;
@@ -54,7 +90,121 @@ TFileList::TFileList(QObject* parent) : QObject(parent) {
   FCheckedCountText = Format(Str::CheckedCount(), {0});
 }
 
-TFileList::~TFileList() = default;
+TFileList::~TFileList() {
+  CancelContentChecks();
+  FPool.waitForDone();
+}
+
+// ---- What the files hold ----
+
+void TFileList::StartContentCheck(int first) {
+  if (!FContentCheck || first >= Count()) return;
+  auto check = std::make_shared<TContentCheck>();
+  check->Settings = TEncodingGuessSettings::Current();
+  check->Jobs.reserve(static_cast<std::size_t>(Count() - first));
+  for (int i = first; i < Count(); ++i) {
+    TListItem& row = FItems[static_cast<std::size_t>(i)];
+    check->Jobs.push_back({row.Id, GetListItemPath(row, FBaseDir)});
+  }
+  FChecks.push_back(check);
+  FPool.start([this, check] {
+    std::vector<TContentCheck::TResult> batch;
+    const auto post = [&](bool done) {
+      const std::lock_guard guard(check->Lock);
+      std::move(batch.begin(), batch.end(), std::back_inserter(check->Results));
+      batch.clear();
+      check->Done = done;
+      if (check->Posted) return;
+      check->Posted = true;
+      // Delivered only while the list lives: its destructor waits for this worker,
+      // and a queued call to a destroyed object is dropped.
+      QMetaObject::invokeMethod(
+          this, [this] { ApplyContentResults(); }, Qt::QueuedConnection);
+    };
+    for (const TContentCheck::TJob& job : check->Jobs) {
+      if (check->Cancelled.load(std::memory_order_relaxed)) break;
+      const TInputHead head = ReadInputHead(job.Path);
+      TContentCheck::TResult r;
+      r.Id = job.Id;
+      if (head.Error == 0) {
+        r.Compression = head.Compression;
+        r.Binary = LooksBinary(head.Bytes);
+        if (!r.Binary) r.Encoding = GuessEncodingName(head.Bytes, check->Settings);
+      }
+      batch.push_back(std::move(r));
+      if (batch.size() >= ContentBatchSize) post(false);
+    }
+    post(true);
+  });
+}
+
+void TFileList::CancelContentChecks() {
+  for (const auto& check : FChecks)
+    check->Cancelled = true;
+  FChecks.clear();
+}
+
+void TFileList::WaitForContentCheck() {
+  FPool.waitForDone();
+  ApplyContentResults();
+}
+
+void TFileList::ApplyContentResults() {
+  if (FChecks.empty()) return;
+  std::vector<TContentCheck::TResult> results;
+  bool allDone = true;
+  for (const auto& check : FChecks) {
+    const std::lock_guard guard(check->Lock);
+    std::move(check->Results.begin(), check->Results.end(), std::back_inserter(results));
+    check->Results.clear();
+    check->Posted = false;
+    allDone = allDone && check->Done;
+  }
+  if (allDone) FChecks.clear();
+  if (!results.empty()) {
+    // Rows move (sorts, drags) while their files are read: they are found by id.
+    QHash<std::uint32_t, int> index;
+    index.reserve(Count());
+    for (int i = 0; i < Count(); ++i)
+      index.insert(FItems[static_cast<std::size_t>(i)].Id, i);
+    bool ticks = false;
+    int lo = Count(), hi = -1;
+    for (TContentCheck::TResult& r : results) {
+      const auto it = index.constFind(r.Id);
+      if (it == index.cend()) continue;
+      TListItem& row = FItems[static_cast<std::size_t>(*it)];
+      row.ContentKnown = true;
+      row.Binary = r.Binary;
+      row.Compression = r.Compression;
+      row.GuessedEncoding = std::move(r.Encoding);
+      if (r.Binary || r.Compression != czNone) row.TypeKnown = false;
+      if (r.Binary && row.Checked && !row.CheckedByUser) {
+        row.Checked = false;
+        ticks = true;
+      }
+      lo = std::min(lo, *it);
+      hi = std::max(hi, *it);
+    }
+    if (hi >= lo) emit RowsChanged(lo, hi);
+    if (ticks) UpdateCheckedCountPanel();
+  }
+  if (allDone) emit ContentCheckFinished();
+}
+
+void TFileList::SetEncodingOfSelected(const QString& name) {
+  const TEncodingChoice choice = ResolveEncoding(name);
+  if (choice.Kind == neUnknown) throw Exception(Format(Str::UnknownEncoding(), {name.trimmed()}));
+  const QString kept = choice.Kind == neAuto ? QString() : name.trimmed();
+  int lo = Count(), hi = -1;
+  for (int i = 0; i < Count(); ++i) {
+    TListItem& row = FItems[static_cast<std::size_t>(i)];
+    if (!row.Selected) continue;
+    row.Encoding = kept;
+    lo = std::min(lo, i);
+    hi = std::max(hi, i);
+  }
+  if (hi >= lo) emit RowsChanged(lo, hi);
+}
 
 bool TFileList::HasSelection() const {
   return std::any_of(FItems.begin(), FItems.end(), [](const TListItem& r) { return r.Selected; });
@@ -78,6 +228,7 @@ void TFileList::RefreshFileList(const QString& dir, bool recursive) {
       EndUpdate();
       emit RowsReset();
     });
+    CancelContentChecks();
     FItems.clear();
     FFocused = -1;
     FBaseDir = IncludeTrailingPathDelimiter(dir);
@@ -105,6 +256,7 @@ void TFileList::RefreshFileList(const QString& dir, bool recursive) {
   UpdateFileCountPanel();
   UpdateCheckedCountPanel();
   UpdateColumnCaptions();
+  StartContentCheck(0);
 }
 
 void TFileList::ScanDirectory(const QString& dir) {
@@ -146,6 +298,7 @@ void TFileList::ScanDirectory(const QString& dir) {
           TListItem& row = FItems.emplace_back();
           SetListItemFromSearch(row, rec, dir, FBaseDir);
           row.Checked = !MatchesAny(FScan->Exclude, folded);
+          row.Id = FNextId++;
         }
       }
     }
@@ -158,6 +311,7 @@ void TFileList::ScanDirectory(const QString& dir) {
 
 int TFileList::AddDroppedFiles(const QStringList& paths) {
   int added = 0;
+  const int first = Count();
   emit RowsAboutToBeReset();
   // Also when a path fails: the rows added before it are counted and shown.
   const auto done = qScopeGuard([&] {
@@ -170,12 +324,14 @@ int TFileList::AddDroppedFiles(const QStringList& paths) {
     FManualOrder = true;
     FHasLocations = true;
     UpdateColumnCaptions();
+    StartContentCheck(first);
   });
   for (const QString& path : paths) {
     if (IsDirectory(path) || FindListItem(FItems, path, FBaseDir) >= 0) continue;
     TListItem row;
     SetListItemFromFile(row, path);
     row.Checked = true;
+    row.Id = FNextId++;
     FItems.push_back(std::move(row));
     ++added;
   }
@@ -212,6 +368,7 @@ void TFileList::ItemStateChanged() {
 
 void TFileList::SetChecked(int i, bool checked) {
   TListItem& row = FItems.at(static_cast<std::size_t>(i));
+  row.CheckedByUser = true;
   if (row.Checked == checked) return;
   row.Checked = checked;
   emit RowsChanged(i, i);
@@ -237,6 +394,7 @@ void TFileList::SetCheckOfSelected(TCheckMode mode) {
     const auto unlock = qScopeGuard([this] { EndUpdate(); });
     for (TListItem& row : FItems) {
       if (!row.Selected) continue;
+      row.CheckedByUser = true;
       row.Checked = mode == ckCheck ? true : mode == ckUncheck ? false : !row.Checked;
     }
   }
@@ -267,7 +425,7 @@ std::unique_ptr<TPrintDocument> TFileList::BuildDocument(bool forPreview, bool s
   doc->BaseDir = FBaseDir;
   if (FPrintOptions) doc->SetOptions(*FPrintOptions);
   for (const TListItem& row : FItems)
-    if (selectedOnly ? row.Selected : row.Checked) doc->AddFile(GetListItemPath(row, FBaseDir));
+    if (selectedOnly ? row.Selected : row.Checked) doc->AddFile(GetListItemPath(row, FBaseDir), row.Encoding);
   doc->PageLimit = forPreview && FPrintConfig ? FPrintConfig->MaxPreviewPages : 0;
   return doc;
 }

@@ -7,6 +7,7 @@
 #include "main/FileUtil.h"
 
 #include <QObject>
+#include <QThreadPool>
 #include <QString>
 #include <QStringList>
 
@@ -79,6 +80,23 @@ public:
   // stay. Returns the number of rows added.
   int AddDroppedFiles(const QStringList& paths);
 
+  // ---- What the files hold ----
+  // When on, every listing and every drop looks at the first bytes of its files in
+  // the background, in batches: a binary file is then unticked (unless the user
+  // ticked or unticked its row in the meantime), compressed text shows the type of
+  // the text inside, and every row shows the encoding its file will be read in. The
+  // list itself appears at once, from the names. Off (the default, the batch mode
+  // decides on its own) nothing is read before printing.
+  void SetContentCheck(bool on) { FContentCheck = on; }
+  bool ContentCheck() const { return FContentCheck; }
+  // Waits for the look under way and applies what it found; a print of the ticked
+  // rows must not take a binary file for one the user chose.
+  void WaitForContentCheck();
+  bool ContentCheckRunning() const { return !FChecks.empty(); }
+  // Names the encoding the selected rows' files are read in ("自動判別": empty or
+  // "auto", detect). Raises Exception naming a name that no converter knows.
+  void SetEncodingOfSelected(const QString& name);
+
   // ---- Status texts (panels 1 and 2 of the main window) ----
   void UpdateFileCountPanel();
   void UpdateCheckedCountPanel();
@@ -140,12 +158,19 @@ signals:
   void ColumnCaptionsChanged();
   void FileCountPanelChanged(const QString& text);
   void CheckedCountPanelChanged(const QString& text);
+  // The background look at the files' contents has applied all it found.
+  void ContentCheckFinished();
 
 private:
   void ScanDirectory(const QString& dir);
   void SortItems(std::uint32_t flags);
   void AfterSortRequest();
   void ItemStateChanged();
+  struct TContentCheck;
+  // Looks at the rows from first on, in the background.
+  void StartContentCheck(int first);
+  void CancelContentChecks();
+  void ApplyContentResults();
 
   TListItems FItems;
   int FFocused = -1;
@@ -168,6 +193,12 @@ private:
   std::optional<std::pair<std::uint64_t, std::uint64_t>> FExcluded;
   QString FExcludedName;
   std::vector<std::pair<QString, int>> FUnreadableDirs;
+
+  bool FContentCheck = false;
+  std::uint32_t FNextId = 1;
+  std::vector<std::shared_ptr<TContentCheck>> FChecks;
+  // One worker: the heads are read one file after the other, as a disk likes best.
+  QThreadPool FPool;
 
   // State of one listing.
   struct TScan;

@@ -1,12 +1,14 @@
 #include "main/FileListModel.h"
 
+#include "res/Strings.h"
+
 #include <QMimeData>
 
 TFileListModel::TFileListModel(TFileList& list, QObject* parent) : QAbstractTableModel(parent), FList(list) {
   connect(&FList, &TFileList::RowsAboutToBeReset, this, [this] { beginResetModel(); });
   connect(&FList, &TFileList::RowsReset, this, [this] { endResetModel(); });
   connect(&FList, &TFileList::RowsChanged, this,
-          [this](int first, int last) { emit dataChanged(index(first, 0), index(last, lcLocation)); });
+          [this](int first, int last) { emit dataChanged(index(first, 0), index(last, lcEncoding)); });
   connect(&FList, &TFileList::ColumnCaptionsChanged, this,
           [this] { emit headerDataChanged(Qt::Horizontal, lcName, lcLocation); });
 }
@@ -33,7 +35,7 @@ int TFileListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TFileListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : 5;
+  return parent.isValid() ? 0 : ListColumnCount;
 }
 
 QVariant TFileListModel::data(const QModelIndex& index, int role) const {
@@ -73,8 +75,9 @@ Qt::ItemFlags TFileListModel::flags(const QModelIndex& index) const {
 }
 
 QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section > lcLocation) return {};
-  if (role == Qt::DisplayRole) return FList.ColumnCaption(section);
+  if (orientation != Qt::Horizontal || section < 0 || section >= ListColumnCount) return {};
+  if (role == Qt::DisplayRole)
+    return section == lcEncoding ? Str::ColumnEncoding() : FList.ColumnCaption(section);
   if (role == Qt::TextAlignmentRole && section == lcSize)
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
   return {};

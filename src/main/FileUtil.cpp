@@ -1,5 +1,6 @@
 #include "main/FileUtil.h"
 
+#include "conv/EncodingGuess.h"
 #include "platform/FileName.h"
 #include "platform/Masks.h"
 #include "res/Strings.h"
@@ -185,9 +186,20 @@ void SetListItemFromSearch(TListItem& row, const TSearchRec& entry, const QStrin
 
 void ResolveFileType(const TListItem& row) {
   if (row.TypeKnown) return;
-  // The type is found by the name alone, so the directory does not matter.
-  GetFileTypeInfo(row.Caption, row.SubItems[lcType - 1], row.ImageIndex);
   row.TypeKnown = true;
+  QString& type = row.SubItems[lcType - 1];
+  if (row.ContentKnown && row.Compression != czNone) {
+    // What prints is the text inside, whose type its name tells once the
+    // compression's suffix is gone.
+    const QString inner = row.Caption.left(row.Caption.lastIndexOf(u'.'));
+    GetFileTypeInfo(inner, type, row.ImageIndex);
+    if (row.ImageIndex < 0) type = Str::TextFileType();
+    type = Format(Str::CompressedFileType(), {type, CompressionName(row.Compression)});
+    return;
+  }
+  // The type is found by the name alone, so the directory does not matter.
+  GetFileTypeInfo(row.Caption, type, row.ImageIndex);
+  if (row.ContentKnown && row.Binary) type = Str::BinaryFileType();
 }
 
 QString ElidePathMiddle(const QString& path, int maxChars) {
@@ -245,6 +257,10 @@ QString GetListItemText(const TListItem& row, int column) {
   if (column <= 0) return DisplayFileName(row.Caption);
   if (column == lcType) ResolveFileType(row);
   if (column == lcLocation) return DisplayFileName(row.SubItems[lcLocation - 1]);
+  if (column == lcEncoding) {
+    if (!row.Encoding.isEmpty()) return ChosenEncodingName(row.Encoding);
+    return row.Binary ? QString() : row.GuessedEncoding;
+  }
   return column <= 4 ? row.SubItems[column - 1] : QString();
 }
 

@@ -3,6 +3,7 @@
 // them. Nothing here knows a widget: the main window's list view and the batch
 // printer show and use the same rows.
 
+#include "conv/InputFormat.h"
 #include "platform/FileSearch.h"
 
 #include <QString>
@@ -37,10 +38,24 @@ struct TListItem {
   bool Selected = false;
   bool Focused = false;
   TFileItemData Data;
+  // What the look at the file's first bytes found (TFileList's content check); until
+  // then the row shows what its name alone tells.
+  bool ContentKnown = false;
+  bool Binary = false;
+  TCompression Compression = czNone;
+  QString GuessedEncoding; // shown name
+  // The encoding the user named for this file; empty: detect.
+  QString Encoding;
+  // The user ticked or unticked the row by hand: the content check keeps that.
+  bool CheckedByUser = false;
+  // Names the row across sorts and moves, for results that arrive later.
+  std::uint32_t Id = 0;
 };
 using TListItems = std::vector<TListItem>;
 
-enum TListColumn : int { lcName = 0, lcSize = 1, lcType = 2, lcDate = 3, lcLocation = 4 };
+enum TListColumn : int { lcName = 0, lcSize = 1, lcType = 2, lcDate = 3, lcLocation = 4, lcEncoding = 5 };
+// The encoding column follows the spec's five; it is not a sort key.
+constexpr int ListColumnCount = 6;
 
 // ---- Paths and masks ----
 
@@ -108,7 +123,8 @@ QString ShownUrl(const QUrl& url);
 
 // The index of the row whose full path is path, -1 if none.
 int FindListItem(const TListItems& list, const QString& path, const QString& baseDir);
-// The caption for column 0 or less, else text number column (1..4).
+// The caption for column 0 or less, else text number column (1..4), or the shown
+// encoding (lcEncoding): the one the user named, else the one guessed from the head.
 QString GetListItemText(const TListItem& row, int column);
 // Looks up the type name and the icon of a row filled from a search, once.
 void ResolveFileType(const TListItem& row);

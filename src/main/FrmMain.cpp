@@ -8,6 +8,7 @@
 #include "main/DlgFileProperty.h"
 #include "main/DlgNetwork.h"
 #include "main/FileListModel.h"
+#include "main/InputNotes.h"
 #include "platform/FileName.h"
 #include "main/FrmHelp.h"
 #include "options/DlgOption.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -219,6 +221,13 @@ void SetTag(QAction* action, int tag) {
   action->setProperty("Tag", tag);
 }
 
+// The encodings the list's context menu offers by name; any other is typed.
+constexpr const char* CommonEncodings[] = {
+    "Shift_JIS",  "EUC-JP",     "ISO-2022-JP", "UTF-8",      "UTF-16LE",     "UTF-16BE",     "windows-1252",
+    "ISO-8859-1", "ISO-8859-2", "ISO-8859-5",  "ISO-8859-7", "windows-1250", "windows-1251", "KOI8-R",
+    "KOI8-U",     "GB18030",    "Big5",        "EUC-KR",     "TIS-620",
+};
+
 } // namespace
 
 TForm_Main::TForm_Main(const QStringList& arguments, QWidget* parent)
@@ -226,6 +235,7 @@ TForm_Main::TForm_Main(const QStringList& arguments, QWidget* parent)
   InitProgramResources();
   FUi->setupUi(this);
   FFileList = new TFileList(this);
+  FFileList->SetContentCheck(true);
   FFileModel = new TFileListModel(*FFileList, this);
   FFileModel->SetFallbackIcon(QIcon(QStringLiteral(":/icons/file.png")));
   setWindowIcon(QIcon(QStringLiteral(":/icons/Tessaline.png")));
@@ -378,6 +388,9 @@ void TForm_Main::BuildFileViews() {
   detail->setIconSize(QSize(16, 16));
   for (int c = 0; c < 4; ++c)
     header->resizeSection(c, DefaultColumnWidth(c));
+  // The encoding stands before the location, which takes the remaining width.
+  header->moveSection(header->visualIndex(lcEncoding), header->visualIndex(lcLocation));
+  header->resizeSection(lcEncoding, DefaultColumnWidth(lcEncoding));
   const auto distance = [this](QAbstractItemView* view, QPoint p) { return GetDropDistance(view, p); };
   const auto drop = [this](int d) {
     FUi->LstFiles->setUpdatesEnabled(false);
@@ -407,7 +420,59 @@ void TForm_Main::BuildFileViews() {
   FPopupListContext->addSeparator();
   FPopupListContext->addActions({FUi->ActPrintExecuteSel, FUi->ActPrintPreviewSel});
   FPopupListContext->addSeparator();
+  FPopupListContext->addMenu(BuildEncodingMenu());
+  FPopupListContext->addSeparator();
   FPopupListContext->addAction(FUi->ActFileProperty);
+}
+
+QMenu* TForm_Main::BuildEncodingMenu() {
+  auto* menu = new QMenu(Str::MenuFileEncoding(), this);
+  menu->setObjectName(QStringLiteral("MenuFileEncoding"));
+  menu->menuAction()->setObjectName(QStringLiteral("ActFileEncoding"));
+  const auto choose = [this](const QString& name) { FFileList->SetEncodingOfSelected(name); };
+  QAction* automatic = menu->addAction(Str::MenuEncodingAuto());
+  automatic->setObjectName(QStringLiteral("ActEncodingAuto"));
+  connect(automatic, &QAction::triggered, this, [choose] { choose(QString()); });
+  menu->addSeparator();
+  for (const char* name : CommonEncodings) {
+    QAction* a = menu->addAction(QString::fromLatin1(name));
+    a->setData(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, [choose, a] { choose(a->data().toString()); });
+  }
+  menu->addSeparator();
+  QAction* other = menu->addAction(Str::MenuEncodingOther());
+  other->setObjectName(QStringLiteral("ActEncodingOther"));
+  connect(other, &QAction::triggered, this, &TForm_Main::ActEncodingOtherExecute);
+  // Only rows can be given an encoding.
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    for (QAction* a : menu->actions())
+      a->setEnabled(FFileList->HasSelection());
+  });
+  return menu;
+}
+
+void TForm_Main::ActEncodingOtherExecute() {
+  // The name the selected rows share, to start from.
+  QString current;
+  for (const TListItem& row : FFileList->Items())
+    if (row.Selected) {
+      current = row.Encoding;
+      break;
+    }
+  bool ok = false;
+  const QString name = QInputDialog::getText(this, Str::EncodingPromptCaption(), Str::EncodingPrompt(),
+                                             QLineEdit::Normal, current, &ok);
+  if (!ok) return;
+  try {
+    FFileList->SetEncodingOfSelected(name);
+  } catch (const Exception& e) {
+    QMessageBox::critical(this, QApplication::applicationName(), e.Message());
+  }
+}
+
+void TForm_Main::ReportInputFaults(TPrintDocument& doc) {
+  const QStringList faults = DecompressionFaults(doc.FileMan());
+  if (!faults.isEmpty()) QMessageBox::critical(this, QApplication::applicationName(), faults.join(u'\n'));
 }
 
 void TForm_Main::BindActions() {
@@ -599,7 +664,7 @@ void TForm_Main::FitDefaultSize() {
   // widths, the location at least as wide as its caption, without scrolling sideways.
   const TFileDetailView* detail = FUi->LstFilesDetail;
   int list = 2 * detail->frameWidth() + detail->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
-  for (int c = 0; c <= lcLocation; ++c)
+  for (int c = 0; c < ListColumnCount; ++c)
     list += DefaultColumnWidth(c);
   // The tree's starting width, as designed, unless its drive row needs more.
   const int tree = std::max(220, FUi->PanelLeft->minimumWidth());
@@ -857,7 +922,7 @@ void TForm_Main::PushSelection() {
     int j = i;
     while (j + 1 < n && FFileList->Item(j + 1).Selected)
       ++j;
-    selection.select(FFileModel->index(i, 0), FFileModel->index(j, lcLocation));
+    selection.select(FFileModel->index(i, 0), FFileModel->index(j, lcEncoding));
     i = j + 1;
   }
   FSyncingSelection = true;
@@ -909,18 +974,20 @@ void TForm_Main::ShowListContextMenu(QAbstractItemView* view, QPoint pos) {
 }
 
 void TForm_Main::LstFilesColumnClick(int column) {
+  if (column > lcLocation) return; // the encoding is no sort key
   FFileList->ColumnClick(column);
 }
 
 int TForm_Main::DefaultColumnWidth(int column) const {
   // The designed widths are minimums; a column is as wide as its caption with the
   // sort arrow and as its usual contents need in the font the view has.
-  static const int designed[] = {150, 80, 120, 120, 80};
+  static const int designed[] = {150, 80, 120, 120, 80, 100};
   const TFileDetailView* detail = FUi->LstFilesDetail;
   const QFontMetrics cell(detail->font());
   const QFontMetrics head(detail->header()->font());
   const int pad = 2 * cell.averageCharWidth() + 2 * detail->style()->pixelMetric(QStyle::PM_HeaderMargin);
-  int need = head.horizontalAdvance(FFileList->ColumnCaption(column) + QStringLiteral("↓")) + pad;
+  const QString caption = column == lcEncoding ? Str::ColumnEncoding() : FFileList->ColumnCaption(column);
+  int need = head.horizontalAdvance(caption + QStringLiteral("↓")) + pad;
   switch (column) {
   case lcName: // room for the check box, the icon and a name of twenty characters
     need = std::max(need, cell.averageCharWidth() * 20 + 2 * detail->iconSize().width() + pad);
@@ -1185,11 +1252,16 @@ void TForm_Main::ActPrintExecuteExecute() {
   std::unique_ptr<TPrintDocument> doc;
   {
     TWaitCursor wait;
+    // A binary file the look has not reached yet must not print as a ticked one.
+    FFileList->WaitForContentCheck();
     doc = FFileList->BuildDocument(false, selectedOnly);
   }
   if (const QStringList notes = FontSubstitutions(doc->Options()); !notes.isEmpty())
     FPanels[0]->setText(notes.join(QStringLiteral("  ")));
   ExecutePrint(this, *doc);
+  if (const QString replaced = ReplacedCharsSummary(doc->FileMan()); !replaced.isEmpty())
+    FPanels[0]->setText(replaced);
+  ReportInputFaults(*doc);
 }
 
 void TForm_Main::ActPrintPreviewExecute() {
@@ -1197,6 +1269,7 @@ void TForm_Main::ActPrintPreviewExecute() {
   const bool selectedOnly = sender() == FUi->ActPrintPreviewSel;
   // Listing the rows' files and laying out the first pages can take a while.
   TWaitCursor wait;
+  FFileList->WaitForContentCheck();
   ShowPreview(FFileList->BuildDocument(true, selectedOnly));
   // Characters of UTF-8 and UTF-16 files that Shift_JIS lacks show as marks, and a
   // font may print in another face; say so.
@@ -1205,6 +1278,7 @@ void TForm_Main::ActPrintPreviewExecute() {
     if (const QString replaced = ReplacedCharsSummary(preview->Document()->FileMan()); !replaced.isEmpty())
       notes.prepend(replaced);
     if (!notes.isEmpty()) FPanels[0]->setText(notes.join(QStringLiteral("  ")));
+    ReportInputFaults(*preview->Document());
   }
 }
 

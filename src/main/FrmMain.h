@@ -26,6 +26,7 @@ class QToolButton;
 class TDirTreeModel;
 class TFileListModel;
 class TPrintConfig;
+class TPrintDocument;
 class TPrintOptions;
 namespace Ui {
 class Form_Main;
@@ -182,6 +183,11 @@ private:
   void PushSelection();
   void ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void ShowListContextMenu(QAbstractItemView* view, QPoint pos);
+  // The context menu's "文字コードを指定": detect, the common encodings, or a name typed.
+  QMenu* BuildEncodingMenu();
+  void ActEncodingOtherExecute();
+  // Names the files of doc whose decompression ended early, in an error box.
+  void ReportInputFaults(TPrintDocument& doc);
   QString DriveOf(const QString& dir) const;
   void SelectDriveOf(const QString& dir);
 

@@ -323,7 +323,7 @@ TEST_F(FrmMainTest, MenusAndContextMenu) {
     items << (a->isSeparator() ? "-" : a->objectName());
   EXPECT_EQ(items, QStringList({"ActListCheck", "ActListUncheck", "ActListToggle", "-", "ActMoveUp",
                                 "ActMoveDown", "-", "ActPrintExecuteSel", "ActPrintPreviewSel", "-",
-                                "ActFileProperty"}));
+                                "ActFileEncoding", "-", "ActFileProperty"}));
   QStringList file;
   for (QAction* a : Get<QMenu>("MenuFile")->actions())
     file << (a->isSeparator() ? "-" : a->objectName());
@@ -339,6 +339,37 @@ TEST_F(FrmMainTest, MenusAndContextMenu) {
   EXPECT_EQ(Get("ActPrintPreview")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
   EXPECT_EQ(Get("ActMoveDown")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Down));
   EXPECT_EQ(FForm->CmdFilter()->text(), "表示");
+}
+
+TEST_F(FrmMainTest, TheContextMenuNamesTheEncodingOfTheSelectedFiles) {
+  FTree.Bytes("latin1.txt", "Gr\xfc\xdf"
+                            "e f\xfcr alle\n");
+  TForm_Main& form = Start({FTree.Path()});
+  TFileList& list = form.FileList();
+  list.WaitForContentCheck();
+  const int row = FindListItem(list.Items(), FTree.Abs("latin1.txt"), list.BaseDir());
+  ASSERT_GE(row, 0);
+  Detail()->selectionModel()->select(Detail()->model()->index(row, 0),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  auto* menu = FForm->findChild<QMenu*>("MenuFileEncoding");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->title(), Str::MenuFileEncoding());
+  QStringList names;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) names << a->text();
+  EXPECT_EQ(names.first(), Str::MenuEncodingAuto());
+  EXPECT_EQ(names.last(), Str::MenuEncodingOther());
+  EXPECT_TRUE(names.contains("KOI8-U") && names.contains("TIS-620") && names.contains("Shift_JIS"));
+  for (QAction* a : menu->actions())
+    if (a->text() == "ISO-8859-2") a->trigger();
+  EXPECT_EQ(list.Item(row).Encoding, "ISO-8859-2");
+  EXPECT_EQ(Detail()->model()->index(row, lcEncoding).data().toString(), "ISO-8859-2");
+  EXPECT_EQ(Detail()->model()->headerData(lcEncoding, Qt::Horizontal).toString(), Str::ColumnEncoding());
+  // The other rows keep the detection.
+  for (int i = 0; i < list.Count(); ++i)
+    if (i != row) EXPECT_EQ(list.Item(i).Encoding, "") << i;
+  Find<QAction>(*menu, "ActEncodingAuto")->trigger();
+  EXPECT_EQ(list.Item(row).Encoding, "");
 }
 
 TEST_F(FrmMainTest, AboutDialogShowsTheBuildWhenTheVersionIsKnown) {

@@ -1,0 +1,162 @@
+#include "conv/EncodingGuess.h"
+
+#include "conv/Charset.h"
+#include "conv/FileConv.h"
+#include "conv/InputFormat.h"
+#include "conv/UnicodeText.h"
+
+#include <algorithm>
+
+namespace {
+
+bool InRange(unsigned char b, unsigned char low, unsigned char high) {
+  return b >= low && b <= high;
+}
+
+QString UnicodeName(TTextEncoding e) {
+  switch (e) {
+  case teUtf8:
+    return QStringLiteral("UTF-8");
+  case teUtf16LE:
+    return QStringLiteral("UTF-16LE");
+  case teUtf16BE:
+    return QStringLiteral("UTF-16BE");
+  case teUtf32LE:
+    return QStringLiteral("UTF-32LE");
+  case teUtf32BE:
+    return QStringLiteral("UTF-32BE");
+  default:
+    return {};
+  }
+}
+
+QString JapaneseName(int code) {
+  switch (code) {
+  case jcJis:
+    return QStringLiteral("ISO-2022-JP");
+  case jcEuc:
+    return QStringLiteral("EUC-JP");
+  default:
+    return QStringLiteral("Shift_JIS");
+  }
+}
+
+} // namespace
+
+TEncodingGuessSettings TEncodingGuessSettings::Current() {
+  TEncodingGuessSettings s;
+  s.DetectUnicode = GetDetectUnicode();
+  s.InputEncoding = GetInputEncoding();
+  s.ConverterIndex = GetCurrentConverter();
+  s.ConverterCode = GetConverterCode(GetCurrentConverter());
+  return s;
+}
+
+int DetectJapaneseLine(std::string_view line) {
+  // The converter sees a line as a C string: it ends at its first zero byte, and
+  // the terminating zero takes part in the walk as a byte of its own.
+  line = line.substr(0, std::min(line.find('\0'), line.size()));
+  if (line.empty()) return jcAuto;
+  const std::size_t len = line.size();
+  const auto at = [&](std::size_t i) { return i < len ? static_cast<unsigned char>(line[i]) : 0; };
+  bool euc = true;
+  for (std::size_t i = 0; i <= len;) {
+    const unsigned char b = at(i);
+    if (b == 0x1B) return jcJis;
+    if (b <= 0x7F)
+      i += 1;
+    else if ((b == 0x8E && InRange(at(i + 1), 0xA1, 0xDF)) ||
+             (InRange(b, 0xA1, 0xFE) && InRange(at(i + 1), 0xA1, 0xFE)))
+      i += 2;
+    else {
+      euc = false;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i <= len;) {
+    const unsigned char b = at(i);
+    if (b <= 0x80 || InRange(b, 0xA1, 0xDF))
+      i += 1;
+    else if ((InRange(b, 0x81, 0x9F) || InRange(b, 0xE0, 0xEF)) &&
+             (InRange(at(i + 1), 0x40, 0x7E) || InRange(at(i + 1), 0x80, 0xFC)))
+      i += 2;
+    else
+      return euc ? jcEuc : jcAuto;
+  }
+  return euc ? jcAuto : jcSjis;
+}
+
+QString ChosenEncodingName(const QString& name) {
+  const TEncodingChoice choice = ResolveEncoding(name);
+  switch (choice.Kind) {
+  case neAuto:
+  case neUnknown:
+    return {};
+  case neShiftJis:
+    return QStringLiteral("Shift_JIS");
+  case neUtf8:
+    return QStringLiteral("UTF-8");
+  case neUtf16LE:
+    return QStringLiteral("UTF-16LE");
+  case neUtf16BE:
+    return QStringLiteral("UTF-16BE");
+  case neUtf16:
+    return QStringLiteral("UTF-16");
+  case neUtf32LE:
+    return QStringLiteral("UTF-32LE");
+  case neUtf32BE:
+    return QStringLiteral("UTF-32BE");
+  case neUtf32:
+    return QStringLiteral("UTF-32");
+  case neCharset:
+    return CharsetDisplayName(choice.Charset);
+  }
+  return {};
+}
+
+QString GuessEncodingName(std::string_view head, const TEncodingGuessSettings& settings) {
+  head = head.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(InputHeadSize, head.size())));
+  if (const QString named = ChosenEncodingName(settings.InputEncoding); !named.isEmpty()) return named;
+  const auto legacy = [&]() -> QString {
+    if (settings.ConverterIndex == 1 && settings.ConverterCode != jcAuto)
+      return JapaneseName(settings.ConverterCode);
+    if (settings.ConverterIndex != 1) return JapaneseName(jcSjis);
+    // Line by line until a line decides, as the converter reads the file.
+    std::size_t pos = 0;
+    while (pos < head.size()) {
+      std::size_t end = head.find_first_of("\r\n\f", pos);
+      if (end == std::string_view::npos) end = head.size();
+      if (const int code = DetectJapaneseLine(head.substr(pos, end - pos)); code != jcAuto)
+        return JapaneseName(code);
+      pos = end + 1;
+    }
+    return JapaneseName(jcSjis);
+  };
+  if (!settings.DetectUnicode) return legacy();
+  const TByteOrderMark bom = DetectByteOrderMark(head.substr(0, 4));
+  if (bom.Encoding != teLegacy) return UnicodeName(bom.Encoding);
+  switch (DetectUnitPattern(head)) {
+  case upUtf16LE:
+    return UnicodeName(teUtf16LE);
+  case upUtf16BE:
+    return UnicodeName(teUtf16BE);
+  case upUtf32LE:
+    return UnicodeName(teUtf32LE);
+  case upUtf32BE:
+    return UnicodeName(teUtf32BE);
+  case upNone:
+    break;
+  }
+  TUtf8Checker checker;
+  checker.Feed(head.data(), head.size(), 0);
+  // ISO-2022-JP is made of ASCII bytes; its escapes tell it.
+  if (checker.FirstNonAscii() < 0)
+    return head.find('\x1b') == std::string_view::npos ? QStringLiteral("ASCII") : legacy();
+  if (IsUtf8Decided(checker)) return UnicodeName(teUtf8);
+  if (settings.ConverterCode == jcAuto) {
+    const QByteArray charset =
+        DetectLegacyCharset(head.substr(static_cast<std::size_t>(checker.FirstNonAscii())));
+    if (!charset.isEmpty()) return CharsetDisplayName(charset);
+  }
+  return legacy();
+}

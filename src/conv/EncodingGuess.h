@@ -1,0 +1,34 @@
+#pragma once
+// A file's encoding as the file list shows it before the file is printed: guessed
+// from the first bytes alone, on the same road a print takes (byte order mark, the
+// zero-byte pattern of UTF-16 and UTF-32, UTF-8 validity, the Japanese codes, then
+// the detector for the encodings of other countries), so that what the list says is
+// what the printout will read the file as, for all but files that change their code
+// after their head.
+
+#include <QString>
+
+#include <string_view>
+
+// The converter settings the guess follows. They live on the user-interface
+// thread; a guess made on another thread takes a copy.
+struct TEncodingGuessSettings {
+  bool DetectUnicode = true;
+  QString InputEncoding; // empty or "auto": detect
+  int ConverterIndex = 0;
+  int ConverterCode = 0; // the chosen input code of the current converter
+  static TEncodingGuessSettings Current();
+};
+
+// The code of one line by the detection rule of the Japanese converter: 0 while
+// undecided (ASCII, or valid in both Shift_JIS and EUC-JP), 4, 8 or 12.
+int DetectJapaneseLine(std::string_view line);
+
+// The shown name of the encoding the head will be read in: "UTF-8", "UTF-16LE",
+// "Shift_JIS", "EUC-JP", "windows-1252", ...; "ASCII" for a head of ASCII alone,
+// which reads the same in all of them.
+QString GuessEncodingName(std::string_view head, const TEncodingGuessSettings& settings);
+
+// The shown name of an encoding the user named ("cp1252" shows as "windows-1252");
+// empty when no converter knows the name, and for "auto".
+QString ChosenEncodingName(const QString& name);
