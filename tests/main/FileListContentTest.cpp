@@ -8,7 +8,7 @@
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
 #include "options/PrintOptions.h"
-#include "platform/PdfFilePrinter.h"
+#include "pdf/PdfFilePrinter.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
 #include "settings/PrintConfig.h"
