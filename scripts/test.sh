@@ -4,7 +4,7 @@
 # the Noto families among them, and again with the Noto families hidden, so that
 # a test holds whichever faces a machine has. Then the Debian package is built,
 # installed, used and removed; then every test runs again under the sanitizers,
-# and each fuzz harness for a short while where clang with libFuzzer is installed.
+# both ways, and each fuzz harness for a short while where clang with libFuzzer is installed.
 # Each stage tells how long it took. With TESS_NO_SKIPS=1 (CI) a test that skips
 # in the run with every package installed fails it.
 set -euo pipefail
@@ -50,11 +50,11 @@ stage "tests" ./scripts/with-cups.sh ./scripts/ctest.sh build "${strict[@]}"
 stage "tests without Noto" ./scripts/with-cups.sh ./scripts/without-noto.sh ./scripts/ctest.sh build
 # The Debian package: built, validated, installed, used and removed (needs root).
 stage "package" ./scripts/package-test.sh
-# Once, with every face: the sanitizers look at what the code does with memory,
-# and the run with Noto goes through every path the run without goes through
-# (a script without a face takes the same fallback as any character no face
-# covers) and through shaping besides; a second run would double the longest
-# test stage for nothing new.
+# The sanitizer tree is built once and its tests run both ways as well: without
+# Noto the scripts take the paths for text that no face covers, with it they are
+# shaped and embedded, and the second run costs a minute on two cores, a small
+# part of the stage's build.
 stage "sanitizers" ./scripts/with-cups.sh ./scripts/test-sanitize.sh "${strict[@]}"
+stage "sanitizers without Noto" ./scripts/with-cups.sh ./scripts/without-noto.sh ./scripts/ctest.sh build-asan
 stage "fuzzers" fuzz
 echo "test.sh: everything passed in $((SECONDS - start)) s" >&2
