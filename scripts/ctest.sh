@@ -24,7 +24,7 @@ log="$build/Testing/Temporary/LastTest.log"
 skips=""
 if [ -f "$log" ]; then
   skips=$(awk '
-    / Test: / { test = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", test); sub(/  # GetParam.*/, "", test) }
+    /^[0-9]+\/[0-9]+ Test: / { test = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", test); sub(/  # GetParam.*/, "", test) }
     /: Skipped$/ { reason = ""; inskip = 1; next }
     inskip && /^\[  SKIPPED \]/ { print "  " test ": " (reason == "" ? "(no reason given)" : reason); inskip = 0; next }
     inskip { reason = reason (reason == "" ? "" : " ") $0 }
