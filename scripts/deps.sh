@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-urw-base35 fontconfig adwaita-icon-theme
+  fonts-noto-core fonts-noto-cjk
   poppler-utils xvfb xauth gettext fonts-symbola
   desktop-file-utils appstream lintian man-db
   libharfbuzz-dev libfribidi-dev libfontconfig-dev libdeflate-dev qpdf

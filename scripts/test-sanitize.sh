@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything but the benchmarks with AddressSanitizer and UndefinedBehaviorSanitizer
 # into build-asan/ and runs every test there; any sanitizer finding fails its test.
+# Arguments go to scripts/ctest.sh (--no-skips, then ctest's own).
 # The sanitizer options (and the leak suppressions for Qt's own allocations) come with
 # the tests from tests/CMakeLists.txt.
 set -euo pipefail
@@ -12,4 +13,4 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DTESSALINE_SANITIZE=ON -DTESSALINE_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)"
-ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+./scripts/ctest.sh build-asan "$@"

@@ -167,11 +167,14 @@ TEST_F(BatchPrintTest, TheBatchModeNamesASubstitutedFace) {
   QTemporaryDir config;
   const QString face = WriteType1Face(config.path());
   if (face.isEmpty()) GTEST_SKIP() << "no Type 1 face to copy (fonts-urw-base35)";
+  // On top of the configuration the tests run under, which may hide some faces.
+  const QByteArray base = qEnvironmentVariableIsEmpty("FONTCONFIG_FILE") ? QByteArray("/etc/fonts/fonts.conf")
+                                                                         : qgetenv("FONTCONFIG_FILE");
   WriteBytes(config.filePath("fonts.conf"),
              "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-             "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n<dir>" +
-                 config.path().toStdString() + "</dir>\n<cachedir>" + config.path().toStdString() +
-                 "/cache</cachedir>\n</fontconfig>\n");
+             "<include ignore_missing=\"yes\">" +
+                 base.toStdString() + "</include>\n<dir>" + config.path().toStdString() +
+                 "</dir>\n<cachedir>" + config.path().toStdString() + "/cache</cachedir>\n</fontconfig>\n");
   QDir().mkpath(config.filePath("Tessaline"));
   WriteBytes(config.filePath("Tessaline/Tessaline.ini"),
              std::string(Settings) + "[Format.BodyFont]\nTypeFace=\"TessT1 Sans\"\nSize=10\n");
