@@ -7,14 +7,8 @@
 
 #include <algorithm>
 
-namespace {
-
-bool InRange(unsigned char b, unsigned char low, unsigned char high) {
-  return b >= low && b <= high;
-}
-
-QString UnicodeName(TTextEncoding e) {
-  switch (e) {
+QString EncodingShownName(TTextEncoding encoding, int inputCode, const QByteArray& charset) {
+  switch (encoding) {
   case teUtf8:
     return QStringLiteral("UTF-8");
   case teUtf16LE:
@@ -25,20 +19,24 @@ QString UnicodeName(TTextEncoding e) {
     return QStringLiteral("UTF-32LE");
   case teUtf32BE:
     return QStringLiteral("UTF-32BE");
-  default:
-    return {};
+  case teCharset:
+    return CharsetDisplayName(charset);
+  case teLegacy:
+    break;
   }
+  return inputCode == jcJis ? QStringLiteral("ISO-2022-JP")
+         : inputCode == jcEuc ? QStringLiteral("EUC-JP")
+                              : QStringLiteral("Shift_JIS");
+}
+
+namespace {
+
+QString UnicodeName(TTextEncoding e) {
+  return EncodingShownName(e, jcAuto);
 }
 
 QString JapaneseName(int code) {
-  switch (code) {
-  case jcJis:
-    return QStringLiteral("ISO-2022-JP");
-  case jcEuc:
-    return QStringLiteral("EUC-JP");
-  default:
-    return QStringLiteral("Shift_JIS");
-  }
+  return EncodingShownName(teLegacy, code);
 }
 
 } // namespace
@@ -49,41 +47,8 @@ TEncodingGuessSettings TEncodingGuessSettings::Current() {
   s.InputEncoding = GetInputEncoding();
   s.ConverterIndex = GetCurrentConverter();
   s.ConverterCode = GetConverterCode(GetCurrentConverter());
+  if (s.ConverterIndex == 1) s.Detect = GetLineDetector();
   return s;
-}
-
-int DetectJapaneseLine(std::string_view line) {
-  // The converter sees a line as a C string: it ends at its first zero byte, and
-  // the terminating zero takes part in the walk as a byte of its own.
-  line = line.substr(0, std::min(line.find('\0'), line.size()));
-  if (line.empty()) return jcAuto;
-  const std::size_t len = line.size();
-  const auto at = [&](std::size_t i) { return i < len ? static_cast<unsigned char>(line[i]) : 0; };
-  bool euc = true;
-  for (std::size_t i = 0; i <= len;) {
-    const unsigned char b = at(i);
-    if (b == 0x1B) return jcJis;
-    if (b <= 0x7F)
-      i += 1;
-    else if ((b == 0x8E && InRange(at(i + 1), 0xA1, 0xDF)) ||
-             (InRange(b, 0xA1, 0xFE) && InRange(at(i + 1), 0xA1, 0xFE)))
-      i += 2;
-    else {
-      euc = false;
-      break;
-    }
-  }
-  for (std::size_t i = 0; i <= len;) {
-    const unsigned char b = at(i);
-    if (b <= 0x80 || InRange(b, 0xA1, 0xDF))
-      i += 1;
-    else if ((InRange(b, 0x81, 0x9F) || InRange(b, 0xE0, 0xEF)) &&
-             (InRange(at(i + 1), 0x40, 0x7E) || InRange(at(i + 1), 0x80, 0xFC)))
-      i += 2;
-    else
-      return euc ? jcEuc : jcAuto;
-  }
-  return euc ? jcAuto : jcSjis;
 }
 
 QString ChosenEncodingName(const QString& name) {
@@ -120,14 +85,15 @@ QString GuessEncodingName(std::string_view head, const TEncodingGuessSettings& s
   const auto legacy = [&]() -> QString {
     if (settings.ConverterIndex == 1 && settings.ConverterCode != jcAuto)
       return JapaneseName(settings.ConverterCode);
-    if (settings.ConverterIndex != 1) return JapaneseName(jcSjis);
+    if (settings.ConverterIndex != 1 || !settings.Detect) return JapaneseName(jcSjis);
     // Line by line until a line decides, as the converter reads the file.
     std::size_t pos = 0;
     while (pos < head.size()) {
       std::size_t end = head.find_first_of("\r\n\f", pos);
       if (end == std::string_view::npos) end = head.size();
-      if (const int code = DetectJapaneseLine(head.substr(pos, end - pos)); code != jcAuto)
-        return JapaneseName(code);
+      // The kit sees the line as a C string, as the converter gives it.
+      const std::string line(head.substr(pos, end - pos));
+      if (const int code = settings.Detect(line.c_str(), jcAuto); code != jcAuto) return JapaneseName(code);
       pos = end + 1;
     }
     return JapaneseName(jcSjis);

@@ -6,6 +6,10 @@
 // what the printout will read the file as, for all but files that change their code
 // after their head.
 
+#include "conv/FileConv.h"
+#include "conv/UnicodeText.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <string_view>
@@ -17,12 +21,15 @@ struct TEncodingGuessSettings {
   QString InputEncoding; // empty or "auto": detect
   int ConverterIndex = 0;
   int ConverterCode = 0; // the chosen input code of the current converter
+  // The kit's own detection of a line, when the kit is current and loaded.
+  TLineDetector Detect = nullptr;
   static TEncodingGuessSettings Current();
 };
 
-// The code of one line by the detection rule of the Japanese converter: 0 while
-// undecided (ASCII, or valid in both Shift_JIS and EUC-JP), 4, 8 or 12.
-int DetectJapaneseLine(std::string_view line);
+// The one shown name of an encoding: "UTF-8", "UTF-16LE", ..., the charset's
+// standard name, or for the Japanese way the input code's ("Shift_JIS" while
+// undecided).
+QString EncodingShownName(TTextEncoding encoding, int inputCode, const QByteArray& charset = {});
 
 // The shown name of the encoding the head will be read in: "UTF-8", "UTF-16LE",
 // "Shift_JIS", "EUC-JP", "windows-1252", ...; "ASCII" for a head of ASCII alone,

@@ -256,6 +256,11 @@ bool GetDetectUnicode() {
   return Registry().DetectUnicode;
 }
 
+TLineDetector GetLineDetector() {
+  auto* jcode = dynamic_cast<TConvClass_Jcode*>(GetConverter(1));
+  return jcode ? jcode->DetectProc() : nullptr;
+}
+
 void SetInputEncoding(const QString& name) {
   Registry().InputEncoding = name;
 }

@@ -99,6 +99,10 @@ public:
   void GetCodes(TConvCodeList& list) const override;
   int GetDefaultCode() const override { return jcAuto; }
   void Convert(std::string& s) override;
+  int (*DetectProc())(const char*, int) {
+    LoadLib();
+    return FJcodeDetect;
+  }
 
 protected:
   void BindProcs() override;
@@ -142,6 +146,12 @@ QString GetInputEncoding();
 // Section "JConvert" of the settings file.
 void LoadConverterSettings();
 void SaveConverterSettings();
+
+// The conversion kit's detection of one NUL-terminated line (the codes above), for
+// guessing a file's code ahead of reading it; nullptr when the kit is not loaded.
+// The kit's detection keeps no state, so any thread may call it.
+using TLineDetector = int (*)(const char* line, int fallback);
+TLineDetector GetLineDetector();
 
 // The converter instances, for the dialog and for tests.
 TConvClass* GetConverter(std::uint8_t index);

@@ -11,6 +11,7 @@
 #include "platform/Printer.h"
 #include "platform/SignalCleanup.h"
 #include "conv/Charset.h"
+#include "conv/EncodingGuess.h"
 #include "conv/FileConv.h"
 #include "conv/InputFormat.h"
 #include "conv/UnicodeText.h"
@@ -652,32 +653,7 @@ std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request
 
 QString EncodingName(TFileMan& files, int index) {
   const TFileInfo& info = files.GetInfo(index);
-  QString name;
-  switch (info.Encoding) {
-  case teUtf8:
-    name = QStringLiteral("UTF-8");
-    break;
-  case teUtf16LE:
-    name = QStringLiteral("UTF-16LE");
-    break;
-  case teUtf16BE:
-    name = QStringLiteral("UTF-16BE");
-    break;
-  case teUtf32LE:
-    name = QStringLiteral("UTF-32LE");
-    break;
-  case teUtf32BE:
-    name = QStringLiteral("UTF-32BE");
-    break;
-  case teCharset:
-    name = CharsetDisplayName(info.Charset);
-    break;
-  case teLegacy:
-    name = info.InputCode == jcJis  ? QStringLiteral("ISO-2022-JP")
-           : info.InputCode == jcEuc ? QStringLiteral("EUC-JP")
-                                     : QStringLiteral("Shift_JIS");
-    break;
-  }
+  QString name = EncodingShownName(info.Encoding, info.InputCode, info.Charset);
   if (info.Compression != czNone) name += QStringLiteral(" (") + CompressionName(info.Compression) + u')';
   return name;
 }

@@ -11,6 +11,7 @@ TEncodingGuessSettings Jcode(int code = jcAuto) {
   TEncodingGuessSettings s;
   s.ConverterIndex = 1;
   s.ConverterCode = code;
+  s.Detect = GetLineDetector();
   return s;
 }
 
@@ -75,24 +76,20 @@ TEST(EncodingGuess, FollowsTheScansOrderOfDecisions) {
     EXPECT_EQ(GuessEncodingName(c.Head, c.Settings), QString::fromLatin1(c.Expected)) << c.Name;
 }
 
-TEST(EncodingGuess, JapaneseLineFollowsTheConvertersRule) {
+// Japanese text is guessed line by line by the kit's own detection, as the
+// converter reads it: the first line that decides names the file's code.
+TEST(EncodingGuess, JapaneseLinesAreDecidedByTheKit) {
+  ASSERT_TRUE(IsConverterAvailable(1));
   const struct {
-    std::string Line;
-    int Code;
+    std::string Head;
+    const char* Expected;
   } cases[] = {
-      {"", jcAuto},
-      {"abc", jcAuto},
-      {"\x1b$B0!\x1b(B", jcJis},
-      {"\x82\xa0", jcSjis},
-      {"\xa4\xa2", jcAuto}, // valid in both
-      {"\xa4\xf3", jcEuc},
-      {"\xb1", jcSjis},
-      {"\x82\x1b$B", jcAuto},
-      {"\xa4", jcSjis},
-      {std::string("ab\0\x82\xa0", 5), jcAuto}, // the converter sees the line up to its zero byte
+      {"abc\n\xa4\xb3\xa4\xf3\xa4\xcb\xa4\xc1\xa4\xcf\n", "EUC-JP"}, // F3 breaks Shift_JIS
+      {"abc\n\x1b$B0!\x1b(B\n", "ISO-2022-JP"},
+      {"abc\n\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\n", "Shift_JIS"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(DetectJapaneseLine(c.Line), c.Code) << c.Line;
+    EXPECT_EQ(GuessEncodingName(c.Head, Jcode()), QString::fromLatin1(c.Expected)) << c.Head;
 }
 
 TEST(EncodingGuess, ChosenNamesShowAsTheirStandardNames) {
