@@ -36,7 +36,11 @@ bool KanjiPlausible(const TKanaCount& c) {
          c.HighTrails * 3 >= c.Pairs;
 }
 
-TKanaCount CountShiftJis(std::string_view s) {
+// What a character beyond ASCII is, told by its first byte and the byte after it
+// (-1 at the end): one byte, an invalid byte, or a pair of some kind.
+enum TCharKind { ckSingle, ckInvalid, ckKana, ckKanji, ckOtherPair };
+
+template <class TClassify> TKanaCount CountCharacters(std::string_view s, TClassify classify) {
   TKanaCount c;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
@@ -47,62 +51,47 @@ TKanaCount CountShiftJis(std::string_view s) {
       continue;
     }
     ++c.Characters;
-    if (b >= 0xA1 && b <= 0xDF) {
-      ++i; // half-width katakana: as common in Latin-1 and KOI8 letters as in Japanese
-      continue;
-    }
-    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    if (!lead || i + 1 >= n) {
-      ++c.Invalid;
+    const int next = i + 1 < n ? p[i + 1] : -1;
+    const TCharKind kind = classify(b, next);
+    if (kind == ckSingle || kind == ckInvalid) {
+      if (kind == ckInvalid) ++c.Invalid;
       ++i;
       continue;
     }
-    const unsigned char t = p[i + 1];
-    if (t < 0x40 || t == 0x7F || t > 0xFC) {
-      ++c.Invalid;
-      ++i;
-      continue;
-    }
-    const unsigned code = unsigned(b) << 8 | t;
     ++c.Pairs;
-    if (t >= 0x80) ++c.HighTrails;
-    if ((code >= 0x829F && code <= 0x82F1) || (code >= 0x8340 && code <= 0x8396) ||
-        (code >= 0x8140 && code <= 0x81AC))
-      ++c.Kana;
-    else if ((code >= 0x889F && code <= 0x9872) || (code >= 0x81AD && code <= 0x84BE) ||
-             (code >= 0x8740 && code <= 0x879C))
-      ++c.Kanji; // or the other symbols of JIS and NEC
+    if (next >= 0x80) ++c.HighTrails;
+    if (kind == ckKana) ++c.Kana;
+    if (kind == ckKanji) ++c.Kanji;
     i += 2;
   }
   return c;
 }
 
+TKanaCount CountShiftJis(std::string_view s) {
+  return CountCharacters(s, [](unsigned char b, int t) {
+    // Half-width katakana: as common in Latin-1 and KOI8 letters as in Japanese.
+    if (b >= 0xA1 && b <= 0xDF) return ckSingle;
+    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    if (!lead || t < 0x40 || t == 0x7F || t > 0xFC) return ckInvalid;
+    const unsigned code = unsigned(b) << 8 | unsigned(t);
+    if ((code >= 0x829F && code <= 0x82F1) || (code >= 0x8340 && code <= 0x8396) ||
+        (code >= 0x8140 && code <= 0x81AC))
+      return ckKana;
+    // Common kanji, or the other symbols of JIS and NEC.
+    if ((code >= 0x889F && code <= 0x9872) || (code >= 0x81AD && code <= 0x84BE) ||
+        (code >= 0x8740 && code <= 0x879C))
+      return ckKanji;
+    return ckOtherPair;
+  });
+}
+
 TKanaCount CountEucJp(std::string_view s) {
-  TKanaCount c;
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    ++c.Characters;
-    const bool pair = (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) && i + 1 < n && p[i + 1] >= 0xA1 && p[i + 1] <= 0xFE;
-    if (!pair) {
-      ++c.Invalid;
-      ++i;
-      continue;
-    }
-    ++c.Pairs;
-    ++c.HighTrails;
-    if (b == 0xA4 || b == 0xA5 || b == 0xA1)
-      ++c.Kana;
-    else if (b >= 0xB0 && b <= 0xCF)
-      ++c.Kanji;
-    i += 2;
-  }
-  return c;
+  return CountCharacters(s, [](unsigned char b, int t) {
+    if (!(b == 0x8E || (b >= 0xA1 && b <= 0xFE)) || t < 0xA1 || t > 0xFE) return ckInvalid;
+    if (b == 0xA4 || b == 0xA5 || b == 0xA1) return ckKana;
+    if (b >= 0xB0 && b <= 0xCF) return ckKanji;
+    return ckOtherPair;
+  });
 }
 
 bool HasJisEscape(std::string_view s) {
