@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeDatabase>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -997,6 +998,11 @@ int TForm_Main::DefaultColumnWidth(int column) const {
     break;
   case lcDate:
     need = std::max(need, cell.horizontalAdvance(FormatFileTime(1798555199)) + pad); // 2026-12-31 23:59:59
+    break;
+  case lcType: // a compressed file's type says what the text inside is
+    need = std::max(need, cell.horizontalAdvance(Format(Str::CompressedFileType(),
+                                                        {QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment(), QStringLiteral("gzip")})) +
+                              pad);
     break;
   default:
     break;
