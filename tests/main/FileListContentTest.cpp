@@ -32,10 +32,11 @@ protected:
     FList.SetPrintConfig(&FConfig);
     FList.SetMasks({"*.*"});
     FList.SetContentCheck(true);
+    // An ELF header's first bytes: the literal holds 14 of them.
     FTree.Bytes("data.bin", std::string("\x7f"
                                         "ELF\0\0\0\0\x01\x02\0\0\0\0",
-                                        16) +
-                                std::string(200, '\0'));
+                                        14) +
+                                std::string(202, '\0'));
     ASSERT_TRUE(QFile::copy("/bin/true", FTree.Abs("true")));
     FTree.Bytes("notes.txt", "plain notes\n");
     FTree.Bytes("latin1.txt", Latin1Text);
