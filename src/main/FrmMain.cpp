@@ -13,6 +13,7 @@
 #include "options/DlgOption.h"
 #include "engine/FrmPrint.h"
 #include "engine/PrintDocument.h"
+#include "engine/SourceHighlight.h"
 #include "platform/Printer.h"
 #include "preview/FrmPreview.h"
 #include "settings/DlgConfig.h"
@@ -1172,6 +1173,19 @@ bool TForm_Main::HasPrinter() const {
   return Printer() != nullptr;
 }
 
+namespace {
+
+// Files with a line that the highlighting could not match, which printed plain.
+QString HighlightGaveUpNote(TPrintDocument& doc) {
+  const TDocumentHighlight* highlight = doc.Highlight();
+  if (!highlight) return {};
+  const QStringList names = highlight->GaveUpNames();
+  return names.isEmpty() ? QString()
+                         : Format(Str::StatusHighlightGaveUp(), {names.join(Str::StatusReplacedCharsSeparator())});
+}
+
+} // namespace
+
 bool TForm_Main::CheckPrinter() {
   if (HasPrinter()) return true;
   QMessageBox::critical(this, QApplication::applicationName(), Str::NoPrinter());
@@ -1187,9 +1201,11 @@ void TForm_Main::ActPrintExecuteExecute() {
     TWaitCursor wait;
     doc = FFileList->BuildDocument(false, selectedOnly);
   }
-  if (const QStringList notes = FontSubstitutions(doc->Options()); !notes.isEmpty())
-    FPanels[0]->setText(notes.join(QStringLiteral("  ")));
+  QStringList notes = FontSubstitutions(doc->Options());
+  if (!notes.isEmpty()) FPanels[0]->setText(notes.join(QStringLiteral("  ")));
   ExecutePrint(this, *doc);
+  if (const QString gaveUp = HighlightGaveUpNote(*doc); !gaveUp.isEmpty())
+    FPanels[0]->setText((notes << gaveUp).join(QStringLiteral("  ")));
 }
 
 void TForm_Main::ActPrintPreviewExecute() {
@@ -1204,6 +1220,7 @@ void TForm_Main::ActPrintPreviewExecute() {
     QStringList notes = FontSubstitutions(preview->Document()->Options());
     if (const QString replaced = ReplacedCharsSummary(preview->Document()->FileMan()); !replaced.isEmpty())
       notes.prepend(replaced);
+    if (const QString gaveUp = HighlightGaveUpNote(*preview->Document()); !gaveUp.isEmpty()) notes << gaveUp;
     if (!notes.isEmpty()) FPanels[0]->setText(notes.join(QStringLiteral("  ")));
   }
 }
