@@ -109,7 +109,7 @@ public:
   // Lines up to this many bytes are matched exactly as the library matches them;
   // longer ones through the window.
   static constexpr std::size_t ExactBytes = 256;
-  static constexpr std::size_t Window = 512;
+  static constexpr std::size_t Window = 1024;
 
   TLineMatcher(const srchilite::HighlightStatePtr& main, std::vector<TPiece>& pieces)
       : FMain(main), FPieces(pieces) {}
