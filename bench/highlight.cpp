@@ -54,6 +54,43 @@ void BM_HighlightLibcHeaders(benchmark::State& state) {
 }
 BENCHMARK(BM_HighlightLibcHeaders)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The worst lines found for the library's definitions: a run of slashes makes the
+// shell's, the makefile's and zsh's path expressions backtrack over the rest of the
+// line at every piece; runs of escaped quotes do the same in the scripting
+// languages; a long word after some code runs C's identifier expression out of
+// stack. The time per byte must stay flat from 1 to 16 KB.
+struct TWorstLine {
+  const char* Definition;
+  const char* Head;
+  const char* Unit;
+};
+const TWorstLine WorstLines[] = {
+    {"sh.lang", "", "/"},           {"makefile.lang", "", "/"},
+    {"zsh.lang", "", "/"},          {"python.lang", "x = ", "\\\""},
+    {"perl.lang", "$x = ", "\\\""}, {"ruby.lang", "x = ", "\\\""},
+    {"prolog.lang", "", "\\\""},    {"lua.lang", "x = ", "\\\""},
+    {"c.lang", "x = ", "a"},
+};
+
+void BM_HighlightWorstLine(benchmark::State& state) {
+  const TWorstLine& worst = WorstLines[state.range(0)];
+  const auto bytes = static_cast<qsizetype>(state.range(1));
+  QString line = QString::fromUtf8(worst.Head);
+  while (line.size() < bytes)
+    line += QString::fromUtf8(worst.Unit);
+  line.truncate(bytes);
+  const THighlighter h(QString::fromUtf8(worst.Definition));
+  for (auto _ : state) {
+    THighlightState at;
+    benchmark::DoNotOptimize(h.Line(line, at));
+  }
+  state.SetLabel(worst.Definition);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+}
+BENCHMARK(BM_HighlightWorstLine)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(WorstLines) - 1, 1), {1024, 4096, 16384}})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

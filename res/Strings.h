@@ -274,6 +274,9 @@ inline QString BatchListTotal() { return QStringLiteral("合計: %d個のファ�
 // UTF-8 and UTF-16 files: characters that Shift_JIS lacks print as "〓" or "?".
 inline QString BatchReplacedChars() { return QStringLiteral("ファイル %s: 文字として読めない%dバイトを「\uFFFD」で印刷しました"); }
 inline QString StatusReplacedChars() { return QStringLiteral("文字として読めない%dバイトを「\uFFFD」に置き換えました: %s"); }
+// Highlighting: a line the library could not match prints plain.
+inline QString BatchHighlightGaveUp() { return QStringLiteral("ファイル %s: 色分けできない行があり、その部分は色分けせずに印刷しました"); }
+inline QString StatusHighlightGaveUp() { return QStringLiteral("色分けできない行を色分けせずに印刷しました: %s"); }
 inline QString StatusReplacedCharsSeparator() { return QStringLiteral("、"); }
 
 // Printer and output files.

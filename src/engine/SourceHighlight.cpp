@@ -307,7 +307,9 @@ int TDocumentHighlight::StartAheadOf(int file) {
           }
           ranges.clear();
           if (!(*skipped)[k]) {
-            ranges = own->Line((*lines)[k], found.Next);
+            bool gaveUp = false;
+            ranges = own->Line((*lines)[k], found.Next, &gaveUp);
+            found.GaveUp = found.GaveUp || gaveUp;
             shared->Lines.fetch_add(1, std::memory_order_relaxed);
           }
           found.Store.Append(ranges);
@@ -359,6 +361,7 @@ void TDocumentHighlight::Adopt(int file) {
       entry.Saved = std::move(found.Saved);
       entry.NextLine = entry.Store.Count() + 1;
       entry.Next = found.Next;
+      entry.GaveUp = entry.GaveUp || found.GaveUp;
     }
   }
   // Pages drawn in order meet no file before the ones pending.
@@ -401,6 +404,21 @@ const THighlighter* TDocumentHighlight::HighlighterOf(int file) {
   return entry.Highlighter >= 0 ? FHighlighters[static_cast<std::size_t>(entry.Highlighter)].get() : nullptr;
 }
 
+bool TDocumentHighlight::GaveUp(int file) const {
+  return file >= 0 && static_cast<std::size_t>(file) < FEntries.size() &&
+         FEntries[static_cast<std::size_t>(file)].GaveUp;
+}
+
+QStringList TDocumentHighlight::GaveUpNames() const {
+  QStringList names;
+  for (std::size_t i = 0; i < FEntries.size(); ++i)
+    if (FEntries[i].GaveUp) {
+      const int file = static_cast<int>(i);
+      names << (FNames ? FNames(file) : FFiles.GetName(file));
+    }
+  return names;
+}
+
 bool TDocumentHighlight::Highlights(int file) {
   return FMode != hmOff && HighlighterOf(file) != nullptr;
 }
@@ -417,7 +435,9 @@ void TDocumentHighlight::Advance(TFileEntry& entry, const THighlighter& h, const
   THighlightRanges found;
   if (text.Length() <= MaxLineLength) {
     const QStringView whole = text.View(0, text.Length()).left(static_cast<qsizetype>(text.Length()));
-    found = h.Line(whole, entry.Next);
+    bool gaveUp = false;
+    found = h.Line(whole, entry.Next, &gaveUp);
+    entry.GaveUp = entry.GaveUp || gaveUp;
     ++FLinesHighlighted;
   }
   const int done = entry.NextLine++;

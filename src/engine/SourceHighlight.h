@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -122,6 +123,12 @@ public:
   // expanded). Valid until the next call.
   const THighlightRanges& Ranges(int file, int line, const TLineText& text);
 
+  // Whether the library could not match part of a line of the file, which then
+  // printed plain: the batch mode and the window name such files.
+  bool GaveUp(int file) const;
+  // The names of those files, in order.
+  QStringList GaveUpNames() const;
+
   // Lines run through the highlighter so far, on any thread, whether their ranges
   // were used or not: the cost of the highlighting.
   long LinesHighlighted() const;
@@ -137,6 +144,7 @@ private:
     THighlightStore Store; // the ranges of lines 1.. as found in order
     int Uses = 0;          // in-order passes over the file that are to come
     bool Started = false;  // handed to the pool
+    bool GaveUp = false;   // a line printed plain for the library's failure
   };
   // What a thread found for a file.
   struct TAhead {
@@ -144,6 +152,7 @@ private:
     std::vector<THighlightState> Saved;
     THighlightState Next;
     bool Done = false;
+    bool GaveUp = false;
   };
   struct TShared;
   const THighlighter* HighlighterOf(int file);

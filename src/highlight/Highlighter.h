@@ -73,7 +73,9 @@ public:
 
   // The styled ranges of one line, highlighted from state; state becomes the state
   // after the line.
-  std::vector<THighlightRange> Line(QStringView line, THighlightState& state) const;
+  // gaveUp tells whether the library could not match part of the line, which then
+  // printed plain.
+  std::vector<THighlightRange> Line(QStringView line, THighlightState& state, bool* gaveUp = nullptr) const;
   // Lines run through any highlighter of the process so far, on any thread.
   static long LinesHighlighted();
 

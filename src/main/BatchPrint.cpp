@@ -18,6 +18,7 @@
 #include "settings/PrintConfig.h"
 #include "engine/FileMan.h"
 #include "engine/PrintDocument.h"
+#include "engine/SourceHighlight.h"
 #include "engine/PrintJob.h"
 #include "options/PrintOptions.h"
 #include "res/Strings.h"
@@ -571,6 +572,8 @@ void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& reque
       ++job.Result.BrokenFiles;
       ReportLine(Format(Str::BatchBrokenCompression(), {shown, fault}), rkError);
     }
+    if (const TDocumentHighlight* highlight = doc->Highlight(); highlight && highlight->GaveUp(i))
+      ReportLine(Format(Str::BatchHighlightGaveUp(), {shown}), rkWarning);
     const std::int64_t n = files.ReplacedChars(i);
     if (n == 0) continue;
     job.Result.ReplacedChars += n;

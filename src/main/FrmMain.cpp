@@ -14,6 +14,7 @@
 #include "options/DlgOption.h"
 #include "engine/FrmPrint.h"
 #include "engine/PrintDocument.h"
+#include "engine/SourceHighlight.h"
 #include "platform/Printer.h"
 #include "preview/FrmPreview.h"
 #include "settings/DlgConfig.h"
@@ -1245,6 +1246,19 @@ bool TForm_Main::HasPrinter() const {
   return Printer() != nullptr;
 }
 
+namespace {
+
+// Files with a line that the highlighting could not match, which printed plain.
+QString HighlightGaveUpNote(TPrintDocument& doc) {
+  const TDocumentHighlight* highlight = doc.Highlight();
+  if (!highlight) return {};
+  const QStringList names = highlight->GaveUpNames();
+  return names.isEmpty() ? QString()
+                         : Format(Str::StatusHighlightGaveUp(), {names.join(Str::StatusReplacedCharsSeparator())});
+}
+
+} // namespace
+
 bool TForm_Main::CheckPrinter() {
   if (HasPrinter()) return true;
   QMessageBox::critical(this, QApplication::applicationName(), Str::NoPrinter());
@@ -1262,11 +1276,13 @@ void TForm_Main::ActPrintExecuteExecute() {
     FFileList->WaitForContentCheck();
     doc = FFileList->BuildDocument(false, selectedOnly);
   }
-  if (const QStringList notes = FontSubstitutions(doc->Options()); !notes.isEmpty())
-    FPanels[0]->setText(notes.join(QStringLiteral("  ")));
+  QStringList notes = FontSubstitutions(doc->Options());
+  if (!notes.isEmpty()) FPanels[0]->setText(notes.join(QStringLiteral("  ")));
   ExecutePrint(this, *doc);
-  if (const QString replaced = ReplacedCharsSummary(doc->FileMan()); !replaced.isEmpty())
-    FPanels[0]->setText(replaced);
+  // What printed as marks, and the files whose highlighting gave up on a line.
+  if (const QString replaced = ReplacedCharsSummary(doc->FileMan()); !replaced.isEmpty()) notes.prepend(replaced);
+  if (const QString gaveUp = HighlightGaveUpNote(*doc); !gaveUp.isEmpty()) notes << gaveUp;
+  if (!notes.isEmpty()) FPanels[0]->setText(notes.join(QStringLiteral("  ")));
   ReportInputFaults(*doc);
 }
 
@@ -1283,6 +1299,7 @@ void TForm_Main::ActPrintPreviewExecute() {
     QStringList notes = FontSubstitutions(preview->Document()->Options());
     if (const QString replaced = ReplacedCharsSummary(preview->Document()->FileMan()); !replaced.isEmpty())
       notes.prepend(replaced);
+    if (const QString gaveUp = HighlightGaveUpNote(*preview->Document()); !gaveUp.isEmpty()) notes << gaveUp;
     if (!notes.isEmpty()) FPanels[0]->setText(notes.join(QStringLiteral("  ")));
     ReportInputFaults(*preview->Document());
   }

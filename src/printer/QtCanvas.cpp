@@ -10,6 +10,10 @@
 #include <QRawFont>
 #include <QPainter>
 
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+
 namespace {
 
 QPen ToQPen(const TPen& pen) {
@@ -38,7 +42,11 @@ void TQtCanvas::FontChanged() {
     FQFont = FFaces->QtFont(0, Font(), FontHeight());
     FFaceFonts.clear();
     FRawFonts.clear();
-    FAscent = QFontMetricsF(FQFont, FPainter.device()).ascent();
+    const QFontMetricsF metrics(FQFont, FPainter.device());
+    FAscent = metrics.ascent();
+    FBoldShift = (Font().Style & fsBold) && FFaces->Face(0).Weight < FC_WEIGHT_DEMIBOLD
+                     ? std::max<qreal>(1.0, metrics.lineWidth()) / 2
+                     : 0;
     FResolvedFont = Font();
     FResolvedHeight = FontHeight();
     FResolved = true;
@@ -128,6 +136,7 @@ void TQtCanvas::ShapedTextOut(qreal left, qreal baseline, QStringView text) {
     run.setUnderline((f.Style & fsUnderline) != 0);
     run.setStrikeOut((f.Style & fsStrikeOut) != 0);
     FPainter.drawGlyphRun(QPointF(left, baseline), run);
+    if (FBoldShift > 0) FPainter.drawGlyphRun(QPointF(left - FBoldShift, baseline), run);
     i = end;
   }
 }
@@ -166,10 +175,12 @@ void TQtCanvas::TextOut(int x, int y, QStringView text) {
     }
     if (start == 0 && end == s.size()) {
       FPainter.drawText(QPointF(left, baseline), s);
+      if (FBoldShift > 0) FPainter.drawText(QPointF(left - FBoldShift, baseline), s);
       break;
     }
     const QString run = s.mid(start, end - start);
     FPainter.drawText(QPointF(left, baseline), run);
+    if (FBoldShift > 0) FPainter.drawText(QPointF(left - FBoldShift, baseline), run);
     left += QFontMetricsF(font, FPainter.device()).horizontalAdvance(run);
     start = end;
   }

@@ -45,12 +45,15 @@ private:
   QPainter& FPainter;
   TDeviceContext* FHandle;
   std::vector<QTransform> FPainterTransforms; // the painter's own, under each pushed one
-  QFont FQFont; // the font's own face
+  QFont FQFont;                               // the font's own face
   TFontFaces* FFaces = nullptr;
   std::vector<std::unique_ptr<QFont>> FFaceFonts; // by TFontFaces::Lookup, made on first use
   std::vector<std::unique_ptr<QRawFont>> FRawFonts;
-  int FPainterFace = 0;                           // the Lookup key of the font the painter holds
+  int FPainterFace = 0; // the Lookup key of the font the painter holds
   qreal FAscent = 0;
+  // A bold font whose face has no bold of its own is drawn twice, the second time
+  // this far to the left, as the PDF writer draws it.
+  qreal FBoldShift = 0;
   bool FResolved = false;
   TFont FResolvedFont;
   int FResolvedHeight = 0;

@@ -1,6 +1,8 @@
 #include "highlight/HighlightStyle.h"
 #include "highlight/Highlighter.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,7 +43,7 @@ TEST(HighlighterTest, FindsTheLanguageByNameThenByFirstLine) {
       {"configure-helper", "#!/bin/sh", "sh.lang"},
       {"tool", "#!/usr/bin/env python3", "python.lang"},
       {"helper", "# -*- mode: python -*-", "python.lang"},
-      {"data.xyz", "", ""},          // unknown: plain
+      {"data.xyz", "", ""},           // unknown: plain
       {"notes.txt", "#!/bin/sh", ""}, // the library's plain-text files stay plain
       {"README", "Hello", ""},
   };
@@ -55,7 +57,8 @@ TEST(HighlighterTest, ALanguageFromTheSettingsNeverNamesAFileOutsideTheLibrary) 
   EXPECT_EQ(THighlighter::DefinitionOf("c"), "c.lang");
   EXPECT_EQ(THighlighter::DefinitionOf("Python"), "python.lang");
   EXPECT_EQ(THighlighter::DefinitionOf("cpp.lang"), "cpp.lang");
-  for (const char* hostile : {"../../../etc/passwd", "/etc/ssl/x.lang", "../c.lang", "nohilite", "nolanguage", ""})
+  for (const char* hostile :
+       {"../../../etc/passwd", "/etc/ssl/x.lang", "../c.lang", "nohilite", "nolanguage", ""})
     EXPECT_EQ(THighlighter::DefinitionOf(QString::fromUtf8(hostile)), QString()) << hostile;
   EXPECT_TRUE(THighlighter::Languages().contains("c"));
   EXPECT_TRUE(THighlighter::Languages().contains("python"));
@@ -146,3 +149,79 @@ TEST(HighlighterTest, TellsALanguageThatMakesStatesAsItGoes) {
 }
 
 } // namespace
+
+namespace {
+
+// A word of 512 characters after some code, the kind of line that runs the
+// identifier expressions of the C family out of stack; in Scala a long dotted chain.
+QString LongWordLine(const char* definition) {
+  if (QLatin1String(definition) == QLatin1String("scala.lang"))
+    return QStringLiteral("val chain = ") + QStringLiteral("a.").repeated(300) + QStringLiteral("b");
+  return QStringLiteral("static const char *modulus = \"") + QStringLiteral("c0ffee42").repeated(64) +
+         QStringLiteral("\";");
+}
+
+const char* const LongWordDefinitions[] = {"c.lang",    "cpp.lang",    "csharp.lang", "java.lang",
+                                           "d.lang",    "groovy.lang", "haxe.lang",   "upc.lang",
+                                           "vala.lang", "scala.lang"};
+
+} // namespace
+
+TEST(HighlighterTest, ALineTheLibraryCannotMatchPrintsPlainAndTheFileGoesOn) {
+  for (const char* definition : LongWordDefinitions) {
+    SCOPED_TRACE(definition);
+    const THighlighter h(QString::fromUtf8(definition));
+    ASSERT_TRUE(h.Valid());
+    // A comment opened before the line stays open over it, and closes after it.
+    THighlightState state;
+    EXPECT_FALSE(h.Line(QStringLiteral("/* opened"), state).empty());
+    bool gaveUp = true;
+    const QString inComment = QStringLiteral("  ") + QStringLiteral("c0ffee42").repeated(64);
+    const auto commented = h.Line(inComment, state, &gaveUp);
+    EXPECT_FALSE(gaveUp);
+    ASSERT_EQ(commented.size(), 1u);
+    EXPECT_EQ(commented[0].Kind, hkComment);
+    EXPECT_FALSE(h.Line(QStringLiteral("closed */"), state).empty());
+
+    // The long word and what follows it print plain, and the library's failure is
+    // told; the state goes on as before the line.
+    const QString line = LongWordLine(definition);
+    const auto ranges = h.Line(line, state, &gaveUp);
+    EXPECT_TRUE(gaveUp);
+    const QString marked = Marked(line, ranges);
+    const qsizetype word = line.indexOf(QRegularExpression(QStringLiteral("c0ffee|a\\.a")));
+    EXPECT_TRUE(marked.endsWith(line.mid(word))) << marked.toStdString();
+    THighlightState fresh;
+    EXPECT_EQ(MarkAll(h, {"return 1;"}, state), MarkAll(h, {"return 1;"}, fresh));
+    EXPECT_NE(MarkAll(h, {"return 1;"}, state).value(0), QStringLiteral("return 1;"));
+
+    // A line that matches says nothing.
+    h.Line(QStringLiteral("int x = 0;"), state, &gaveUp);
+    EXPECT_FALSE(gaveUp);
+  }
+}
+
+// Lines longer than the exact matching are matched through a window: what a short
+// line shows is what the same text shows inside a long one, and a long line of the
+// expressions' worst case (a run of slashes for the shell) is matched at all.
+TEST(HighlighterTest, ALongLineHighlightsAsItsShortPieces) {
+  const THighlighter c(QStringLiteral("c.lang"));
+  const QString piece = QStringLiteral("if (x == 0x1F) return \"s\"; /* c */ ");
+  QString line;
+  while (line.size() < 3000)
+    line += piece;
+  THighlightState state;
+  bool gaveUp = true;
+  const QString marked = Marked(line, c.Line(line, state, &gaveUp));
+  EXPECT_FALSE(gaveUp);
+  EXPECT_TRUE(marked.startsWith(MarkAll(c, {piece}).value(0).repeated(40))) << marked.left(400).toStdString();
+  EXPECT_TRUE(MarkAll(c, {"return 1;"}, state).value(0).startsWith("[K:return]"));
+
+  const THighlighter sh(QStringLiteral("sh.lang"));
+  THighlightState shState;
+  const QString slashes =
+      QStringLiteral("echo ") + QString(16384, QLatin1Char('/')) + QStringLiteral(" # done");
+  const QString shMarked = Marked(slashes, sh.Line(slashes, shState, &gaveUp));
+  EXPECT_FALSE(gaveUp);
+  EXPECT_TRUE(shMarked.endsWith("[C:# done]")) << shMarked.right(40).toStdString();
+}

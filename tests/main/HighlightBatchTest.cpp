@@ -1,6 +1,8 @@
 // C headers printed by the batch mode with highlighting: the PDF reads back every
 // line, keywords stand in coloured ink, and black and white prints them in a bold face.
 #include "TestUtil.h"
+#include "platform/SysUtils.h"
+#include "res/Strings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -176,4 +178,50 @@ TEST_F(HighlightBatchTest, BlackAndWhitePrintsKeywordsInABoldFace) {
   const QImage page(stem + ".png");
   ASSERT_FALSE(page.isNull());
   EXPECT_EQ(InkIn(page, QRectF(0, 0, page.width() * 0.72, page.height() * 0.72), 100).Coloured, 0);
+}
+
+// A line of a long word in each language whose expressions run out of stack on it:
+// the job completes, the word prints plain, the rest of the file is highlighted, and
+// standard error names the file once.
+TEST(HighlightBatchGiveUpTest, ALongWordPrintsPlainAndTheFileIsNamedOnce) {
+  if (!QFileInfo(Program()).isExecutable()) GTEST_SKIP() << "the program is not built";
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils are not installed";
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    const char* head;
+    const char* unit;
+  } files[] = {
+      {"key.c", "static const char *modulus = \"", "c0ffee42"},
+      {"key.cpp", "static const char *modulus = \"", "c0ffee43"},
+      {"Key.cs", "static string modulus = \"", "c0ffee44"},
+      {"Key.java", "static String modulus = \"", "c0ffee45"},
+      {"key.d", "string modulus = \"", "c0ffee46"},
+      {"Key.groovy", "def modulus = \"", "c0ffee47"},
+      {"Key.hx", "var modulus = \"", "c0ffee48"},
+      {"key.upc", "static const char *modulus = \"", "c0ffee49"},
+      {"key.vala", "string modulus = \"", "c0ffee4a"},
+      {"Key.scala", "val chain = ", "a.b.c.d."},
+  };
+  QStringList paths;
+  for (const auto& f : files) {
+    const QString path = dir.filePath(f.name);
+    WriteBytes(path, std::string("/* before */\n") + f.head +
+                         QString::fromUtf8(f.unit).repeated(64).toStdString() +
+                         (f.unit[0] == 'a' ? "e" : "\";") + "\nreturn 1;\n");
+    paths << path;
+  }
+  QTemporaryDir out;
+  const QString pdf = out.filePath("out.pdf");
+  QString err;
+  ASSERT_EQ(RunProgram({"--print-to=" + pdf, "--set", "Format.Highlight=2", dir.path(), "*"}, err), 0)
+      << err.toStdString();
+  QString text = PdfText(pdf, true);
+  text.remove(QRegularExpression("\\s"));
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    SCOPED_TRACE(files[i].name);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(files[i].unit).repeated(64)));
+    EXPECT_EQ(err.count(Format(Str::BatchHighlightGaveUp(), {paths[static_cast<int>(i)]})), 1)
+        << err.toStdString();
+  }
 }

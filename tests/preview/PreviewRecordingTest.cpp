@@ -2,6 +2,7 @@
 
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
+#include "highlight/HighlightStyle.h"
 #include "platform/Canvas.h"
 #include "pdf/PdfFilePrinter.h"
 #include "printer/QtPrinter.h"
@@ -400,6 +401,69 @@ TEST_F(PreviewEqualsPrintTest, ColumnsAndSheetsShowAsPrinted) {
     } else {
       EXPECT_TRUE(boxed.Agrees()) << boxed;
     }
+  }
+}
+
+// A highlighted page of C in black and white and in colour: the bold keywords, the
+// italic comments and the plain code show on screen in the faces the PDF draws them in,
+// whether the body font has a bold and an italic of its own or not.
+TEST_F(PreviewEqualsPrintTest, HighlightedPagesShowTheirBoldAndItalicAsPrinted) {
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  std::string source = "/* A comment in italics, over\n   two lines. */\n#include <stdio.h>\n";
+  for (int i = 1; i <= 30; ++i)
+    source += "static int count" + std::to_string(i) + "(const char *s) { while (*s) return " +
+              std::to_string(i) + "; return 0; } // done\n";
+  WriteBytes(FDir.filePath("code.c"), source);
+  struct TCase {
+    const char* Name;
+    THighlightMode Mode;
+    const char* Face; // empty: the default body font
+  } cases[] = {{"black and white, default font", hmMono, ""},
+               {"colour, default font", hmColor, ""},
+               {"black and white, DejaVu Sans Mono", hmMono, "DejaVu Sans Mono"},
+               {"colour, DejaVu Sans Mono", hmColor, "DejaVu Sans Mono"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString pdf = FDir.filePath("out.pdf");
+    TScopedPrinter printer(CreatePdfFilePrinter(pdf, PrinterDpi));
+    FOptions.Highlight = c.Mode;
+    if (*c.Face) {
+      TFont body = *FOptions.GetFont(BodyFont);
+      body.Name = QString::fromUtf8(c.Face);
+      FOptions.SetFont(BodyFont, &body);
+    }
+    const auto doc = [&](bool previewing) {
+      auto d = std::make_unique<TPrintDocument>();
+      d->BaseDir = FDir.path() + u'/';
+      d->SetOptions(FOptions);
+      d->Previewing = previewing;
+      d->AddFile(FDir.filePath("code.c"));
+      return d;
+    };
+    auto printed = doc(false);
+    ASSERT_TRUE(PrintPages(*printed, printer.Get(), "Tessaline"));
+    auto previewed = doc(true);
+    ASSERT_EQ(previewed->PageCount(), printed->PageCount());
+    TPreviewBox box;
+    Record(box, *previewed);
+    const QImage paper = Paper(ShotDpi);
+    ASSERT_FALSE(paper.isNull());
+    const QImage screen = Replay(box.Page());
+    Keep(paper, QString("hl-paper-%1").arg(c.Name));
+    Keep(screen, QString("hl-screen-%1").arg(c.Name));
+    ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
+    const QRect area = screen.rect() & paper.rect();
+    const TInkComparison compared = CompareInk(screen, paper, area, area);
+    EXPECT_GT(compared.Paper.Ink, area.width() * area.height() / 100);
+    // As much ink on both, and every dark pixel of either within a pixel of one of
+    // the other, but for the rasterisers' rounding: a bold drawn twice rounds twice,
+    // and the edges of coloured ink are lighter, so that more of them fall on either
+    // side of the threshold.
+    const long share = c.Mode == hmColor ? 500 : 2000;
+    EXPECT_LE(compared.Screen.Unmatched, compared.Screen.Ink / share) << compared;
+    EXPECT_LE(compared.Paper.Unmatched, compared.Paper.Ink / share) << compared;
+    EXPECT_LE(std::abs(compared.Screen.Ink - compared.Paper.Ink), compared.Paper.Ink / 50) << compared;
   }
 }
 
