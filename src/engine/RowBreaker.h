@@ -27,11 +27,11 @@ class TStyleFaces;
 // expanded, the indent pixels. A row draws what fits its width, but it may swallow
 // any number of blanks at its break, so its offset and advance are 64-bit.
 struct TRow {
-  int Index = 0;            // of the row within its line, from 0
-  TTextOffset Offset = 0;   // of the row's first unit
-  TTextOffset Draw = 0;     // units drawn on the row
-  TTextOffset Advance = 0;  // units the row consumes: the drawn ones and the blanks swallowed at a break
-  int Indent = 0;           // how far the row starts right of the text column (continuation rows only)
+  int Index = 0;           // of the row within its line, from 0
+  TTextOffset Offset = 0;  // of the row's first unit
+  TTextOffset Draw = 0;    // units drawn on the row
+  TTextOffset Advance = 0; // units the row consumes: the drawn ones and the blanks swallowed at a break
+  int Indent = 0;          // how far the row starts right of the text column (continuation rows only)
   bool Continues() const { return Index > 0; }
 };
 
@@ -71,6 +71,9 @@ struct TBreakRules {
   std::shared_ptr<const TBreakCharSet> KinsokuBol = TBreakCharSet::None();
   std::shared_ptr<const TBreakCharSet> KinsokuEol = TBreakCharSet::None();
   int Width = 0; // of the text column, in device pixels
+  // The line was read from a file in a Japanese code: all of it breaks by the rules
+  // above, whatever characters it holds.
+  bool JapaneseLine = false;
 
   static TBreakRules FromOptions(const TPrintOptions& options);
 };

@@ -13,7 +13,8 @@ TLineBreaks::~TLineBreaks() {
 
 TTextOffset TLineBreaks::AtOrBefore(TTextOffset pos) {
   if (pos >= FSize) return FSize;
-  return Before(pos + 1);
+  if (FIterator && pos > 0 && ubrk_isBoundary(FIterator, static_cast<int32_t>(pos))) return pos;
+  return Before(pos);
 }
 
 TTextOffset TLineBreaks::Before(TTextOffset pos) {
