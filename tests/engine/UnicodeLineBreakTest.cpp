@@ -9,10 +9,14 @@
 #include "engine/FileMan.h"
 #include "engine/PrintDocument.h"
 #include "engine/RowBreaker.h"
+#include "text/LineBreaks.h"
 #include "text/Graphemes.h"
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <cstring>
 #include <iostream>
 
 namespace {
@@ -215,3 +219,93 @@ TEST_F(UnicodeLineBreakTest, GraphemeBreakTestConformance) {
 }
 
 } // namespace
+
+namespace {
+
+// The translations of a gettext catalogue (a .mo file), without its header entry.
+std::vector<QString> CatalogueTranslations(const QString& path) {
+  QFile file(path);
+  std::vector<QString> out;
+  if (!file.open(QIODevice::ReadOnly)) return out;
+  const QByteArray data = file.readAll();
+  const auto word = [&](qsizetype at) -> quint32 {
+    if (at < 0 || at + 4 > data.size()) return 0;
+    quint32 v = 0;
+    std::memcpy(&v, data.constData() + at, 4);
+    return v;
+  };
+  if (word(0) != 0x950412deu) return out;
+  const quint32 count = word(8);
+  const quint32 table = word(16);
+  for (quint32 i = 0; i < count; ++i) {
+    const quint32 length = word(table + 8 * i);
+    const quint32 offset = word(table + 8 * i + 4);
+    if (length == 0 || offset + length > static_cast<quint32>(data.size())) continue;
+    // Plural forms follow one another, each ended by a zero byte.
+    for (const QByteArray& form : data.mid(offset, length).split('\0')) {
+      QString text = QString::fromUtf8(form);
+      text.replace(u'\n', u' ');
+      if (text.size() > 1) out.push_back(text.simplified());
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+// Thai messages of this machine's catalogues, joined into long lines and printed in
+// a column 20 characters wide: every row ends where ICU, looking at the whole line,
+// finds a break between words, unless the row held no such place. Rows of CP932
+// characters alone are left to the word wrap rules and not counted.
+TEST_F(UnicodeLineBreakTest, ThaiMessagesBreakBetweenWords) {
+  std::vector<QString> messages;
+  for (const char* name : {"apt.mo", "dpkg.mo", "glib20.mo", "gtk20.mo", "grep.mo"}) {
+    const auto more = CatalogueTranslations(QStringLiteral("/usr/share/locale/th/LC_MESSAGES/") + name);
+    for (const QString& m : more) {
+      if (m.contains(QRegularExpression(QStringLiteral("[\u0E01-\u0E2E]")))) messages.push_back(m);
+    }
+  }
+  if (messages.size() < 50) GTEST_SKIP() << "no Thai message catalogues on this machine";
+  const TBreakRules rules = Rules(true, true, 200);
+  long breaks = 0;
+  long midWord = 0;
+  for (std::size_t i = 0; i < messages.size(); i += 8) {
+    QString line;
+    for (std::size_t j = i; j < std::min(messages.size(), i + 8); ++j)
+      line += messages[j];
+    TLineBreaks whole(line);
+    TGraphemes graphemes(line);
+    std::vector<qsizetype> drawEnds;
+    const std::vector<qsizetype> starts = RowStarts(line, rules, TLineText::toUnicode, &drawEnds);
+    qsizetype start = 0;
+    for (std::size_t r = 0; r < starts.size(); ++r) {
+      const bool atBreak = whole.AtOrBefore(drawEnds[r]) == drawEnds[r] || whole.AtOrBefore(starts[r]) == starts[r];
+      // Whether the row held a place to break at, by the whole line's breaks.
+      int fit = 0;
+      FDc.GetTextFit(QStringView(line).mid(start), 200, fit);
+      bool held = false;
+      for (qsizetype p = whole.AtOrBefore(start + fit); p > start && !held; p = whole.Before(p))
+        held = graphemes.At(p);
+      // Rows of CP932 characters alone (ASCII options, paths) keep the word wrap rules.
+      const auto* u = reinterpret_cast<const char16_t*>(line.utf16());
+      bool cp932 = true;
+      for (qsizetype k = start; k < std::min<qsizetype>(line.size(), start + fit + 1); ++k)
+        cp932 = cp932 && (CharFlags(u[k]) & cfCp932);
+      if (cp932) {
+        start = starts[r];
+        continue;
+      }
+      ++breaks;
+      if (!atBreak && held) {
+        ++midWord;
+        ADD_FAILURE() << "a row ends inside a word: " << qPrintable(line.mid(start, drawEnds[r] - start)) << " | "
+                      << qPrintable(line.mid(starts[r], 10));
+      }
+      start = starts[r];
+    }
+  }
+  std::cout << "Thai row breaks inside a word: " << midWord << " of " << breaks << " (" << messages.size()
+            << " messages)\n";
+  EXPECT_EQ(midWord, 0);
+  EXPECT_GT(breaks, 100);
+}
