@@ -133,7 +133,17 @@ char32_t CodePointBefore(const char16_t* s, qsizetype pos) {
 // also where the blanks of the break stand between. A row begins at a break, so
 // the rules see the row's text from its start; after nFit they see enough to decide
 // (a run of blanks and a stretch beyond it).
-int UnicodeBreak(const TBreakRules& rules, bool ks, QStringView piece, int nFit, const TClusters& clusters) {
+// Whether a row of s that ends at p, where a soft hyphen ends it, still fits limit
+// with the hyphen that it then prints.
+bool HyphenFits(const TDeviceContext& dc, QStringView s, qsizetype p, int limit) {
+  if (p <= 0 || s[p - 1] != QChar(SoftHyphen)) return true;
+  QString row = s.left(p).toString();
+  row.back() = QLatin1Char('-');
+  return dc.GetTextExtent(row).width() <= limit;
+}
+
+int UnicodeBreak(const TBreakRules& rules, bool ks, const TDeviceContext& dc, int limit, QStringView piece,
+                 int nFit, const TClusters& clusters) {
   const auto* s = reinterpret_cast<const char16_t*>(piece.data());
   const qsizetype n = piece.size();
   qsizetype blanksEnd = nFit;
@@ -143,7 +153,7 @@ int UnicodeBreak(const TBreakRules& rules, bool ks, QStringView piece, int nFit,
   TLineBreaks breaks(piece.left(end));
   if (!breaks.Valid()) return 0;
   const auto allowed = [&](qsizetype p) {
-    if (p <= 0 || !clusters.At(p)) return false;
+    if (p <= 0 || !clusters.At(p) || !HyphenFits(dc, piece, p, limit)) return false;
     if (!ks) return true;
     qsizetype next = p;
     while (next < n && s[next] == u' ')
@@ -216,7 +226,7 @@ void FitRow(const TBreakRules& rules, const TDeviceContext& dc, QStringView s, i
   // outside JIS) breaks wholly by the Unicode rules, kinsoku sets included; without
   // word wrap every row breaks between any clusters, as below.
   if (ww && !rules.JapaneseLine && !AllCp932(text, std::min(n, nFit + 1))) {
-    draw = UnicodeBreak(rules, ks, s, nFit, clusters);
+    draw = UnicodeBreak(rules, ks, dc, limit, s, nFit, clusters);
     if (draw == 0) draw = nFit;
     advance = draw;
     while (advance < n && text[advance] == u' ')
@@ -262,6 +272,9 @@ void FitRow(const TBreakRules& rules, const TDeviceContext& dc, QStringView s, i
     pos += len;
   }
   if (draw == 0) draw = nFit;
+  // A row cut right after a soft hyphen prints the hyphen: when that no longer fits,
+  // the soft hyphen goes to the next row, where it shows nothing.
+  if (draw > 1 && !HyphenFits(dc, s, draw, limit)) --draw;
   advance = draw;
   if (ww) {
     while (advance < n && text[advance] == u' ')

@@ -78,6 +78,18 @@ struct TBreakRules {
   static TBreakRules FromOptions(const TPrintOptions& options);
 };
 
+// A soft hyphen shows nothing, but where a row breaks right after it, it prints as a
+// hyphen, for which the row leaves room.
+constexpr char16_t SoftHyphen = 0x00AD;
+// The row as drawn: its text, with a soft hyphen that ends it shown as a hyphen when
+// another row of the line follows.
+inline QStringView HyphenatedRow(QStringView shown, bool last, QString& buffer) {
+  if (last || shown.isEmpty() || shown.back() != QChar(SoftHyphen)) return shown;
+  buffer = shown.toString();
+  buffer.back() = QLatin1Char('-');
+  return buffer;
+}
+
 // The UTF-16 units of the first grapheme cluster of s.
 int FirstClusterLength(QStringView s);
 

@@ -279,7 +279,8 @@ TEST_F(UnicodeLineBreakTest, ThaiMessagesBreakBetweenWords) {
     const std::vector<qsizetype> starts = RowStarts(line, rules, TLineText::toUnicode, &drawEnds);
     qsizetype start = 0;
     for (std::size_t r = 0; r < starts.size(); ++r) {
-      const bool atBreak = whole.AtOrBefore(drawEnds[r]) == drawEnds[r] || whole.AtOrBefore(starts[r]) == starts[r];
+      const bool atBreak =
+          whole.AtOrBefore(drawEnds[r]) == drawEnds[r] || whole.AtOrBefore(starts[r]) == starts[r];
       // Whether the row held a place to break at, by the whole line's breaks.
       int fit = 0;
       FDc.GetTextFit(QStringView(line).mid(start), 200, fit);
@@ -298,8 +299,8 @@ TEST_F(UnicodeLineBreakTest, ThaiMessagesBreakBetweenWords) {
       ++breaks;
       if (!atBreak && held) {
         ++midWord;
-        ADD_FAILURE() << "a row ends inside a word: " << qPrintable(line.mid(start, drawEnds[r] - start)) << " | "
-                      << qPrintable(line.mid(starts[r], 10));
+        ADD_FAILURE() << "a row ends inside a word: " << qPrintable(line.mid(start, drawEnds[r] - start))
+                      << " | " << qPrintable(line.mid(starts[r], 10));
       }
       start = starts[r];
     }
