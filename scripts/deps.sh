@@ -14,7 +14,7 @@ packages=(
   libharfbuzz-dev libfribidi-dev libfontconfig-dev libdeflate-dev qpdf
   libcups2-dev cups printer-driver-cups-pdf cups-ipp-utils
   libsource-highlight-dev
-  libarchive-dev libuchardet-dev libicu-dev
+  libarchive-dev libuchardet-dev libicu-dev unicode-data
 )
 
 missing=()

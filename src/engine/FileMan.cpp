@@ -717,7 +717,9 @@ TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
     info.MarkedLines = lineNo;
     info.Replaced += marks;
   }
-  return TLineText(std::move(text), tabWidth);
+  TLineText result(std::move(text), tabWidth);
+  result.SetOrigin(lineNo <= info.UnicodeLines ? TLineText::toUnicode : TLineText::toJapanese);
+  return result;
 }
 
 std::string_view TFileMan::ScanChunk(std::int64_t pos) {

@@ -43,6 +43,13 @@ public:
   // The whole expanded text.
   QString Expanded() const { return View(0, FLength).toString(); }
 
+  // Where the text was read: a line of a file in a Japanese code keeps the CP932
+  // rules and forms throughout; a line of a Unicode file, or of another country's
+  // code, prints as a Unicode editor shows it; text not from a file is plain.
+  enum TOrigin : std::uint8_t { toPlain, toJapanese, toUnicode };
+  TOrigin Origin() const { return FOrigin; }
+  void SetOrigin(TOrigin origin) { FOrigin = origin; }
+
 private:
   // A raw unit, the offset of the expanded text at which it starts and the column.
   struct TMark {
@@ -57,6 +64,7 @@ private:
 
   QString FText; // expanded, or as read when FLazy
   bool FLazy = false;
+  TOrigin FOrigin = toPlain;
   int FTabWidth = 0;
   std::int64_t FLength = 0;
   std::vector<TMark> FMarks; // every MarkStep raw bytes, when FLazy

@@ -260,7 +260,9 @@ int TPageRenderer::LineRows(int file, int line, int i) {
     SelectRoleOrBody(BodyFont);
     const TRow row = rows.Next();
     if (RowVisible(i)) {
-      const QStringView shown = text.View(row.Offset, row.Draw).left(row.Draw);
+      QString hyphenated;
+      const QStringView shown =
+          HyphenatedRow(text.View(row.Offset, row.Draw).left(row.Draw), rows.Done(), hyphenated);
       int x = TextLeft(i) + row.Indent;
       if (row.Continues() && o.WrapStyle == wsRight) x = ColumnRight(i) - RowWidth(shown, row.Offset, ranges);
       // A NUL ends what is drawn; the row was still measured with the characters after it.

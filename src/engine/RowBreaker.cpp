@@ -5,7 +5,7 @@
 #include "engine/PrintDocument.h"
 #include "engine/SourceHighlight.h"
 #include "text/Graphemes.h"
-
+#include "text/LineBreaks.h"
 
 #include <algorithm>
 #include <limits>
@@ -108,6 +108,76 @@ private:
   std::vector<bool> FBoundary; // empty: a boundary before every character
 };
 
+// Whether every unit of s before end has a CP932 form.
+bool AllCp932(const char16_t* s, qsizetype end) {
+  for (qsizetype i = 0; i < end; ++i) {
+    if (!(CharFlags(s[i]) & cfCp932)) return false;
+  }
+  return true;
+}
+
+// The code point that ends just before pos.
+char32_t CodePointBefore(const char16_t* s, qsizetype pos) {
+  if (pos >= 2 && IsLowSurrogateUnit(s[pos - 1]) && IsHighSurrogateUnit(s[pos - 2]))
+    return 0x10000 + ((static_cast<char32_t>(s[pos - 2]) - 0xD800) << 10) + (s[pos - 1] - 0xDC00);
+  return s[pos - 1];
+}
+
+// Where a row of text outside the CP932 rules ends, with word wrap on: at the last
+// place within the nFit units that fit where the Unicode line breaking rules allow a
+// break (so no break at a no-break space, U+202F, U+2011, a word joiner or ZWNBSP, a
+// hyphen breaks after itself, closing punctuation never begins a row and opening
+// punctuation never ends one, and Thai, Lao, Khmer and Myanmar break between the
+// words of ICU's dictionaries), or where the blanks before such a place begin; 0
+// when there is none. With kinsoku the user's sets forbid their places as well,
+// also where the blanks of the break stand between. A row begins at a break, so
+// the rules see the row's text from its start; after nFit they see enough to decide
+// (a run of blanks and a stretch beyond it).
+// Whether a row of s that ends at p, where a soft hyphen ends it, still fits limit
+// with the hyphen that it then prints.
+bool HyphenFits(const TDeviceContext& dc, QStringView s, qsizetype p, int limit) {
+  if (p <= 0 || s[p - 1] != QChar(SoftHyphen)) return true;
+  QString row = s.left(p).toString();
+  row.back() = QLatin1Char('-');
+  return dc.GetTextExtent(row).width() <= limit;
+}
+
+int UnicodeBreak(const TBreakRules& rules, bool ks, const TDeviceContext& dc, int limit, QStringView piece,
+                 int nFit, const TClusters& clusters) {
+  const auto* s = reinterpret_cast<const char16_t*>(piece.data());
+  const qsizetype n = piece.size();
+  qsizetype blanksEnd = nFit;
+  while (blanksEnd < n && s[blanksEnd] == u' ')
+    ++blanksEnd;
+  const qsizetype end = std::min<qsizetype>(n, blanksEnd + 64);
+  TLineBreaks breaks(piece.left(end));
+  if (!breaks.Valid()) return 0;
+  const auto allowed = [&](qsizetype p) {
+    if (p <= 0 || !clusters.At(p) || !HyphenFits(dc, piece, p, limit)) return false;
+    if (!ks) return true;
+    qsizetype next = p;
+    while (next < n && s[next] == u' ')
+      ++next;
+    int len = 1;
+    if (next < n && rules.KinsokuBol->Contains(
+                        CodePointAt(s, static_cast<std::size_t>(n), static_cast<std::size_t>(next), len)))
+      return false;
+    return !rules.KinsokuEol->Contains(CodePointBefore(s, p));
+  };
+  // Blanks that run past the width end the row where they begin, when the row may
+  // break after them: they are swallowed, not carried over.
+  if (nFit < n && s[nFit] == u' ' && breaks.AtOrBefore(blanksEnd) == blanksEnd) {
+    qsizetype start = nFit;
+    while (start > 0 && s[start - 1] == u' ')
+      --start;
+    if (allowed(start)) return static_cast<int>(start);
+  }
+  for (qsizetype p = breaks.AtOrBefore(nFit); p > 0; p = breaks.Before(p)) {
+    if (allowed(p)) return static_cast<int>(p);
+  }
+  return 0;
+}
+
 } // namespace
 
 int FirstClusterLength(QStringView s) {
@@ -148,6 +218,22 @@ void FitRow(const TBreakRules& rules, const TDeviceContext& dc, QStringView s, i
   const TBreakCharSet& kinsokuEol = *rules.KinsokuEol;
   const auto* text = reinterpret_cast<const char16_t*>(s.data());
 
+  // How the two rule sets meet: a line of a Japanese file, and a row whose
+  // characters (all that fit, and the first that does not) all have CP932 forms,
+  // break by the word wrap and kinsoku rules below, exactly as Japanese text always
+  // has, also where such a row holds an English word or a URL. A row that holds any
+  // other character (a German row with a Japanese word, Thai, Cyrillic letters
+  // outside JIS) breaks wholly by the Unicode rules, kinsoku sets included; without
+  // word wrap every row breaks between any clusters, as below.
+  if (ww && !rules.JapaneseLine && !AllCp932(text, std::min(n, nFit + 1))) {
+    draw = UnicodeBreak(rules, ks, dc, limit, s, nFit, clusters);
+    if (draw == 0) draw = nFit;
+    advance = draw;
+    while (advance < n && text[advance] == u' ')
+      ++advance;
+    return;
+  }
+
   enum { prevOther = 0, prevWord = 1, prevOpen = 2 };
   int prev = prevOther;
   for (int pos = 0; pos < nFit;) {
@@ -186,6 +272,9 @@ void FitRow(const TBreakRules& rules, const TDeviceContext& dc, QStringView s, i
     pos += len;
   }
   if (draw == 0) draw = nFit;
+  // A row cut right after a soft hyphen prints the hyphen: when that no longer fits,
+  // the soft hyphen goes to the next row, where it shows nothing.
+  if (draw > 1 && !HyphenFits(dc, s, draw, limit)) --draw;
   advance = draw;
   if (ww) {
     while (advance < n && text[advance] == u' ')
@@ -194,7 +283,9 @@ void FitRow(const TBreakRules& rules, const TDeviceContext& dc, QStringView s, i
 }
 
 TRowBreaker::TRowBreaker(TBreakRules rules, const TDeviceContext& dc, const TLineText& text)
-    : FRules(std::move(rules)), FDc(dc), FText(&text) {}
+    : FRules(std::move(rules)), FDc(dc), FText(&text) {
+  FRules.JapaneseLine = text.Origin() == TLineText::toJapanese;
+}
 
 TRowBreaker::TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, const TLineText& text)
     : TRowBreaker(doc.BreakRules(), dc, text) {}

@@ -27,11 +27,11 @@ class TStyleFaces;
 // expanded, the indent pixels. A row draws what fits its width, but it may swallow
 // any number of blanks at its break, so its offset and advance are 64-bit.
 struct TRow {
-  int Index = 0;            // of the row within its line, from 0
-  TTextOffset Offset = 0;   // of the row's first unit
-  TTextOffset Draw = 0;     // units drawn on the row
-  TTextOffset Advance = 0;  // units the row consumes: the drawn ones and the blanks swallowed at a break
-  int Indent = 0;           // how far the row starts right of the text column (continuation rows only)
+  int Index = 0;           // of the row within its line, from 0
+  TTextOffset Offset = 0;  // of the row's first unit
+  TTextOffset Draw = 0;    // units drawn on the row
+  TTextOffset Advance = 0; // units the row consumes: the drawn ones and the blanks swallowed at a break
+  int Indent = 0;          // how far the row starts right of the text column (continuation rows only)
   bool Continues() const { return Index > 0; }
 };
 
@@ -71,9 +71,24 @@ struct TBreakRules {
   std::shared_ptr<const TBreakCharSet> KinsokuBol = TBreakCharSet::None();
   std::shared_ptr<const TBreakCharSet> KinsokuEol = TBreakCharSet::None();
   int Width = 0; // of the text column, in device pixels
+  // The line was read from a file in a Japanese code: all of it breaks by the rules
+  // above, whatever characters it holds.
+  bool JapaneseLine = false;
 
   static TBreakRules FromOptions(const TPrintOptions& options);
 };
+
+// A soft hyphen shows nothing, but where a row breaks right after it, it prints as a
+// hyphen, for which the row leaves room.
+constexpr char16_t SoftHyphen = 0x00AD;
+// The row as drawn: its text, with a soft hyphen that ends it shown as a hyphen when
+// another row of the line follows.
+inline QStringView HyphenatedRow(QStringView shown, bool last, QString& buffer) {
+  if (last || shown.isEmpty() || shown.back() != QChar(SoftHyphen)) return shown;
+  buffer = shown.toString();
+  buffer.back() = QLatin1Char('-');
+  return buffer;
+}
 
 // The UTF-16 units of the first grapheme cluster of s.
 int FirstClusterLength(QStringView s);

@@ -6,12 +6,17 @@
 #include "text/TextOffset.h"
 
 #include <QStringView>
-#include <QTextBoundaryFinder>
+
+struct UBreakIterator;
 
 class TGraphemes {
 public:
-  // The boundaries of text, by the Unicode rules; text must outlive the object.
+  // The boundaries of text, by the Unicode rules (extended grapheme clusters, as
+  // ICU finds them); text must outlive the object.
   explicit TGraphemes(QStringView text);
+  ~TGraphemes();
+  TGraphemes(const TGraphemes&) = delete;
+  TGraphemes& operator=(const TGraphemes&) = delete;
 
   // The end of the cluster that holds the unit at pos: the first boundary after
   // pos, or the text's end.
@@ -20,6 +25,6 @@ public:
   bool At(TTextOffset pos);
 
 private:
-  QTextBoundaryFinder FFinder;
+  UBreakIterator* FIterator = nullptr; // none when ICU refused the text
   TTextOffset FSize;
 };

@@ -31,9 +31,20 @@ bool NeedsShaping(QStringView text);
 // algorithm: NeedsShaping or NeedsBidi of text holding it. Cheap for the
 // characters of Latin, Greek, Cyrillic and Japanese text, so that a measuring
 // loop can ask it of every character.
+// Default ignorable characters (the soft hyphen, bidi controls, joiners, variation
+// selectors, tags): they take no room and draw nothing, whatever glyph a face has
+// for them. Shaping hides them, so every text that holds one is shaped.
+inline bool IsDefaultIgnorable(char32_t c) {
+  return c == 0x00AD || c == 0x034F || c == 0x061C || (c >= 0x115F && c <= 0x1160) ||
+         (c >= 0x17B4 && c <= 0x17B5) || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) ||
+         c == 0xFEFF || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+         (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
 bool NeedsShapingOrBidiSlow(char32_t c);
 inline bool NeedsShapingOrBidi(char32_t c) {
-  if (c < 0x0300) return false;
+  if (c < 0x0300) return c == 0x00AD;
   // Kana (but for the combining sound marks), CJK ideographs, Hangul syllables and
   // the full-width forms.
   if ((c >= 0x3030 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFF00 && c <= 0xFFEF))
@@ -57,11 +68,11 @@ struct TShapeOptions {
 };
 
 struct TShapedGlyph {
-  std::uint32_t Glyph = 0;  // 0: the face has no glyph for this cluster
-  TTextOffset Cluster = 0;  // UTF-16 offset, in the text given, of the first character it draws
-  std::int32_t AdvanceUnits = 0;          // in font units
-  std::int32_t XOffsetUnits = 0;          // in font units, to the right
-  std::int32_t YOffsetUnits = 0;          // in font units, upwards
+  std::uint32_t Glyph = 0;       // 0: the face has no glyph for this cluster
+  TTextOffset Cluster = 0;       // UTF-16 offset, in the text given, of the first character it draws
+  std::int32_t AdvanceUnits = 0; // in font units
+  std::int32_t XOffsetUnits = 0; // in font units, to the right
+  std::int32_t YOffsetUnits = 0; // in font units, upwards
   double Advance = 0, XOffset = 0, YOffset = 0; // the same in pixels
 };
 
@@ -70,8 +81,8 @@ struct TShapedRun {
   // character, its clusters falling.
   std::vector<TShapedGlyph> Glyphs;
   bool RightToLeft = false;
-  double Width = 0;             // the sum of the advances, in pixels
-  std::int64_t WidthUnits = 0;  // the same in font units
+  double Width = 0;            // the sum of the advances, in pixels
+  std::int64_t WidthUnits = 0; // the same in font units
   // True when some glyph is 0: a character the face lacks.
   bool HasMissing() const;
 };
@@ -125,5 +136,4 @@ private:
 };
 
 // The runs of one row on its own, in visual order.
-std::vector<TBidiRun> VisualRuns(QStringView row,
-                                 TTextDirection direction = TTextDirection::LeftToRight);
+std::vector<TBidiRun> VisualRuns(QStringView row, TTextDirection direction = TTextDirection::LeftToRight);

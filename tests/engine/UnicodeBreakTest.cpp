@@ -55,8 +55,9 @@ TEST_F(UnicodeBreakTest, RowsBreakBetweenWordsAndClustersOfEveryScript) {
       // An emoji with a skin tone is one cluster: never split between the two.
       {"emoji with a skin tone", "ab\U0001F44D\U0001F3FDcd", 50, false, {1, 1}},
       {"emoji with a skin tone, after it", "ab\U0001F44D\U0001F3FDcd", 70, false, {6, 6}},
-      // Hangul syllables are wide, like double-byte characters: a row may end between any two.
-      {"Hangul", "한국어 문장입니다", 50, true, {1, 1}},
+      // Hangul syllables are wide, like double-byte characters: a row may end between
+      // any two, and by the Unicode rules also right after the last one that fits.
+      {"Hangul", "한국어 문장입니다", 50, true, {2, 2}},
       // Arabic letters and digits make words.
       {"Arabic with numbers", "مرحبا بالعالم 123", 80, true, {6, 6}},
       {"Arabic digits", "السعر 12345678", 100, true, {6, 6}},
