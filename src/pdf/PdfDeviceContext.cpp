@@ -81,11 +81,48 @@ TTextMetric TPdfDeviceContext::GetTextMetrics() const {
 QSize TPdfDeviceContext::GetTextExtent(QStringView s) const {
   TPdfFontSet* set = Current();
   if (!set) return {};
+  const int height = GetTextMetrics().tmHeight;
+  qreal width = 0;
+  for (const QChar ch : s) {
+    if (ch.unicode() >= TPdfFontSet::LatinEnd)
+      return ShapedText::Extent(set->Rule(), set->PixelHeight(), height, s,
+                                [set](char32_t c) { return set->Glyph(c).Advance; });
+    width += set->LatinAdvance(ch.unicode());
+  }
+  return {qRound(width), height};
+}
+
+QSize TPdfDeviceContext::GeneralTextExtent(QStringView s) const {
+  TPdfFontSet* set = Current();
+  if (!set) return {};
   return ShapedText::Extent(set->Rule(), set->PixelHeight(), GetTextMetrics().tmHeight, s,
                             [set](char32_t c) { return set->Glyph(c).Advance; });
 }
 
 bool TPdfDeviceContext::GetTextFit(QStringView s, int maxExtent, int& fit) const {
+  fit = 0;
+  TPdfFontSet* set = Current();
+  if (!set) return false;
+  // The sums and their rounding are those of the general rule, which takes over
+  // from the start at the first character beyond Latin text.
+  qreal width = 0;
+  const qsizetype n = s.size();
+  qsizetype i = 0;
+  for (; i < n; ++i) {
+    const char16_t c = s[i].unicode();
+    if (c >= TPdfFontSet::LatinEnd) {
+      fit = ShapedText::Fit(set->Rule(), set->PixelHeight(), s, maxExtent,
+                            [set](char32_t u) { return set->Glyph(u).Advance; });
+      return true;
+    }
+    width += set->LatinAdvance(c);
+    if (qRound(width) > maxExtent) break;
+  }
+  fit = static_cast<int>(i);
+  return true;
+}
+
+bool TPdfDeviceContext::GeneralTextFit(QStringView s, int maxExtent, int& fit) const {
   fit = 0;
   TPdfFontSet* set = Current();
   if (!set) return false;

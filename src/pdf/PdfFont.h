@@ -136,6 +136,14 @@ public:
     if (c < 0x10000 && FKnown[c]) return FGlyphs[c];
     return Resolve(c);
   }
+  // The advance of a character below LatinEnd, none of which needs shaping: what a
+  // row of Latin text is measured with, one lookup a character.
+  static constexpr char16_t LatinEnd = 0x0300;
+  float LatinAdvance(char16_t c) {
+    float& a = FLatinAdvances[c];
+    if (a < 0) a = Glyph(c).Advance;
+    return a;
+  }
 
   // Metrics of the resolved face in pixels, unrounded (26.6 as float).
   double Ascent() const { return FAscent; }
@@ -169,4 +177,10 @@ private:
   std::vector<TPdfGlyph> FGlyphs;
   std::vector<bool> FKnown;
   std::unordered_map<char32_t, TPdfGlyph> FBeyondBmp;
+  std::array<float, LatinEnd> FLatinAdvances = MakeUnknownAdvances();
+  static std::array<float, LatinEnd> MakeUnknownAdvances() {
+    std::array<float, LatinEnd> a;
+    a.fill(-1);
+    return a;
+  }
 };

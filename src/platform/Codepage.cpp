@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 
@@ -89,6 +91,17 @@ QString Cp932ToQString(const char* s, std::size_t n) {
   qsizetype len = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(s);
   for (std::size_t i = 0; i < n;) {
+    // Runs of ASCII, most of any text, widen eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080u) break;
+      for (int k = 0; k < 8; ++k)
+        dst[len + k] = p[i + k];
+      len += 8;
+      i += 8;
+    }
+    if (i >= n) break;
     const unsigned char b = p[i];
     // A lead byte takes the byte after it unless that byte can never be a trail byte
     // (a tab, a digit, a control byte): such a byte is text of its own, and a tab
