@@ -256,10 +256,17 @@ TInputHead ReadInputHead(const QString& path, std::int64_t size) {
     ::close(fd);
     return head;
   }
-  head.Bytes.resize(static_cast<std::size_t>(size));
+  // A buffer of the file's own size and a byte more, to see its end: a small file
+  // costs no zeroed head of full size. A file longer than it said reads on.
+  std::int64_t room = st.st_size > 0 ? std::min<std::int64_t>(size, st.st_size + 1) : size;
+  head.Bytes.resize(static_cast<std::size_t>(room));
   std::int64_t n = 0;
   while (n < size) {
-    const ssize_t r = ::read(fd, head.Bytes.data() + n, static_cast<std::size_t>(size - n));
+    if (n == room) {
+      room = size;
+      head.Bytes.resize(static_cast<std::size_t>(room));
+    }
+    const ssize_t r = ::read(fd, head.Bytes.data() + n, static_cast<std::size_t>(room - n));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) head.Error = errno;
     if (r <= 0) break;

@@ -153,6 +153,26 @@ TEST_F(InputFileTest, EveryStrayControlIsCountedWhereverItStands) {
   }
 }
 
+// The head is the first bytes of a file up to the size asked, whatever the file's
+// length against it; a file that tells no size of its own (under /proc) is read to
+// its end all the same.
+TEST_F(InputFileTest, TheHeadIsTheFirstBytesUpToItsSize) {
+  QTemporaryDir dir;
+  std::string bytes;
+  for (int i = 0; i < 300; ++i)
+    bytes.push_back(static_cast<char>('a' + i % 26));
+  for (const std::size_t length : {0, 1, 63, 64, 65, 200}) {
+    const QString path = dir.filePath(QString::number(length));
+    WriteBytes(path, bytes.substr(0, length));
+    const TInputHead head = ReadInputHead(path, 64);
+    EXPECT_EQ(head.Error, 0) << length;
+    EXPECT_EQ(head.Bytes, bytes.substr(0, std::min<std::size_t>(length, 64))) << length;
+  }
+  const TInputHead status = ReadInputHead(QStringLiteral("/proc/self/status"), 4096);
+  EXPECT_EQ(status.Error, 0);
+  EXPECT_EQ(status.Bytes.substr(0, 5), "Name:");
+}
+
 TEST_F(InputFileTest, UnicodeWithoutAByteOrderMarkIsFoundByItsZeroBytes) {
   const QString text = QStringLiteral("UTF-16 text, ünïcode\nsecond line");
   struct TCase {
