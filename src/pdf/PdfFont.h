@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -144,6 +145,15 @@ public:
     if (a < 0) a = Glyph(c).Advance;
     return a;
   }
+  // The widest advance of the printable ASCII characters (0x20 to 0x7E).
+  float MaxAsciiAdvance() {
+    if (FMaxAsciiAdvance < 0) {
+      FMaxAsciiAdvance = 0;
+      for (char16_t c = 0x20; c < 0x7F; ++c)
+        FMaxAsciiAdvance = std::max(FMaxAsciiAdvance, LatinAdvance(c));
+    }
+    return FMaxAsciiAdvance;
+  }
 
   // Metrics of the resolved face in pixels, unrounded (26.6 as float).
   double Ascent() const { return FAscent; }
@@ -178,6 +188,7 @@ private:
   std::vector<bool> FKnown;
   std::unordered_map<char32_t, TPdfGlyph> FBeyondBmp;
   std::array<float, LatinEnd> FLatinAdvances = MakeUnknownAdvances();
+  float FMaxAsciiAdvance = -1;
   static std::array<float, LatinEnd> MakeUnknownAdvances() {
     std::array<float, LatinEnd> a;
     a.fill(-1);

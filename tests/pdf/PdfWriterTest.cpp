@@ -135,6 +135,7 @@ TEST_F(PdfWriterTest, LatinTextMeasuresAsTheGeneralRuleDoes) {
       QString::fromUtf8("a\u02FF then a combining grave a\u0300 and more"),
       QString::fromUtf8("Latin, then 日本語のテキスト"),
       QString::fromUtf8("Latin, then हिन्दी and עברית"),
+      QStringLiteral("a DEL \x7F and a control \x01 among ASCII"),
       QString(),
   };
   for (const char* face : {"ＭＳ ゴシック", "DejaVu Sans"}) {
@@ -145,7 +146,13 @@ TEST_F(PdfWriterTest, LatinTextMeasuresAsTheGeneralRuleDoes) {
       SCOPED_TRACE(face + std::string(": ") + text.toStdString());
       const QSize extent = dc.GetTextExtent(text);
       EXPECT_EQ(extent, dc.GeneralTextExtent(text));
-      for (int width = 0; width <= extent.width() + 1; ++width) {
+      std::vector<int> widths;
+      for (int width = 0; width <= extent.width() + 1; ++width)
+        widths.push_back(width);
+      // Where a text fits whole with room to spare, as most lines do.
+      for (const int more : {2, 200, 10000, 1000000})
+        widths.push_back(extent.width() + more);
+      for (const int width : widths) {
         int fast = -1, general = -2;
         ASSERT_TRUE(dc.GetTextFit(text, width, fast));
         ASSERT_TRUE(dc.GeneralTextFit(text, width, general));
