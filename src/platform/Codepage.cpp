@@ -26,14 +26,18 @@ struct TCp932Table {
   static int LeadSlot(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31; }
 
   TCp932Table() {
-    QStringDecoder probe("windows-31j");
-    const bool useQt = probe.isValid();
+    // One decoder for the pairs, made anew only after a pair it could not decode
+    // (its error stays set): opening one per pair took a tenth of a batch run.
+    QStringDecoder dec("windows-31j", QStringDecoder::Flag::Stateless);
+    const bool useQt = dec.isValid();
     auto decode = [&](const char* bytes, int n) -> char16_t {
       QString s;
       if (useQt) {
-        QStringDecoder dec("windows-31j", QStringDecoder::Flag::Stateless);
         s = dec.decode(QByteArrayView(bytes, n));
-        if (dec.hasError()) return kReplacement;
+        if (dec.hasError()) {
+          dec = QStringDecoder("windows-31j", QStringDecoder::Flag::Stateless);
+          return kReplacement;
+        }
       }
       if (s.size() != 1) return kReplacement;
       return s.at(0).unicode();
