@@ -18,7 +18,10 @@ TCompression DetectCompression(std::string_view head) {
   const auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
   if (starts("\x1F\x8B")) return czGzip;
   if (starts("BZh") && head.size() > 3 && head[3] >= '1' && head[3] <= '9') return czBzip2;
-  if (starts(std::string_view("\xFD" "7zXZ\0", 6))) return czXz;
+  if (starts(std::string_view("\xFD"
+                              "7zXZ\0",
+                              6)))
+    return czXz;
   if (starts("\x28\xB5\x2F\xFD")) return czZstd;
   if (starts("LZIP")) return czLzip;
   return czNone;
@@ -151,18 +154,40 @@ bool HasUtfByteOrderMark(std::string_view head) {
 bool LooksBinary(std::string_view head) {
   if (HasUtfByteOrderMark(head) || DetectUnitPattern(head) != upNone) return false;
   std::int64_t nul = 0, control = 0;
-  for (const char ch : head) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b == 0)
+  const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+  const std::size_t n = head.size();
+  constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+  for (std::size_t i = 0; i < n;) {
+    // Eight bytes at a time while none is below 0x20 or 0x7F, as in most of a text.
+    if (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      const std::uint64_t del = w ^ (Ones * 0x7F);
+      if ((((w - Ones * 0x20) & ~w) | ((del - Ones) & ~del)) & Highs) {
+        for (std::size_t end = i + 8; i < end; ++i) {
+          if (p[i] == 0)
+            ++nul;
+          else if (IsStrayControl(p[i]))
+            ++control;
+        }
+      } else {
+        i += 8;
+      }
+      continue;
+    }
+    if (p[i] == 0)
       ++nul;
-    else if (IsStrayControl(b))
+    else if (IsStrayControl(p[i]))
       ++control;
+    ++i;
   }
   if (nul >= BinaryNulCount) return true;
   return (nul + control) * BinaryControlShare > static_cast<std::int64_t>(head.size()) && nul + control >= 2;
 }
 
 TUnitPattern DetectUnitPattern(std::string_view head) {
+  // Both patterns need zero bytes: the high byte of every Latin letter.
+  if (std::memchr(head.data(), 0, head.size()) == nullptr) return upNone;
   const auto* p = reinterpret_cast<const unsigned char*>(head.data());
   // UTF-32 first: its zero bytes also fit UTF-16's pattern.
   const std::size_t quads = head.size() / 4;
@@ -195,7 +220,8 @@ TUnitPattern DetectUnitPattern(std::string_view head) {
     bool valid = true;
     std::size_t controls = 0;
     for (std::size_t k = 0; k < units && valid; ++k) {
-      const auto u = static_cast<char16_t>(big ? (p[2 * k] << 8 | p[2 * k + 1]) : (p[2 * k + 1] << 8 | p[2 * k]));
+      const auto u =
+          static_cast<char16_t>(big ? (p[2 * k] << 8 | p[2 * k + 1]) : (p[2 * k + 1] << 8 | p[2 * k]));
       if (IsStrayControl(u)) ++controls;
       if (u == 0) {
         valid = false;
@@ -203,7 +229,8 @@ TUnitPattern DetectUnitPattern(std::string_view head) {
         // A pair cut by the end of the head still counts as one.
         if (k + 1 == units) break;
         const std::size_t j = k + 1;
-        const auto v = static_cast<char16_t>(big ? (p[2 * j] << 8 | p[2 * j + 1]) : (p[2 * j + 1] << 8 | p[2 * j]));
+        const auto v =
+            static_cast<char16_t>(big ? (p[2 * j] << 8 | p[2 * j + 1]) : (p[2 * j + 1] << 8 | p[2 * j]));
         valid = v >= 0xDC00 && v <= 0xDFFF;
         ++k;
       } else if (u >= 0xDC00 && u <= 0xDFFF) {
@@ -229,10 +256,17 @@ TInputHead ReadInputHead(const QString& path, std::int64_t size) {
     ::close(fd);
     return head;
   }
-  head.Bytes.resize(static_cast<std::size_t>(size));
+  // A buffer of the file's own size and a byte more, to see its end: a small file
+  // costs no zeroed head of full size. A file longer than it said reads on.
+  std::int64_t room = st.st_size > 0 ? std::min<std::int64_t>(size, st.st_size + 1) : size;
+  head.Bytes.resize(static_cast<std::size_t>(room));
   std::int64_t n = 0;
   while (n < size) {
-    const ssize_t r = ::read(fd, head.Bytes.data() + n, static_cast<std::size_t>(size - n));
+    if (n == room) {
+      room = size;
+      head.Bytes.resize(static_cast<std::size_t>(room));
+    }
+    const ssize_t r = ::read(fd, head.Bytes.data() + n, static_cast<std::size_t>(room - n));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) head.Error = errno;
     if (r <= 0) break;

@@ -368,12 +368,19 @@ double TPdfCanvas::TextRun(double x, double baseline, QStringView text) {
   const auto flush = [&] { op.Flush(); };
   const auto* p = reinterpret_cast<const char16_t*>(text.data());
   const auto n = static_cast<std::size_t>(text.size());
+  // Most glyphs of a row come from the face of the glyph before.
+  int lastFace = -1;
+  TPdfEmbeddedFont* lastFont = nullptr;
   for (std::size_t pos = 0; pos < n;) {
     int len = 1;
     const TPdfGlyph& g = set.Glyph(CodePointAt(p, n, pos, len));
     pos += static_cast<std::size_t>(len);
-    TPdfEmbeddedFont& font = Embedded(g.Face);
-    SelectTextFont(font, size, op);
+    if (g.Face != lastFace) {
+      lastFace = g.Face;
+      lastFont = &Embedded(g.Face);
+      SelectTextFont(*lastFont, size, op);
+    }
+    TPdfEmbeddedFont& font = *lastFont;
     char16_t cid = g.Cid;
     if (g.Cid == 0 && g.Unicode >= 0x10000)
       cid = font.BeyondBmpCid(g.Unicode);

@@ -81,11 +81,61 @@ TTextMetric TPdfDeviceContext::GetTextMetrics() const {
 QSize TPdfDeviceContext::GetTextExtent(QStringView s) const {
   TPdfFontSet* set = Current();
   if (!set) return {};
+  const int height = GetTextMetrics().tmHeight;
+  qreal width = 0;
+  for (const QChar ch : s) {
+    if (ch.unicode() >= TPdfFontSet::LatinEnd)
+      return ShapedText::Extent(set->Rule(), set->PixelHeight(), height, s,
+                                [set](char32_t c) { return set->Glyph(c).Advance; });
+    width += set->LatinAdvance(ch.unicode());
+  }
+  return {qRound(width), height};
+}
+
+QSize TPdfDeviceContext::GeneralTextExtent(QStringView s) const {
+  TPdfFontSet* set = Current();
+  if (!set) return {};
   return ShapedText::Extent(set->Rule(), set->PixelHeight(), GetTextMetrics().tmHeight, s,
                             [set](char32_t c) { return set->Glyph(c).Advance; });
 }
 
 bool TPdfDeviceContext::GetTextFit(QStringView s, int maxExtent, int& fit) const {
+  fit = 0;
+  TPdfFontSet* set = Current();
+  if (!set) return false;
+  const qsizetype n = s.size();
+  const char16_t* p = s.utf16();
+  // Printable ASCII that fits at its widest advance fits whole (each prefix is narrower): most
+  // lines of a program's source or a log are told apart from those that need
+  // measuring by one look at their characters.
+  char16_t least = 0xFFFF, most = 0;
+  for (qsizetype k = 0; k < n; ++k) {
+    least = std::min(least, p[k]);
+    most = std::max(most, p[k]);
+  }
+  if (least >= 0x20 && most < 0x7F && static_cast<double>(n) * set->MaxAsciiAdvance() + 1 < maxExtent) {
+    fit = static_cast<int>(n);
+    return true;
+  }
+  // The sums and their rounding are those of the general rule, which takes over
+  // from the start at the first character beyond Latin text.
+  qreal width = 0;
+  qsizetype i = 0;
+  for (; i < n; ++i) {
+    const char16_t c = p[i];
+    if (c >= TPdfFontSet::LatinEnd) {
+      fit = ShapedText::Fit(set->Rule(), set->PixelHeight(), s, maxExtent,
+                            [set](char32_t u) { return set->Glyph(u).Advance; });
+      return true;
+    }
+    width += set->LatinAdvance(c);
+    if (qRound(width) > maxExtent) break;
+  }
+  fit = static_cast<int>(i);
+  return true;
+}
+
+bool TPdfDeviceContext::GeneralTextFit(QStringView s, int maxExtent, int& fit) const {
   fit = 0;
   TPdfFontSet* set = Current();
   if (!set) return false;

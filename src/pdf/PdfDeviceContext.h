@@ -25,6 +25,10 @@ public:
   TTextMetric GetTextMetrics() const override;
   QSize GetTextExtent(QStringView s) const override;
   bool GetTextFit(QStringView s, int maxExtent, int& fit) const override;
+  // The same measures through the general rule alone, character by character or
+  // shaped, without the table of Latin advances.
+  QSize GeneralTextExtent(QStringView s) const;
+  bool GeneralTextFit(QStringView s, int maxExtent, int& fit) const;
 
   int Dpi() const { return FDpi; }
   const QPageLayout& PageLayout() const { return FLayout; }

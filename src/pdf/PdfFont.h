@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -136,6 +137,23 @@ public:
     if (c < 0x10000 && FKnown[c]) return FGlyphs[c];
     return Resolve(c);
   }
+  // The advance of a character below LatinEnd, none of which needs shaping: what a
+  // row of Latin text is measured with, one lookup a character.
+  static constexpr char16_t LatinEnd = 0x0300;
+  float LatinAdvance(char16_t c) {
+    float& a = FLatinAdvances[c];
+    if (a < 0) a = Glyph(c).Advance;
+    return a;
+  }
+  // The widest advance of the printable ASCII characters (0x20 to 0x7E).
+  float MaxAsciiAdvance() {
+    if (FMaxAsciiAdvance < 0) {
+      FMaxAsciiAdvance = 0;
+      for (char16_t c = 0x20; c < 0x7F; ++c)
+        FMaxAsciiAdvance = std::max(FMaxAsciiAdvance, LatinAdvance(c));
+    }
+    return FMaxAsciiAdvance;
+  }
 
   // Metrics of the resolved face in pixels, unrounded (26.6 as float).
   double Ascent() const { return FAscent; }
@@ -169,4 +187,11 @@ private:
   std::vector<TPdfGlyph> FGlyphs;
   std::vector<bool> FKnown;
   std::unordered_map<char32_t, TPdfGlyph> FBeyondBmp;
+  std::array<float, LatinEnd> FLatinAdvances = MakeUnknownAdvances();
+  float FMaxAsciiAdvance = -1;
+  static std::array<float, LatinEnd> MakeUnknownAdvances() {
+    std::array<float, LatinEnd> a;
+    a.fill(-1);
+    return a;
+  }
 };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 
@@ -24,14 +26,18 @@ struct TCp932Table {
   static int LeadSlot(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31; }
 
   TCp932Table() {
-    QStringDecoder probe("windows-31j");
-    const bool useQt = probe.isValid();
+    // One decoder for the pairs, made anew only after a pair it could not decode
+    // (its error stays set): opening one per pair took a tenth of a batch run.
+    QStringDecoder dec("windows-31j", QStringDecoder::Flag::Stateless);
+    const bool useQt = dec.isValid();
     auto decode = [&](const char* bytes, int n) -> char16_t {
       QString s;
       if (useQt) {
-        QStringDecoder dec("windows-31j", QStringDecoder::Flag::Stateless);
         s = dec.decode(QByteArrayView(bytes, n));
-        if (dec.hasError()) return kReplacement;
+        if (dec.hasError()) {
+          dec = QStringDecoder("windows-31j", QStringDecoder::Flag::Stateless);
+          return kReplacement;
+        }
       }
       if (s.size() != 1) return kReplacement;
       return s.at(0).unicode();
@@ -89,6 +95,17 @@ QString Cp932ToQString(const char* s, std::size_t n) {
   qsizetype len = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(s);
   for (std::size_t i = 0; i < n;) {
+    // Runs of ASCII, most of any text, widen eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080u) break;
+      for (int k = 0; k < 8; ++k)
+        dst[len + k] = p[i + k];
+      len += 8;
+      i += 8;
+    }
+    if (i >= n) break;
     const unsigned char b = p[i];
     // A lead byte takes the byte after it unless that byte can never be a trail byte
     // (a tab, a digit, a control byte): such a byte is text of its own, and a tab

@@ -68,8 +68,11 @@ TEST_F(InputFileTest, CompressedFilesReadAsTheTextInside) {
   struct TCase {
     const char* File;
     TCompression Compression;
-  } const cases[] = {{"text.gz", czGzip},   {"text.bz2", czBzip2}, {"text.xz", czXz},
-                     {"text.zst", czZstd},  {"text.lz", czLzip}};
+  } const cases[] = {{"text.gz", czGzip},
+                     {"text.bz2", czBzip2},
+                     {"text.xz", czXz},
+                     {"text.zst", czZstd},
+                     {"text.lz", czLzip}};
   for (const TCase& c : cases) {
     TFileMan& fm = Store(InputFixture(c.File));
     EXPECT_EQ(Text(fm), plain) << c.File;
@@ -125,12 +128,58 @@ TEST_F(InputFileTest, BinaryFilesAreToldFromTextWithAStrayZeroByte) {
     EXPECT_EQ(LooksBinary(c.Head), c.Binary) << c.Name;
 }
 
+// Controls are counted wherever they stand in a head, also among high bytes: each
+// of two stray bytes in fewer than 40 is enough to make a file binary, text
+// controls are not.
+TEST_F(InputFileTest, EveryStrayControlIsCountedWhereverItStands) {
+  const std::string text = "Ab\xA0\xFF"
+                           "cdefgh ijk\x80lmnop qrs tuvwxyz";
+  ASSERT_LT(text.size(), 40u);
+  EXPECT_FALSE(LooksBinary(text));
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    for (const char* pair : {"\x01\x7F", "\x1F\x1F", "\x7F\x0E"}) {
+      std::string head = text;
+      head[at] = pair[0];
+      head[at + 1] = pair[1];
+      EXPECT_TRUE(LooksBinary(head)) << "stray bytes at " << at;
+    }
+    std::string head = text;
+    head[at] = '\t';
+    head[at + 1] = '\x1B';
+    EXPECT_FALSE(LooksBinary(head)) << "a tab and an escape at " << at;
+    head[at] = '\0';
+    head[at + 1] = '\0';
+    EXPECT_TRUE(LooksBinary(head + std::string(2, '\0'))) << "four zero bytes from " << at;
+  }
+}
+
+// The head is the first bytes of a file up to the size asked, whatever the file's
+// length against it; a file that tells no size of its own (under /proc) is read to
+// its end all the same.
+TEST_F(InputFileTest, TheHeadIsTheFirstBytesUpToItsSize) {
+  QTemporaryDir dir;
+  std::string bytes;
+  for (int i = 0; i < 300; ++i)
+    bytes.push_back(static_cast<char>('a' + i % 26));
+  for (const std::size_t length : {0, 1, 63, 64, 65, 200}) {
+    const QString path = dir.filePath(QString::number(length));
+    WriteBytes(path, bytes.substr(0, length));
+    const TInputHead head = ReadInputHead(path, 64);
+    EXPECT_EQ(head.Error, 0) << length;
+    EXPECT_EQ(head.Bytes, bytes.substr(0, std::min<std::size_t>(length, 64))) << length;
+  }
+  const TInputHead status = ReadInputHead(QStringLiteral("/proc/self/status"), 4096);
+  EXPECT_EQ(status.Error, 0);
+  EXPECT_EQ(status.Bytes.substr(0, 5), "Name:");
+}
+
 TEST_F(InputFileTest, UnicodeWithoutAByteOrderMarkIsFoundByItsZeroBytes) {
   const QString text = QStringLiteral("UTF-16 text, ünïcode\nsecond line");
   struct TCase {
     const char* Codec;
     TTextEncoding Encoding;
-  } const cases[] = {{"UTF-16LE", teUtf16LE}, {"UTF-16BE", teUtf16BE}, {"UTF-32LE", teUtf32LE}, {"UTF-32BE", teUtf32BE}};
+  } const cases[] = {
+      {"UTF-16LE", teUtf16LE}, {"UTF-16BE", teUtf16BE}, {"UTF-32LE", teUtf32LE}, {"UTF-32BE", teUtf32BE}};
   for (const TCase& c : cases) {
     QStringEncoder encoder(c.Codec, QStringConverter::Flag::Stateless);
     const QByteArray bytes = encoder.encode(text + u'\n');
@@ -193,14 +242,21 @@ TEST_F(InputFileTest, JapaneseStaysJapaneseWhereValidPairsAloneWouldMislead) {
       {"ISO-2022-JP", "\x1B$B$3$s$K$A$O\x1B(B\n", teLegacy},
       // Latin-1 "été" is a valid Shift_JIS pair; German umlauts are half-width kana.
       {"French", "L'\xE9t\xE9 est arriv\xE9, c'est l'\xE9t\xE9 \xE0 la plage\n", teCharset},
-      {"German", "f\xFCr deutsche M\xFCnchen \xDC" "BERSICHT \xFC" "ber gro\xDF" "e Stra\xDF" "en\n", teCharset},
+      {"German",
+       "f\xFCr deutsche M\xFCnchen \xDC"
+       "BERSICHT \xFC"
+       "ber gro\xDF"
+       "e Stra\xDF"
+       "en\n",
+       teCharset},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(StoreBytes(c.Bytes).GetInfo(0).Encoding, c.Encoding) << c.Name;
 }
 
 TEST_F(InputFileTest, TheEncodingNamedInTheSettingsHoldsForEveryFile) {
-  const std::string latin = "Gr\xFC\xDF" "e\n";
+  const std::string latin = "Gr\xFC\xDF"
+                            "e\n";
   SetInputEncoding(QStringLiteral("ISO-8859-1"));
   EXPECT_EQ(Text(StoreBytes(latin)), QStringLiteral("Grüße"));
   // The name of a file wins over the settings'.

@@ -123,6 +123,45 @@ TEST_F(PdfWriterTest, MeasuresEveryCharacterAsQtDoes) {
   }
 }
 
+// Latin text is measured through a table of advances; widths, fits and the
+// moment the general rule takes over must be the general rule's, at every width,
+// for a fixed-pitch and a proportional face.
+TEST_F(PdfWriterTest, LatinTextMeasuresAsTheGeneralRuleDoes) {
+  auto printer = CreatePdfFilePrinter(Path("unused.pdf"));
+  auto& dc = static_cast<TPdfDeviceContext&>(printer->Handle());
+  const QString texts[] = {
+      QStringLiteral("int main(void) { return 0; }\tx"),
+      QString::fromUtf8("Grüße, façade, Ærø, œuvre ĳ ſ ʒ ˚"),
+      QString::fromUtf8("a\u02FF then a combining grave a\u0300 and more"),
+      QString::fromUtf8("Latin, then 日本語のテキスト"),
+      QString::fromUtf8("Latin, then हिन्दी and עברית"),
+      QStringLiteral("a DEL \x7F and a control \x01 among ASCII"),
+      QString(),
+  };
+  for (const char* face : {"ＭＳ ゴシック", "DejaVu Sans"}) {
+    TFont font = DefaultPrintFont();
+    font.Name = QString::fromUtf8(face);
+    dc.SelectFont(font);
+    for (const QString& text : texts) {
+      SCOPED_TRACE(face + std::string(": ") + text.toStdString());
+      const QSize extent = dc.GetTextExtent(text);
+      EXPECT_EQ(extent, dc.GeneralTextExtent(text));
+      std::vector<int> widths;
+      for (int width = 0; width <= extent.width() + 1; ++width)
+        widths.push_back(width);
+      // Where a text fits whole with room to spare, as most lines do.
+      for (const int more : {2, 200, 10000, 1000000})
+        widths.push_back(extent.width() + more);
+      for (const int width : widths) {
+        int fast = -1, general = -2;
+        ASSERT_TRUE(dc.GetTextFit(text, width, fast));
+        ASSERT_TRUE(dc.GeneralTextFit(text, width, general));
+        ASSERT_EQ(fast, general) << "at width " << width;
+      }
+    }
+  }
+}
+
 // Every character CP932 has reads back from the PDF as the code point its decoding
 // gives, also where two characters share one glyph of the face (U+FF5E and U+301C),
 // and the one character the default face lacks (U+2211) is drawn from another.
