@@ -1,5 +1,7 @@
 #include "pdf/PdfDeviceContext.h"
 
+#include "text/TextShaper.h"
+
 #include "platform/Codepage.h"
 #include "text/ShapedText.h"
 
@@ -84,7 +86,7 @@ QSize TPdfDeviceContext::GetTextExtent(QStringView s) const {
   const int height = GetTextMetrics().tmHeight;
   qreal width = 0;
   for (const QChar ch : s) {
-    if (ch.unicode() >= TPdfFontSet::LatinEnd)
+    if (ch.unicode() >= TPdfFontSet::LatinEnd || NeedsShapingOrBidi(ch.unicode()))
       return ShapedText::Extent(set->Rule(), set->PixelHeight(), height, s,
                                 [set](char32_t c) { return set->Glyph(c).Advance; });
     width += set->LatinAdvance(ch.unicode());
@@ -123,7 +125,7 @@ bool TPdfDeviceContext::GetTextFit(QStringView s, int maxExtent, int& fit) const
   qsizetype i = 0;
   for (; i < n; ++i) {
     const char16_t c = p[i];
-    if (c >= TPdfFontSet::LatinEnd) {
+    if (c >= TPdfFontSet::LatinEnd || NeedsShapingOrBidi(c)) {
       fit = ShapedText::Fit(set->Rule(), set->PixelHeight(), s, maxExtent,
                             [set](char32_t u) { return set->Glyph(u).Advance; });
       return true;
