@@ -92,6 +92,8 @@ public:
         FBoundary[static_cast<std::size_t>(i)] = true;
     }
   }
+  // Every unit looked at has a CP932 form.
+  bool Cp932Only() const { return FBoundary.empty(); }
   bool At(qsizetype pos) const {
     if (FBoundary.empty() || pos == 0) return true;
     return static_cast<std::size_t>(pos) < FBoundary.size() && FBoundary[static_cast<std::size_t>(pos)];
@@ -123,6 +125,15 @@ char32_t CodePointBefore(const char16_t* s, qsizetype pos) {
   return s[pos - 1];
 }
 
+// Whether a row of s that ends at p, where a soft hyphen ends it, still fits limit
+// with the hyphen that it then prints.
+bool HyphenFits(const TDeviceContext& dc, QStringView s, qsizetype p, int limit) {
+  if (p <= 0 || s[p - 1] != QChar(SoftHyphen)) return true;
+  QString row = s.left(p).toString();
+  row.back() = QLatin1Char('-');
+  return dc.GetTextExtent(row).width() <= limit;
+}
+
 // Where a row of text outside the CP932 rules ends, with word wrap on: at the last
 // place within the nFit units that fit where the Unicode line breaking rules allow a
 // break (so no break at a no-break space, U+202F, U+2011, a word joiner or ZWNBSP, a
@@ -133,15 +144,6 @@ char32_t CodePointBefore(const char16_t* s, qsizetype pos) {
 // also where the blanks of the break stand between. A row begins at a break, so
 // the rules see the row's text from its start; after nFit they see enough to decide
 // (a run of blanks and a stretch beyond it).
-// Whether a row of s that ends at p, where a soft hyphen ends it, still fits limit
-// with the hyphen that it then prints.
-bool HyphenFits(const TDeviceContext& dc, QStringView s, qsizetype p, int limit) {
-  if (p <= 0 || s[p - 1] != QChar(SoftHyphen)) return true;
-  QString row = s.left(p).toString();
-  row.back() = QLatin1Char('-');
-  return dc.GetTextExtent(row).width() <= limit;
-}
-
 int UnicodeBreak(const TBreakRules& rules, bool ks, const TDeviceContext& dc, int limit, QStringView piece,
                  int nFit, const TClusters& clusters) {
   const auto* s = reinterpret_cast<const char16_t*>(piece.data());
@@ -225,7 +227,7 @@ void FitRow(const TBreakRules& rules, const TDeviceContext& dc, QStringView s, i
   // other character (a German row with a Japanese word, Thai, Cyrillic letters
   // outside JIS) breaks wholly by the Unicode rules, kinsoku sets included; without
   // word wrap every row breaks between any clusters, as below.
-  if (ww && !rules.JapaneseLine && !AllCp932(text, std::min(n, nFit + 1))) {
+  if (ww && !rules.JapaneseLine && !clusters.Cp932Only() && !AllCp932(text, std::min(n, nFit + 1))) {
     draw = UnicodeBreak(rules, ks, dc, limit, s, nFit, clusters);
     if (draw == 0) draw = nFit;
     advance = draw;

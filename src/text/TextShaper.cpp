@@ -19,9 +19,8 @@ struct TRange {
 // Blocks of the scripts whose text a glyph per character cannot print: they join,
 // reorder, stack or combine their letters. Sorted.
 constexpr TRange ComplexBlocks[] = {
-    {0x0590, 0x08FF}, // Hebrew, Arabic, Syriac, Thaana, N'Ko, Samaritan, Mandaic, Arabic extensions
-    {0x0900,
-     0x0DFF}, // Devanagari, Bengali, Gurmukhi, Gujarati, Oriya, Tamil, Telugu, Kannada, Malayalam, Sinhala
+    {0x0590, 0x08FF},   // Hebrew, Arabic, Syriac, Thaana, N'Ko, Samaritan, Mandaic, Arabic extensions
+    {0x0900, 0x0DFF},   // Devanagari, Bengali, Gurmukhi, Gujarati, Oriya, Tamil, Telugu, Kannada, Malayalam, Sinhala
     {0x0E00, 0x0FFF},   // Thai, Lao, Tibetan
     {0x1000, 0x109F},   // Myanmar
     {0x1700, 0x18AF},   // Philippine scripts, Khmer, Mongolian
@@ -159,8 +158,8 @@ TShapedRun Shape(const TFontFace& face, double pixelSize, QStringView text, qsiz
   if (options.Script.size() == 4)
     hb_buffer_set_script(b, hb_script_from_string(options.Script.constData(), 4));
   if (!options.Language.isEmpty())
-    hb_buffer_set_language(
-        b, hb_language_from_string(options.Language.constData(), static_cast<int>(options.Language.size())));
+    hb_buffer_set_language(b, hb_language_from_string(options.Language.constData(),
+                                                      static_cast<int>(options.Language.size())));
   hb_buffer_guess_segment_properties(b);
   run.RightToLeft = hb_buffer_get_direction(b) == HB_DIRECTION_RTL;
 
@@ -217,9 +216,9 @@ TBidiParagraph::TBidiParagraph(QStringView line, TTextDirection direction) : FSi
   std::vector<FriBidiLevel> levels(chars.size());
   fribidi_get_bidi_types(chars.data(), n, types.data());
   fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
-  FriBidiParType base = direction == TTextDirection::RightToLeft   ? FRIBIDI_PAR_RTL
+  FriBidiParType base = direction == TTextDirection::RightToLeft ? FRIBIDI_PAR_RTL
                         : direction == TTextDirection::LeftToRight ? FRIBIDI_PAR_LTR
-                                                                   : FRIBIDI_PAR_ON;
+                                                                     : FRIBIDI_PAR_ON;
   if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data()) == 0) {
     // Out of memory: the line stays in logical order.
     return;
@@ -256,19 +255,15 @@ std::vector<TBidiRun> TBidiParagraph::VisualRuns(qsizetype start, qsizetype leng
   // White space at the end of the row goes back to the paragraph's level.
   qsizetype end = start + length;
   qsizetype trailing = end;
-  while (trailing > start && FTrailable[static_cast<std::size_t>(trailing - 1)])
-    --trailing;
-  auto levelAt = [&](qsizetype i) {
-    return i >= trailing ? FBaseLevel : int(FLevels[static_cast<std::size_t>(i)]);
-  };
+  while (trailing > start && FTrailable[static_cast<std::size_t>(trailing - 1)]) --trailing;
+  auto levelAt = [&](qsizetype i) { return i >= trailing ? FBaseLevel : int(FLevels[static_cast<std::size_t>(i)]); };
 
   int highest = 0;
   int lowestOdd = 255;
   for (qsizetype i = start; i < end;) {
     const int level = levelAt(i);
     qsizetype j = i + 1;
-    while (j < end && levelAt(j) == level)
-      ++j;
+    while (j < end && levelAt(j) == level) ++j;
     runs.push_back({i, j - i, level});
     highest = std::max(highest, level);
     if (level & 1) lowestOdd = std::min(lowestOdd, level);
@@ -283,8 +278,7 @@ std::vector<TBidiRun> TBidiParagraph::VisualRuns(qsizetype start, qsizetype leng
         continue;
       }
       auto last = it;
-      while (last != runs.end() && last->Level >= level)
-        ++last;
+      while (last != runs.end() && last->Level >= level) ++last;
       std::reverse(it, last);
       it = last;
     }

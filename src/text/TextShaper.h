@@ -27,10 +27,6 @@
 // Greek, Cyrillic, CJK and kana letters without marks does not.
 bool NeedsShaping(QStringView text);
 
-// True when the character makes its text need shaping or the bidirectional
-// algorithm: NeedsShaping or NeedsBidi of text holding it. Cheap for the
-// characters of Latin, Greek, Cyrillic and Japanese text, so that a measuring
-// loop can ask it of every character.
 // Default ignorable characters (the soft hyphen, bidi controls, joiners, variation
 // selectors, tags): they take no room and draw nothing, whatever glyph a face has
 // for them. Shaping hides them, so every text that holds one is shaped.
@@ -42,6 +38,10 @@ inline bool IsDefaultIgnorable(char32_t c) {
          (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
+// True when the character makes its text need shaping or the bidirectional
+// algorithm: NeedsShaping or NeedsBidi of text holding it. Cheap for the
+// characters of Latin, Greek, Cyrillic and Japanese text, so that a measuring
+// loop can ask it of every character.
 bool NeedsShapingOrBidiSlow(char32_t c);
 inline bool NeedsShapingOrBidi(char32_t c) {
   if (c < 0x0300) return c == 0x00AD;
@@ -68,11 +68,11 @@ struct TShapeOptions {
 };
 
 struct TShapedGlyph {
-  std::uint32_t Glyph = 0;       // 0: the face has no glyph for this cluster
-  TTextOffset Cluster = 0;       // UTF-16 offset, in the text given, of the first character it draws
-  std::int32_t AdvanceUnits = 0; // in font units
-  std::int32_t XOffsetUnits = 0; // in font units, to the right
-  std::int32_t YOffsetUnits = 0; // in font units, upwards
+  std::uint32_t Glyph = 0;  // 0: the face has no glyph for this cluster
+  TTextOffset Cluster = 0;  // UTF-16 offset, in the text given, of the first character it draws
+  std::int32_t AdvanceUnits = 0;          // in font units
+  std::int32_t XOffsetUnits = 0;          // in font units, to the right
+  std::int32_t YOffsetUnits = 0;          // in font units, upwards
   double Advance = 0, XOffset = 0, YOffset = 0; // the same in pixels
 };
 
@@ -81,8 +81,8 @@ struct TShapedRun {
   // character, its clusters falling.
   std::vector<TShapedGlyph> Glyphs;
   bool RightToLeft = false;
-  double Width = 0;            // the sum of the advances, in pixels
-  std::int64_t WidthUnits = 0; // the same in font units
+  double Width = 0;             // the sum of the advances, in pixels
+  std::int64_t WidthUnits = 0;  // the same in font units
   // True when some glyph is 0: a character the face lacks.
   bool HasMissing() const;
 };
@@ -136,4 +136,5 @@ private:
 };
 
 // The runs of one row on its own, in visual order.
-std::vector<TBidiRun> VisualRuns(QStringView row, TTextDirection direction = TTextDirection::LeftToRight);
+std::vector<TBidiRun> VisualRuns(QStringView row,
+                                 TTextDirection direction = TTextDirection::LeftToRight);
