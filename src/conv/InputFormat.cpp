@@ -18,10 +18,7 @@ TCompression DetectCompression(std::string_view head) {
   const auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
   if (starts("\x1F\x8B")) return czGzip;
   if (starts("BZh") && head.size() > 3 && head[3] >= '1' && head[3] <= '9') return czBzip2;
-  if (starts(std::string_view("\xFD"
-                              "7zXZ\0",
-                              6)))
-    return czXz;
+  if (starts(std::string_view("\xFD" "7zXZ\0", 6))) return czXz;
   if (starts("\x28\xB5\x2F\xFD")) return czZstd;
   if (starts("LZIP")) return czLzip;
   return czNone;
@@ -220,8 +217,7 @@ TUnitPattern DetectUnitPattern(std::string_view head) {
     bool valid = true;
     std::size_t controls = 0;
     for (std::size_t k = 0; k < units && valid; ++k) {
-      const auto u =
-          static_cast<char16_t>(big ? (p[2 * k] << 8 | p[2 * k + 1]) : (p[2 * k + 1] << 8 | p[2 * k]));
+      const auto u = static_cast<char16_t>(big ? (p[2 * k] << 8 | p[2 * k + 1]) : (p[2 * k + 1] << 8 | p[2 * k]));
       if (IsStrayControl(u)) ++controls;
       if (u == 0) {
         valid = false;
@@ -229,8 +225,7 @@ TUnitPattern DetectUnitPattern(std::string_view head) {
         // A pair cut by the end of the head still counts as one.
         if (k + 1 == units) break;
         const std::size_t j = k + 1;
-        const auto v =
-            static_cast<char16_t>(big ? (p[2 * j] << 8 | p[2 * j + 1]) : (p[2 * j + 1] << 8 | p[2 * j]));
+        const auto v = static_cast<char16_t>(big ? (p[2 * j] << 8 | p[2 * j + 1]) : (p[2 * j + 1] << 8 | p[2 * j]));
         valid = v >= 0xDC00 && v <= 0xDFFF;
         ++k;
       } else if (u >= 0xDC00 && u <= 0xDFFF) {

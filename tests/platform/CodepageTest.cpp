@@ -13,12 +13,8 @@ TEST(Codepage, LenientOnBrokenInput) {
   // A lead byte at the end, a lead byte before a byte that is never a trail byte
   // (which stays itself), bytes without a mapping.
   EXPECT_EQ(Cp932ToQString(std::string_view("a\x82")), QString::fromUtf8("a\uFFFD"));
-  EXPECT_EQ(Cp932ToQString(std::string_view("\x82\x0a"
-                                            "b")),
-            QString::fromUtf8("\uFFFD\nb"));
-  EXPECT_EQ(Cp932ToQString(std::string_view("\x82\t1\x82"
-                                            "12")),
-            QString::fromUtf8("\uFFFD\t1\uFFFD12"));
+  EXPECT_EQ(Cp932ToQString(std::string_view("\x82\x0a" "b")), QString::fromUtf8("\uFFFD\nb"));
+  EXPECT_EQ(Cp932ToQString(std::string_view("\x82\t1\x82" "12")), QString::fromUtf8("\uFFFD\t1\uFFFD12"));
   EXPECT_EQ(Cp932ToQString(std::string_view("\x82\x7f")), QString::fromUtf8("\uFFFD"));
   EXPECT_EQ(Cp932ToQString(std::string_view("\xfd\xa0\x80")), QString::fromUtf8("\uFFFD\uFFFD\uFFFD"));
 }
