@@ -395,9 +395,11 @@ QString DecodeUnicode(TTextEncoding encoding, std::string_view line) {
 }
 
 // How many marks a decoded line of the legacy way holds: code page 932 has no form
-// of U+FFFD, so each one stands for bytes that were not text.
-std::int64_t CountMarks(const QString& text) {
-  return text.count(QChar(0xFFFD));
+// of U+FFFD, so each one stands for bytes that were not text. Only a byte above
+// 0x7F can be one, so most lines of most files are not looked at again.
+std::int64_t CountMarks(std::string_view bytes, const QString& text) {
+  const bool high = std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+  return high ? text.count(QChar(0xFFFD)) : 0;
 }
 
 } // namespace
@@ -691,6 +693,16 @@ TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
     } else {
       text = DecodeUnicode(info.Encoding, line);
     }
+    // A zero character (valid in Unicode text) prints as a mark too.
+    if (line.find('\0') != std::string::npos) MarkNulChars(text, &marks);
+  } else if (line.find('\0') == std::string::npos) {
+    // Until a line gives the file's code, every line is examined anew; the code
+    // found then holds for the rest of the file.
+    SetInputCode(info.InputCode);
+    ConvertString(line);
+    info.InputCode = GetInputCode();
+    text = Cp932ToQString(line);
+    marks += CountMarks(line, text);
   } else {
     // A zero byte would end the line for the conversion kit: each piece between
     // them goes its way, and the zero bytes print as marks.
@@ -698,13 +710,11 @@ TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
     for (;;) {
       const std::size_t nul = line.find('\0', from);
       std::string piece = line.substr(from, nul == std::string::npos ? std::string::npos : nul - from);
-      // Until a line gives the file's code, every line is examined anew; the code
-      // found then holds for the rest of the file.
       SetInputCode(info.InputCode);
       ConvertString(piece);
       info.InputCode = GetInputCode();
       const QString decoded = Cp932ToQString(piece);
-      marks += CountMarks(decoded);
+      marks += CountMarks(piece, decoded);
       text += decoded;
       if (nul == std::string::npos) break;
       text += QChar(0xFFFD);
@@ -712,7 +722,6 @@ TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
       from = nul + 1;
     }
   }
-  MarkNulChars(text, &marks);
   if (count) {
     info.MarkedLines = lineNo;
     info.Replaced += marks;
