@@ -611,7 +611,10 @@ void TForm_Main::FormCreate() {
   FFilterIndex = FLstFilter->currentIndex();
   FAppliedFilter = FLstFilter->currentText();
   FFileList->SetManualOrder(false);
-  RefreshFileList();
+  if (FStartFiles.isEmpty())
+    RefreshFileList();
+  else
+    ListStartFiles();
 
   FPrintOptions = std::make_unique<TPrintOptions>();
   LoadUserOptions(*FPrintOptions);
@@ -639,10 +642,19 @@ void TForm_Main::LoadSettings() {
   if (start.Settings.ViewStyle >= vsIcon && start.Settings.ViewStyle <= vsReport)
     SetViewStyle(start.Settings.ViewStyle);
   FFileList->SetSortInfo(start.Settings.SortInfo);
-  // Files handed over by the desktop join the list once it stands; an error about
-  // one of them shows when the window is up.
-  if (!start.Files.isEmpty())
-    QTimer::singleShot(0, this, [this, files = start.Files] { DropFiles(files); });
+  FStartFiles = start.Files;
+}
+
+void TForm_Main::ListStartFiles() {
+  const TWaitCursor wait;
+  FUi->LstFiles->setUpdatesEnabled(false);
+  const auto resume = qScopeGuard([this] { FUi->LstFiles->setUpdatesEnabled(true); });
+  try {
+    FFileList->ListNamedFiles(FDirectory, FStartFiles);
+  } catch (const Exception& e) {
+    // The window is not up yet: the error shows as soon as it is.
+    QTimer::singleShot(0, this, [message = e.Message()] { throw Exception(message); });
+  }
 }
 
 namespace {
@@ -1000,8 +1012,10 @@ int TForm_Main::DefaultColumnWidth(int column) const {
     need = std::max(need, cell.horizontalAdvance(FormatFileTime(1798555199)) + pad); // 2026-12-31 23:59:59
     break;
   case lcType: // a compressed file's type says what the text inside is
-    need = std::max(need, cell.horizontalAdvance(Format(Str::CompressedFileType(),
-                                                        {QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment(), QStringLiteral("gzip")})) +
+    need = std::max(need, cell.horizontalAdvance(
+                              Format(Str::CompressedFileType(),
+                                     {QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment(),
+                                      QStringLiteral("gzip")})) +
                               pad);
     break;
   default:

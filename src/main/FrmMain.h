@@ -171,6 +171,7 @@ private:
   void FormCreate();
   void FormDestroy();
   void LoadSettings();
+  void ListStartFiles();
   void SaveSettings();
   void FitDefaultSize();
   void LoadWindowSettings();
@@ -235,6 +236,7 @@ private:
   int FDriveIndex = -1;
   int FFilterIndex = -1;
   QString FAppliedFilter;
+  QStringList FStartFiles; // the files the command line names, listed alone
   int FViewStyle = vsReport;
   bool FCreating = true;
   bool FSyncingSelection = false;

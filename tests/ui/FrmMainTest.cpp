@@ -304,6 +304,37 @@ TEST_F(FrmMainTest, SettingsAreWrittenWhenTheWindowCloses) {
   EXPECT_EQ(ini.value("FileList/SortGrouped").toString(), "0");
 }
 
+// "Open with" in a file manager starts the program with the chosen files: the list
+// holds exactly those, ticked, in the order given, and the stored filter stays.
+TEST_F(FrmMainTest, NamedFilesAreListedAloneAndTheFilterStays) {
+  for (const char* name : {"assert.h", "ctype.h", "errno.h", "limits.h", "stdio.h"})
+    FTree.File(QStringLiteral("five/") + name, 100);
+  const struct {
+    QStringList args;
+    QStringList names;
+  } cases[] = {
+      {{FTree.Abs("five/stdio.h"), FTree.Abs("five/assert.h")}, {"stdio.h", "assert.h"}},
+      {{FTree.Abs("five/errno.h")}, {"errno.h"}},
+      {{FTree.Abs("five/limits.h"), FTree.Abs("sub"), FTree.Abs("a.txt")}, {"limits.h", "a.txt"}},
+      {{FTree.Abs("five/*.h")}, {"assert.h", "ctype.h", "errno.h", "limits.h", "stdio.h"}},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.args.join(' ').toStdString();
+    WriteIni("[FileList]\nFilter=\"*.txt\"\n");
+    TForm_Main& form = Start(c.args);
+    EXPECT_EQ(Names(), c.names) << what;
+    EXPECT_EQ(form.FileList().CheckedCount(), c.names.size()) << what;
+    EXPECT_EQ(Panel(1), Format(Str::FileCount(), {static_cast<int>(c.names.size())})) << what;
+    EXPECT_EQ(QDir(form.Directory()), QDir(FTree.Abs("five"))) << what;
+    const bool mask = c.args.front().contains(u'*');
+    EXPECT_EQ(form.LstFilter()->currentText(), mask ? "*.h" : "*.txt") << what;
+    form.close();
+    const QSettings ini(FIni.filePath("Tessaline.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("FileList/Filter").toString(), mask ? "*.h" : "*.txt") << what;
+    FForm.reset();
+  }
+}
+
 TEST_F(FrmMainTest, MenusAndContextMenu) {
   Start({FTree.Path()});
   QStringList captions;
