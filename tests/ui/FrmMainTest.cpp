@@ -358,8 +358,9 @@ TEST_F(FrmMainTest, MenusAndContextMenu) {
   QStringList file;
   for (QAction* a : Get<QMenu>("MenuFile")->actions())
     file << (a->isSeparator() ? "-" : a->objectName());
-  EXPECT_EQ(file, QStringList({"ActPrintExecute", "ActPrintPreview", "ActPrintSetup", "-", "ActPrintExecuteSel",
-                               "ActPrintPreviewSel", "-", "ActConfig", "-", "ActQuit"}));
+  EXPECT_EQ(file,
+            QStringList({"ActPrintExecute", "ActPrintPreview", "ActPrintSetup", "-", "ActPrintExecuteSel",
+                         "ActPrintPreviewSel", "-", "ActConfig", "-", "ActQuit"}));
   QStringList edit;
   for (QAction* a : Get<QMenu>("MenuEdit")->actions())
     edit << (a->isSeparator() ? "-" : a->objectName());
@@ -998,7 +999,8 @@ TEST_F(FrmMainTest, DroppedUrlsOfNoLocalFileAreRefused) {
 
 TEST_F(FrmMainTest, FilePropertiesShowTheSelectedFile) {
   TForm_Main& form = Start({FTree.Path(), "*.txt"});
-  ASSERT_TRUE(QFile::setPermissions(FTree.Abs("b.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+  ASSERT_TRUE(
+      QFile::setPermissions(FTree.Abs("b.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
   EXPECT_FALSE(Get("ActFileProperty")->isEnabled());
   form.FileList().SetSelected(Names().indexOf("b.txt"), true);
   form.UpdateActions();
