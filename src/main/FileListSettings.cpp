@@ -6,8 +6,6 @@
 #include "platform/FileName.h"
 #include "options/PrintOptions.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 
@@ -32,12 +30,6 @@ QString DirectoryFromSetting(const QString& value) {
 }
 
 } // namespace
-
-bool IsRegularFile(const QString& path) {
-  struct stat st {};
-  return !path.contains(QChar(0)) && ::stat(EncodeFileName(path).constData(), &st) == 0 &&
-         S_ISREG(st.st_mode);
-}
 
 bool TStartupArgs::IsSwitch(const QString& argument) {
   if (argument.startsWith(u'-')) return true;

@@ -86,8 +86,5 @@ struct TStartup {
 // whatever the settings file holds (stored fonts replace these defaults).
 void LoadUserOptions(TPrintOptions& options);
 
-// path names a regular file (through links) that exists.
-bool IsRegularFile(const QString& path);
-
 // The entry of list that equals text without regard to case, or -1.
 int FindFilterEntry(const QStringList& list, const QString& text);

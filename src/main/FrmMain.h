@@ -172,6 +172,10 @@ private:
   void FormDestroy();
   void LoadSettings();
   void ListStartFiles();
+  void ScrollTreeTo(const QModelIndex& index);
+  void UpdateTitle();
+  // Goes to a path typed into the filter box (ParseLocationText).
+  void GoToLocation(const QString& text, const QString& dir, const QString& mask);
   void SaveSettings();
   void FitDefaultSize();
   void LoadWindowSettings();

@@ -128,7 +128,8 @@ TEST_F(FrmMainTest, StartsFromTheCommandLine) {
   // The designed widths are minimums; the font may ask for more.
   EXPECT_EQ(Detail()->header()->sectionSize(0), f.DefaultColumnWidth(0));
   EXPECT_GE(Detail()->header()->sectionSize(0), 150);
-  EXPECT_EQ(f.windowTitle(), "Tessaline");
+  // The title names the listed folder and where it is.
+  EXPECT_EQ(f.windowTitle(), Format(Str::MainTitle(), {QDir(FTree.Path()).dirName(), FTree.Path()}));
 }
 
 TEST_F(FrmMainTest, ApplyingAFilter) {
@@ -1163,4 +1164,84 @@ TEST_F(FrmMainTest, NetworkDialogMountsThroughTheProgramAndShowsItsError) {
   dialog.Connect();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// A path typed or pasted into the filter box goes to that folder; the filter in
+// force stays, unless the path ends in a mask. The title follows the folder.
+TEST_F(FrmMainTest, APathInTheFilterBoxGoesToThatFolder) {
+  const QByteArray home = qgetenv("HOME");
+  const auto restore = qScopeGuard([&] { qputenv("HOME", home); });
+  qputenv("HOME", EncodeFileName(FTree.Abs("sub")));
+  FTree.File("sub/deeper/e.txt", 10);
+  const QString root = FTree.Path();
+  const struct {
+    QString Typed;
+    QString Dir;
+    QString Filter;
+    QStringList Names;
+  } cases[] = {
+      {FTree.Abs("sub"), FTree.Abs("sub"), "*.txt", {"d.txt"}},
+      {"  " + root + "  ", root, "*.txt", {"a.txt", "b.txt", "日本語.txt"}},
+      {"~", FTree.Abs("sub"), "*.txt", {"d.txt"}},
+      {"~/deeper", FTree.Abs("sub/deeper"), "*.txt", {"e.txt"}},
+      {FTree.Abs("sub/") + "*.t?t", FTree.Abs("sub"), "*.t?t", {"d.txt"}},
+      {FTree.Abs("c.c"), root, "*.txt", {"a.txt", "b.txt", "日本語.txt"}},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.Typed.toStdString();
+    TForm_Main& form = Start({root, "*.txt"});
+    form.LstFilter()->setEditText(c.Typed);
+    form.UpdateActions();
+    ASSERT_TRUE(Get("ActApplyFilter")->isEnabled()) << what;
+    QTest::keyClick(form.LstFilter()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(form.Directory(), c.Dir) << what;
+    EXPECT_EQ(form.LstFilter()->currentText(), c.Filter) << what;
+    EXPECT_EQ(form.AppliedFilter(), c.Filter) << what;
+    EXPECT_EQ(Names(), c.Names) << what;
+    EXPECT_EQ(form.windowTitle(), Format(Str::MainTitle(), {QDir(c.Dir).dirName(), c.Dir})) << what;
+    form.UpdateActions();
+    EXPECT_FALSE(Get("ActApplyFilter")->isEnabled()) << what;
+    FForm.reset();
+  }
+  // A path to nothing says so and goes nowhere; masks stay masks.
+  TForm_Main& form = Start({root, "*.txt"});
+  TErrorBoxes boxes;
+  form.LstFilter()->setEditText(FTree.Abs("nothere"));
+  form.UpdateActions();
+  Get("ActApplyFilter")->trigger();
+  EXPECT_EQ(boxes.Texts, QStringList({Format(Str::LocationNotFound(), {FTree.Abs("nothere")})}));
+  EXPECT_EQ(form.Directory(), root);
+  form.LstFilter()->setEditText("*.c");
+  form.UpdateActions();
+  Get("ActApplyFilter")->trigger();
+  EXPECT_EQ(Names(), QStringList({"c.c"}));
+  EXPECT_EQ(form.Directory(), root);
+  Start({"/"});
+  EXPECT_EQ(FForm->windowTitle(), Format(Str::MainTitleRoot(), {"/"}));
+}
+
+// The tree shows the listed folder with its parents above it, however it got there,
+// and its tooltips give the whole path.
+TEST_F(FrmMainTest, TheTreeKeepsTheParentsOfTheFolderInSight) {
+  for (int i = 0; i < 80; ++i)
+    FTree.Dir(QStringLiteral("deep/d%1").arg(i, 2, 10, QChar(u'0')));
+  FTree.Dir("deep/zz/inner");
+  TForm_Main& form = Start({FTree.Path()});
+  auto* tree = Get<QTreeView>("LstDir");
+  // The parent of "deep/zz" and "deep/d40" is 41 and more rows above them: too far.
+  const struct {
+    const char* Rel;
+    bool ParentShown;
+  } cases[] = {{"deep/zz/inner", true}, {"deep/d00", true}, {"deep/zz", false},
+               {"deep/d40", false},     {"deep", true},     {"deep/d01", true}};
+  for (const auto& [rel, parentShown] : cases) {
+    form.SetDirectory(FTree.Abs(rel));
+    QCoreApplication::processEvents();
+    const QModelIndex index = tree->currentIndex();
+    ASSERT_TRUE(index.isValid()) << rel;
+    EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), FTree.Abs(rel)) << rel;
+    const QRect shown = tree->viewport()->rect();
+    EXPECT_TRUE(shown.contains(tree->visualRect(index))) << rel;
+    if (parentShown) EXPECT_TRUE(shown.contains(tree->visualRect(index.parent()))) << rel;
+  }
 }
