@@ -235,11 +235,11 @@ TForm_Main::TForm_Main(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), FUi(std::make_unique<Ui::Form_Main>()), FArgs(arguments) {
   InitProgramResources();
   FUi->setupUi(this);
+  setWindowIcon(ApplicationIcon());
   FFileList = new TFileList(this);
   FFileList->SetContentCheck(true);
   FFileModel = new TFileListModel(*FFileList, this);
   FFileModel->SetFallbackIcon(QIcon(QStringLiteral(":/icons/file.png")));
-  setWindowIcon(QIcon(QStringLiteral(":/icons/Tessaline.png")));
   BuildToolBar();
   BuildStatusBar();
   BuildFileViews();
@@ -704,6 +704,16 @@ void TForm_Main::LoadWindowSettings() {
     resize(limited.size());
     // A place that is off every screen now (a screen taken away) is not used.
     if (frame && IsOnSomeScreen(*frame)) move(s.Left, s.Top);
+  } else if (const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen()) {
+    // The first time: a good share of the screen, in the middle of it, and never
+    // less than the columns need.
+    const QRect area = shown->availableGeometry();
+    const QSize size =
+        QSize(area.width() * 2 / 3, area.height() * 3 / 4).boundedTo(area.size()).expandedTo(this->size());
+    QRect frame = QRect(QPoint(0, 0), size).translated(area.center() - QRect(QPoint(0, 0), size).center());
+    if (frame.left() < area.left()) frame.moveLeft(area.left());
+    if (frame.top() < area.top()) frame.moveTop(area.top());
+    setGeometry(frame);
   }
   if (s.TreeWidth > 0) {
     // Both panes keep their least widths, however the width was stored. The

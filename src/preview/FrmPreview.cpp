@@ -478,6 +478,8 @@ void TForm_Preview::LoadPreviewSettings() {
   if (io.ReadRect(QStringLiteral("WindowPlacement"), r) && IsRectOnScreen(r)) {
     const QRect stored = *r.ToQRect();
     setGeometry(LimitSizeToArea(stored, AvailableAreaFor(stored)));
+  } else {
+    FitFirstSize();
   }
   if (io.ReadBool(QStringLiteral("WindowMaximized"), false))
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -492,6 +494,20 @@ void TForm_Preview::LoadPreviewSettings() {
     FloatToolBar(LimitSizeToArea(*bar.ToQRect(), AvailableAreaFor(*bar.ToQRect())));
   else
     DockToolBar(FDockSiteTop);
+}
+
+void TForm_Preview::FitFirstSize() {
+  // Shown the first time: most of the screen's height, and wide enough for a whole
+  // page at 100 % where the screen allows it.
+  const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!shown) return;
+  const QRect area = shown->availableGeometry();
+  int page = FPreviewBox->Metrics().PageSize(ztNormal, 100, QSize()).width();
+  if (page <= 0) page = qRound(210 / 25.4 * FPreviewBox->logicalDpiX()); // A4
+  const int chrome = 2 * FPreviewBox->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 48;
+  const QSize size(std::clamp(page + chrome, std::min(640, area.width()), area.width() * 9 / 10),
+                   std::max(std::min(480, area.height()), area.height() * 17 / 20));
+  setGeometry(QRect(QPoint(0, 0), size).translated(area.center() - QRect(QPoint(0, 0), size).center()));
 }
 
 void TForm_Preview::SavePreviewSettings() {

@@ -114,6 +114,7 @@ public:
   // The rate clamped to 1..1000 under ztNormal.
   void ApplyZoomRate(int rate);
   void UpdateZoomChecks();
+  void FitFirstSize();
   void LoadPreviewSettings();
   void SavePreviewSettings();
 

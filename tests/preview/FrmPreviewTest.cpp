@@ -100,6 +100,26 @@ TEST_F(FrmPreviewTest, ShowsTheDocumentFromItsFirstPage) {
   EXPECT_EQ(QApplication::focusWidget(), form.PreviewBox());
 }
 
+// The first time, the preview takes most of the screen's height and shows a whole
+// page at 100 % where the screen is wide enough; afterwards its stored placement.
+TEST_F(FrmPreviewTest, TheFirstSizeFitsAPageAtFullSize) {
+  FForm = std::make_unique<TForm_Preview>();
+  const QRect area = FForm->screen()->availableGeometry();
+  const QSize size = FForm->size();
+  EXPECT_GE(size.height(), area.height() * 17 / 20);
+  EXPECT_LE(size.height(), area.height());
+  const int page = FForm->PreviewBox()->Metrics().PageSize(ztNormal, 100, QSize()).width();
+  EXPECT_TRUE(size.width() > page || size.width() == area.width() * 9 / 10) << size.width() << " " << page;
+  EXPECT_GE(size.width(), 640);
+  EXPECT_LE(std::abs(FForm->geometry().center().x() - area.center().x()), 1);
+  FForm.reset();
+  TForm_Preview& form = Open({1});
+  form.setGeometry(40, 30, 500, 400);
+  form.hide();
+  FForm = std::make_unique<TForm_Preview>();
+  EXPECT_EQ(FForm->geometry(), QRect(40, 30, 500, 400));
+}
+
 TEST_F(FrmPreviewTest, OnePageDocumentStaysOnPageOne) {
   TForm_Preview& form = Open({1});
   for (const char* action : {"CmdPageNext", "CmdPagePrev", "CmdPageFirst", "CmdPageLast"}) {

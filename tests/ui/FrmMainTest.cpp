@@ -1245,3 +1245,26 @@ TEST_F(FrmMainTest, TheTreeKeepsTheParentsOfTheFolderInSight) {
     if (parentShown) EXPECT_TRUE(shown.contains(tree->visualRect(index.parent()))) << rel;
   }
 }
+
+// The first time, the window takes a good share of the screen, in its middle, and
+// never more than the screen; it shows the program's icon in all its sizes.
+TEST_F(FrmMainTest, TheFirstSizeIsAShareOfTheScreenAndTheIconHasEverySize) {
+  FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
+  const QRect area = FForm->screen()->availableGeometry();
+  const QSize size = FForm->size();
+  // The columns' least width may exceed a small screen (the test screen's 800).
+  EXPECT_GE(size.width(), area.width() * 2 / 3) << size.width();
+  EXPECT_GE(size.height(), area.height() * 3 / 4) << size.height();
+  EXPECT_LE(size.height(), area.height());
+  EXPECT_GE(FForm->geometry().left(), area.left());
+  if (size.width() < area.width()) EXPECT_LE(std::abs(FForm->geometry().center().x() - area.center().x()), 1);
+  EXPECT_LE(std::abs(FForm->geometry().center().y() - area.center().y()), 1);
+  const QList<QSize> sizes = FForm->windowIcon().availableSizes();
+  for (const int px : {32, 48, 128})
+    EXPECT_TRUE(sizes.contains(QSize(px, px))) << px;
+  // Afterwards the stored size, as it was left.
+  FForm->resize(700, 420);
+  FForm->close();
+  FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
+  EXPECT_EQ(FForm->size(), QSize(700, 420));
+}
