@@ -1347,7 +1347,12 @@ void TForm_Main::ActPrintPreviewExecute() {
   // Listing the rows' files and laying out the first pages can take a while.
   TWaitCursor wait;
   FFileList->WaitForContentCheck();
-  ShowPreview(FFileList->BuildDocument(true, selectedOnly));
+  // The preview's print command prints the same rows, without the page limit.
+  QAction* print = selectedOnly ? FUi->ActPrintExecuteSel : FUi->ActPrintExecute;
+  ShowPreview(FFileList->BuildDocument(true, selectedOnly), [this, print] {
+    UpdateActions();
+    if (print->isEnabled()) print->trigger();
+  });
   // Characters of UTF-8 and UTF-16 files that Shift_JIS lacks show as marks, and a
   // font may print in another face; say so.
   if (TForm_Preview* preview = Form_Preview(); preview && preview->Document()) {

@@ -7,6 +7,8 @@
 #include "main/FrmMain.h"
 #include "support/FakePrinter.h"
 #include "platform/IniFile.h"
+#include "settings/PrintConfig.h"
+#include "main/FileList.h"
 #include "pdf/PdfFilePrinter.h"
 #include "pdf/PdfPrinter.h"
 #include "printer/QtPrinter.h"
@@ -338,6 +340,38 @@ TEST_F(PrintCommandTest, TheDialogsPageListAndPageSetReachAFile) {
     ASSERT_EQ(pages.size(), c.Texts.size()) << c.List;
     for (int i = 0; i < pages.size(); ++i)
       EXPECT_TRUE(pages[i].contains(c.Texts[i])) << c.List << ": " << pages[i].toStdString();
+  }
+}
+
+// The preview's print command prints the files the preview shows, past its page
+// limit, and closes the preview; with the selected files previewed, those.
+TEST_F(PrintCommandTest, ThePreviewsPrintCommandPrintsWhatItShowsWithoutItsLimit) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no pdfinfo";
+  const struct {
+    const char* Preview;
+    int Pages;
+  } cases[] = {{"ActPrintPreview", 3}, {"ActPrintPreviewSel", 1}};
+  for (const auto& c : cases) {
+    const QString pdf = FOut.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(c.Preview)));
+    TScopedPrinter scoped(CreatePdfFilePrinter(pdf));
+    TForm_Main& form = Start();
+    form.PrintConfig().MaxPreviewPages = 1;
+    form.FileList().SetSelected(2, true);
+    form.UpdateActions();
+    Act(c.Preview)->trigger();
+    ASSERT_NE(Form_Preview(), nullptr);
+    EXPECT_EQ(Form_Preview()->PageCount(), 1) << c.Preview;
+    TModalWatcher watcher;
+    watcher.OnPrintDialog = [&](QPrintDialog& dialog) {
+      ChoosePrintToFile(dialog, pdf);
+      dialog.accept();
+    };
+    Form_Preview()->Action("CmdPrint")->trigger();
+    EXPECT_EQ(watcher.PrintDialogs, 1) << c.Preview;
+    EXPECT_FALSE(Form_Preview()->isVisible()) << c.Preview;
+    EXPECT_EQ(PdfPages(pdf), c.Pages) << c.Preview;
+    FreePreview();
+    FForm.reset();
   }
 }
 
