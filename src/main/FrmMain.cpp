@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QDir>
 #include <QDrag>
 #include <QHeaderView>
@@ -626,6 +627,16 @@ void TForm_Main::FormDestroy() {
   FDestroyed = true;
   FreePreview();
   SaveSettings();
+}
+
+void TForm_Main::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The tree has its height only now: the start directory is placed again, with its
+  // parents above it.
+  if (!event->spontaneous() && FUi->LstDir->currentIndex().isValid())
+    QTimer::singleShot(0, this, [this] {
+      if (FUi->LstDir->currentIndex().isValid()) ScrollTreeTo(FUi->LstDir->currentIndex());
+    });
 }
 
 void TForm_Main::closeEvent(QCloseEvent* event) {

@@ -1226,8 +1226,12 @@ TEST_F(FrmMainTest, TheTreeKeepsTheParentsOfTheFolderInSight) {
   for (int i = 0; i < 80; ++i)
     FTree.Dir(QStringLiteral("deep/d%1").arg(i, 2, 10, QChar(u'0')));
   FTree.Dir("deep/zz/inner");
-  TForm_Main& form = Start({FTree.Path()});
+  // Also the folder the window starts in, placed before the tree had its height.
+  TForm_Main& form = Start({FTree.Abs("deep/d01")});
   auto* tree = Get<QTreeView>("LstDir");
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(tree->currentIndex().isValid());
+  EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex().parent())));
   // The parent of "deep/zz" and "deep/d40" is 41 and more rows above them: too far.
   const struct {
     const char* Rel;
