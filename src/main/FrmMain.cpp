@@ -814,10 +814,12 @@ void TForm_Main::ScrollTreeTo(const QModelIndex& index) {
   QList<QModelIndex> chain;
   for (QModelIndex i = index.parent(); i.isValid(); i = i.parent())
     chain.prepend(i);
+  // The upper two thirds leave room for the first of its own subdirectories.
   const QRect shown = tree->viewport()->rect();
+  const QRect upper(shown.topLeft(), QSize(shown.width(), std::max(1, shown.height() * 2 / 3)));
   for (const QModelIndex& parent : chain) {
     tree->scrollTo(parent, QAbstractItemView::PositionAtTop);
-    if (shown.contains(tree->visualRect(index))) return;
+    if (upper.contains(tree->visualRect(index))) return;
   }
   tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
