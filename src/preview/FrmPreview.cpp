@@ -327,6 +327,7 @@ void TForm_Preview::CreateToolBar() {
   auto* printButton = new QToolButton(FToolBar);
   printButton->setObjectName(QStringLiteral("tbPrint"));
   printButton->setDefaultAction(Action(QStringLiteral("CmdPrint")));
+  printButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   printButton->setMinimumSize(65, 20);
   printButton->setFocusPolicy(Qt::NoFocus);
   FToolBar->addWidget(printButton);
