@@ -64,6 +64,12 @@ inline QString ConvCodeEuc() { return QStringLiteral("EUC-JP"); }
 
 // File list and main window.
 inline QString FileNotFound() { return QStringLiteral("%s: ファイルが存在しません"); }
+// The main window's title: the listed folder's name and its path, as desktop
+// programs name what they show; the root has no name of its own.
+inline QString MainTitle() { return QStringLiteral("%s — %s — Tessaline"); }
+inline QString MainTitleRoot() { return QStringLiteral("%s — Tessaline"); }
+// A path typed into the filter box that names nothing there.
+inline QString LocationNotFound() { return QStringLiteral("%s: フォルダが存在しません"); }
 inline QString FileCount() { return QStringLiteral("ファイル: %d個"); }
 inline QString FileCountOf() { return QStringLiteral("ファイル: %d個のうち%d個を表示"); }
 // After the file counts when the listing stopped at the configured limit.

@@ -25,8 +25,10 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -113,15 +115,16 @@ void TForm_Print::RunJob() {
     FUi->BarProgress->setValue(FCurrentPage);
     FUi->LblStatus->setText(Str::PrintStatusPrinting());
     FState = psPrinting;
-    PrintPages(*FDocument, *printer, title,
-               [this](int page, int) {
-                 FCurrentPage = page;
-                 ShowProgress();
-                 // Here the abort button is heard, and the window repaints.
-                 QCoreApplication::processEvents();
-                 return FState == psPrinting;
-               },
-               FRange);
+    PrintPages(
+        *FDocument, *printer, title,
+        [this](int page, int) {
+          FCurrentPage = page;
+          ShowProgress();
+          // Here the abort button is heard, and the window repaints.
+          QCoreApplication::processEvents();
+          return FState == psPrinting;
+        },
+        FRange);
   } catch (const Exception& e) {
     error = e.Message();
   } catch (const std::exception& e) {
@@ -274,15 +277,23 @@ void PrepareDialog(QPrintDialog& dialog, TPrintDocument& doc, int pageCount, boo
   // A PDF file holds each page once: the copies are a queue's.
   auto* copies = dialog.findChild<QSpinBox*>(QStringLiteral("copies"));
   auto* collate = dialog.findChild<QCheckBox*>(QStringLiteral("collate"));
-  const auto followOutput = [&dialog, copies, collate] {
+  // The dialog offers a list of pages and odd or even pages only where CUPS picks
+  // them; the job picks its pages itself, so a file gets them as a queue does.
+  auto* pages = dialog.findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"));
+  auto* pageSet = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
+  const auto followOutput = [&dialog, copies, collate, pages, pageSet] {
     const bool toFile = dialog.printer()->outputFormat() == QPrinter::PdfFormat;
     if (copies) {
       if (toFile) copies->setValue(1);
       copies->setEnabled(!toFile);
     }
     if (collate) collate->setEnabled(!toFile);
+    if (pages) pages->setEnabled(true);
+    if (pageSet) pageSet->setEnabled(true);
   };
   followOutput();
+  // The dialog chooses its file entry as it shows, after this.
+  QTimer::singleShot(0, &dialog, followOutput);
   // After the dialog's own handling of the change, which sets the output format.
   if (auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers")))
     QObject::connect(printers, &QComboBox::currentIndexChanged, &dialog, followOutput, Qt::QueuedConnection);

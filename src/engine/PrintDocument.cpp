@@ -583,6 +583,13 @@ int TPrintDocument::FirstPageOfFile(int index) {
   return PageOfRow(first);
 }
 
+int TPrintDocument::FirstRowOfFile(int index) {
+  int first = 0;
+  int last = 0;
+  FFileMan->GetFileRows(index, first, last);
+  return first;
+}
+
 QString TPrintDocument::PageNumberText(int page, int file) {
   const TPrintOptions& o = *FOptions;
   int number = page;

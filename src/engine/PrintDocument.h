@@ -157,6 +157,8 @@ public:
   void GetFileInfo(int index, TPrintFileInfo& info);
   int FileOfPage(int page);
   int FirstPageOfFile(int index);
+  // The document's row at which file index begins.
+  int FirstRowOfFile(int index);
   int PageOfRow(int row) const { return row / FGeometry.RowsPerPage + 1; }
 
   QString PageNumberText(int page, int file);

@@ -109,8 +109,10 @@ QVariant TDirTreeModel::data(const QModelIndex& index, int role) const {
   const TNode* node = NodeOf(index);
   switch (role) {
   case Qt::DisplayRole:
-  case Qt::ToolTipRole:
     return DisplayFileName(node->Name);
+  case Qt::ToolTipRole:
+    // The name alone does not tell two folders of one name apart.
+    return DisplayFileName(node->Path());
   case Qt::DecorationRole:
     return IconProvider().icon(node->Parent == FRoot.get() ? QAbstractFileIconProvider::Drive
                                                            : QAbstractFileIconProvider::Folder);

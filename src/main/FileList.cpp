@@ -338,6 +338,25 @@ int TFileList::AddDroppedFiles(const QStringList& paths) {
   return added;
 }
 
+int TFileList::ListNamedFiles(const QString& dir, const QStringList& paths) {
+  FScannedCount = 0;
+  FListingCut = 0;
+  emit RowsAboutToBeReset();
+  CancelContentChecks();
+  FItems.clear();
+  FFocused = -1;
+  FBaseDir = IncludeTrailingPathDelimiter(dir);
+  FExcludedName.clear();
+  FUnreadableDirs.clear();
+  emit RowsReset();
+  const auto done = qScopeGuard([this] {
+    if (FFocused < 0 && !FItems.empty()) SetFocused(0);
+    UpdateFileCountPanel();
+    UpdateCheckedCountPanel();
+  });
+  return AddDroppedFiles(paths);
+}
+
 bool TFileList::FileLimitReached() const {
   const int maxFiles = FScan ? FScan->MaxFiles : (FPrintConfig && !FUnlimited ? FPrintConfig->MaxFiles : 0);
   return maxFiles > 0 && Count() >= maxFiles;

@@ -79,6 +79,10 @@ public:
   // not an ordinary file ends the drop with its error, and the rows added before it
   // stay. Returns the number of rows added.
   int AddDroppedFiles(const QStringList& paths);
+  // The list of the files named at start-up: exactly these rows, ticked, in the
+  // order given, in dir; as a drop, a path that is no ordinary file ends it with its
+  // error. Returns the number of rows.
+  int ListNamedFiles(const QString& dir, const QStringList& paths);
 
   // ---- What the files hold ----
   // When on, every listing and every drop looks at the first bytes of its files in

@@ -138,10 +138,15 @@ TStartup TStartup::Resolve(const TStartupArgs& args, const QStringList& filterLi
   TStartup s;
   QString dir, filter;
   const QStringList params = args.Parameters();
-  TSearchRec first;
-  if (params.size() >= 2 && FindEntry(params.front(), 0, first)) {
-    s.Files = params;
-    dir = ExtractFileDir(params.front());
+  // A file manager's "Open with" hands over the chosen files themselves: when some
+  // argument names an existing regular file, the arguments are those files (the
+  // directories among them passed over, as a drop passes them over), listed alone in
+  // the order given. The filter is not touched: it is the user's, not the launcher's.
+  const bool namesFiles = std::any_of(params.begin(), params.end(), IsRegularFile);
+  if (namesFiles) {
+    for (const QString& p : params)
+      if (!IsDirectory(p)) s.Files.append(AbsolutePath(p));
+    dir = ExtractFileDir(s.Files.front());
   } else {
     args.GetDirAndFilter(dir, filter);
   }

@@ -72,8 +72,9 @@ struct TStartup {
   QString Filter;       // as the filter box shows it
   int FilterIndex = -1; // the entry of the filter list that equals it, or -1
   bool Recursive = false;
-  // Files named on the command line (two or more, as a desktop launcher passes
-  // them): they join the list as dropped files do, in the first one's directory.
+  // Files named on the command line (as a desktop launcher passes them), absolute:
+  // the list holds exactly these, ticked, in this order, in the first one's
+  // directory; the stored filter stays in the filter box.
   QStringList Files;
   TFileListSettings Settings;
 

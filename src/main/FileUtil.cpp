@@ -18,6 +18,8 @@
 
 #include <ctime>
 
+#include <sys/stat.h>
+
 // ---- Paths and masks ----
 
 QString JoinPath(const QString& dir, const QString& name) {
@@ -69,6 +71,35 @@ bool MatchMasks(const QString& name, const QStringList& list) {
   for (const QString& mask : list)
     if (MatchMask(name, mask)) return true;
   return false;
+}
+
+bool IsRegularFile(const QString& path) {
+  struct stat st {};
+  return !path.contains(QChar(0)) && ::stat(EncodeFileName(path).constData(), &st) == 0 &&
+         S_ISREG(st.st_mode);
+}
+
+bool ParseLocationText(const QString& text, QString& dir, QString& mask) {
+  dir.clear();
+  mask.clear();
+  QString path = text.trimmed();
+  if (!path.startsWith(u'/') && !path.startsWith(u'~')) return false;
+  if (path == QLatin1String("~"))
+    path = QDir::homePath();
+  else if (path.startsWith(QLatin1String("~/")))
+    path = QDir::homePath() + path.mid(1);
+  else if (path.startsWith(u'~'))
+    return false; // another user's home, or a mask that begins so
+  if (IsDirectory(path)) {
+    dir = QDir::cleanPath(path);
+  } else if (const QString name = ExtractFileName(path);
+             (name.contains(u'*') || name.contains(u'?')) && IsDirectory(ExtractFileDir(path))) {
+    dir = QDir::cleanPath(ExtractFileDir(path));
+    mask = name;
+  } else if (IsRegularFile(path)) {
+    dir = QDir::cleanPath(ExtractFileDir(path));
+  }
+  return true;
 }
 
 // ---- Texts of a row ----

@@ -68,6 +68,8 @@ QString ExtractFileName(const QString& path);
 // The extension with its dot; empty when the name has none.
 QString ExtractFileExt(const QString& path);
 bool IsDirectory(const QString& path);
+// path names a regular file (through links) that exists.
+bool IsRegularFile(const QString& path);
 
 // Replaces the contents of list by the masks of a filter text: parts between ";",
 // trimmed, empty parts dropped.
@@ -75,6 +77,13 @@ void SplitMasks(const QString& text, QStringList& list);
 bool MatchMask(const QString& name, const QString& mask);
 // True at the first mask of list that matches; false for an empty list.
 bool MatchMasks(const QString& name, const QStringList& list);
+
+// A path typed or pasted into the filter box: text that begins with "/" or "~" (the
+// home directory, "~/..." below it) is a place, not a mask. dir becomes the existing
+// directory it names (for a file, the file's directory; for "DIR/MASK" with a
+// wildcard, DIR, and mask becomes MASK), or empty when there is none. False for a
+// text of masks.
+bool ParseLocationText(const QString& text, QString& dir, QString& mask);
 
 // ---- Texts of a row ----
 

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QDir>
 #include <QDrag>
 #include <QHeaderView>
@@ -236,11 +237,11 @@ TForm_Main::TForm_Main(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), FUi(std::make_unique<Ui::Form_Main>()), FArgs(arguments) {
   InitProgramResources();
   FUi->setupUi(this);
+  setWindowIcon(ApplicationIcon());
   FFileList = new TFileList(this);
   FFileList->SetContentCheck(true);
   FFileModel = new TFileListModel(*FFileList, this);
   FFileModel->SetFallbackIcon(QIcon(QStringLiteral(":/icons/file.png")));
-  setWindowIcon(QIcon(QStringLiteral(":/icons/Tessaline.png")));
   BuildToolBar();
   BuildStatusBar();
   BuildFileViews();
@@ -612,7 +613,10 @@ void TForm_Main::FormCreate() {
   FFilterIndex = FLstFilter->currentIndex();
   FAppliedFilter = FLstFilter->currentText();
   FFileList->SetManualOrder(false);
-  RefreshFileList();
+  if (FStartFiles.isEmpty())
+    RefreshFileList();
+  else
+    ListStartFiles();
 
   FPrintOptions = std::make_unique<TPrintOptions>();
   LoadUserOptions(*FPrintOptions);
@@ -624,6 +628,16 @@ void TForm_Main::FormDestroy() {
   FDestroyed = true;
   FreePreview();
   SaveSettings();
+}
+
+void TForm_Main::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The tree has its height only now: the start directory is placed again, with its
+  // parents above it.
+  if (!event->spontaneous() && FUi->LstDir->currentIndex().isValid())
+    QTimer::singleShot(0, this, [this] {
+      if (FUi->LstDir->currentIndex().isValid()) ScrollTreeTo(FUi->LstDir->currentIndex());
+    });
 }
 
 void TForm_Main::closeEvent(QCloseEvent* event) {
@@ -640,10 +654,19 @@ void TForm_Main::LoadSettings() {
   if (start.Settings.ViewStyle >= vsIcon && start.Settings.ViewStyle <= vsReport)
     SetViewStyle(start.Settings.ViewStyle);
   FFileList->SetSortInfo(start.Settings.SortInfo);
-  // Files handed over by the desktop join the list once it stands; an error about
-  // one of them shows when the window is up.
-  if (!start.Files.isEmpty())
-    QTimer::singleShot(0, this, [this, files = start.Files] { DropFiles(files); });
+  FStartFiles = start.Files;
+}
+
+void TForm_Main::ListStartFiles() {
+  const TWaitCursor wait;
+  FUi->LstFiles->setUpdatesEnabled(false);
+  const auto resume = qScopeGuard([this] { FUi->LstFiles->setUpdatesEnabled(true); });
+  try {
+    FFileList->ListNamedFiles(FDirectory, FStartFiles);
+  } catch (const Exception& e) {
+    // The window is not up yet: the error shows as soon as it is.
+    QTimer::singleShot(0, this, [message = e.Message()] { throw Exception(message); });
+  }
 }
 
 namespace {
@@ -693,6 +716,16 @@ void TForm_Main::LoadWindowSettings() {
     resize(limited.size());
     // A place that is off every screen now (a screen taken away) is not used.
     if (frame && IsOnSomeScreen(*frame)) move(s.Left, s.Top);
+  } else if (const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen()) {
+    // The first time: a good share of the screen, in the middle of it, and never
+    // less than the columns need.
+    const QRect area = shown->availableGeometry();
+    const QSize size =
+        QSize(area.width() * 2 / 3, area.height() * 3 / 4).boundedTo(area.size()).expandedTo(this->size());
+    QRect frame = QRect(QPoint(0, 0), size).translated(area.center() - QRect(QPoint(0, 0), size).center());
+    if (frame.left() < area.left()) frame.moveLeft(area.left());
+    if (frame.top() < area.top()) frame.moveTop(area.top());
+    setGeometry(frame);
   }
   if (s.TreeWidth > 0) {
     // Both panes keep their least widths, however the width was stored. The
@@ -766,7 +799,7 @@ void TForm_Main::SetDirectory(const QString& dir) {
     if (index.isValid()) {
       FUi->LstDir->setCurrentIndex(index);
       FUi->LstDir->expand(index);
-      FUi->LstDir->scrollTo(index);
+      ScrollTreeTo(index);
     } else {
       // A directory the tree does not show (a hidden one): no other item claims it.
       FUi->LstDir->setCurrentIndex(QModelIndex());
@@ -775,7 +808,32 @@ void TForm_Main::SetDirectory(const QString& dir) {
   LstDirChange();
 }
 
+void TForm_Main::ScrollTreeTo(const QModelIndex& index) {
+  // The folder with as many of its parents as fit above it: the outermost parent at
+  // the top where the folder then still shows, else the next one down.
+  QTreeView* tree = FUi->LstDir;
+  QList<QModelIndex> chain;
+  for (QModelIndex i = index.parent(); i.isValid(); i = i.parent())
+    chain.prepend(i);
+  // The upper two thirds leave room for the first of its own subdirectories.
+  const QRect shown = tree->viewport()->rect();
+  const QRect upper(shown.topLeft(), QSize(shown.width(), std::max(1, shown.height() * 2 / 3)));
+  for (const QModelIndex& parent : chain) {
+    tree->scrollTo(parent, QAbstractItemView::PositionAtTop);
+    if (upper.contains(tree->visualRect(index))) return;
+  }
+  tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void TForm_Main::UpdateTitle() {
+  const QString path = DisplayFileName(FDirectory);
+  const QString name = DisplayFileName(ExtractFileName(FDirectory));
+  setWindowTitle(name.isEmpty() ? Format(Str::MainTitleRoot(), {path})
+                                : Format(Str::MainTitle(), {name, path}));
+}
+
 void TForm_Main::LstDirChange() {
+  UpdateTitle();
   // The drive box always names the volume of the listed directory.
   SelectDriveOf(FDirectory);
   FDriveIndex = FUi->LstDrive->currentIndex();
@@ -1001,8 +1059,10 @@ int TForm_Main::DefaultColumnWidth(int column) const {
     need = std::max(need, cell.horizontalAdvance(FormatFileTime(1798555199)) + pad); // 2026-12-31 23:59:59
     break;
   case lcType: // a compressed file's type says what the text inside is
-    need = std::max(need, cell.horizontalAdvance(Format(Str::CompressedFileType(),
-                                                        {QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment(), QStringLiteral("gzip")})) +
+    need = std::max(need, cell.horizontalAdvance(
+                              Format(Str::CompressedFileType(),
+                                     {QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment(),
+                                      QStringLiteral("gzip")})) +
                               pad);
     break;
   default:
@@ -1156,8 +1216,32 @@ void TForm_Main::ActSortDiscExecute() {
 }
 
 void TForm_Main::ActApplyFilterExecute() {
-  ApplyFilter(FLstFilter->currentText());
+  const QString text = FLstFilter->currentText();
+  QString dir, mask;
+  if (ParseLocationText(text, dir, mask))
+    GoToLocation(text, dir, mask);
+  else
+    ApplyFilter(text);
   UpdateActions();
+}
+
+void TForm_Main::GoToLocation(const QString& text, const QString& dir, const QString& mask) {
+  if (dir.isEmpty()) {
+    QMessageBox::warning(this, QApplication::applicationName(), Format(Str::LocationNotFound(), {text}));
+    return;
+  }
+  // A path is where to go, not a filter: the box shows the filter in force again,
+  // or the mask that came with the path, which then applies.
+  const QString filter = mask.isEmpty() ? FAppliedFilter : mask;
+  SetFilterList(filter);
+  if (!mask.isEmpty()) {
+    QStringList masks;
+    SplitMasks(filter, masks);
+    FFileList->SetMasks(masks);
+    FFilterIndex = ChosenIndex(FLstFilter);
+    FAppliedFilter = filter;
+  }
+  SetDirectory(dir);
 }
 
 void TForm_Main::ActRecursiveExecute() {
@@ -1292,7 +1376,12 @@ void TForm_Main::ActPrintPreviewExecute() {
   // Listing the rows' files and laying out the first pages can take a while.
   TWaitCursor wait;
   FFileList->WaitForContentCheck();
-  ShowPreview(FFileList->BuildDocument(true, selectedOnly));
+  // The preview's print command prints the same rows, without the page limit.
+  QAction* print = selectedOnly ? FUi->ActPrintExecuteSel : FUi->ActPrintExecute;
+  ShowPreview(FFileList->BuildDocument(true, selectedOnly), [this, print] {
+    UpdateActions();
+    if (print->isEnabled()) print->trigger();
+  });
   // Characters of UTF-8 and UTF-16 files that Shift_JIS lacks show as marks, and a
   // font may print in another face; say so.
   if (TForm_Preview* preview = Form_Preview(); preview && preview->Document()) {

@@ -163,6 +163,7 @@ protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -171,6 +172,11 @@ private:
   void FormCreate();
   void FormDestroy();
   void LoadSettings();
+  void ListStartFiles();
+  void ScrollTreeTo(const QModelIndex& index);
+  void UpdateTitle();
+  // Goes to a path typed into the filter box (ParseLocationText).
+  void GoToLocation(const QString& text, const QString& dir, const QString& mask);
   void SaveSettings();
   void FitDefaultSize();
   void LoadWindowSettings();
@@ -235,6 +241,7 @@ private:
   int FDriveIndex = -1;
   int FFilterIndex = -1;
   QString FAppliedFilter;
+  QStringList FStartFiles; // the files the command line names, listed alone
   int FViewStyle = vsReport;
   bool FCreating = true;
   bool FSyncingSelection = false;

@@ -213,10 +213,7 @@ int main(int argc, char** argv) {
   TApplication app(argc, argv);
   TApplication::setApplicationName(QStringLiteral("Tessaline"));
   app.setProperty("HelpFile", QStringLiteral("Tessaline.hlp"));
-  QIcon icon;
-  for (const char* name : {":/icons/Tessaline.png", ":/icons/Tessaline-48.png", ":/icons/Tessaline-128.png"})
-    icon.addFile(QString::fromLatin1(name));
-  TApplication::setWindowIcon(icon);
+  TApplication::setWindowIcon(ApplicationIcon());
   InstallToolkitTranslations();
   RegisterFontSubstitutions();
   ChooseIconTheme();

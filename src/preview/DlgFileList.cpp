@@ -2,6 +2,8 @@
 
 #include "ui_DlgFileList.h"
 
+#include <algorithm>
+
 #include "engine/PrintDocument.h"
 #include "platform/FileName.h"
 
@@ -44,12 +46,15 @@ void TForm_FileList::LoadFiles(TPrintDocument* doc) {
   if (!doc) return;
   QList<QTreeWidgetItem*> rows;
   const int count = doc->FileCount();
+  const int pageCount = doc->PageLimit > 0 ? doc->PageCount() : 0;
   rows.reserve(count);
   for (int i = 0; i < count; ++i) {
     TPrintFileInfo info;
     doc->GetFileInfo(i, info);
+    // Under the preview's page limit the last file ends where the pages shown end.
+    const int last = doc->PageLimit > 0 ? std::min(info.LastPage, pageCount) : info.LastPage;
     QString pages = QString::number(info.FirstPage);
-    if (info.LastPage != info.FirstPage) pages += u'-' + QString::number(info.LastPage);
+    if (last > info.FirstPage) pages += u'-' + QString::number(last);
     // Bytes of a name that are not UTF-8 show as \xNN, as everywhere else.
     rows.append(new QTreeWidgetItem(QStringList{DisplayFileName(doc->GetFileName(i)), pages}));
   }

@@ -4,6 +4,7 @@
 
 #include "engine/PrintDocument.h"
 #include "main/FrmHelp.h"
+#include "platform/Printer.h"
 #include "platform/SysUtils.h"
 #include "platform/WaitCursor.h"
 #include "preview/DlgFileList.h"
@@ -24,6 +25,9 @@
 #include <QPainter>
 #include <QRubberBand>
 #include <QScreen>
+#include <QIcon>
+#include <QWheelEvent>
+#include <QScrollBar>
 #include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -172,6 +176,7 @@ TForm_Preview::TForm_Preview(QWidget* parent) : QWidget(parent, Qt::Window) {
     if (FDocument) FDocument->DrawSheetOfPage(FCurrentPage, canvas);
   };
   FPreviewBox->OnNavigate = [this](TPreviewBox&, int code) { return PreviewNavigate(code); };
+  FPreviewBox->viewport()->installEventFilter(this);
 
   layout->addWidget(FDockSiteTop);
   layout->addWidget(FPreviewBox, 1);
@@ -232,6 +237,17 @@ void TForm_Preview::CreateActions() {
   bind("CmdZoomOut", [this] { ApplyZoomRate(FPreviewBox->CurrentZoomRate() - 10); });
   bind("CmdZoomCustom", [this] { CmdZoomCustomExecute(); });
   bind("CmdClose", [this] { close(); });
+
+  // Printing what is shown, without leaving the preview for the main window first.
+  auto* print = new QAction(Str::CmdPrintExecuteCaption(), this);
+  print->setObjectName(QStringLiteral("CmdPrint"));
+  print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  print->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+  print->setEnabled(false);
+  bind("CmdPrint", [this] {
+    // The command closes this window; the call must not run on a moved-from copy.
+    if (const std::function<void()> run = FPrint) run();
+  });
 
   FPopupPage = new QMenu(this);
   FPopupPage->setObjectName(QStringLiteral("PopupPage"));
@@ -308,6 +324,13 @@ void TForm_Preview::CreateToolBar() {
   FToolBar->addSeparator();
   menuButton("CmdZoom", Str::PreviewZoomButton(), FPopupZoom);
   FToolBar->addSeparator();
+  auto* printButton = new QToolButton(FToolBar);
+  printButton->setObjectName(QStringLiteral("tbPrint"));
+  printButton->setDefaultAction(Action(QStringLiteral("CmdPrint")));
+  printButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  printButton->setMinimumSize(65, 20);
+  printButton->setFocusPolicy(Qt::NoFocus);
+  FToolBar->addWidget(printButton);
   auto* close = new QToolButton(FToolBar);
   close->setObjectName(QStringLiteral("tbClose"));
   close->setDefaultAction(Action(QStringLiteral("CmdClose")));
@@ -412,6 +435,7 @@ void TForm_Preview::CmdGotoPageExecute() {
   if (!FEditPage->isVisible() || !FEditPage->isEnabled()) return;
   FEditPage->setFocus(Qt::ShortcutFocusReason);
   FEditPage->selectAll();
+  FPageByKey = FEditPage->hasFocus();
 }
 
 void TForm_Preview::CmdChooseFileExecute() {
@@ -420,7 +444,46 @@ void TForm_Preview::CmdChooseFileExecute() {
   if (FDocument) dialog.SelectIndex(FDocument->FileOfPage(FCurrentPage));
   if (dialog.exec() != QDialog::Accepted) return;
   const int i = dialog.SelectedIndex();
-  if (i >= 0 && FDocument) GoToPage(FDocument->FirstPageOfFile(i));
+  if (i >= 0 && FDocument) GoToFile(i);
+}
+
+void TForm_Preview::GoToFile(int index) {
+  if (!FDocument || index < 0 || index >= FDocument->FileCount()) return;
+  GoToPage(FDocument->FirstPageOfFile(index));
+  // Down to the file's first lines, with a little of what stands above them: the
+  // scroll position of the page left before would hide them as often as not.
+  QScrollBar* bar = FPreviewBox->verticalScrollBar();
+  const int ph = FPreviewBox->Metrics().PhysicalHeight;
+  const QSize page = FPreviewBox->GetPageSize();
+  if (FDocument->PagesPerSheet() != 1 || ph <= 0 || page.isEmpty() || FDocument->RowsPerPage() <= 0) {
+    bar->setValue(bar->minimum());
+    return;
+  }
+  const int rowInPage = FDocument->FirstRowOfFile(index) % FDocument->RowsPerPage();
+  const int rowInColumn = FDocument->RowsPerColumn() > 0 ? rowInPage % FDocument->RowsPerColumn() : rowInPage;
+  const int offset = Printer() ? Printer()->Handle().GetDeviceCaps(PHYSICALOFFSETY) : 0;
+  const int y = offset + FDocument->BodyTop() + (rowInColumn - 3) * FDocument->LinePitch();
+  const qreal scale =
+      std::min(static_cast<qreal>(page.width()) / std::max(1, FPreviewBox->Metrics().PhysicalWidth),
+               static_cast<qreal>(page.height()) / ph);
+  bar->setValue(std::clamp(qRound(y * scale), bar->minimum(), bar->maximum()));
+}
+
+void TForm_Preview::SetPrintCommand(std::function<void()> print) {
+  FPrint = std::move(print);
+  Action(QStringLiteral("CmdPrint"))->setEnabled(static_cast<bool>(FPrint));
+}
+
+void TForm_Preview::WheelZoom(const QWheelEvent* event) {
+  FWheelZoom += event->angleDelta().y();
+  constexpr int notch = QWheelEvent::DefaultDeltasPerStep;
+  int steps = 0;
+  while (FWheelZoom >= notch || FWheelZoom <= -notch) {
+    const int step = FWheelZoom > 0 ? 1 : -1;
+    FWheelZoom -= step * notch;
+    steps += step;
+  }
+  if (steps != 0) ApplyZoomRate(FPreviewBox->CurrentZoomRate() + 10 * steps);
 }
 
 // ---------------------------------------------------------------------------
@@ -478,6 +541,8 @@ void TForm_Preview::LoadPreviewSettings() {
   if (io.ReadRect(QStringLiteral("WindowPlacement"), r) && IsRectOnScreen(r)) {
     const QRect stored = *r.ToQRect();
     setGeometry(LimitSizeToArea(stored, AvailableAreaFor(stored)));
+  } else {
+    FitFirstSize();
   }
   if (io.ReadBool(QStringLiteral("WindowMaximized"), false))
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -492,6 +557,20 @@ void TForm_Preview::LoadPreviewSettings() {
     FloatToolBar(LimitSizeToArea(*bar.ToQRect(), AvailableAreaFor(*bar.ToQRect())));
   else
     DockToolBar(FDockSiteTop);
+}
+
+void TForm_Preview::FitFirstSize() {
+  // Shown the first time: most of the screen's height, and wide enough for a whole
+  // page at 100 % where the screen allows it.
+  const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!shown) return;
+  const QRect area = shown->availableGeometry();
+  int page = FPreviewBox->Metrics().PageSize(ztNormal, 100, QSize()).width();
+  if (page <= 0) page = qRound(210 / 25.4 * FPreviewBox->logicalDpiX()); // A4
+  const int chrome = 2 * FPreviewBox->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 48;
+  const QSize size(std::clamp(page + chrome, std::min(640, area.width()), area.width() * 9 / 10),
+                   std::max(std::min(480, area.height()), area.height() * 17 / 20));
+  setGeometry(QRect(QPoint(0, 0), size).translated(area.center() - QRect(QPoint(0, 0), size).center()));
 }
 
 void TForm_Preview::SavePreviewSettings() {
@@ -604,11 +683,28 @@ void TForm_Preview::closeEvent(QCloseEvent* event) {
 }
 
 void TForm_Preview::contextMenuEvent(QContextMenuEvent* event) {
+  // The zoom menu, and the print command below it while it is the context menu.
+  QAction* separator = FPopupZoom->addSeparator();
+  FPopupZoom->addAction(Action(QStringLiteral("CmdPrint")));
+  connect(
+      FPopupZoom, &QMenu::aboutToHide, this,
+      [this, separator] {
+        FPopupZoom->removeAction(Action(QStringLiteral("CmdPrint")));
+        FPopupZoom->removeAction(separator);
+        separator->deleteLater();
+      },
+      Qt::SingleShotConnection);
   FPopupZoom->popup(event->globalPos());
   event->accept();
 }
 
 bool TForm_Preview::eventFilter(QObject* watched, QEvent* event) {
+  // Ctrl with the wheel over the page zooms, ten points a notch, as in viewers.
+  if (watched == FPreviewBox->viewport() && event->type() == QEvent::Wheel &&
+      (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier)) {
+    WheelZoom(static_cast<QWheelEvent*>(event));
+    return true;
+  }
   if (watched == FEditPage) {
     if (event->type() == QEvent::KeyPress) {
       const auto* key = static_cast<QKeyEvent*>(event);
@@ -618,9 +714,13 @@ bool TForm_Preview::eventFilter(QObject* watched, QEvent* event) {
       if (enter && mods == Qt::NoModifier) {
         GoToTypedPage();
         FEditPage->selectAll();
+        // Come by Ctrl+G, the page box is left for the page, whose keys (Ctrl+A,
+        // Ctrl+Z) the edit box would otherwise take.
+        if (FPageByKey) FPreviewBox->setFocus(Qt::OtherFocusReason);
         return true;
       }
     } else if (event->type() == QEvent::FocusOut) {
+      FPageByKey = false;
       GoToTypedPage();
     }
   }
@@ -634,10 +734,11 @@ TForm_Preview* Form_Preview() {
   return GPreview;
 }
 
-void ShowPreview(std::unique_ptr<TPrintDocument> doc) {
+void ShowPreview(std::unique_ptr<TPrintDocument> doc, std::function<void()> print) {
   {
     TWaitCursor wait;
     if (!GPreview) GPreview = new TForm_Preview();
+    GPreview->SetPrintCommand(std::move(print));
     // The layout's error passes on from here; the window is not shown.
     GPreview->SetDocument(std::move(doc));
   }

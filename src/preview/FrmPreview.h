@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -22,6 +23,7 @@ class QRubberBand;
 class QToolButton;
 class TPreviewBox;
 class TPrintDocument;
+class QWheelEvent;
 
 // The floating window of the preview's toolbar: a tool window without a close box
 // that refuses to close; the toolbar goes back into the window by dragging.
@@ -114,6 +116,7 @@ public:
   // The rate clamped to 1..1000 under ztNormal.
   void ApplyZoomRate(int rate);
   void UpdateZoomChecks();
+  void FitFirstSize();
   void LoadPreviewSettings();
   void SavePreviewSettings();
 
@@ -133,6 +136,12 @@ public:
   QMenu* PopupZoom() const { return FPopupZoom; }
   // An action of the action list by its name ("CmdPageNext"), null if none.
   QAction* Action(const QString& name) const;
+  // What the print command ("CmdPrint") does: the command that made the document,
+  // printing the same files without the preview's page limit. Without one, the
+  // command is off.
+  void SetPrintCommand(std::function<void()> print);
+  // The file jump: the first page of file index, scrolled to its first lines.
+  void GoToFile(int index);
 
   // The toolbar's place.
   TToolBarState ToolBarState() const;
@@ -157,6 +166,7 @@ protected:
 
 private:
   void CreateActions();
+  void WheelZoom(const QWheelEvent* event);
   void CreateToolBar();
   bool PreviewNavigate(int scrollCode);
   void CmdChooseFileExecute();
@@ -178,11 +188,14 @@ private:
   QLabel* FLblTotalPages = nullptr;
   QLabel* FLblPageLimit = nullptr; // shown when the page limit cut the document
   QAction* FLblPageLimitAction = nullptr;
-  int FFilesGiven = 0; // the document's files before its layout
+  int FFilesGiven = 0;     // the document's files before its layout
+  int FWheelZoom = 0;      // Ctrl+wheel turned by less than a notch so far
+  bool FPageByKey = false; // the page box has the focus from Ctrl+G
   QWidget* FDockSiteTop = nullptr;
   QWidget* FDockSiteBottom = nullptr;
   QMenu* FPopupPage = nullptr;
   QMenu* FPopupZoom = nullptr;
+  std::function<void()> FPrint;
   QActionGroup* FZoomGroup = nullptr;
   QPointer<TPreviewToolBarDockForm> FFloatingForm;
   QRubberBand* FDragOutline = nullptr;
@@ -195,7 +208,7 @@ bool IsRectOnScreen(const TRect& r);
 TForm_Preview* Form_Preview();
 // Shows doc in the preview window, which takes it over. An error of the layout
 // passes on and leaves the window hidden.
-void ShowPreview(std::unique_ptr<TPrintDocument> doc);
+void ShowPreview(std::unique_ptr<TPrintDocument> doc, std::function<void()> print = {});
 // Closes the preview window if there is one.
 void ClosePreview();
 // Destroys the preview window, if any; a window on screen is closed first, so that

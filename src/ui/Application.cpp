@@ -57,6 +57,14 @@ void ChooseInterfaceFont() {
   QApplication::setFont(font);
 }
 
+QIcon ApplicationIcon() {
+  InitProgramResources();
+  QIcon icon;
+  for (const char* name : {":/icons/Tessaline.png", ":/icons/Tessaline-48.png", ":/icons/Tessaline-128.png"})
+    icon.addFile(QString::fromLatin1(name));
+  return icon;
+}
+
 void InitProgramResources() {
   static const bool registered = [] {
     Q_INIT_RESOURCE(Tessaline);

@@ -4,6 +4,7 @@
 // goes on.
 
 #include <QApplication>
+#include <QIcon>
 
 class TApplication : public QApplication {
   Q_OBJECT
@@ -19,6 +20,10 @@ public:
 // static library, whose registration the linker would otherwise drop; every window
 // that uses them calls this first. Safe to call more than once.
 void InitProgramResources();
+
+// The program's icon in every size it is drawn in, so that docks and switchers at
+// any scale show it sharp.
+QIcon ApplicationIcon();
 
 // The desktop's look where the desktop names one, else the best installed: the icon
 // theme of the file icons (a full theme such as Adwaita or breeze rather than the

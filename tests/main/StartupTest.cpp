@@ -46,7 +46,8 @@ TEST_F(StartupTest, DirectoryAndFilterFromTheArguments) {
       {{src}, src, "*.pas"},                                 // an existing directory: the stored filter
       {{src + "/*.c"}, src, "*.c"},                          // a directory with a mask
       {{src, "*.c", "*.h"}, src, "*.c;*.h"},                 // masks joined without blanks
-      {{src + "/x"}, src, "x"},                              // x is a file: it becomes the filter
+      {{src + "/x"}, src, "*.pas"},                          // x is a file: named, the filter stays
+      {{src + "/x*"}, src, "x*"},                            // a mask keeps its meaning
       {{"-R", src, "/NR", "*.c"}, src, "*.c"},               // switches anywhere
       {{FTree.Abs("nodir/")}, QDir::currentPath(), "*.pas"}, // not LastDirectory
       {{FTree.Abs("nodir/*.c")}, QDir::currentPath(), "*.c"},
@@ -142,20 +143,34 @@ TEST_F(StartupTest, LastDirectoryOfAnyBytesRoundTrips) {
   }
 }
 
-// Two or more files, as a desktop launcher hands them over: they are taken as
-// dropped files, in the first one's directory with the stored filter.
-TEST_F(StartupTest, FilesFromTheDesktopAreTakenAsDropped) {
+// Files, as a desktop launcher hands them over: they are named files, in the first
+// one's directory with the stored filter. A directory among them is passed over.
+TEST_F(StartupTest, FilesFromTheDesktopAreNamedFiles) {
   Store(FTree.Abs("stored"), "*.pas", false);
   FTree.File("other/b.txt");
-  const TStartup s = Start({FTree.Abs("src/main.c"), FTree.Abs("other/b.txt"), "-R"});
-  EXPECT_EQ(s.Files, QStringList({FTree.Abs("src/main.c"), FTree.Abs("other/b.txt")}));
-  EXPECT_EQ(s.Directory, FTree.Abs("src"));
-  EXPECT_EQ(s.Filter, "*.pas");
-  EXPECT_TRUE(s.Recursive);
-  // A directory and masks stay what they were.
-  const TStartup masks = Start({FTree.Abs("src"), "*.c"});
-  EXPECT_TRUE(masks.Files.isEmpty());
-  EXPECT_EQ(masks.Filter, "*.c");
+  const struct {
+    QStringList args;
+    QStringList files;
+    QString dir;
+  } cases[] = {
+      {{FTree.Abs("src/main.c"), FTree.Abs("other/b.txt"), "-R"},
+       {FTree.Abs("src/main.c"), FTree.Abs("other/b.txt")},
+       FTree.Abs("src")},
+      {{FTree.Abs("other/b.txt")}, {FTree.Abs("other/b.txt")}, FTree.Abs("other")},
+      {{FTree.Abs("src/x"), FTree.Abs("stored"), FTree.Abs("src/main.c")},
+       {FTree.Abs("src/x"), FTree.Abs("src/main.c")},
+       FTree.Abs("src")},
+      {{FTree.Abs("src"), "*.c"}, {}, FTree.Abs("src")}, // a directory and masks
+      {{FTree.Abs("src/*.c")}, {}, FTree.Abs("src")},
+  };
+  for (const auto& c : cases) {
+    const TStartup s = Start(c.args);
+    const std::string what = c.args.join(' ').toStdString();
+    EXPECT_EQ(s.Files, c.files) << what;
+    EXPECT_EQ(s.Directory, c.dir) << what;
+    EXPECT_EQ(s.Filter, c.files.isEmpty() ? "*.c" : "*.pas") << what;
+  }
+  EXPECT_TRUE(Start({FTree.Abs("src/main.c"), "-R"}).Recursive);
 }
 
 TEST(CommandLineTest, LongSwitches) {

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QWheelEvent>
 #include <QToolBar>
 
 #include <climits>
@@ -98,6 +100,26 @@ TEST_F(FrmPreviewTest, ShowsTheDocumentFromItsFirstPage) {
   EXPECT_TRUE(form.Document()->Previewing);
   EXPECT_FALSE(form.PreviewBox()->Page().isNull());
   EXPECT_EQ(QApplication::focusWidget(), form.PreviewBox());
+}
+
+// The first time, the preview takes most of the screen's height and shows a whole
+// page at 100 % where the screen is wide enough; afterwards its stored placement.
+TEST_F(FrmPreviewTest, TheFirstSizeFitsAPageAtFullSize) {
+  FForm = std::make_unique<TForm_Preview>();
+  const QRect area = FForm->screen()->availableGeometry();
+  const QSize size = FForm->size();
+  EXPECT_GE(size.height(), area.height() * 17 / 20);
+  EXPECT_LE(size.height(), area.height());
+  const int page = FForm->PreviewBox()->Metrics().PageSize(ztNormal, 100, QSize()).width();
+  EXPECT_TRUE(size.width() > page || size.width() == area.width() * 9 / 10) << size.width() << " " << page;
+  EXPECT_GE(size.width(), 640);
+  EXPECT_LE(std::abs(FForm->geometry().center().x() - area.center().x()), 1);
+  FForm.reset();
+  TForm_Preview& form = Open({1});
+  form.setGeometry(40, 30, 500, 400);
+  form.hide();
+  FForm = std::make_unique<TForm_Preview>();
+  EXPECT_EQ(FForm->geometry(), QRect(40, 30, 500, 400));
 }
 
 TEST_F(FrmPreviewTest, OnePageDocumentStaysOnPageOne) {
@@ -535,3 +557,119 @@ TEST_F(FrmPreviewTest, CustomZoomOpensAtTheRateShownAndClearsTheMarks) {
 }
 
 } // namespace
+
+// The print command sits in the toolbar and in the context menu, runs the command
+// it is given, and is off without one.
+TEST_F(FrmPreviewTest, ThePrintCommandInTheToolbarAndTheContextMenu) {
+  TForm_Preview& form = Open({2});
+  QAction* print = form.Action("CmdPrint");
+  ASSERT_NE(print, nullptr);
+  EXPECT_EQ(print->text(), Str::CmdPrintExecuteCaption());
+  EXPECT_EQ(print->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+  auto* button = form.PreviewToolBar()->findChild<QToolButton*>("tbPrint");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->defaultAction(), print);
+  EXPECT_FALSE(print->isEnabled());
+  int printed = 0;
+  form.SetPrintCommand([&] { ++printed; });
+  EXPECT_TRUE(print->isEnabled());
+  QTest::keyClick(form.PreviewBox(), Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(printed, 1);
+
+  QWidget* page = form.PreviewBox()->viewport();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), page->mapToGlobal(QPoint(20, 20)));
+  QApplication::sendEvent(page, &click);
+  ASSERT_TRUE(form.PopupZoom()->isVisible());
+  EXPECT_EQ(form.PopupZoom()->actions().last(), print);
+  form.PopupZoom()->close();
+  // The toolbar's zoom menu is the zoom menu alone.
+  EXPECT_FALSE(form.PopupZoom()->actions().contains(print));
+  EXPECT_EQ(form.PopupZoom()->actions().last(), form.Action("CmdZoomCustom"));
+}
+
+// Ctrl with the wheel zooms by ten points a notch, a half notch waits for the other
+// half; the wheel alone scrolls and leaves the zoom.
+TEST_F(FrmPreviewTest, CtrlAndTheWheelZoom) {
+  TForm_Preview& form = Open({2});
+  form.ApplyZoomRate(100);
+  QWidget* page = form.PreviewBox()->viewport();
+  const auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
+    QWheelEvent event(QPointF(30, 30), page->mapToGlobal(QPointF(30, 30)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, mods, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page, &event);
+  };
+  const struct {
+    int Delta;
+    Qt::KeyboardModifiers Mods;
+    int Rate;
+  } cases[] = {
+      {120, Qt::ControlModifier, 110}, {240, Qt::ControlModifier, 130}, {-120, Qt::ControlModifier, 120},
+      {60, Qt::ControlModifier, 120},  {60, Qt::ControlModifier, 130},  {-120, Qt::NoModifier, 130},
+  };
+  for (const auto& c : cases) {
+    wheel(c.Delta, c.Mods);
+    EXPECT_EQ(form.PreviewBox()->ZoomRate(), c.Rate) << c.Delta;
+  }
+  EXPECT_GT(form.PreviewBox()->verticalScrollBar()->value(), 0); // the last one scrolled
+}
+
+// After Ctrl+G, a number and Enter the page has the keys again: Ctrl+A fits the
+// page. Clicked into, the page box keeps the focus, its text selected.
+TEST_F(FrmPreviewTest, EnterAfterCtrlGGivesThePageItsKeysBack) {
+  TForm_Preview& form = Open({3});
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(form.PreviewBox(), Qt::Key_G, Qt::ControlModifier);
+  ASSERT_TRUE(form.EditPage()->hasFocus());
+  QTest::keyClicks(form.EditPage(), "2");
+  QTest::keyClick(form.EditPage(), Qt::Key_Return);
+  EXPECT_EQ(form.CurrentPage(), 2);
+  EXPECT_TRUE(form.PreviewBox()->hasFocus());
+  QTest::keyClick(form.PreviewBox(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(form.PreviewBox()->ZoomType(), ztFitBoth);
+
+  form.EditPage()->setFocus(Qt::MouseFocusReason);
+  form.EditPage()->setText("3");
+  QTest::keyClick(form.EditPage(), Qt::Key_Return);
+  EXPECT_EQ(form.CurrentPage(), 3);
+  EXPECT_TRUE(form.EditPage()->hasFocus());
+  EXPECT_EQ(form.EditPage()->selectedText(), "3");
+}
+
+// The file jump shows the file's first lines, wherever the page was scrolled.
+TEST_F(FrmPreviewTest, TheFileJumpScrollsToTheFilesFirstLines) {
+  TForm_Preview& form = Open({2, 1});
+  form.ApplyZoomRate(300);
+  QScrollBar* bar = form.PreviewBox()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  form.GoToFile(1);
+  EXPECT_EQ(form.CurrentPage(), 3);
+  // The file's first row, at the body's top, lies in sight.
+  TPrintDocument& doc = *form.Document();
+  const QSize page = form.PreviewBox()->GetPageSize();
+  const double scale = static_cast<double>(page.height()) / form.PreviewBox()->Metrics().PhysicalHeight;
+  const int top = qRound(doc.BodyTop() * scale);
+  EXPECT_LE(bar->value(), top);
+  EXPECT_GE(bar->value() + form.PreviewBox()->viewport()->height(), top + qRound(doc.LinePitch() * scale));
+}
+
+// Under a page limit, the file list names no page beyond the pages shown.
+TEST_F(FrmPreviewTest, TheFileListStopsAtThePageLimit) {
+  const struct {
+    int Limit;
+    QString Last;
+  } cases[] = {{0, "4-7"}, {5, "4-5"}, {4, "4"}, {7, "4-7"}, {10, "4-7"}};
+  for (const auto& c : cases) {
+    auto doc = Document({3, 4});
+    doc->PageLimit = c.Limit;
+    doc->PageCount();
+    TForm_FileList list(nullptr);
+    list.LoadFiles(doc.get());
+    auto* rows = list.findChild<QTreeWidget*>("LstFiles");
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->topLevelItemCount(), 2) << c.Limit;
+    EXPECT_EQ(rows->topLevelItem(0)->text(1), "1-3") << c.Limit;
+    EXPECT_EQ(rows->topLevelItem(1)->text(1), c.Last) << c.Limit;
+  }
+}

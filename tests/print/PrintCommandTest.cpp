@@ -7,6 +7,8 @@
 #include "main/FrmMain.h"
 #include "support/FakePrinter.h"
 #include "platform/IniFile.h"
+#include "settings/PrintConfig.h"
+#include "main/FileList.h"
 #include "pdf/PdfFilePrinter.h"
 #include "pdf/PdfPrinter.h"
 #include "printer/QtPrinter.h"
@@ -24,6 +26,8 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QPageRanges>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -237,8 +241,9 @@ TEST_F(PrintCommandTest, PrintingClosesThePreviewAndFollowsTheTicksAndSelection)
   QStringList file;
   for (QAction* a : FForm->findChild<QMenu*>("MenuFile")->actions())
     file << (a->isSeparator() ? "-" : a->objectName());
-  EXPECT_EQ(file, QStringList({"ActPrintExecute", "ActPrintPreview", "ActPrintSetup", "-", "ActPrintExecuteSel",
-                               "ActPrintPreviewSel", "-", "ActConfig", "-", "ActQuit"}));
+  EXPECT_EQ(file,
+            QStringList({"ActPrintExecute", "ActPrintPreview", "ActPrintSetup", "-", "ActPrintExecuteSel",
+                         "ActPrintPreviewSel", "-", "ActConfig", "-", "ActQuit"}));
   EXPECT_EQ(Act("ActPrintExecute")->text(), "印刷(&P)...");
   EXPECT_EQ(Act("ActPrintExecute")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
   EXPECT_EQ(Act("ActPrintExecuteSel")->text(), "選択ファイルを印刷(&L)...");
@@ -290,6 +295,84 @@ TEST_F(PrintCommandTest, APageListPrintsThosePagesIntoTheFile) {
   ASSERT_EQ(pages.size(), 2);
   EXPECT_TRUE(pages[0].contains("二つ目のファイル")) << pages[0].toStdString();
   EXPECT_TRUE(pages[1].contains("四つ目のファイル")) << pages[1].toStdString();
+}
+
+// The dialog's list of pages and its odd or even pages are offered for a file too,
+// and the file holds exactly the pages chosen there.
+TEST_F(PrintCommandTest, TheDialogsPageListAndPageSetReachAFile) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no pdfinfo";
+  FTree.Bytes("d.txt", Sjis("四つ目のファイル\n"));
+  const struct {
+    const char* List; // empty: all pages
+    int Set;          // the page set box's entry: 0 all, 1 odd, 2 even
+    QStringList Texts;
+  } cases[] = {
+      {"2,4", 0, {"二つ目のファイル", "四つ目のファイル"}},
+      {"", 1, {"一つ目のファイル", "三つ目のファイル"}},
+      {"2-4", 2, {"二つ目のファイル", "四つ目のファイル"}},
+  };
+  Start();
+  for (const auto& c : cases) {
+    const QString pdf = FOut.filePath(QStringLiteral("pages%1.pdf").arg(c.Set));
+    TScopedPrinter scoped(CreatePdfFilePrinter(pdf));
+    TModalWatcher watcher;
+    bool offered = false;
+    watcher.OnPrintDialog = [&](QPrintDialog& dialog) {
+      auto* pages = dialog.findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"));
+      auto* list = dialog.findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"));
+      auto* set = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
+      auto* buttons = dialog.findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+      ASSERT_TRUE(pages && list && set && buttons);
+      ChoosePrintToFile(dialog, pdf);
+      QTest::qWait(20);
+      offered = pages->isEnabled() && set->isEnabled();
+      if (*c.List) {
+        pages->setChecked(true);
+        list->setText(QString::fromLatin1(c.List));
+      }
+      set->setCurrentIndex(c.Set);
+      buttons->button(QDialogButtonBox::Ok)->click();
+    };
+    Act("ActPrintExecute")->trigger();
+    EXPECT_TRUE(offered) << c.List;
+    EXPECT_TRUE(watcher.Boxes.isEmpty()) << watcher.Boxes.join('\n').toStdString();
+    const QStringList pages = PdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), c.Texts.size()) << c.List;
+    for (int i = 0; i < pages.size(); ++i)
+      EXPECT_TRUE(pages[i].contains(c.Texts[i])) << c.List << ": " << pages[i].toStdString();
+  }
+}
+
+// The preview's print command prints the files the preview shows, past its page
+// limit, and closes the preview; with the selected files previewed, those.
+TEST_F(PrintCommandTest, ThePreviewsPrintCommandPrintsWhatItShowsWithoutItsLimit) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no pdfinfo";
+  const struct {
+    const char* Preview;
+    int Pages;
+  } cases[] = {{"ActPrintPreview", 3}, {"ActPrintPreviewSel", 1}};
+  for (const auto& c : cases) {
+    const QString pdf = FOut.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(c.Preview)));
+    TScopedPrinter scoped(CreatePdfFilePrinter(pdf));
+    TForm_Main& form = Start();
+    form.PrintConfig().MaxPreviewPages = 1;
+    form.FileList().SetSelected(2, true);
+    form.UpdateActions();
+    Act(c.Preview)->trigger();
+    ASSERT_NE(Form_Preview(), nullptr);
+    EXPECT_EQ(Form_Preview()->PageCount(), 1) << c.Preview;
+    TModalWatcher watcher;
+    watcher.OnPrintDialog = [&](QPrintDialog& dialog) {
+      ChoosePrintToFile(dialog, pdf);
+      dialog.accept();
+    };
+    Form_Preview()->Action("CmdPrint")->trigger();
+    EXPECT_EQ(watcher.PrintDialogs, 1) << c.Preview;
+    EXPECT_FALSE(Form_Preview()->isVisible()) << c.Preview;
+    EXPECT_EQ(PdfPages(pdf), c.Pages) << c.Preview;
+    FreePreview();
+    FForm.reset();
+  }
 }
 
 // Pages past the document's end are no choice: the user is told and chooses again.

@@ -128,7 +128,8 @@ TEST_F(FrmMainTest, StartsFromTheCommandLine) {
   // The designed widths are minimums; the font may ask for more.
   EXPECT_EQ(Detail()->header()->sectionSize(0), f.DefaultColumnWidth(0));
   EXPECT_GE(Detail()->header()->sectionSize(0), 150);
-  EXPECT_EQ(f.windowTitle(), "Tessaline");
+  // The title names the listed folder and where it is.
+  EXPECT_EQ(f.windowTitle(), Format(Str::MainTitle(), {QDir(FTree.Path()).dirName(), FTree.Path()}));
 }
 
 TEST_F(FrmMainTest, ApplyingAFilter) {
@@ -304,6 +305,37 @@ TEST_F(FrmMainTest, SettingsAreWrittenWhenTheWindowCloses) {
   EXPECT_EQ(ini.value("FileList/SortGrouped").toString(), "0");
 }
 
+// "Open with" in a file manager starts the program with the chosen files: the list
+// holds exactly those, ticked, in the order given, and the stored filter stays.
+TEST_F(FrmMainTest, NamedFilesAreListedAloneAndTheFilterStays) {
+  for (const char* name : {"assert.h", "ctype.h", "errno.h", "limits.h", "stdio.h"})
+    FTree.File(QStringLiteral("five/") + name, 100);
+  const struct {
+    QStringList args;
+    QStringList names;
+  } cases[] = {
+      {{FTree.Abs("five/stdio.h"), FTree.Abs("five/assert.h")}, {"stdio.h", "assert.h"}},
+      {{FTree.Abs("five/errno.h")}, {"errno.h"}},
+      {{FTree.Abs("five/limits.h"), FTree.Abs("sub"), FTree.Abs("a.txt")}, {"limits.h", "a.txt"}},
+      {{FTree.Abs("five/*.h")}, {"assert.h", "ctype.h", "errno.h", "limits.h", "stdio.h"}},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.args.join(' ').toStdString();
+    WriteIni("[FileList]\nFilter=\"*.txt\"\n");
+    TForm_Main& form = Start(c.args);
+    EXPECT_EQ(Names(), c.names) << what;
+    EXPECT_EQ(form.FileList().CheckedCount(), c.names.size()) << what;
+    EXPECT_EQ(Panel(1), Format(Str::FileCount(), {static_cast<int>(c.names.size())})) << what;
+    EXPECT_EQ(QDir(form.Directory()), QDir(FTree.Abs("five"))) << what;
+    const bool mask = c.args.front().contains(u'*');
+    EXPECT_EQ(form.LstFilter()->currentText(), mask ? "*.h" : "*.txt") << what;
+    form.close();
+    const QSettings ini(FIni.filePath("Tessaline.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("FileList/Filter").toString(), mask ? "*.h" : "*.txt") << what;
+    FForm.reset();
+  }
+}
+
 TEST_F(FrmMainTest, MenusAndContextMenu) {
   Start({FTree.Path()});
   QStringList captions;
@@ -327,8 +359,9 @@ TEST_F(FrmMainTest, MenusAndContextMenu) {
   QStringList file;
   for (QAction* a : Get<QMenu>("MenuFile")->actions())
     file << (a->isSeparator() ? "-" : a->objectName());
-  EXPECT_EQ(file, QStringList({"ActPrintExecute", "ActPrintPreview", "ActPrintSetup", "-", "ActPrintExecuteSel",
-                               "ActPrintPreviewSel", "-", "ActConfig", "-", "ActQuit"}));
+  EXPECT_EQ(file,
+            QStringList({"ActPrintExecute", "ActPrintPreview", "ActPrintSetup", "-", "ActPrintExecuteSel",
+                         "ActPrintPreviewSel", "-", "ActConfig", "-", "ActQuit"}));
   QStringList edit;
   for (QAction* a : Get<QMenu>("MenuEdit")->actions())
     edit << (a->isSeparator() ? "-" : a->objectName());
@@ -967,7 +1000,8 @@ TEST_F(FrmMainTest, DroppedUrlsOfNoLocalFileAreRefused) {
 
 TEST_F(FrmMainTest, FilePropertiesShowTheSelectedFile) {
   TForm_Main& form = Start({FTree.Path(), "*.txt"});
-  ASSERT_TRUE(QFile::setPermissions(FTree.Abs("b.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+  ASSERT_TRUE(
+      QFile::setPermissions(FTree.Abs("b.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
   EXPECT_FALSE(Get("ActFileProperty")->isEnabled());
   form.FileList().SetSelected(Names().indexOf("b.txt"), true);
   form.UpdateActions();
@@ -1130,4 +1164,111 @@ TEST_F(FrmMainTest, NetworkDialogMountsThroughTheProgramAndShowsItsError) {
   dialog.Connect();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// A path typed or pasted into the filter box goes to that folder; the filter in
+// force stays, unless the path ends in a mask. The title follows the folder.
+TEST_F(FrmMainTest, APathInTheFilterBoxGoesToThatFolder) {
+  const QByteArray home = qgetenv("HOME");
+  const auto restore = qScopeGuard([&] { qputenv("HOME", home); });
+  qputenv("HOME", EncodeFileName(FTree.Abs("sub")));
+  FTree.File("sub/deeper/e.txt", 10);
+  const QString root = FTree.Path();
+  const struct {
+    QString Typed;
+    QString Dir;
+    QString Filter;
+    QStringList Names;
+  } cases[] = {
+      {FTree.Abs("sub"), FTree.Abs("sub"), "*.txt", {"d.txt"}},
+      {"  " + root + "  ", root, "*.txt", {"a.txt", "b.txt", "日本語.txt"}},
+      {"~", FTree.Abs("sub"), "*.txt", {"d.txt"}},
+      {"~/deeper", FTree.Abs("sub/deeper"), "*.txt", {"e.txt"}},
+      {FTree.Abs("sub/") + "*.t?t", FTree.Abs("sub"), "*.t?t", {"d.txt"}},
+      {FTree.Abs("c.c"), root, "*.txt", {"a.txt", "b.txt", "日本語.txt"}},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.Typed.toStdString();
+    TForm_Main& form = Start({root, "*.txt"});
+    form.LstFilter()->setEditText(c.Typed);
+    form.UpdateActions();
+    ASSERT_TRUE(Get("ActApplyFilter")->isEnabled()) << what;
+    QTest::keyClick(form.LstFilter()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(form.Directory(), c.Dir) << what;
+    EXPECT_EQ(form.LstFilter()->currentText(), c.Filter) << what;
+    EXPECT_EQ(form.AppliedFilter(), c.Filter) << what;
+    EXPECT_EQ(Names(), c.Names) << what;
+    EXPECT_EQ(form.windowTitle(), Format(Str::MainTitle(), {QDir(c.Dir).dirName(), c.Dir})) << what;
+    form.UpdateActions();
+    EXPECT_FALSE(Get("ActApplyFilter")->isEnabled()) << what;
+    FForm.reset();
+  }
+  // A path to nothing says so and goes nowhere; masks stay masks.
+  TForm_Main& form = Start({root, "*.txt"});
+  TErrorBoxes boxes;
+  form.LstFilter()->setEditText(FTree.Abs("nothere"));
+  form.UpdateActions();
+  Get("ActApplyFilter")->trigger();
+  EXPECT_EQ(boxes.Texts, QStringList({Format(Str::LocationNotFound(), {FTree.Abs("nothere")})}));
+  EXPECT_EQ(form.Directory(), root);
+  form.LstFilter()->setEditText("*.c");
+  form.UpdateActions();
+  Get("ActApplyFilter")->trigger();
+  EXPECT_EQ(Names(), QStringList({"c.c"}));
+  EXPECT_EQ(form.Directory(), root);
+  Start({"/"});
+  EXPECT_EQ(FForm->windowTitle(), Format(Str::MainTitleRoot(), {"/"}));
+}
+
+// The tree shows the listed folder with its parents above it, however it got there,
+// and its tooltips give the whole path.
+TEST_F(FrmMainTest, TheTreeKeepsTheParentsOfTheFolderInSight) {
+  for (int i = 0; i < 80; ++i)
+    FTree.Dir(QStringLiteral("deep/d%1").arg(i, 2, 10, QChar(u'0')));
+  FTree.Dir("deep/zz/inner");
+  // Also the folder the window starts in, placed before the tree had its height.
+  TForm_Main& form = Start({FTree.Abs("deep/d01")});
+  auto* tree = Get<QTreeView>("LstDir");
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(tree->currentIndex().isValid());
+  EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex().parent())));
+  // The parent of "deep/zz" and "deep/d40" is 41 and more rows above them: too far.
+  const struct {
+    const char* Rel;
+    bool ParentShown;
+  } cases[] = {{"deep/zz/inner", true}, {"deep/d00", true}, {"deep/zz", false},
+               {"deep/d40", false},     {"deep", true},     {"deep/d01", true}};
+  for (const auto& [rel, parentShown] : cases) {
+    form.SetDirectory(FTree.Abs(rel));
+    QCoreApplication::processEvents();
+    const QModelIndex index = tree->currentIndex();
+    ASSERT_TRUE(index.isValid()) << rel;
+    EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), FTree.Abs(rel)) << rel;
+    const QRect shown = tree->viewport()->rect();
+    EXPECT_TRUE(shown.contains(tree->visualRect(index))) << rel;
+    if (parentShown) EXPECT_TRUE(shown.contains(tree->visualRect(index.parent()))) << rel;
+  }
+}
+
+// The first time, the window takes a good share of the screen, in its middle, and
+// never more than the screen; it shows the program's icon in all its sizes.
+TEST_F(FrmMainTest, TheFirstSizeIsAShareOfTheScreenAndTheIconHasEverySize) {
+  FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
+  const QRect area = FForm->screen()->availableGeometry();
+  const QSize size = FForm->size();
+  // The columns' least width may exceed a small screen (the test screen's 800).
+  EXPECT_GE(size.width(), area.width() * 2 / 3) << size.width();
+  EXPECT_GE(size.height(), area.height() * 3 / 4) << size.height();
+  EXPECT_LE(size.height(), area.height());
+  EXPECT_GE(FForm->geometry().left(), area.left());
+  if (size.width() < area.width()) EXPECT_LE(std::abs(FForm->geometry().center().x() - area.center().x()), 1);
+  EXPECT_LE(std::abs(FForm->geometry().center().y() - area.center().y()), 1);
+  const QList<QSize> sizes = FForm->windowIcon().availableSizes();
+  for (const int px : {32, 48, 128})
+    EXPECT_TRUE(sizes.contains(QSize(px, px))) << px;
+  // Afterwards the stored size, as it was left.
+  FForm->resize(700, 420);
+  FForm->close();
+  FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
+  EXPECT_EQ(FForm->size(), QSize(700, 420));
 }
