@@ -280,14 +280,15 @@ TEST_F(FileListDialogTest, NamesOfBytesThatAreNotUtf8ShowTheirBytes) {
   EXPECT_EQ(Rows(), expected);
 }
 
-// The document stops laying out files once the limit is reached; the file during
-// which it was reached stays whole, and the list shows what the document kept.
+// The document stops laying out files once the limit is reached; the list shows
+// the files the document kept, and of the file during which the limit was reached
+// only the pages the preview has.
 TEST_F(FileListDialogTest, APageLimitListsOnlyTheFilesTheDocumentKept) {
   auto doc = Files({5, 25, 5, 5});
   doc->PageLimit = 2;
   ASSERT_EQ(doc->PageCount(), 2);
   FDialog.LoadFiles(doc.get());
-  const std::vector<std::pair<QString, QString>> expected = {{"f01.txt", "1"}, {"f02.txt", "2-4"}};
+  const std::vector<std::pair<QString, QString>> expected = {{"f01.txt", "1"}, {"f02.txt", "2"}};
   EXPECT_EQ(Rows(), expected);
 }
 
