@@ -266,6 +266,8 @@ inline QString SetNeedsKeyAndValue() { return QStringLiteral("--set には セ�
 inline QString SetUnknownKey() { return QStringLiteral("設定 %s はありません (値 %s)。Tessaline --list-keys で設定できるキーを表示します"); }
 inline QString SetBadValue() { return QStringLiteral("設定 %s に値 %s は指定できません"); }
 inline QString BatchSettingsFile() { return QStringLiteral("設定ファイル %s は読み込めません (%s)"); }
+inline QString BatchSettingsNotRegular() { return QStringLiteral("設定ファイル %s は通常のファイルではありません (ディレクトリ、FIFO、デバイスは読み込みません)"); }
+inline QString BatchSettingsTooLarge() { return QStringLiteral("設定ファイル %s は大きすぎます (上限 %s MiB)"); }
 // Progress on a terminal: files scanned, pages printed, the file at hand.
 inline QString BatchProgress() { return QStringLiteral("読み込み %d/%d ファイル  印刷 %d/%d ページ  %s"); }
 // --list: the totals after one line a file.
