@@ -117,6 +117,11 @@ public:
   std::function<void(const TBatchProgress& progress)> Progress;
   // What "-" reads: standard input unless a test gives another descriptor.
   int InputFd = 0;
+  // The most that one stream (standard input, a pipe) is copied into the temporary
+  // folder: the most the file store reads of one file. A longer one is an error
+  // naming the limit, as is one that would leave its folder's disk nearly full.
+  static constexpr std::int64_t MaxStreamBytes = (std::int64_t{1} << 31) - 1;
+  std::int64_t StreamLimit = MaxStreamBytes;
 
   // Makes the PDF printer that writes file; its messages name shownName.
   using TPdfPrinterMaker =
