@@ -246,6 +246,8 @@ struct TBatchPrint::TJob {
   std::unique_ptr<TRemoveOnSignal> StreamGuard;
   std::unique_ptr<QTemporaryDir> StreamDir;
   int Streams = 0;
+  // Whether a page of the current attempt has gone to the printer.
+  bool PagesBegun = false;
   TBatchResult Result;
 };
 
@@ -586,7 +588,25 @@ std::unique_ptr<TPrintDocument> TBatchPrint::BuildDocument(TJob& job, TPrinter& 
   return doc;
 }
 
+void TBatchPrint::DropLostFile(TJob& job, const EInputFileLost& lost) {
+  if (job.Paths.removeAll(lost.Path()) == 0) throw lost;
+  ++job.Result.UnreadableFiles;
+  ReportLine(
+      Format(Str::BatchUnreadableFile(), {job.ShownNames.value(lost.Path(), lost.Path()), lost.Reason()}),
+      rkError);
+  if (job.Paths.isEmpty()) throw Exception(Str::BatchNothingToPrint());
+}
+
+void TBatchPrint::VerifyFiles(TPrintDocument& doc) {
+  // The layout has read every file; one that is not the same now would print its
+  // pages from what is no longer there.
+  TFileMan& files = doc.FileMan();
+  for (int i = 0; i < files.Count(); ++i)
+    files.Verify(i);
+}
+
 void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& request) {
+  job.PagesBegun = false;
   const std::unique_ptr<TPrintDocument> doc = BuildDocument(job, printer, request);
   const QString title = Format(Str::PrintJobTitle(), {QCoreApplication::applicationName(), doc->FileCount()});
   TBatchProgress progress;
@@ -603,14 +623,17 @@ void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& reque
     }
   }
   progress.FilesScanned = progress.Files;
+  const int pageCount = doc->PageCount(printer);
+  VerifyFiles(*doc);
   if (Progress) {
-    progress.Pages = static_cast<int>(request.Pages.Pages(doc->PageCount(printer)).size());
+    progress.Pages = static_cast<int>(request.Pages.Pages(pageCount).size());
     progress.File.clear();
     Progress(progress);
   }
   PrintPages(
       *doc, printer, title,
       [&](int page, int last) {
+        job.PagesBegun = true;
         // A document of only empty files makes one pass that draws nothing.
         if (page > last) return true;
         ReportLine(Format(Str::BatchPage(), {page, last}), rkProgress);
@@ -660,7 +683,19 @@ TBatchResult TBatchPrint::Run(const TBatchRequest& request, TPrinter& printer) {
   const TScopedSettingOverrides settings(request.SettingsFile, request.Overrides);
   TJob job;
   List(job, request, QString());
-  Print(job, printer, request);
+  // A file that is gone or changed before the first page is left out and the job
+  // begun again; once pages have gone to a queue they cannot be taken back.
+  for (;;) {
+    try {
+      Print(job, printer, request);
+      break;
+    } catch (const EInputFileLost& lost) {
+      if (job.PagesBegun)
+        throw Exception(Format(Str::BatchUnreadableFile(),
+                               {job.ShownNames.value(lost.Path(), lost.Path()), lost.Reason()}));
+      DropLostFile(job, lost);
+    }
+  }
   ReportDone(job);
   return job.Result;
 }
@@ -670,14 +705,23 @@ TBatchResult TBatchPrint::RunToPdf(const TBatchRequest& request, const QString& 
   const TScopedSettingOverrides settings(request.SettingsFile, request.Overrides);
   TJob job;
   List(job, request, pdfFile);
-  TBatchOutput output(pdfFile);
-  {
-    std::unique_ptr<TPrinter> owned = makePrinter(output.WorkFile(), pdfFile);
-    TPrinter& printer = *owned;
-    const TCurrentPrinter current(std::move(owned));
-    Print(job, printer, request);
+  // A file that is gone or changed while the job runs is left out and the PDF made
+  // again without it: nothing of it has reached the target yet.
+  for (;;) {
+    TBatchOutput output(pdfFile);
+    try {
+      {
+        std::unique_ptr<TPrinter> owned = makePrinter(output.WorkFile(), pdfFile);
+        TPrinter& printer = *owned;
+        const TCurrentPrinter current(std::move(owned));
+        Print(job, printer, request);
+      }
+      output.Commit();
+      break;
+    } catch (const EInputFileLost& lost) {
+      DropLostFile(job, lost);
+    }
   }
-  output.Commit();
   ReportDone(job);
   return job.Result;
 }
@@ -687,8 +731,17 @@ std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request
   const TScopedSettingOverrides settings(request.SettingsFile, request.Overrides);
   TJob job;
   List(job, request, QString());
-  const std::unique_ptr<TPrintDocument> doc = BuildDocument(job, printer, request);
-  doc->PageCount(printer);
+  std::unique_ptr<TPrintDocument> doc;
+  for (;;) {
+    try {
+      doc = BuildDocument(job, printer, request);
+      doc->PageCount(printer);
+      VerifyFiles(*doc);
+      break;
+    } catch (const EInputFileLost& lost) {
+      DropLostFile(job, lost);
+    }
+  }
   std::vector<TBatchListEntry> entries;
   for (int i = 0; i < doc->FileCount(); ++i) {
     TPrintFileInfo info;

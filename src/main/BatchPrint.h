@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class EInputFileLost;
 class TFileMan;
 class TPrintOptions;
 class TPrintDocument;
@@ -157,6 +158,9 @@ private:
   int CheckInput(TJob& job, const QString& path, bool& binary, const QString& shown = {});
   std::unique_ptr<TPrintDocument> BuildDocument(TJob& job, TPrinter& printer, const TBatchRequest& request);
   void Print(TJob& job, TPrinter& printer, const TBatchRequest& request);
+  // Leaves out a file that could not be read again, reporting it with its reason.
+  void DropLostFile(TJob& job, const EInputFileLost& lost);
+  static void VerifyFiles(TPrintDocument& doc);
   void ReportLine(const QString& line, TReportKind kind = rkInfo) const;
   void ReportDone(const TJob& job) const;
 };

@@ -2,6 +2,7 @@
 // bounded, and nothing it makes outlives it, however it ends.
 
 #include "main/BatchPrint.h"
+#include "engine/FileMan.h"
 #include "platform/FileName.h"
 #include "platform/OutputFile.h"
 #include "platform/Printer.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -268,4 +270,86 @@ TEST_F(HostileInputTest, ASignalLeavesNothingOfManyPipes) {
       EXPECT_FALSE(QFileInfo::exists(pdf));
     }
   }
+}
+
+// A file of the listing that is removed, replaced or changed while the job runs is
+// reported with its reason and left out, and the job goes on: every other file is
+// printed, whole, and the exit code tells that something is missing.
+TEST_F(HostileInputTest, AFileLostWhileTheJobRunsIsLeftOutAndTheJobGoesOn) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "no pdftotext";
+  const QString lost = FTree.Abs("d.txt");
+  struct TCase {
+    const char* Name;
+    std::function<void()> Change;
+    QString Reason;
+    // Before its scan a file that changed is simply read as it now is.
+    bool BeforeScanToo = true;
+  };
+  const TCase cases[] = {
+      {"removed", [&] { QFile::remove(lost); }, SystemErrorText(ENOENT)},
+      {"replaced by a directory",
+       [&] {
+         QFile::remove(lost);
+         QDir().mkdir(lost);
+       },
+       SystemErrorText(EISDIR)},
+      {"replaced by a FIFO",
+       [&] {
+         QFile::remove(lost);
+         ::mkfifo(QFile::encodeName(lost).constData(), 0600);
+       },
+       Str::NotARegularFile()},
+      {"cut short", [&] { QFile::resize(lost, 10); }, Str::FileChangedSinceScan(), false},
+      {"rewritten", [&] { WriteBytes(lost, "something else entirely\n"); }, Str::FileChangedSinceScan(),
+       false},
+  };
+  const QString pdf = FTree.Abs("out.pdf");
+  for (const TCase& c : cases) {
+    for (const bool whileDrawing : {false, true}) {
+      if (!whileDrawing && !c.BeforeScanToo) continue;
+      SCOPED_TRACE(std::string(c.Name) +
+                   (whileDrawing ? " while the pages are drawn" : " before the layout"));
+      QDir(lost).removeRecursively();
+      QFile::remove(lost);
+      QFile::remove(pdf);
+      FTree.Bytes("b.txt", "the second file\n");
+      FTree.Bytes("c.txt", "the third file\n");
+      FTree.Bytes("d.txt", "the fourth file, which goes\n");
+      TBatchPrint batch;
+      QStringList errors;
+      bool changed = false;
+      batch.Report = [&](const QString& line, TReportKind kind) {
+        if (kind == rkError) errors << line;
+        if (!changed && whileDrawing && line == Format(Str::BatchPage(), {2, 4})) {
+          changed = true;
+          c.Change();
+        }
+      };
+      if (!whileDrawing)
+        batch.Progress = [&](const TBatchProgress& p) {
+          // Listed, and about to be scanned.
+          if (!changed && p.FilesScanned == 0) {
+            changed = true;
+            c.Change();
+          }
+        };
+      const TBatchResult r = batch.RunToPdf(
+          TBatchRequest::Parse({"--print-to=" + pdf, FTree.Path(), "*.txt"}), pdf, MakePdfPrinter);
+      EXPECT_TRUE(changed);
+      EXPECT_EQ(r.ExitCode(), ecIncomplete);
+      EXPECT_EQ(r.UnreadableFiles, 1);
+      EXPECT_EQ(r.Files, 3);
+      EXPECT_EQ(errors, QStringList({Format(Str::BatchUnreadableFile(), {lost, c.Reason}),
+                                     Format(Str::BatchUnreadableCount(), {1})}));
+      EXPECT_TRUE(IsCompletePdf(pdf));
+      const QString text = PdfText(pdf);
+      EXPECT_TRUE(text.contains("the first file") && text.contains("the second file") &&
+                  text.contains("the third file"))
+          << text.toStdString();
+      EXPECT_FALSE(text.contains("fourth")) << text.toStdString();
+      EXPECT_FALSE(text.contains("something else")) << text.toStdString();
+    }
+  }
+  QDir(lost).removeRecursively();
+  QFile::remove(lost);
 }
