@@ -111,7 +111,8 @@ bool ValueFits(const TKnown& key, const QString& raw) {
   case vkLength:
     try {
       const TLength length = TextToLength(value);
-      return std::isfinite(length.Value) && length.Value >= key.Min;
+      return std::isfinite(length.Value) && length.Value >= key.Min &&
+             (key.Max == 0 || LengthInMillimetres(length) <= key.Max);
     } catch (const Exception&) {
       return false;
     }
