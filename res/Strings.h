@@ -260,6 +260,7 @@ inline QString BatchSwitchNeedsTarget() { return QStringLiteral("%s は --print-
 inline QString BatchQueueOnly() { return QStringLiteral("%s は --printer と共に指定してください"); }
 inline QString BatchTitleWithoutInput() { return QStringLiteral("--title は標準入力 (-) の名前です。- と共に指定してください"); }
 inline QString BatchInputTwice() { return QStringLiteral("標準入力 (-) は一度だけ指定できます"); }
+inline QString BatchNoInput() { return QStringLiteral("印刷するものが指定されていません。ファイル、ディレクトリまたは - (標準入力) を指定してください"); }
 inline QString BatchMaskWithoutDirectory() { return QStringLiteral("マスク %s の前にディレクトリを指定してください"); }
 // The name standard input is printed under unless --title gives another.
 inline QString StandardInputTitle() { return QStringLiteral("標準入力"); }

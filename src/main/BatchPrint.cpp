@@ -353,6 +353,9 @@ void TBatchPrint::ReportLine(const QString& line, TReportKind kind) const {
 void TBatchPrint::List(TJob& job, const TBatchRequest& request, const QString& pdfFile) {
   job.Config.LoadConfig();
   LoadUserOptions(job.Options);
+  // A command line that names nothing (an empty list through xargs) prints nothing:
+  // the last directory is the window's start, not a printout's.
+  if (request.IsBatch() && request.Inputs.isEmpty()) throw EBatchUsage(Str::BatchNoInput());
   // Every name is checked before anything is read: a missing one ends the job here.
   std::vector<TSource> sources = ClassifyInputs(request.Inputs);
   // The window's own arguments (at most one directory with its masks) start where the

@@ -353,3 +353,25 @@ TEST_F(HostileInputTest, AFileLostWhileTheJobRunsIsLeftOutAndTheJobGoesOn) {
   QDir(lost).removeRecursively();
   QFile::remove(lost);
 }
+
+// An empty list through xargs runs the program with no input at all: that prints
+// nothing, and says so, rather than the directory the window would start in.
+TEST_F(HostileInputTest, NoInputAtAllPrintsNothing) {
+  if (!Built()) GTEST_SKIP() << "the program is not built";
+  WriteBytes(FConfig.filePath("Tessaline/Tessaline.ini"),
+             std::string(Settings) + "[FileList]\nLastDirectory=" + FTree.Path().toStdString() + "\n");
+  const QString pdf = FTemp.filePath("review.pdf");
+  for (const QStringList& args :
+       {QStringList{"--print-to=" + pdf}, QStringList{"--print-to=" + pdf, "-R"}, QStringList{"--list"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    QProcess p;
+    p.setProcessEnvironment(FEnv);
+    p.setWorkingDirectory(FTree.Path());
+    p.start(ProgramPath(), args);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), ecUsage);
+    EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardError()), "Tessaline: " + Str::BatchNoInput() + u'\n');
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray());
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+  }
+}
