@@ -166,6 +166,34 @@ TEST(SettingKeysRange, SetRefusesARuleWiderThanARuleIs) {
   EXPECT_NO_THROW(ParseSettingOverride("Format.Margin.Left=30cm"));
 }
 
+// A page or line number is never a width: a format that takes one from its
+// arguments is refused, a literal star is not.
+TEST(SettingKeysRange, SetRefusesAFormatWhoseWidthIsANumber) {
+  const struct {
+    const char* Text;
+    bool Taken;
+  } cases[] = {
+      {"Format.Format.TotalPages=%*d", false},   {"Format.Format.TotalPages=%d/%.*d", false},
+      {"Format.Format.PageNumber=-%*d-", false}, {"Format.Format.LineNumber=%-*d", false},
+      {"Format.Format.FileName=%*s", false},     {"Format.Format.TotalPages=%d / %d", true},
+      {"Format.Format.PageNumber=%%*%d", true},  {"Format.Format.LineNumber=%4d*", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    if (c.Taken)
+      EXPECT_NO_THROW(ParseSettingOverride(QString::fromUtf8(c.Text)));
+    else
+      try {
+        ParseSettingOverride(QString::fromUtf8(c.Text));
+        ADD_FAILURE() << "taken";
+      } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(Format(Str::SetBadValue(), {QString(), QString()}).left(3)))
+            << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains("--list-keys")) << "an unknown key instead";
+      }
+  }
+}
+
 // A font sub-section holds the keys --set knows for it, in the order ReadFont reads.
 TEST_F(SettingKeys, FontSubSectionsHoldTheFontKeys) {
   TPrintOptions options;
