@@ -54,6 +54,9 @@ inline QString DocumentTooLong() {
 
 // Text file store
 inline QString CannotOpenFile() { return QStringLiteral("ファイル %s は開けません"); }
+// Why a file of the document could not be read again after its scan.
+inline QString NotARegularFile() { return QStringLiteral("通常のファイルではありません"); }
+inline QString FileChangedSinceScan() { return QStringLiteral("読み込んだ後に変更されました"); }
 
 // Converters and the input codes they offer
 inline QString ConvPlainName() { return QStringLiteral("使用しない"); }
@@ -263,15 +266,21 @@ inline QString BatchSwitchNeedsTarget() { return QStringLiteral("%s は --print-
 inline QString BatchQueueOnly() { return QStringLiteral("%s は --printer と共に指定してください"); }
 inline QString BatchTitleWithoutInput() { return QStringLiteral("--title は標準入力 (-) の名前です。- と共に指定してください"); }
 inline QString BatchInputTwice() { return QStringLiteral("標準入力 (-) は一度だけ指定できます"); }
+inline QString BatchNoInput() { return QStringLiteral("印刷するものが指定されていません。ファイル、ディレクトリまたは - (標準入力) を指定してください"); }
 inline QString BatchMaskWithoutDirectory() { return QStringLiteral("マスク %s の前にディレクトリを指定してください"); }
 // The name standard input is printed under unless --title gives another.
 inline QString StandardInputTitle() { return QStringLiteral("標準入力"); }
 inline QString BatchCannotReadStream() { return QStringLiteral("%s を読み込めません (%s)"); }
+inline QString BatchStreamTooLarge() { return QStringLiteral("%s を読み込めません: 標準入力とパイプから読み込めるのは %s MiB までです"); }
+inline QString BatchStreamNoRoom() { return QStringLiteral("%s を読み込めません: 一時フォルダ %s の空きを %s MiB 読み込んだところで止めました (空きを %s MiB 残します)"); }
+inline QString BatchDeviceRefused() { return QStringLiteral("%s はデバイスなので読み込みません。読み込むときは標準入力から渡してください: - < %s"); }
 // Settings for one run: --set SECTION.KEY=VALUE.
 inline QString SetNeedsKeyAndValue() { return QStringLiteral("--set には セクション.キー=値 を指定してください: %s"); }
 inline QString SetUnknownKey() { return QStringLiteral("設定 %s はありません (値 %s)。Tessaline --list-keys で設定できるキーを表示します"); }
 inline QString SetBadValue() { return QStringLiteral("設定 %s に値 %s は指定できません"); }
 inline QString BatchSettingsFile() { return QStringLiteral("設定ファイル %s は読み込めません (%s)"); }
+inline QString BatchSettingsNotRegular() { return QStringLiteral("設定ファイル %s は通常のファイルではありません (ディレクトリ、FIFO、デバイスは読み込みません)"); }
+inline QString BatchSettingsTooLarge() { return QStringLiteral("設定ファイル %s は大きすぎます (上限 %s MiB)"); }
 // Progress on a terminal: files scanned, pages printed, the file at hand.
 inline QString BatchProgress() { return QStringLiteral("読み込み %d/%d ファイル  印刷 %d/%d ページ  %s"); }
 // --list: the totals after one line a file.

@@ -66,6 +66,44 @@ TByteOrderMark DetectByteOrderMark(std::string_view head) {
   return {};
 }
 
+namespace {
+
+bool IsLineBreakByte(unsigned char b) {
+  return b == 0x0A || b == 0x0D || b == 0x0C;
+}
+
+// How many of the n bytes at p begin a valid sequence that they do not complete
+// (1 to 3); 0 when p[0] begins none or the bytes go wrong before they run out.
+int CutPrefixLength(const unsigned char* p, std::size_t n) {
+  if (n == 0) return 0;
+  const unsigned char b = p[0];
+  int need = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 1;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 2;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 3;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  int k = 1;
+  while (k <= need && static_cast<std::size_t>(k) < n) {
+    if (p[k] < low || p[k] > high) return k;
+    low = 0x80;
+    high = 0xBF;
+    ++k;
+  }
+  return k <= need ? k : 0;
+}
+
+} // namespace
+
 std::int64_t Utf8FaultAllowance(std::int64_t valid) {
   const std::int64_t allowed = valid / Utf8ValidPerFault;
   return allowed == 0 && valid >= Utf8MinValidForFault ? 1 : allowed;
@@ -129,7 +167,10 @@ void TUtf8Checker::Feed(const char* data, std::size_t n, std::int64_t offset) {
         const int len = DecodeUtf8({reinterpret_cast<const char*>(p), 4}, 0, c);
         if (len == 0) {
           Bad(at);
-          ++p;
+          // A character cut short by the end of its line is one mark, as the line
+          // decoder prints it.
+          const int cut = CutPrefixLength(p, 4);
+          p += cut > 0 && cut < 4 && IsLineBreakByte(p[cut]) ? cut : 1;
         } else {
           Good(at, c);
           p += len;
@@ -160,7 +201,10 @@ void TUtf8Checker::Feed(const char* data, std::size_t n, std::int64_t offset) {
     } else {
       const unsigned char b = *p;
       if (b < FLow || b > FHigh) {
-        Abandon(); // b itself is looked at afresh
+        if (IsLineBreakByte(b))
+          AbandonAsOne();
+        else
+          Abandon(); // b itself is looked at afresh
         continue;
       }
       FLow = 0x80;
@@ -176,16 +220,29 @@ void TUtf8Checker::Feed(const char* data, std::size_t n, std::int64_t offset) {
   }
 }
 
+void TUtf8Checker::AbandonAsOne() {
+  if (!FStopped) Bad(FSeqStart);
+  FPending = 0;
+  FTaken = 0;
+}
+
 void TUtf8Checker::Finish() {
-  if (FPending > 0 && !FStopped) Abandon();
+  if (FPending == 0 || FStopped) return;
+  // The last character cut short (by head -c, or a pipe that stopped) after a byte
+  // that only UTF-8 puts there: one mark, and no sign that the file is in another
+  // code. A lone first byte there may as well be a stray byte of another code.
+  if (FTaken > 0) FCutAtEnd = FSeqStart < WindowEnd() ? 1 : 2;
+  AbandonAsOne();
 }
 
 bool IsUtf8Decided(const TUtf8Checker& checker) {
-  return checker.WindowValid() > 0 && checker.WindowInvalid() <= Utf8FaultAllowance(checker.WindowValid());
+  const std::int64_t invalid = checker.WindowInvalid() - (checker.CutAtEnd() == 1 ? 1 : 0);
+  return checker.WindowValid() > 0 && invalid <= Utf8FaultAllowance(checker.WindowValid());
 }
 
 bool Utf8StopsAfterWindow(const TUtf8Checker& checker) {
-  return checker.FirstInvalidAfterWindow() >= 0 && checker.Invalid() > Utf8FaultAllowance(checker.Valid());
+  const std::int64_t invalid = checker.Invalid() - (checker.CutAtEnd() != 0 ? 1 : 0);
+  return checker.FirstInvalidAfterWindow() >= 0 && invalid > Utf8FaultAllowance(checker.Valid());
 }
 
 QString Utf8ToUnicode(std::string_view line, std::int64_t* replaced) {
@@ -203,10 +260,13 @@ QString Utf8ToUnicode(std::string_view line, std::int64_t* replaced) {
     char32_t c = 0;
     const int len = DecodeUtf8(line, i, c);
     if (len == 0) {
-      // Each stray byte shows as one mark.
+      // Each stray byte shows as one mark; so does a character cut short by the end
+      // of its line, whatever number of its bytes are there.
       if (replaced) ++*replaced;
       dst[n++] = ReplacementChar;
-      ++i;
+      const std::size_t rest = line.size() - i;
+      const int cut = CutPrefixLength(reinterpret_cast<const unsigned char*>(line.data() + i), rest);
+      i += cut > 0 && static_cast<std::size_t>(cut) == rest ? rest : 1;
     } else if (c >= 0x10000) {
       dst[n++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
       dst[n++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));

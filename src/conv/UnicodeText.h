@@ -56,7 +56,8 @@ public:
 
   // The bytes that follow those fed so far; offset is the file offset of data[0].
   void Feed(const char* data, std::size_t n, std::int64_t offset);
-  // The end of the file: a sequence cut short there is invalid.
+  // The end of the file: a sequence cut short there is one invalid byte, which
+  // CutAtEnd tells apart from the others.
   void Finish();
 
   bool Failed() const { return FFirstInvalid >= 0; }
@@ -76,6 +77,9 @@ public:
   // counted before it.
   std::int64_t FirstInvalidAfterWindow() const { return FTailFault; }
   std::int64_t MarksBeforeFirstInvalidAfterWindow() const { return FTailMarks; }
+  // The file's last character was cut short after at least two of its bytes: 1
+  // within the window, 2 after it, 0 not.
+  int CutAtEnd() const { return FCutAtEnd; }
 
 private:
   std::int64_t WindowEnd() const { return FFirstNonAscii + FWindow; }
@@ -84,6 +88,8 @@ private:
   // The sequence in progress breaks off: its first byte and the continuation bytes
   // taken so far are each invalid on their own.
   void Abandon();
+  // The sequence in progress is cut short by the end of its line: one invalid byte.
+  void AbandonAsOne();
 
   std::int64_t FWindow;
   std::int64_t FFirstNonAscii = -1;
@@ -93,6 +99,7 @@ private:
   std::int64_t FMissing = 0;
   std::int64_t FTailFault = -1, FTailMarks = 0;
   bool FStopped = false;
+  int FCutAtEnd = 0;
   // The sequence in progress: its offset, code point so far, continuation bytes
   // taken and still due.
   std::int64_t FSeqStart = 0;

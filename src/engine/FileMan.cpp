@@ -195,6 +195,23 @@ std::int64_t TLineText::SkipBlanks(std::int64_t offset) const {
   return at.Raw < size ? at.Offset : FLength;
 }
 
+namespace {
+
+TFileStamp StampOf(const struct stat& st) {
+  TFileStamp stamp;
+  stamp.Known = true;
+  stamp.Size = st.st_size;
+  stamp.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.Device = st.st_dev;
+  stamp.Inode = st.st_ino;
+  return stamp;
+}
+
+} // namespace
+
+EInputFileLost::EInputFileLost(const QString& path, const QString& reason)
+    : EFOpenError(Format(Str::CannotOpenFile(), {path})), FPath(path), FReason(reason) {}
+
 // The one open file. Reads go to explicit offsets, so nothing depends on a file
 // position that another read may have moved.
 class TFileMan::TStream {
@@ -202,13 +219,18 @@ public:
   // nullptr when the path cannot be opened as a regular file. A compressed file is
   // decompressed into a temporary file that no name reaches (it vanishes with its
   // descriptor, whatever ends the program), and read from there.
-  static std::unique_ptr<TStream> Open(const QString& path) {
+  // reason says why it is nullptr.
+  static std::unique_ptr<TStream> Open(const QString& path, QString& reason) {
     // Non-blocking, so that a FIFO given as a file cannot hang the program; it is
     // then refused like every other file that is not a regular one.
     const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+      reason = SystemErrorText(errno);
+      return nullptr;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      reason = S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : Str::NotARegularFile();
       ::close(fd);
       return nullptr;
     }
@@ -216,9 +238,15 @@ public:
     const ssize_t m = ::pread(fd, magic, sizeof magic, 0);
     const TCompression compression =
         m > 0 ? DetectCompression(std::string_view(magic, static_cast<std::size_t>(m))) : czNone;
-    if (compression == czNone) return std::unique_ptr<TStream>(new TStream(fd, st.st_size));
-    std::unique_ptr<TStream> stream = Decompress(fd, compression);
-    ::close(fd);
+    std::unique_ptr<TStream> stream;
+    if (compression == czNone) {
+      stream.reset(new TStream(fd, st.st_size));
+    } else {
+      stream = Decompress(fd, compression);
+      ::close(fd);
+      if (!stream) reason = SystemErrorText(errno);
+    }
+    if (stream) stream->FStamp = StampOf(st);
     return stream;
   }
   ~TStream() { ::close(FFd); }
@@ -241,6 +269,8 @@ public:
   }
 
   std::int64_t Size() const { return FSize; }
+  // The file as it was opened (a compressed file: the file itself, not its text).
+  const TFileStamp& Stamp() const { return FStamp; }
   TCompression Compression() const { return FCompression; }
   // Why the decompression ended early; empty when it did not.
   const QString& Fault() const { return FFault; }
@@ -290,6 +320,7 @@ private:
 
   int FFd;
   std::int64_t FSize;
+  TFileStamp FStamp;
   TCompression FCompression = czNone;
   QString FFault;
 };
@@ -319,6 +350,7 @@ TFileInfo& TFileMan::GetInfo(int index) {
     // an empty record and counts as a file without lines from then on.
     entry.Info = std::make_unique<TFileInfo>();
     OpenFile(index);
+    entry.Info->Stamp = FStream->Stamp();
     entry.Info->InputCode = GetConverterCode(GetCurrentConverter());
     Scan(*entry.Info, entry.Encoding);
   }
@@ -753,15 +785,20 @@ void TFileMan::FillWindow(std::int64_t offset) {
 std::string TFileMan::ReadBytes(std::int32_t offset, std::int32_t length) {
   if (length <= 0) return {};
   std::string out;
+  std::int64_t available = 0;
   if (length > WindowSize) {
     out.resize(static_cast<std::size_t>(length));
-    out.resize(static_cast<std::size_t>(FStream->ReadAt(offset, out.data(), length)));
-    return out;
+    available = FStream->ReadAt(offset, out.data(), length);
+    out.resize(static_cast<std::size_t>(available));
+  } else {
+    if (offset < FWindowOffset || offset + length > FWindowOffset + FWindowLength) FillWindow(offset);
+    available = std::clamp<std::int64_t>(FWindowOffset + FWindowLength - offset, 0, length);
+    out.assign(FWindow.get() + (offset - FWindowOffset), static_cast<std::size_t>(available));
   }
-  if (offset < FWindowOffset || offset + length > FWindowOffset + FWindowLength) FillWindow(offset);
-  // A file that has shrunk since its scan gives what is left of the line.
-  const std::int64_t available = std::clamp<std::int64_t>(FWindowOffset + FWindowLength - offset, 0, length);
-  out.assign(FWindow.get() + (offset - FWindowOffset), static_cast<std::size_t>(available));
+  // A file that shrank under the open descriptor would print what is left of its
+  // lines as blanks.
+  if (available < length && FOpenIndex >= 0)
+    throw EInputFileLost(FList[static_cast<std::size_t>(FOpenIndex)].Path, Str::FileChangedSinceScan());
   return out;
 }
 
@@ -898,9 +935,29 @@ void TFileMan::OpenFile(int index) {
     FOpenIndex = index;
     return;
   }
-  FStream = TStream::Open(path);
-  if (!FStream) throw EFOpenError(Format(Str::CannotOpenFile(), {path}));
+  QString reason;
+  FStream = TStream::Open(path, reason);
+  if (!FStream) throw EInputFileLost(path, reason);
+  // A file read again after its scan must be the file scanned: its lines are where
+  // the scan found them only in that file.
+  const TFileInfo* info = FList[static_cast<std::size_t>(index)].Info.get();
+  if (info && info->Stamp.Known && !(FStream->Stamp() == info->Stamp)) {
+    FStream.reset();
+    throw EInputFileLost(path, Str::FileChangedSinceScan());
+  }
   FOpenIndex = index;
+}
+
+void TFileMan::Verify(int index) {
+  CheckIndex(index);
+  const TEntry& entry = FList[static_cast<std::size_t>(index)];
+  if (!entry.Info || !entry.Info->Stamp.Known) return;
+  struct stat st {};
+  if (::stat(EncodeFileName(entry.Path).constData(), &st) != 0)
+    throw EInputFileLost(entry.Path, SystemErrorText(errno));
+  if (S_ISDIR(st.st_mode)) throw EInputFileLost(entry.Path, SystemErrorText(EISDIR));
+  if (!S_ISREG(st.st_mode)) throw EInputFileLost(entry.Path, Str::NotARegularFile());
+  if (!(StampOf(st) == entry.Info->Stamp)) throw EInputFileLost(entry.Path, Str::FileChangedSinceScan());
 }
 
 void TFileMan::CloseFile() {

@@ -6,6 +6,7 @@
 
 #include "conv/InputFormat.h"
 #include "conv/UnicodeText.h"
+#include "platform/SysUtils.h"
 
 #include <QByteArray>
 
@@ -87,6 +88,31 @@ static_assert(sizeof(TLineRec) == 16);
 
 using TSection = std::vector<TLineRec>;
 
+// A file as its scan found it, to tell it from what lies under its name later.
+struct TFileStamp {
+  bool Known = false;
+  std::int64_t Size = 0;
+  std::int64_t ModifiedNs = 0;
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+
+// A scanned file of the document that can no longer be read as its scan found it:
+// gone, no longer a regular file, unreadable, or changed since (in size, time or
+// identity). The message is that of any file that cannot be opened; the path and
+// the reason come with it, for a job that goes on without the file.
+class EInputFileLost : public EFOpenError {
+public:
+  EInputFileLost(const QString& path, const QString& reason);
+  const QString& Path() const { return FPath; }
+  const QString& Reason() const { return FReason; }
+
+private:
+  QString FPath;
+  QString FReason;
+};
+
 struct TFileInfo {
   // Section 0 holds the lines before the first form feed, section k those after the
   // k-th. Empty when the file could not be opened for its scan.
@@ -116,6 +142,8 @@ struct TFileInfo {
   QString Fault;
   // Its first bytes look binary.
   bool Binary = false;
+  // The file its scan read.
+  TFileStamp Stamp;
 };
 
 class TCharsetDecoder;
@@ -146,6 +174,9 @@ public:
   // Opens the file as reading one of its lines would, raising EFOpenError when it
   // cannot: a line kept from an earlier read fails where reading it would.
   void Reopen(int index) { OpenFile(index); }
+  // Whether the file under a scanned file's name is still the one scanned: raises
+  // EInputFileLost when it is not. Costs one look at the name, not an open.
+  void Verify(int index);
   void SetStartRow(int index, int row);
   void SetLayout(int index, int lineNo, int startRow, int rowCount, bool whole = false);
   void GetLayout(int index, int lineNo, int& startRow, int& rowCount);

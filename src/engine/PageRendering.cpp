@@ -50,15 +50,20 @@ private:
     if (!SelectRole(role)) SelectRole(BodyFont);
   }
 
-  void HeaderText(TAlign align, const QString& text) {
+  // beside: the text that shares the header line, at its other end.
+  void HeaderText(TAlign align, const QString& text, const QString& beside = {}) {
     const int sep = FGeo.HeaderSep;
     if (!FHeaderRuleDrawn) {
       Rule(FGeo.BodyLeft, FGeo.BodyRight, FGeo.BodyTop - sep / 2, false);
       FHeaderRuleDrawn = true;
     }
     SelectRoleOrBody(HeaderFont);
-    const QSize size = FSurface.TextExtent(text);
-    FCanvas.TextOut(AlignedX(align, size.width()), FGeo.BodyTop - sep - size.height(), text);
+    int space = FGeo.BodyRight - FGeo.BodyLeft;
+    if (!beside.isEmpty()) space -= FSurface.TextWidth(beside) + FSurface.TextWidth(u"  ");
+    // A path keeps its end, the file's own name.
+    const QString shown = Elided(text, space, align == taLeft);
+    const QSize size = FSurface.TextExtent(shown);
+    FCanvas.TextOut(AlignedX(align, size.width()), FGeo.BodyTop - sep - size.height(), shown);
   }
 
   void FooterText(TAlign align, const QString& text) {
@@ -68,7 +73,35 @@ private:
       FFooterRuleDrawn = true;
     }
     SelectRoleOrBody(FooterFont);
-    FCanvas.TextOut(AlignedX(align, FSurface.TextWidth(text)), FGeo.BodyBottom + sep, text);
+    const QString shown = Elided(text, FGeo.BodyRight - FGeo.BodyLeft, false);
+    FCanvas.TextOut(AlignedX(align, FSurface.TextWidth(shown)), FGeo.BodyBottom + sep, shown);
+  }
+
+  // The text as it fits width in the current font: whole, or with an ellipsis in
+  // place of its start (keepEnd) or its end; empty when not even that fits.
+  QString Elided(const QString& text, int width, bool keepEnd) const {
+    if (FSurface.TextWidth(text) <= width) return text;
+    const QString ellipsis(QChar(0x2026));
+    const auto cut = [&](qsizetype k) {
+      // Never half of a surrogate pair.
+      if (keepEnd) {
+        if (k > 0 && k < text.size() && text[text.size() - k].isLowSurrogate()) --k;
+        return ellipsis + text.right(k);
+      }
+      if (k > 0 && text[k - 1].isHighSurrogate()) --k;
+      return text.left(k) + ellipsis;
+    };
+    qsizetype low = 0;
+    qsizetype high = text.size() - 1;
+    while (low < high) {
+      const qsizetype mid = (low + high + 1) / 2;
+      if (FSurface.TextWidth(cut(mid)) <= width)
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    const QString shown = cut(low);
+    return FSurface.TextWidth(shown) <= width ? shown : QString();
   }
 
   // On screen a pen line; on paper a filled band, so that a dotted rule has the
@@ -192,9 +225,10 @@ void TPageRenderer::Body(int page) {
   // be the file of the first line drawn.
   const int head = d.FileOfPage(page);
   if (o.PrintFlags.Contains(PrintPageNumber)) FooterText(taCenter, d.PageNumberText(page, head));
+  const QString date = o.PrintFlags.Contains(PrintDate) ? d.DateText(d.CreatedAt) : QString();
   if (o.PrintFlags.Contains(PrintFileName) && head >= 0 && head < files.Count())
-    HeaderText(taLeft, d.FileNameText(files.GetName(head)));
-  if (o.PrintFlags.Contains(PrintDate)) HeaderText(taRight, d.DateText(d.CreatedAt));
+    HeaderText(taLeft, d.FileNameText(files.GetName(head)), date);
+  if (o.PrintFlags.Contains(PrintDate)) HeaderText(taRight, date);
   if (o.ColumnRule && FGeo.Columns > 1) ColumnRules();
   if (!found) return; // no file has a line: the page is only header and footer
 

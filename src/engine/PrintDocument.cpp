@@ -344,7 +344,9 @@ void TPrintDocument::Layout(TPrinter& printer) {
   FGeometry.PaperOffset = QPoint(offsetX, offsetY);
   FGeometry.HeaderSep = LengthToDevice(o.SepHeader, axVertical, &dc);
   FGeometry.FooterSep = LengthToDevice(o.SepFooter, axVertical, &dc);
-  FGeometry.RuleWidth = LengthToDevice(o.RuleWidth, axVertical, &dc);
+  // A rule is drawn within a row: one thicker than a row of text (from a settings
+  // file written by hand) would blacken the rows around it, or the whole page.
+  FGeometry.RuleWidth = std::clamp(LengthToDevice(o.RuleWidth, axVertical, &dc), 0, FGeometry.LineHeight);
   FBreakRules.Width = BodyWidth(false);
   if (FGeometry.RowsPerColumn < 1 || FGeometry.ColumnWidth - FGeometry.LineNumberWidth <= 0) {
     FGeometry.RowsPerPage = FGeometry.RowsPerColumn = 1; // keeps the lookups harmless until a layout succeeds

@@ -107,10 +107,14 @@ TBatchOutput::TBatchOutput(QString target) : FTarget(std::move(target)) {
     // Hidden, so that a listing of the target's folder never takes it for an input.
     pattern = DirOf(path) + "/." + NameOf(path).left(MaxTempBase) + ".XXXXXX";
   }
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) CannotStart(FTarget, errno);
-  // From here on a signal that ends the program removes the file too.
-  FWorkGuard = std::make_unique<TRemoveOnSignal>(pattern);
+  int fd = -1;
+  {
+    // From its making on a signal that ends the program removes the file too.
+    const TSignalsHeld held;
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) CannotStart(FTarget, errno);
+    FWorkGuard = std::make_unique<TRemoveOnSignal>(pattern);
+  }
   // The new file gets the old one's permissions, or those a newly created file gets.
   const mode_t mode = exists && !stream ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
   const bool modeSet = ::fchmod(fd, mode) == 0;

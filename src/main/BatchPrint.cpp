@@ -37,6 +37,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -241,8 +242,13 @@ struct TBatchPrint::TJob {
   QHash<QString, QString> ShownNames; // path → the name printed for it
   QStringList BinaryPaths;            // left out for looking binary
   // Standard input and other streams, copied into files so that they scan as files.
+  // The guard goes after the folder: a signal while the folder is removed still
+  // finds it guarded.
+  std::unique_ptr<TRemoveOnSignal> StreamGuard;
   std::unique_ptr<QTemporaryDir> StreamDir;
-  std::vector<std::unique_ptr<TRemoveOnSignal>> StreamGuards;
+  int Streams = 0;
+  // Whether a page of the current attempt has gone to the printer.
+  bool PagesBegun = false;
   TBatchResult Result;
 };
 
@@ -348,6 +354,9 @@ void TBatchPrint::ReportLine(const QString& line, TReportKind kind) const {
 void TBatchPrint::List(TJob& job, const TBatchRequest& request, const QString& pdfFile) {
   job.Config.LoadConfig();
   LoadUserOptions(job.Options);
+  // A command line that names nothing (an empty list through xargs) prints nothing:
+  // the last directory is the window's start, not a printout's.
+  if (request.IsBatch() && request.Inputs.isEmpty()) throw EBatchUsage(Str::BatchNoInput());
   // Every name is checked before anything is read: a missing one ends the job here.
   std::vector<TSource> sources = ClassifyInputs(request.Inputs);
   // The window's own arguments (at most one directory with its masks) start where the
@@ -453,18 +462,55 @@ int TBatchPrint::CheckInput(TJob& job, const QString& path, bool& binary, const 
   return 0;
 }
 
+namespace {
+
+QString MiBText(std::int64_t bytes) {
+  return QString::number(static_cast<double>(bytes) / (1 << 20), 'f', bytes % (1 << 20) == 0 ? 0 : 1);
+}
+
+// What a stream may take of its temporary folder's file system: it stops where the
+// free space would fall below a tenth of the file system or 256 MiB, whichever is
+// less, so that a stream without end never fills a disk that others share. -1 when
+// the file system does not tell.
+std::int64_t FreeSpaceReserve(const QByteArray& folder, std::int64_t& available) {
+  struct statvfs vfs {};
+  if (::statvfs(folder.constData(), &vfs) != 0 || vfs.f_blocks == 0) return -1;
+  const auto unit = static_cast<std::int64_t>(vfs.f_frsize);
+  available = static_cast<std::int64_t>(vfs.f_bavail) * unit;
+  return std::min<std::int64_t>(std::int64_t{256} << 20, static_cast<std::int64_t>(vfs.f_blocks) * unit / 10);
+}
+
+} // namespace
+
 QString TBatchPrint::ReadStream(TJob& job, const QString& path) {
+  const bool standardInput = path == QLatin1String("-");
+  const QString shown = standardInput ? Str::StandardInputTitle() : path;
+  // A device named as a file is never opened: a terminal, a tape or /dev/zero read
+  // by name is a mistake, and reading one has effects of its own. Through "-" it is
+  // the user's choice, and bounded like any stream.
+  const auto isDevice = [](const struct stat& st) { return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode); };
+  struct stat st {};
+  if (!standardInput && ::stat(EncodeFileName(path).constData(), &st) == 0 && isDevice(st))
+    throw EBatchUsage(Format(Str::BatchDeviceRefused(), {path, path}));
   if (!job.StreamDir) {
+    // The folder is guarded before a signal can end the program with it made.
+    const TSignalsHeld held;
     job.StreamDir =
         std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("Tessaline-XXXXXX")));
     if (!job.StreamDir->isValid())
-      throw Exception(Format(Str::BatchCannotReadStream(), {path, job.StreamDir->errorString()}));
+      throw Exception(
+          Format(Str::BatchCannotReadStream(),
+                 {shown, Format(Str::PathWithReason(), {QDir::tempPath(), job.StreamDir->errorString()})}));
+    job.StreamGuard =
+        std::make_unique<TRemoveOnSignal>(EncodeFileName(job.StreamDir->path()), TRemoveOnSignal::Folder);
   }
-  const bool standardInput = path == QLatin1String("-");
-  const QString shown = standardInput ? Str::StandardInputTitle() : path;
   const int in = standardInput ? InputFd : ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (in < 0) throw Exception(Format(Str::BatchCannotReadStream(), {shown, SystemErrorText(errno)}));
-  const QString file = job.StreamDir->filePath(QString::number(job.StreamGuards.size()));
+  if (!standardInput && ::fstat(in, &st) == 0 && isDevice(st)) {
+    ::close(in);
+    throw EBatchUsage(Format(Str::BatchDeviceRefused(), {path, path}));
+  }
+  const QString file = job.StreamDir->filePath(QString::number(job.Streams++));
   const QByteArray fileBytes = EncodeFileName(file);
   const int out = ::open(fileBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (out < 0) {
@@ -472,16 +518,35 @@ QString TBatchPrint::ReadStream(TJob& job, const QString& path) {
     if (!standardInput) ::close(in);
     throw Exception(Format(Str::BatchCannotReadStream(), {shown, SystemErrorText(code)}));
   }
-  // A signal that ends the program takes the copy with it.
-  job.StreamGuards.push_back(std::make_unique<TRemoveOnSignal>(fileBytes));
+  const QByteArray folder = EncodeFileName(job.StreamDir->path());
   int readError = 0;
   int writeError = 0;
+  bool tooLarge = false;
+  bool noRoom = false;
+  std::int64_t reserve = -1;
+  std::int64_t available = 0;
+  std::int64_t total = 0;
   std::vector<char> buffer(1 << 16);
+  // How much may still be written before the free space is looked at again.
+  std::int64_t unchecked = 0;
   for (;;) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) readError = errno;
     if (n <= 0) break;
+    if (total + n > StreamLimit) {
+      tooLarge = true;
+      break;
+    }
+    if (n > unchecked) {
+      reserve = FreeSpaceReserve(folder, available);
+      if (reserve >= 0 && available - n < reserve) {
+        noRoom = true;
+        break;
+      }
+      unchecked = reserve >= 0 ? std::min<std::int64_t>(available - reserve, 1 << 20) : StreamLimit;
+    }
+    unchecked -= n;
     for (ssize_t done = 0; done < n && writeError == 0;) {
       const ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
@@ -491,13 +556,20 @@ QString TBatchPrint::ReadStream(TJob& job, const QString& path) {
         done += w;
     }
     if (writeError != 0) break;
+    total += n;
   }
   if (!standardInput) ::close(in);
   if (::close(out) != 0 && writeError == 0) writeError = errno;
+  // What was read of a stream that could not be read whole goes at once.
+  if (readError != 0 || writeError != 0 || tooLarge || noRoom) ::unlink(fileBytes.constData());
   if (readError != 0)
     throw Exception(Format(Str::BatchCannotReadStream(), {shown, SystemErrorText(readError)}));
   if (writeError != 0)
     throw Exception(Format(Str::BatchCannotReadStream(), {shown, PathWithReason(file, writeError)}));
+  if (tooLarge) throw Exception(Format(Str::BatchStreamTooLarge(), {shown, MiBText(StreamLimit)}));
+  if (noRoom)
+    throw Exception(Format(Str::BatchStreamNoRoom(),
+                           {shown, DisplayFileName(QDir::tempPath()), MiBText(total), MiBText(reserve)}));
   return file;
 }
 
@@ -520,7 +592,25 @@ std::unique_ptr<TPrintDocument> TBatchPrint::BuildDocument(TJob& job, TPrinter& 
   return doc;
 }
 
+void TBatchPrint::DropLostFile(TJob& job, const EInputFileLost& lost) {
+  if (job.Paths.removeAll(lost.Path()) == 0) throw lost;
+  ++job.Result.UnreadableFiles;
+  ReportLine(
+      Format(Str::BatchUnreadableFile(), {job.ShownNames.value(lost.Path(), lost.Path()), lost.Reason()}),
+      rkError);
+  if (job.Paths.isEmpty()) throw Exception(Str::BatchNothingToPrint());
+}
+
+void TBatchPrint::VerifyFiles(TPrintDocument& doc) {
+  // The layout has read every file; one that is not the same now would print its
+  // pages from what is no longer there.
+  TFileMan& files = doc.FileMan();
+  for (int i = 0; i < files.Count(); ++i)
+    files.Verify(i);
+}
+
 void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& request) {
+  job.PagesBegun = false;
   const std::unique_ptr<TPrintDocument> doc = BuildDocument(job, printer, request);
   const QString title = Format(Str::PrintJobTitle(), {QCoreApplication::applicationName(), doc->FileCount()});
   TBatchProgress progress;
@@ -537,14 +627,17 @@ void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& reque
     }
   }
   progress.FilesScanned = progress.Files;
+  const int pageCount = doc->PageCount(printer);
+  VerifyFiles(*doc);
   if (Progress) {
-    progress.Pages = static_cast<int>(request.Pages.Pages(doc->PageCount(printer)).size());
+    progress.Pages = static_cast<int>(request.Pages.Pages(pageCount).size());
     progress.File.clear();
     Progress(progress);
   }
   PrintPages(
       *doc, printer, title,
       [&](int page, int last) {
+        job.PagesBegun = true;
         // A document of only empty files makes one pass that draws nothing.
         if (page > last) return true;
         ReportLine(Format(Str::BatchPage(), {page, last}), rkProgress);
@@ -596,7 +689,19 @@ TBatchResult TBatchPrint::Run(const TBatchRequest& request, TPrinter& printer) {
   const TScopedSettingOverrides settings(request.SettingsFile, request.Overrides);
   TJob job;
   List(job, request, QString());
-  Print(job, printer, request);
+  // A file that is gone or changed before the first page is left out and the job
+  // begun again; once pages have gone to a queue they cannot be taken back.
+  for (;;) {
+    try {
+      Print(job, printer, request);
+      break;
+    } catch (const EInputFileLost& lost) {
+      if (job.PagesBegun)
+        throw Exception(Format(Str::BatchUnreadableFile(),
+                               {job.ShownNames.value(lost.Path(), lost.Path()), lost.Reason()}));
+      DropLostFile(job, lost);
+    }
+  }
   ReportDone(job);
   return job.Result;
 }
@@ -606,14 +711,23 @@ TBatchResult TBatchPrint::RunToPdf(const TBatchRequest& request, const QString& 
   const TScopedSettingOverrides settings(request.SettingsFile, request.Overrides);
   TJob job;
   List(job, request, pdfFile);
-  TBatchOutput output(pdfFile);
-  {
-    std::unique_ptr<TPrinter> owned = makePrinter(output.WorkFile(), pdfFile);
-    TPrinter& printer = *owned;
-    const TCurrentPrinter current(std::move(owned));
-    Print(job, printer, request);
+  // A file that is gone or changed while the job runs is left out and the PDF made
+  // again without it: nothing of it has reached the target yet.
+  for (;;) {
+    TBatchOutput output(pdfFile);
+    try {
+      {
+        std::unique_ptr<TPrinter> owned = makePrinter(output.WorkFile(), pdfFile);
+        TPrinter& printer = *owned;
+        const TCurrentPrinter current(std::move(owned));
+        Print(job, printer, request);
+      }
+      output.Commit();
+      break;
+    } catch (const EInputFileLost& lost) {
+      DropLostFile(job, lost);
+    }
   }
-  output.Commit();
   ReportDone(job);
   return job.Result;
 }
@@ -623,8 +737,17 @@ std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request
   const TScopedSettingOverrides settings(request.SettingsFile, request.Overrides);
   TJob job;
   List(job, request, QString());
-  const std::unique_ptr<TPrintDocument> doc = BuildDocument(job, printer, request);
-  doc->PageCount(printer);
+  std::unique_ptr<TPrintDocument> doc;
+  for (;;) {
+    try {
+      doc = BuildDocument(job, printer, request);
+      doc->PageCount(printer);
+      VerifyFiles(*doc);
+      break;
+    } catch (const EInputFileLost& lost) {
+      DropLostFile(job, lost);
+    }
+  }
   std::vector<TBatchListEntry> entries;
   for (int i = 0; i < doc->FileCount(); ++i) {
     TPrintFileInfo info;

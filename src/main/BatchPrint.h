@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class EInputFileLost;
 class TFileMan;
 class TPrintOptions;
 class TPrintDocument;
@@ -117,6 +118,11 @@ public:
   std::function<void(const TBatchProgress& progress)> Progress;
   // What "-" reads: standard input unless a test gives another descriptor.
   int InputFd = 0;
+  // The most that one stream (standard input, a pipe) is copied into the temporary
+  // folder: the most the file store reads of one file. A longer one is an error
+  // naming the limit, as is one that would leave its folder's disk nearly full.
+  static constexpr std::int64_t MaxStreamBytes = (std::int64_t{1} << 31) - 1;
+  std::int64_t StreamLimit = MaxStreamBytes;
 
   // Makes the PDF printer that writes file; its messages name shownName.
   using TPdfPrinterMaker =
@@ -152,6 +158,9 @@ private:
   int CheckInput(TJob& job, const QString& path, bool& binary, const QString& shown = {});
   std::unique_ptr<TPrintDocument> BuildDocument(TJob& job, TPrinter& printer, const TBatchRequest& request);
   void Print(TJob& job, TPrinter& printer, const TBatchRequest& request);
+  // Leaves out a file that could not be read again, reporting it with its reason.
+  void DropLostFile(TJob& job, const EInputFileLost& lost);
+  static void VerifyFiles(TPrintDocument& doc);
   void ReportLine(const QString& line, TReportKind kind = rkInfo) const;
   void ReportDone(const TJob& job) const;
 };

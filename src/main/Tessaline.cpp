@@ -8,6 +8,7 @@
 #include "platform/FileName.h"
 #include "platform/OutputFile.h"
 #include "platform/Font.h"
+#include "platform/IniFile.h"
 #include "engine/FrmPrint.h"
 #include "engine/StartPrinter.h"
 #include "main/FrmMain.h"
@@ -70,12 +71,23 @@ std::unique_ptr<TQtPrinter> QueuePrinter(const TBatchRequest& request) {
 }
 
 // A settings file named for the run must be there and readable: a run without the
-// settings it asked for would print something else.
+// settings it asked for would print something else. Only a regular file of a
+// settings file's size is one: a directory, a FIFO or a device named there is a
+// mistake of the command line.
 void CheckSettingsFile(const QString& file) {
   if (file.isEmpty()) return;
-  const int fd = ::open(EncodeFileName(file).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Exception(Format(Str::BatchSettingsFile(), {file, SystemErrorText(errno)}));
-  ::close(fd);
+  QByteArray unused;
+  int code = 0;
+  switch (ReadIniFileBytes(file, unused, code, false)) {
+  case ifOk:
+    return;
+  case ifUnreadable:
+    throw Exception(Format(Str::BatchSettingsFile(), {file, SystemErrorText(code)}));
+  case ifNotRegular:
+    throw EBatchUsage(Format(Str::BatchSettingsNotRegular(), {file}));
+  case ifTooLarge:
+    throw EBatchUsage(Format(Str::BatchSettingsTooLarge(), {file, QString::number(MaxIniFileSize >> 20)}));
+  }
 }
 
 void WriteListing(const std::vector<TBatchListEntry>& entries) {

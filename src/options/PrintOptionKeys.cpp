@@ -92,7 +92,9 @@ const TPrintOptionKey Keys[] = {
     {"Margin.Bottom", vkLength, 0, 0, orKeep, Margin<MarginBottom>()},
     {"Sep.Header", vkLength, 0, 0, orKeep, Field<&O::SepHeader>()},
     {"Sep.Footer", vkLength, 0, 0, orKeep, Field<&O::SepFooter>()},
-    {"RuleWidth", vkLength, 0, 0, orKeep, Field<&O::RuleWidth>()},
+    // A rule thicker than a few millimetres is no rule ("--set" refuses it; one from
+    // the file is kept to a row's height by the layout).
+    {"RuleWidth", vkLength, 0, MaxRuleWidthMM, orKeep, Field<&O::RuleWidth>()},
     // A gap of millions of lines would overflow the layout.
     {"LineSpace", vkInteger, 0, MaxLineSpace, orClamp, Field<&O::LineSpace>()},
     // A tab of millions of columns would only exhaust memory; a width of 0 or less
@@ -188,7 +190,22 @@ bool TPrintOptionKey::InRange(int value) const {
 }
 
 bool TPrintOptionKey::InRange(const TLength& length) const {
-  return std::isfinite(length.Value) && length.Value >= Min;
+  return std::isfinite(length.Value) && length.Value >= Min &&
+         (Max == 0 || LengthInMillimetres(length) <= Max);
+}
+
+double LengthInMillimetres(const TLength& length) {
+  switch (length.Unit) {
+  case luCentimeter:
+    return length.Value * 10;
+  case luInch:
+    return length.Value * 25.4;
+  case luPoint:
+    return length.Value * 25.4 / 72;
+  case luMillimeter:
+    break;
+  }
+  return length.Value;
 }
 
 std::span<const TPrintOptionKey> PrintOptionKeys() {

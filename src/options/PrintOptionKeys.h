@@ -35,7 +35,8 @@ struct TOptionAccess {
 struct TPrintOptionKey {
   const char* Key;
   TValueKind Kind;
-  // Integers: the least and the largest value. Lengths: the least value, in any unit.
+  // Integers: the least and the largest value. Lengths: the least value, in any
+  // unit, and the largest in millimetres (0: none).
   int Min;
   int Max;
   TOutOfRange OutOfRange;
@@ -50,6 +51,10 @@ struct TPrintOptionKey {
 };
 
 std::span<const TPrintOptionKey> PrintOptionKeys();
+
+// The thickest rule "--set" takes.
+inline constexpr int MaxRuleWidthMM = 5;
+double LengthInMillimetres(const TLength& length);
 
 // Byte texts (kinsoku strings and character classes) are CP932 in memory and UTF-8
 // in the file.

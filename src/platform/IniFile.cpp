@@ -13,6 +13,60 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TIniFileCheck ReadIniFileBytes(const QString& fileName, QByteArray& data, int& code, bool readData) {
+  data.clear();
+  code = 0;
+  // Non-blocking, so that a FIFO in the file's place cannot hold the program up.
+  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    code = errno;
+    return ifUnreadable;
+  }
+  struct stat st {};
+  TIniFileCheck result = ifOk;
+  if (::fstat(fd, &st) != 0) {
+    code = errno;
+    result = ifUnreadable;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = ifNotRegular;
+  } else if (st.st_size > MaxIniFileSize) {
+    result = ifTooLarge;
+  }
+  if (result == ifOk && readData) {
+    // The file may grow while it is read: never past the bound.
+    data.resize(static_cast<qsizetype>(st.st_size) + 1);
+    qsizetype done = 0;
+    for (;;) {
+      if (done == data.size()) {
+        if (done > MaxIniFileSize) {
+          result = ifTooLarge;
+          break;
+        }
+        data.resize(std::min<qsizetype>(data.size() * 2 + 4096, MaxIniFileSize + 1));
+      }
+      const ssize_t n = ::read(fd, data.data() + done, static_cast<std::size_t>(data.size() - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        code = errno;
+        result = ifUnreadable;
+        break;
+      }
+      if (n == 0) break;
+      done += n;
+    }
+    data.resize(result == ifOk ? done : 0);
+  }
+  ::close(fd);
+  return result;
+}
+
 namespace {
 
 // What the profile functions hand back at most: a buffer of 2048 with its NUL.
@@ -45,11 +99,17 @@ struct TIniText {
 enum class TLoadResult { Loaded, Missing, Failed };
 
 TLoadResult LoadText(const QString& fileName, TIniText& text) {
-  QFile file(fileName);
-  if (!file.exists()) return TLoadResult::Missing;
-  if (!file.open(QIODevice::ReadOnly)) return TLoadResult::Failed;
-  QByteArray data = file.readAll();
-  if (file.error() != QFileDevice::NoError) return TLoadResult::Failed;
+  QByteArray data;
+  int code = 0;
+  switch (ReadIniFileBytes(fileName, data, code)) {
+  case ifOk:
+    break;
+  case ifUnreadable:
+    return code == ENOENT || code == ENOTDIR ? TLoadResult::Missing : TLoadResult::Failed;
+  case ifNotRegular:
+  case ifTooLarge:
+    return TLoadResult::Failed;
+  }
   if (data.startsWith(kBom)) {
     text.Bom = true;
     data.remove(0, kBom.size());

@@ -4,9 +4,21 @@
 // for. Names are compared without regard to case; a write replaces a value in place
 // or adds the key (and its section); every line the program does not know is kept.
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
+
+// The largest settings file that is read. One that is larger, or that is not a
+// regular file (a directory, a FIFO, a device), reads as a file that could not be
+// read: its keys take their defaults, and nothing waits for a writer or reads for
+// ever.
+constexpr qint64 MaxIniFileSize = 4 << 20;
+
+enum TIniFileCheck : int { ifOk, ifUnreadable, ifNotRegular, ifTooLarge };
+// Reads a settings file's bytes (readData false: only checks it), within the rules
+// above; code is the errno of ifUnreadable.
+TIniFileCheck ReadIniFileBytes(const QString& fileName, QByteArray& data, int& code, bool readData = true);
 
 class TIniFile {
 public:

@@ -87,7 +87,24 @@ QString StoredForm(const QString& value) {
   return v;
 }
 
+// Whether a specifier of the format takes its width or precision from an argument
+// ("%*d"): the page or line number would then be a width, and a page of thousands
+// of blanks the result.
+bool TakesWidthFromArgument(const QString& format) {
+  for (qsizetype i = 0; i < format.size(); ++i) {
+    if (format[i] != u'%') continue;
+    if (i + 1 < format.size() && format[i + 1] == u'%') {
+      ++i;
+      continue;
+    }
+    for (++i; i < format.size() && !format[i].isLetter(); ++i)
+      if (format[i] == u'*') return true;
+  }
+  return false;
+}
+
 bool FormatTakes(const QString& format, std::initializer_list<TVarRec> args) {
+  if (TakesWidthFromArgument(format)) return false;
   try {
     Format(format, args);
     return true;
@@ -111,7 +128,8 @@ bool ValueFits(const TKnown& key, const QString& raw) {
   case vkLength:
     try {
       const TLength length = TextToLength(value);
-      return std::isfinite(length.Value) && length.Value >= key.Min;
+      return std::isfinite(length.Value) && length.Value >= key.Min &&
+             (key.Max == 0 || LengthInMillimetres(length) <= key.Max);
     } catch (const Exception&) {
       return false;
     }

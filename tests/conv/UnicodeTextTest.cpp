@@ -69,11 +69,12 @@ TEST(UnicodeText, BrokenUtf8ShowsEveryStrayByte) {
       {"a\xFF"
        "b",
        u"a\uFFFDb"},
-      {"\xE6\x97", u"\uFFFD\uFFFD"},                       // cut short at the end of the line
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},                       // overlong
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},             // a surrogate
+      {"\xE6\x97", u"\uFFFD"},                           // cut short at the end of the line: one mark
+      {"\xE6\x97z", u"\uFFFD\uFFFDz"},                   // cut short inside it: each byte
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                     // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},           // a surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // above U+10FFFF
-      {"\x93\xFA\x96\x7B", u"\uFFFD\uFFFD\uFFFD{"},       // Shift_JIS bytes
+      {"\x93\xFA\x96\x7B", u"\uFFFD\uFFFD\uFFFD{"},      // Shift_JIS bytes
   };
   for (const TCase& c : cases) {
     std::int64_t replaced = 0;
@@ -213,6 +214,36 @@ TEST(UnicodeText, CheckerCountsTheMarksTheConverterPrints) {
       EXPECT_EQ(checker.Marks(), replaced) << bytes << " by " << step;
     }
   }
+}
+
+// A character cut short by the end of its line is one mark for the checker too,
+// whichever line end follows and wherever the reads split the bytes.
+TEST(UnicodeText, ACharacterCutByItsLineEndIsOneMark) {
+  const std::string lines[] = {"ab\xE6\x97", "\xF0\x9F\x98", "x\xC3", "caf\xC3\xA9 \xE6\x97"};
+  for (const char* end : {"\n", "\r\n", "\f", ""}) {
+    std::string bytes;
+    std::int64_t replaced = 0;
+    for (const std::string& line : lines) {
+      Utf8ToUnicode(line, &replaced);
+      bytes += line + end;
+    }
+    if (std::string(end).empty()) replaced = 0, Utf8ToUnicode(bytes, &replaced);
+    for (const std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{5}, bytes.size()}) {
+      TUtf8Checker checker;
+      for (std::size_t i = 0; i < bytes.size(); i += step)
+        checker.Feed(bytes.data() + i, std::min(step, bytes.size() - i), static_cast<std::int64_t>(i));
+      checker.Finish();
+      EXPECT_EQ(checker.Marks(), replaced) << "line end " << int(end[0]) << " by " << step;
+    }
+  }
+  // Cut at the very end of the file, and only there, it is no sign of another code.
+  TUtf8Checker cut;
+  const std::string text = "日本語\xE6\x97";
+  cut.Feed(text.data(), text.size(), 0);
+  cut.Finish();
+  EXPECT_EQ(cut.Marks(), 1);
+  EXPECT_EQ(cut.CutAtEnd(), 1);
+  EXPECT_TRUE(IsUtf8Decided(cut));
 }
 
 } // namespace

@@ -5,9 +5,13 @@
 
 #include "conv/FileConv.h"
 #include "platform/Codepage.h"
+#include "platform/OutputFile.h"
 #include "platform/SysUtils.h"
+#include "res/Strings.h"
 #include "TestUtil.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -16,6 +20,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -405,25 +412,90 @@ TEST_F(FileManTest, OnlyRegularFilesOpen) {
   EXPECT_THROW(fm.GetLineCount(1), EFOpenError) << "a FIFO must neither hang nor be read";
 }
 
-TEST_F(FileManTest, FileChangedAfterItsScanIsReadAtTheOldOffsets) {
-  const QString path = Write(QStringLiteral("c.txt"), "hello\nworld\nagain\n");
+// A file's lines are where its scan found them only in the file scanned: one that
+// is gone, replaced, or changed in size or time since is never read at the old
+// offsets (it would print blank or garbled rows), but reported with its reason.
+TEST_F(FileManTest, FileChangedAfterItsScanIsReportedNotReadAtTheOldOffsets) {
+  const QString path = FDir.filePath(QStringLiteral("c.txt"));
+  const QString other = Write(QStringLiteral("other.txt"), "other");
+  struct TCase {
+    const char* Name;
+    std::function<void()> Change;
+    QString Reason;
+  };
+  const TCase cases[] = {
+      {"shrunk", [&] { QFile::resize(path, 8); }, Str::FileChangedSinceScan()},
+      {"rewritten in place",
+       [&] {
+         WriteBytes(path, "HELLO\nWORLD\nAGAIN\n");
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(
+             f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+       },
+       Str::FileChangedSinceScan()},
+      {"replaced by another file",
+       [&] {
+         WriteBytes(path + ".new", "hello\nworld\nagain\n");
+         ASSERT_EQ(
+             ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+       },
+       Str::FileChangedSinceScan()},
+      {"removed", [&] { ASSERT_TRUE(QFile::remove(path)); }, SystemErrorText(ENOENT)},
+      {"replaced by a directory",
+       [&] {
+         ASSERT_TRUE(QFile::remove(path));
+         ASSERT_TRUE(QDir().mkdir(path));
+       },
+       SystemErrorText(EISDIR)},
+      {"replaced by a FIFO",
+       [&] {
+         ASSERT_TRUE(QFile::remove(path));
+         ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+       },
+       Str::NotARegularFile()},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QDir(path).removeRecursively();
+    QFile::remove(path);
+    Write(QStringLiteral("c.txt"), "hello\nworld\nagain\n");
+    TFileMan fm;
+    fm.AddFile(path);
+    fm.AddFile(other);
+    ASSERT_EQ(fm.GetLineCount(0), 3);
+    fm.Verify(0);
+    // Changed while another file is open.
+    EXPECT_EQ(Cp932Line(fm, 1, 1, 0), "other");
+    c.Change();
+    for (const std::function<void()>& read : std::initializer_list<std::function<void()>>{
+             [&] { fm.Verify(0); }, [&] { Cp932Line(fm, 0, 1, 0); }}) {
+      try {
+        read();
+        ADD_FAILURE() << "read as before";
+      } catch (const EInputFileLost& e) {
+        EXPECT_EQ(e.Path(), path);
+        EXPECT_EQ(e.Reason(), c.Reason);
+        EXPECT_EQ(e.Message(), Format(Str::CannotOpenFile(), {path}));
+      }
+    }
+    EXPECT_EQ(fm.GetLineCount(0), 3) << "the line table stays as it was";
+  }
+  QDir(path).removeRecursively();
+  QFile::remove(path);
+
+  // Cut short while it is open, beyond the window its scan left: the lines past the
+  // cut are not printed as blanks.
+  std::string big;
+  for (int i = 0; i < 4000; ++i)
+    big += "line " + std::to_string(i) + " of a file larger than the reading window\n";
+  Write(QStringLiteral("c.txt"), big);
   TFileMan fm;
   fm.AddFile(path);
-  fm.AddFile(Write(QStringLiteral("other.txt"), "other"));
-  ASSERT_EQ(fm.GetLineCount(0), 3);
-  // While the file stays open, its lines come from what its scan read; changed while
-  // another file is open, it is read anew at the old offsets.
-  EXPECT_EQ(Cp932Line(fm, 1, 1, 0), "other");
-  QFile::resize(path, 8);
-  EXPECT_EQ(Cp932Line(fm, 0, 1, 0), "hello");
-  EXPECT_EQ(Cp932Line(fm, 0, 2, 0), "wo");
-  EXPECT_EQ(Cp932Line(fm, 0, 3, 0), "");
-
-  // Gone while another file is open: reading it again is an open error.
-  EXPECT_EQ(Cp932Line(fm, 1, 1, 0), "other");
-  ASSERT_TRUE(QFile::remove(path));
-  EXPECT_THROW(Cp932Line(fm, 0, 1, 0), EFOpenError);
-  EXPECT_EQ(fm.GetLineCount(0), 3) << "the line table stays as it was";
+  ASSERT_EQ(fm.GetLineCount(0), 4000);
+  EXPECT_EQ(Cp932Line(fm, 0, 1, 0), "line 0 of a file larger than the reading window");
+  QFile::resize(path, 1000);
+  EXPECT_THROW(Cp932Line(fm, 0, 4000, 0), EInputFileLost);
 }
 
 TEST_F(FileManTest, DeleteFromDropsTheTailAndItsOpenFile) {

@@ -9,6 +9,8 @@
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
 
+#include <QDir>
+
 #include <functional>
 
 class HostileOptionsTest : public EngineTest {
@@ -149,11 +151,80 @@ TEST_F(HostileOptionsTest, ADottedRuleOfAnyWidthHasFewDashes) {
   TRecordingCanvas canvas;
   doc->DrawPage(1, canvas);
   const auto fills = canvas.OpsOf(TCanvasOp::opFill);
-  ASSERT_EQ(fills.size(), 1u); // one dash as wide as the body
+  // The rule is kept to a row's height (10), its dashes 60 wide, 100 apart.
+  ASSERT_EQ(fills.size(), 1u);
   EXPECT_EQ(fills[0].X1, 0);
-  EXPECT_EQ(fills[0].X2, 100);
-  // No thicker than the paper is high.
-  EXPECT_EQ(fills[0].Y2 - fills[0].Y1, FPrinter->Dc().GetDeviceCaps(PHYSICALHEIGHT));
+  EXPECT_EQ(fills[0].X2, 60);
+  // No thicker than a row.
+  EXPECT_EQ(fills[0].Y2 - fills[0].Y1, 10);
+}
+
+// A rule from a hand-edited settings file as wide as the page, or wider than any
+// page, is kept to a row's height: the page prints its text, not a black field.
+TEST_F(HostileOptionsTest, ARuleIsNeverThickerThanARow) {
+  for (const TLength width :
+       {TLength{30, luCentimeter}, TLength{1e308, luCentimeter}, TLength{11, luPoint}}) {
+    SCOPED_TRACE(width.Value);
+    FOptions.Distribution = dsSolid;
+    FOptions.PrintFlags = TPrintFlags{PrintFileName, PrintPageNumber};
+    FOptions.RuleWidth = width;
+    auto doc = Doc({Lines("a", 1), Lines("b", 1)});
+    ASSERT_EQ(doc->PageCount(), 1);
+    EXPECT_EQ(doc->Geometry().RuleWidth, doc->Geometry().LineHeight);
+    TRecordingCanvas canvas;
+    doc->DrawPage(1, canvas);
+    const auto fills = canvas.OpsOf(TCanvasOp::opFill);
+    ASSERT_EQ(fills.size(), 3u); // the header's, the footer's and the one between the files
+    for (const TCanvasOp& f : fills)
+      EXPECT_LE(f.Y2 - f.Y1, 10);
+    EXPECT_EQ(canvas.OpsOf(TCanvasOp::opText).size(), 4u); // header, footer, a1, b1
+  }
+  // A rule of ordinary width is drawn as it is.
+  FOptions.RuleWidth = {3, luPoint};
+  auto doc = Doc({Lines("a", 1)});
+  doc->PageCount();
+  EXPECT_EQ(doc->Geometry().RuleWidth, 3);
+}
+
+// A header text longer than its space gives way: a path loses its start (the file's
+// own name stays) and never runs into the date or off the paper; a date or a page
+// number wider than the body loses its end.
+TEST_F(HostileOptionsTest, HeaderTextsAreElidedToTheirSpace) {
+  SetBody(400, 10); // 80 single-byte characters
+  const QString dir = QString(120, u'd');
+  QDir(FDir.path()).mkdir(dir);
+  const QString name = dir + "/the-file-itself.txt";
+  FOptions.PrintFlags = TPrintFlags{PrintFileName, PrintDate, PrintPageNumber};
+  FOptions.SetFormat(FormatDate, QStringLiteral("yyyy-MM-dd"));
+  auto doc = Doc({File(name, "text\n")});
+  ASSERT_EQ(doc->PageCount(), 1);
+  TRecordingCanvas canvas;
+  doc->DrawPage(1, canvas);
+  const auto texts = canvas.OpsOf(TCanvasOp::opText);
+  ASSERT_GE(texts.size(), 3u);
+  const TCanvasOp& path = texts[1];
+  const TCanvasOp& date = texts[2];
+  EXPECT_TRUE(path.Text.startsWith(QChar(0x2026))) << path.Text.toStdString();
+  EXPECT_TRUE(path.Text.endsWith("/the-file-itself.txt")) << path.Text.toStdString();
+  const int pathWidth = 10 + 5 * (static_cast<int>(path.Text.size()) - 1); // the ellipsis is double-byte
+  EXPECT_EQ(path.X1, 0);
+  EXPECT_EQ(date.Text.size(), 10);
+  EXPECT_EQ(date.X1, 400 - 50);
+  EXPECT_LE(path.X1 + pathWidth, date.X1 - 10) << "two blanks between them";
+  EXPECT_GT(path.X1 + pathWidth, date.X1 - 20) << "no more room lost than that";
+
+  // Alone on its line the path takes the whole width; a date format that makes a
+  // text wider than the body keeps its start.
+  FOptions.SetFormat(FormatDate, QStringLiteral("yyyy-MM-dd ").repeated(10));
+  FOptions.PrintFlags = TPrintFlags{PrintDate};
+  auto dated = Doc({File("a.txt", "text\n")});
+  ASSERT_EQ(dated->PageCount(), 1);
+  TRecordingCanvas dateCanvas;
+  dated->DrawPage(1, dateCanvas);
+  const auto dateTexts = dateCanvas.OpsOf(TCanvasOp::opText);
+  ASSERT_GE(dateTexts.size(), 1u);
+  EXPECT_TRUE(dateTexts[0].Text.endsWith(QChar(0x2026)));
+  EXPECT_GE(dateTexts[0].X1, 0);
 }
 
 TEST(HostileFontSize, AFontTooLargeForTheBodyIsRefusedOnARealPrinter) {

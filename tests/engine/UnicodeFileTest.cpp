@@ -227,6 +227,46 @@ TEST_F(UnicodeFileTest, StrayBytesInUtf8PrintAsMarks) {
   }
 }
 
+// A UTF-8 file whose last character was cut short (by head -c, or a pipe that
+// stopped) after two or more of its bytes is still UTF-8, however few characters
+// it holds: the bytes of the cut character print as one mark, and nothing else
+// changes. (A lone first byte at the end may be a stray byte of another code, and
+// counts as one.)
+TEST_F(UnicodeFileTest, ACutLastCharacterKeepsTheFileUtf8) {
+  const std::string jpLine = "日本語のテキストです。\n"; // 11 characters
+  const std::string jp = Sjis("日本語のテキストです。");
+  struct TCase {
+    int Lines;       // whole lines before the cut one
+    std::string Cut; // the first bytes of the last character
+  };
+  const TCase cases[] = {
+      {0, "\xE3\x81"},   {1, "\xE3\x81"},       {9, "\xE3\x81"},    {9, "\xF0\x9F"},
+      {150, "\xE3\x81"}, {150, "\xF0\x9F\x98"}, {3000, "\xE3\x81"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Lines) + " lines, " + std::to_string(c.Cut.size()) + " bytes");
+    std::string bytes;
+    for (int i = 0; i < c.Lines; ++i)
+      bytes += jpLine;
+    bytes += "終わり" + c.Cut;
+    TFileMan& fm = Store(bytes);
+    const TFileInfo& info = fm.GetInfo(0);
+    EXPECT_EQ(info.Encoding, teUtf8);
+    ASSERT_EQ(info.LineCount, c.Lines + 1);
+    EXPECT_EQ(info.UnicodeLines, info.LineCount);
+    if (c.Lines > 0) EXPECT_EQ(Cp932Line(fm, 0, 1, 0), jp);
+    EXPECT_EQ(fm.GetLine(0, c.Lines + 1, 0), QString::fromUtf8("終わり\uFFFD"));
+    EXPECT_EQ(fm.ReplacedChars(0), 1);
+  }
+  // A character cut short before the end is a fault like any other: two of them in
+  // a small file are more than it tolerates.
+  TFileMan& twice = Store(jpLine +
+                          "a\xE3\x81"
+                          "b\n" +
+                          "終わり\xE3\x81");
+  EXPECT_EQ(twice.GetInfo(0).Encoding, teLegacy);
+}
+
 TEST_F(UnicodeFileTest, FaultInsideTheFirstBytesKeepsTheWholeFileLegacy) {
   // Shift_JIS whose first bytes happen to be valid UTF-8: "ﾃｽ" is 0xC3 0xBD, "ý" in
   // UTF-8.

@@ -252,12 +252,6 @@ TEST_F(BatchPrintTest, AFailedJobKeepsTheOlderFile) {
     QString Message;
   };
   const TCase cases[] = {
-      // A file that goes away while the job runs.
-      {"deleted",
-       [&](const QString& line) {
-         if (line == "ページ 2 / 4") QFile::remove(FTree.Abs("b/euc.txt"));
-       },
-       0, "ファイル " + FTree.Abs("b/euc.txt") + " は開けません"},
       // The disk fills up after the first few kilobytes.
       {"full", {}, 6000, "(File too large)"},
   };

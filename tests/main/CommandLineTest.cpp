@@ -4,6 +4,7 @@
 
 #include "main/BatchPrint.h"
 #include "settings/SettingOverrides.h"
+#include "platform/IniFile.h"
 #include "platform/OutputFile.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -336,6 +339,35 @@ TEST_F(BatchCommandLineTest, ASettingsFileOfTheRun) {
   ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
   EXPECT_TRUE(PdfText(pdf).contains("[a.txt]"));
   EXPECT_EQ(Hash(other), otherHash);
+}
+
+// --settings= names a regular file of a settings file's size: a FIFO would wait for
+// a writer for ever, a device would be read without end, a directory would print
+// with defaults as if it had been read. Each is refused before anything is read.
+TEST_F(BatchCommandLineTest, ASettingsFileIsARegularFileOfBoundedSize) {
+  const QString fifo = FOut.filePath("settings.fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString large = FOut.filePath("large.ini");
+  WriteBytes(large, "[Format]\nPrintDate=0\n");
+  ASSERT_TRUE(QFile::resize(large, MaxIniFileSize + 1));
+  struct TCase {
+    QString File;
+    QString Message;
+  };
+  const TCase cases[] = {
+      {fifo, Format(Str::BatchSettingsNotRegular(), {fifo})},
+      {"/dev/zero", Format(Str::BatchSettingsNotRegular(), {"/dev/zero"})},
+      {FOut.path(), Format(Str::BatchSettingsNotRegular(), {FOut.path()})},
+      {large, Format(Str::BatchSettingsTooLarge(), {large, QString::number(MaxIniFileSize >> 20)})},
+  };
+  const QString pdf = FTree.Path() + "/out.pdf";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File.toStdString());
+    const TRun r = Run({"--print-to=" + pdf, "--settings=" + c.File, "a.txt"});
+    EXPECT_EQ(r.Code, ecUsage);
+    EXPECT_EQ(r.Err, "Tessaline: " + c.Message + u'\n');
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+  }
 }
 
 // --pages: exactly the pages named, each with its own first line.

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace {
@@ -109,6 +111,46 @@ TEST_F(IniFileTest, MissingOrUnreadableFileGivesDefaults) {
   EXPECT_FALSE(QFile::exists(FPath)); // reading never creates the file
   ASSERT_TRUE(QDir().mkdir(FPath));   // a folder where the file should be
   EXPECT_EQ(FIni.ReadInteger(QStringLiteral("S"), QStringLiteral("K"), 7), 7);
+}
+
+// What is no settings file reads as defaults at once: nothing waits for a FIFO's
+// writer, reads a device for ever, or loads a file of any size; a write refuses them.
+TEST_F(IniFileTest, OnlyARegularFileOfBoundedSizeIsRead) {
+  const QString fifo = FDir.filePath(QStringLiteral("fifo.ini"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString large = FDir.filePath(QStringLiteral("large.ini"));
+  WriteBytes(large, "[S]\nK=v\n");
+  ASSERT_TRUE(QFile::resize(large, MaxIniFileSize + 1)); // sparse
+  const QString bounded = FDir.filePath(QStringLiteral("bounded.ini"));
+  WriteBytes(bounded, "[S]\nK=v\n");
+  ASSERT_TRUE(QFile::resize(bounded, MaxIniFileSize));
+  struct TCase {
+    QString Path;
+    TIniFileCheck Check;
+    QString Value;
+  };
+  const TCase cases[] = {
+      {fifo, ifNotRegular, "d"},
+      {QStringLiteral("/dev/zero"), ifNotRegular, "d"},
+      {FDir.path(), ifNotRegular, "d"},
+      {large, ifTooLarge, "d"},
+      {bounded, ifOk, "v"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Path.toStdString());
+    QByteArray data;
+    int code = 0;
+    EXPECT_EQ(ReadIniFileBytes(c.Path, data, code, false), c.Check);
+    const TIniFile ini(c.Path);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")), c.Value);
+  }
+  TIniFile fifoIni(fifo);
+  EXPECT_THROW(fifoIni.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")),
+               EIniFileException);
+  QByteArray data;
+  int code = 0;
+  EXPECT_EQ(ReadIniFileBytes(FDir.filePath(QStringLiteral("none.ini")), data, code), ifUnreadable);
+  EXPECT_EQ(code, ENOENT);
 }
 
 TEST_F(IniFileTest, WritesKeepEveryOtherLine) {

@@ -4,6 +4,7 @@
 
 #include "options/PrintOptions.h"
 #include "platform/SysUtils.h"
+#include "res/Strings.h"
 #include "settings/ConfigMan.h"
 #include "settings/SettingOverrides.h"
 #include "SettingsFixture.h"
@@ -133,6 +134,63 @@ TEST(SettingKeysRange, SetTakesExactlyTheRangeOfEachEnumerationAndLimit) {
     EXPECT_NO_THROW(ParseSettingOverride(key + QString::number(c.Most)));
     EXPECT_THROW(ParseSettingOverride(key + QString::number(c.Least - 1)), Exception);
     EXPECT_THROW(ParseSettingOverride(key + QString::number(c.Most + 1)), Exception);
+  }
+}
+
+// A rule is thin: "--set" refuses one thicker than a few millimetres in any unit
+// (a page printed black), where a settings file's is kept to a row by the layout.
+TEST(SettingKeysRange, SetRefusesARuleWiderThanARuleIs) {
+  const struct {
+    const char* Value;
+    bool Taken;
+  } cases[] = {
+      {"0.5pt", true},  {"5mm", true},   {"0.5cm", true},    {"14pt", true},   {"0.19in", true},
+      {"5.1mm", false}, {"30cm", false}, {"1e308cm", false}, {"0.2in", false}, {"15pt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    const QString text = QStringLiteral("Format.RuleWidth=") + QLatin1String(c.Value);
+    if (c.Taken) {
+      EXPECT_NO_THROW(ParseSettingOverride(text));
+    } else {
+      try {
+        ParseSettingOverride(text);
+        ADD_FAILURE() << "taken";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), Format(Str::SetBadValue(),
+                                      {QStringLiteral("Format.RuleWidth"), QString::fromLatin1(c.Value)}));
+      }
+    }
+  }
+  // Other lengths are bounded by the page at layout time, not here.
+  EXPECT_NO_THROW(ParseSettingOverride("Format.Margin.Left=30cm"));
+}
+
+// A page or line number is never a width: a format that takes one from its
+// arguments is refused, a literal star is not.
+TEST(SettingKeysRange, SetRefusesAFormatWhoseWidthIsANumber) {
+  const struct {
+    const char* Text;
+    bool Taken;
+  } cases[] = {
+      {"Format.Format.TotalPages=%*d", false},   {"Format.Format.TotalPages=%d/%.*d", false},
+      {"Format.Format.PageNumber=-%*d-", false}, {"Format.Format.LineNumber=%-*d", false},
+      {"Format.Format.FileName=%*s", false},     {"Format.Format.TotalPages=%d / %d", true},
+      {"Format.Format.PageNumber=%%*%d", true},  {"Format.Format.LineNumber=%4d*", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    if (c.Taken)
+      EXPECT_NO_THROW(ParseSettingOverride(QString::fromUtf8(c.Text)));
+    else
+      try {
+        ParseSettingOverride(QString::fromUtf8(c.Text));
+        ADD_FAILURE() << "taken";
+      } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(Format(Str::SetBadValue(), {QString(), QString()}).left(3)))
+            << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains("--list-keys")) << "an unknown key instead";
+      }
   }
 }
 
