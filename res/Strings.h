@@ -179,6 +179,17 @@ inline QString BatchNothingToPrint() { return QStringLiteral("印刷するファ
 inline QString BatchSwitchNeedsValue() { return QStringLiteral("%s の後に出力先を指定してください"); }
 // The command line's own switches.
 inline QString UnknownSwitch() { return QStringLiteral("不明なオプションです: %s (Tessaline --help で使い方を表示します)"); }
+inline QString UnknownSwitchSuggestion() { return QStringLiteral("不明なオプションです: %s (%s のことですか? Tessaline --help で使い方を表示します)"); }
+inline QString ToolkitSwitchInBatch() { return QStringLiteral("%s はウィンドウのオプションです。一括印刷では使えません (名前なら -- の後に指定してください)"); }
+inline QString BatchOptionWithoutQueue() { return QStringLiteral("-o %s は CUPS のオプションです。-P、-d または --printer でプリンタを指定してください (この名前のファイルへ書くなら --output=./%s)"); }
+inline QString BatchTargetTwice() { return QStringLiteral("%s は一度だけ指定できます"); }
+inline QString BatchNotPdf() { return QStringLiteral("%s: Tessaline が書くのは PDF だけです。.pdf の名前を指定してください (PostScript は pdftops で作れます)"); }
+inline QString BatchListWithTarget() { return QStringLiteral("--list は何も書きません。%s と同時には指定できません"); }
+inline QString BatchNoInput() { return QStringLiteral("印刷するファイルかディレクトリを指定するか、標準入力へテキストを送ってください (. は作業ディレクトリ。Tessaline --help で使い方を表示します)"); }
+inline QString BatchEmptyInput() { return QStringLiteral("標準入力が空なので、印刷するものがありません"); }
+inline QString BatchStdoutIsTerminal() { return QStringLiteral("標準出力が端末なので PDF を書きません。リダイレクトするかファイル名を指定してください"); }
+inline QString StandardOutputName() { return QStringLiteral("標準出力"); }
+inline QString CannotWriteOutput() { return QStringLiteral("標準出力に書き込めません (%s)"); }
 inline QString Usage() {
   return QStringLiteral(
       "使い方: Tessaline [ディレクトリ | ディレクトリ/マスク | ディレクトリ マスク...] [-R | -NR]\n"
