@@ -472,6 +472,8 @@ void TBatchPrint::List(TJob& job, const TBatchRequest& request, const QString& p
   LoadUserOptions(job.Options);
   // Every name is checked before anything is read: a missing one ends the job here.
   std::vector<TSource> sources = ClassifyInputs(request.Inputs);
+  // An empty list of names is nothing to print, not the window's last directory.
+  if (sources.empty() && request.NamesListed) throw Exception(Str::BatchNothingToPrint());
   // The window's own arguments (at most one directory with its masks) start where the
   // window would: the directory and filter of the settings when none is named.
   const bool oneListing = IsOneListing(sources);

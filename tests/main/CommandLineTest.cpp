@@ -29,6 +29,13 @@ struct TRun {
   int Code = -1;
   QString Err;
   QString Out;
+  QByteArray OutBytes;
+};
+
+// What a run gets beyond its arguments and its input.
+struct TRunEnv {
+  QStringList Set;          // NAME=VALUE into the environment
+  QString StandardOutput;   // a file standard output goes to (/dev/full)
 };
 
 // Conversion on, automatic detection; sorted by name; a date in no header, so that
@@ -69,9 +76,13 @@ protected:
   }
 
   // Runs the program in the tree's folder with input on its standard input.
-  TRun Run(const QStringList& args, const QByteArray& input = {}) const {
+  TRun Run(const QStringList& args, const QByteArray& input = {}, const TRunEnv& env = {}) const {
     QProcess p;
-    p.setProcessEnvironment(FEnv);
+    QProcessEnvironment e = FEnv;
+    for (const QString& one : env.Set)
+      e.insert(one.section(u'=', 0, 0), one.section(u'=', 1));
+    p.setProcessEnvironment(e);
+    if (!env.StandardOutput.isEmpty()) p.setStandardOutputFile(env.StandardOutput);
     p.setWorkingDirectory(FTree.Path());
     p.start(ProgramPath(), args);
     p.write(input);
@@ -80,7 +91,8 @@ protected:
     TRun r;
     r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.Err = QString::fromUtf8(p.readAllStandardError());
-    r.Out = QString::fromUtf8(p.readAllStandardOutput());
+    r.OutBytes = p.readAllStandardOutput();
+    r.Out = QString::fromUtf8(r.OutBytes);
     // The settings file after every single run, not only at the end.
     EXPECT_EQ(Hash(UserIni()), FUserIniHash) << args.join(' ').toStdString();
     return r;
@@ -187,6 +199,175 @@ TEST_F(BatchCommandLineTest, PrintsWhatTheArgumentsName) {
 
 // A pipe named by its path (a shell's process substitution) is read like standard
 // input, under its name.
+// The spellings users of enscript, a2ps and lp type, with what comes of each: the
+// exit code, the text of the PDF written, and what standard error or output says.
+TEST_F(BatchCommandLineTest, TypedAsUsersOfOtherPrintingToolsTypeIt) {
+  FTree.Bytes("tree/a.c", "int in_a_c;\n");
+  FTree.Bytes("tree/a.h", "int in_a_h;\n");
+  FTree.Bytes("tree/sub/s.c", "int in_sub;\n");
+  FTree.Bytes("tree/notes.txt", "left out by the masks\n");
+  const QString pdf = FOut.filePath("out.pdf");
+  const QString home = FOut.filePath("home");
+  QDir().mkpath(home);
+  struct TCase {
+    const char* Name;
+    QStringList Args;
+    QByteArray Input;
+    int Code;
+    QString Pdf; // the PDF that must hold InPdf; empty: none may be written
+    QStringList InPdf;
+    QStringList InErr;
+    QStringList InOut;
+    TRunEnv Env;
+  };
+  const QString noDisplay = "Tessaline: " + Format(Str::BatchSwitchNeedsTarget(), {"--verbose"});
+  const TCase cases[] = {
+      {"the README's first recipe: every mask after a directory is its own",
+       {"--print-to=" + pdf, "tree", "*.c", "*.h", "-R"}, {}, 0, pdf,
+       {"in_a_c", "in_a_h", "in_sub"}, {}, {}, {}},
+      {"a pipe with no file named", {"--print-to=" + pdf}, "piped text\n", 0, pdf,
+       {Str::StandardInputTitle(), "piped text"}, {}, {}, {}},
+      {"an empty pipe with no file named", {"--print-to=" + pdf}, {}, 1, {}, {},
+       {"Tessaline: " + Str::BatchEmptyInput()}, {}, {}},
+      {"-o names the PDF", {"-o", pdf, "a.txt"}, {}, 0, pdf, {"一つ目のファイル"}, {}, {}, {}},
+      {"--output= names the PDF", {"--output=" + pdf, "a.txt"}, {}, 0, pdf, {"一つ目のファイル"}, {}, {}, {}},
+      {"--option value", {"--print-to", pdf, "--pages", "1", "--title", "T", "a.txt"}, {}, 0, pdf,
+       {"一つ目のファイル"}, {}, {}, {}},
+      {"~ in a switch's value is the home folder", {"--print-to=~/x.pdf", "a.txt"}, {}, 0,
+       home + "/x.pdf", {"一つ目のファイル"}, {}, {}, {{"HOME=" + home}, {}}},
+      {"-h with no display", {"-h"}, {}, 0, {}, {}, {}, {"--print-to=FILE", "-o FILE"}, {}},
+      {"-? with no display", {"-?"}, {}, 0, {}, {}, {}, {"--print-to=FILE"}, {}},
+      {"-V with no display", {"-V"}, {}, 0, {}, {}, {}, {"Tessaline 1.3.0.1"}, {}},
+      {"-v with no display", {"-v"}, {}, 2, {}, {}, {noDisplay}, {}, {}},
+      {"-P with no display and no such queue", {"-P", "NoSuchQueue", "a.txt"}, {}, 1, {}, {},
+       {"Tessaline: " + Format(Str::PrinterNotFound(), {"NoSuchQueue"})}, {}, {}},
+      {"-d with no display and no such queue", {"-dNoSuchQueue", "a.txt"}, {}, 1, {}, {},
+       {"Tessaline: " + Format(Str::PrinterNotFound(), {"NoSuchQueue"})}, {}, {}},
+      {"lp's -o with no queue", {"-o", "sides=two-sided-long-edge", "a.txt"}, {}, 2, {}, {},
+       {"Tessaline: " + Format(Str::BatchOptionWithoutQueue(), {"sides=two-sided-long-edge",
+                                                                "sides=two-sided-long-edge"})}, {}, {}},
+      {"a name after -- is a name, not the toolkit's", {"--list", "--", "-reverse"}, {}, 1, {}, {},
+       {"Tessaline: " + Format(Str::BatchUnreadableFile(), {"-reverse", SystemErrorText(ENOENT)})}, {}, {}},
+      {"the toolkit's switch in the batch mode", {"--print-to=" + pdf, "-platform", "xcb", "a.txt"}, {}, 2, {},
+       {}, {"Tessaline: " + Format(Str::ToolkitSwitchInBatch(), {"-platform"})}, {}, {}},
+      {"--style does not eat a name", {"--print-to=" + pdf, "--style", "a.txt", "b.c"}, {}, 2, {}, {},
+       {"Tessaline: " + Format(Str::ToolkitSwitchInBatch(), {"-style"})}, {}, {}},
+      {"PostScript is not written under its name", {"--print-to=" + FOut.filePath("x.ps"), "a.txt"}, {}, 2,
+       {}, {}, {"Tessaline: " + Format(Str::BatchNotPdf(), {FOut.filePath("x.ps")})}, {}, {}},
+      {"two outputs", {"--print-to=" + pdf, "-o", FOut.filePath("other.pdf"), "a.txt"}, {}, 2, {}, {},
+       {"Tessaline: " + Format(Str::BatchTargetTwice(), {"--output"})}, {}, {}},
+      {"a listing with an output", {"--list", "--print-to=" + pdf, "a.txt"}, {}, 2, {}, {},
+       {"Tessaline: " + Format(Str::BatchListWithTarget(), {"--print-to"})}, {}, {}},
+      {"a misspelt switch", {"--print-to=" + pdf, "--line-number", "a.txt"}, {}, 2, {}, {},
+       {"Tessaline: " + Format(Str::UnknownSwitchSuggestion(), {"--line-number", "--line-numbers"})}, {}, {}},
+      {"--list into a full disk", {"--list", "a.txt"}, {}, 1, {}, {},
+       {"Tessaline: " + Format(Str::CannotWriteOutput(), {SystemErrorText(ENOSPC)})}, {}, {{}, "/dev/full"}},
+      {"--help into a full disk", {"--help"}, {}, 1, {}, {},
+       {"Tessaline: " + Format(Str::CannotWriteOutput(), {SystemErrorText(ENOSPC)})}, {}, {{}, "/dev/full"}},
+      {"--version into a full disk", {"--version"}, {}, 1, {}, {},
+       {"Tessaline: " + Format(Str::CannotWriteOutput(), {SystemErrorText(ENOSPC)})}, {}, {{}, "/dev/full"}},
+      {"--verbose where nobody watches", {"--print-to=" + pdf, "-v", "a.txt", "b.c"}, {}, 0, pdf,
+       {"一つ目のファイル"}, {Format(Str::BatchPage(), {1, 2})}, {}, {}},
+      {"-q says nothing", {"--print-to=" + pdf, "-q", "a.txt"}, {}, 0, pdf, {"一つ目のファイル"}, {}, {}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(pdf);
+    const TRun r = Run(c.Args, c.Input, c.Env);
+    EXPECT_EQ(r.Code, c.Code) << r.Err.toStdString();
+    for (const QString& part : c.InErr)
+      EXPECT_TRUE(r.Err.contains(part)) << r.Err.toStdString() << "\nlacks " << part.toStdString();
+    for (const QString& part : c.InOut)
+      EXPECT_TRUE(r.Out.contains(part)) << r.Out.toStdString() << "\nlacks " << part.toStdString();
+    if (c.Pdf.isEmpty()) {
+      EXPECT_FALSE(QFileInfo::exists(pdf));
+      continue;
+    }
+    ExpectInOrder(PdfText(c.Pdf), c.InPdf);
+    if (c.InErr.isEmpty() && QString(c.Name).startsWith("-q")) EXPECT_EQ(r.Err, QString());
+  }
+  EXPECT_FALSE(QFileInfo::exists(FTree.Abs("-"))) << "-o - made a file named -";
+  EXPECT_EQ(PdfText(pdf).contains("left out by the masks"), false);
+}
+
+// The PDF on standard output, read by a reader of a pipe; --title names the document.
+TEST_F(BatchCommandLineTest, WritesThePdfToStandardOutputUnderItsTitle) {
+  for (const QStringList& target : {QStringList{"-o", "-"}, QStringList{"--print-to=-"}}) {
+    SCOPED_TRACE(target.join(' ').toStdString());
+    const TRun r = Run(target + QStringList{"--title=Weekly review", "a.txt", "b.c"});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    ASSERT_TRUE(r.OutBytes.startsWith("%PDF-"));
+    QProcess reader;
+    reader.start("pdftotext", {"-", "-"});
+    reader.write(r.OutBytes);
+    reader.closeWriteChannel();
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    ExpectInOrder(QString::fromUtf8(reader.readAllStandardOutput()), {"一つ目のファイル", "int second_file;"});
+    const QString file = FOut.filePath("titled.pdf");
+    WriteBytes(file, r.OutBytes.toStdString());
+    EXPECT_TRUE(RunTool("pdfinfo", {file}).contains(QRegularExpression("^Title:\\s+Weekly review$",
+                                                                       QRegularExpression::MultilineOption)));
+  }
+}
+
+// Names one a line or each ended by a NUL, from a file or standard input: every name
+// gets printed, those with blanks, line breaks and bytes that are not UTF-8 too.
+TEST_F(BatchCommandLineTest, ReadsTheNamesToPrintFromAList) {
+  const std::string odd = "caf\xe9 l\xe4uft.txt"; // Latin-1 bytes
+  FTree.Bytes("with space.txt", "text with a space in its name\n");
+  FTree.Bytes("line\nbreak.txt", "text with a line break in its name\n");
+  FTree.RawFile(QByteArray::fromStdString(odd), "text under Latin-1 bytes\n");
+  const QByteArray zeroList = QByteArray("with space.txt") + '\0' + "line\nbreak.txt" + '\0' +
+                              QByteArray::fromStdString(odd) + '\0' + "a.txt" + '\0';
+  const QString pdf = FOut.filePath("list.pdf");
+  const QStringList expected = {"text with a space", "text with a line break", "text under Latin-1",
+                                "一つ目のファイル"};
+  TRun r = Run({"--print-to=" + pdf, "--files0-from=-"}, zeroList);
+  ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+  ExpectInOrder(PdfText(pdf), expected);
+
+  const QString list = FOut.filePath("names.txt");
+  WriteBytes(list, "with space.txt\r\n" + odd + "\na.txt\n\n");
+  r = Run({"--print-to", pdf, "--files-from", list});
+  ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+  ExpectInOrder(PdfText(pdf), {"text with a space", "text under Latin-1", "一つ目のファイル"});
+
+  // An empty list is nothing to print, never standard input nor the last directory.
+  QFile::remove(pdf);
+  r = Run({"--print-to=" + pdf, "--files0-from=-"}, QByteArray());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(r.Err.contains(Str::BatchNothingToPrint())) << r.Err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+  // A list and "-" would both want standard input.
+  EXPECT_EQ(Run({"--print-to=" + pdf, "--files0-from=-", "-"}, zeroList).Code, 2);
+}
+
+// xargs with nothing to pass runs the program once with no names: that prints nothing
+// (the old way printed the last directory), and a terminal on standard input is told
+// what the batch mode wants.
+TEST_F(BatchCommandLineTest, NoNamesReadStandardInputUnlessItIsATerminal) {
+  const QString pdf = FOut.filePath("none.pdf");
+  QProcess sh;
+  sh.setProcessEnvironment(FEnv);
+  sh.setWorkingDirectory(FTree.Path());
+  sh.start("sh", {"-c", "printf '' | xargs '" + ProgramPath() + "' --print-to='" + pdf + "'; echo \"rc=$?\""});
+  ASSERT_TRUE(sh.waitForFinished(60000));
+  // xargs reports a command's exit code from 1 to 125 as 123.
+  EXPECT_TRUE(QString::fromUtf8(sh.readAllStandardOutput()).contains("rc=123"));
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+
+  if (QStandardPaths::findExecutable("script").isEmpty()) GTEST_SKIP() << "no script (bsdutils)";
+  QProcess term;
+  term.setProcessEnvironment(FEnv);
+  term.setWorkingDirectory(FTree.Path());
+  term.start("script", {"-qec", "'" + ProgramPath() + "' --print-to='" + pdf + "'", "/dev/null"});
+  term.closeWriteChannel();
+  ASSERT_TRUE(term.waitForFinished(60000));
+  EXPECT_EQ(term.exitCode(), 2);
+  EXPECT_TRUE(QString::fromUtf8(term.readAllStandardOutput()).contains(Str::BatchNoInput().left(20)));
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
 TEST_F(BatchCommandLineTest, PrintsAPipeNamedByItsPath) {
   const QString pdf = FOut.filePath("pipe.pdf");
   QProcess shell;
@@ -279,7 +460,9 @@ TEST_F(BatchCommandLineTest, EachNamedSwitchPrintsAsItsSettings) {
     QStringList Settings;
   };
   const TCase cases[] = {
-      {{"--font-size=14"}, {"--set", "Format.BodyFont.Size=14"}},
+      {{"--font-size=14"},
+       {"--set", "Format.BodyFont.Size=14", "--set", "Format.LineNumberFont.Size=14", "--set",
+        "Format.HeaderFont.Size=14", "--set", "Format.FooterFont.Size=14"}},
       {{"--line-numbers"}, {"--set", "Format.PrintLineNumber=1"}},
       // With the rule between the columns, so that the second column shows.
       {{"--columns=2", "--set", "Format.ColumnRule=1"},
@@ -360,6 +543,24 @@ TEST_F(BatchCommandLineTest, PagesPrintsExactlyThePagesNamed) {
   const QString none = FOut.filePath("none.pdf");
   EXPECT_EQ(Run(QStringList{"--print-to=" + none, "--pages=9"} + files).Code, 1);
   EXPECT_FALSE(QFileInfo::exists(none));
+
+  // Open ranges and parity, also as the next argument.
+  const struct {
+    QStringList Pages;
+    QList<int> Printed;
+  } ranges[] = {
+      {{"--pages=odd"}, {1, 3, 5}},  {{"--pages", "even"}, {2, 4, 6}}, {{"--pages=4-"}, {4, 5, 6}},
+      {{"--pages", "-2"}, {1, 2}},    {{"--pages=2-,odd"}, {3, 5}},
+  };
+  for (const auto& range : ranges) {
+    SCOPED_TRACE(range.Pages.join(' ').toStdString());
+    const TRun one = Run(QStringList{"--print-to=" + pdf} + range.Pages + files);
+    ASSERT_EQ(one.Code, 0) << one.Err.toStdString();
+    ASSERT_EQ(PdfPages(pdf), range.Printed.size());
+    pages = PdfText(pdf).split(u'\f');
+    for (qsizetype i = 0; i < range.Printed.size(); ++i)
+      EXPECT_TRUE(pages[i].contains(QStringLiteral("page %1 first line").arg(range.Printed[i])));
+  }
 }
 
 // --list says what would be printed and writes nothing.
@@ -499,7 +700,10 @@ TEST(BatchRequest, TakesTheSwitchesOfARun) {
   EXPECT_TRUE(r.Args.HasSwitch("R"));
   EXPECT_EQ(r.Overrides, (std::vector<TSettingOverride>{{"Format", "PrintDate", "1"},
                                                         {"Format", "PrintLineNumber", "1"},
-                                                        {"Format.BodyFont", "Size", "9"}}));
+                                                        {"Format.BodyFont", "Size", "9"},
+                                                        {"Format.LineNumberFont", "Size", "9"},
+                                                        {"Format.HeaderFont", "Size", "9"},
+                                                        {"Format.FooterFont", "Size", "9"}}));
   EXPECT_TRUE(r.Landscape);
   EXPECT_EQ(r.Paper, QPageSize::JisB5);
   EXPECT_EQ(r.Pages.Pages(10), (std::vector<int>{2, 3, 5}));
@@ -514,7 +718,9 @@ TEST(BatchRequest, TakesTheSwitchesOfARun) {
   EXPECT_FALSE(TBatchRequest::Wanted({"-o", "a.txt"}));
   for (const QStringList& bad :
        {QStringList{"--line-numbers", "a.txt"}, QStringList{"--list", "--copies=2"},
-        QStringList{"--list", "-o", "x=y"}, QStringList{"--list", "--title=t", "a.txt"},
+        QStringList{"--list", "-o", "x=y"}, QStringList{"--list", "--print-to=t.pdf", "a.txt"},
+        QStringList{"--print-to=a.pdf", "--output=b.pdf"}, QStringList{"--print-to=a.PS"},
+        QStringList{"--list", "--pages=0"}, QStringList{"--list", "--pages=3-2"}, QStringList{"--list", "--pages=odd,even"},
         QStringList{"--list", "-", "-"}, QStringList{"--list", "--copies=0"}, QStringList{"--list", "--set"},
         QStringList{"--list", "-x"}, QStringList{"--list", "--title="}})
     EXPECT_THROW(TBatchRequest::Parse(bad), EBatchUsage) << bad.join(' ').toStdString();
