@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -366,6 +367,36 @@ TEST_F(BatchCommandLineTest, NoNamesReadStandardInputUnlessItIsATerminal) {
   EXPECT_EQ(term.exitCode(), 2);
   EXPECT_TRUE(QString::fromUtf8(term.readAllStandardOutput()).contains(Str::BatchNoInput().left(20)));
   EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+// One --font-size sizes the whole page: line numbers, header and footer as the body,
+// so that numbers do not overlap rows of a smaller pitch.
+TEST_F(BatchCommandLineTest, FontSizeSizesLineNumbersHeaderAndFooterToo) {
+  FTree.Bytes("sized.txt", "alpha beta\ngamma\n");
+  const QString pdf = FOut.filePath("sized.pdf");
+  for (const int size : {7, 14}) {
+    SCOPED_TRACE(size);
+    const TRun r = Run({"--print-to=" + pdf, "--font-size", QString::number(size), "--line-numbers", "sized.txt"});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    // Every word's box is as high as its font (the faces here have no leading in it).
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[^\"]*\" yMin=\"([^\"]*)\" xMax=\"[^\"]*\" yMax=\"([^\"]*)\">([^<]*)</word>"));
+    QMap<QString, double> heights; // header, number, body, footer
+    auto it = word.globalMatch(RunTool("pdftotext", {"-bbox", pdf, "-"}));
+    while (it.hasNext()) {
+      const QRegularExpressionMatch m = it.next();
+      const double top = m.captured(1).toDouble();
+      const double height = m.captured(2).toDouble() - top;
+      const QString text = m.captured(3);
+      if (text == "sized.txt") heights["header"] = height;
+      if (text == "alpha") heights["body"] = height;
+      if (text == "1") heights[top > 700 ? "footer" : "number"] = height;
+    }
+    ASSERT_EQ(heights.size(), 4) << heights.keys().join(' ').toStdString();
+    for (auto h = heights.cbegin(); h != heights.cend(); ++h)
+      EXPECT_NEAR(h.value(), heights["body"], 0.3) << h.key().toStdString();
+    EXPECT_NEAR(heights["body"], size, size * 0.15);
+  }
 }
 
 TEST_F(BatchCommandLineTest, PrintsAPipeNamedByItsPath) {
