@@ -399,6 +399,61 @@ TEST_F(BatchCommandLineTest, FontSizeSizesLineNumbersHeaderAndFooterToo) {
   }
 }
 
+// Every recipe of the README, as written there, on a tree that has what they name:
+// a source tree, notes, a git repository with a change. Those that print on a queue
+// are tried on the test queue elsewhere.
+TEST_F(BatchCommandLineTest, TheReadmeRecipesWorkAsWritten) {
+  if (QStandardPaths::findExecutable("git").isEmpty()) GTEST_SKIP() << "no git";
+  QFile readme(QStringLiteral(TESS_FIXTURES "/../../README.md"));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(readme.readAll());
+  const qsizetype from = text.indexOf("\nRecipes:\n");
+  ASSERT_GE(from, 0);
+  const qsizetype to = text.indexOf("\nExit codes:", from);
+  QStringList commands;
+  for (const QString& line : text.mid(from, to - from).split(u'\n'))
+    if (line.startsWith("    ") && !line.trimmed().startsWith(u'#')) commands.append(line.trimmed());
+  ASSERT_GE(commands.size(), 5);
+
+  FTree.Bytes("tree/main.c", "int main(void) { return 0; }\n");
+  FTree.Bytes("tree/main.h", "int main(void);\n");
+  FTree.Bytes("tree/lib/util.c", "int util;\n");
+  FTree.Bytes("notes.txt", "a note\n");
+  FTree.Bytes("notes/one.txt", "note one\n");
+  const QString setup = "git init -q && git -c user.name=t -c user.email=t@t add -A && "
+                        "git -c user.name=t -c user.email=t@t commit -qm 'the first commit' && "
+                        "echo changed >> 'notes/one.txt' && echo 'int more;' >> tree/main.c";
+  QProcess sh;
+  sh.setWorkingDirectory(FTree.Path());
+  sh.start("sh", {"-c", setup});
+  ASSERT_TRUE(sh.waitForFinished(60000));
+  ASSERT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
+
+  QProcessEnvironment env = FEnv;
+  env.insert("PATH", QCoreApplication::applicationDirPath() + u':' + env.value("PATH"));
+  for (const QString& command : commands) {
+    if (command.contains(" -P ") || command.contains("--printer")) continue;
+    SCOPED_TRACE(command.toStdString());
+    for (const char* name : {"project.pdf", "review.pdf", "log.pdf"})
+      QFile::remove(FTree.Abs(name));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(FTree.Path());
+    run.start("bash", {"-o", "pipefail", "-c", command});
+    run.closeWriteChannel();
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    if (command.contains("project.pdf"))
+      ExpectInOrder(PdfText(FTree.Abs("project.pdf")), {"int main(void)", "int util;"});
+    if (command.contains("review.pdf"))
+      ExpectInOrder(PdfText(FTree.Abs("review.pdf")), {"changed", "int more;"});
+    if (command.contains("log.pdf")) ExpectInOrder(PdfText(FTree.Abs("log.pdf")), {"git log", "the first commit"});
+    if (command.contains("-o -")) EXPECT_TRUE(out.contains("a note")) << out.toStdString();
+  }
+}
+
 TEST_F(BatchCommandLineTest, PrintsAPipeNamedByItsPath) {
   const QString pdf = FOut.filePath("pipe.pdf");
   QProcess shell;
