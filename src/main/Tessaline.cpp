@@ -24,13 +24,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
 
+#include <clocale>
 #include <csignal>
+#include <langinfo.h>
+#include <optional>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,9 +48,36 @@ QStringList ArgumentsOf(int argc, char** argv) {
   return args;
 }
 
+// The command line speaks the language of the locale's messages, named as POSIX
+// ranks the variables (whether or not that locale is installed), and writes in the
+// encoding of its characters.
+void ChooseCommandLineLanguage() {
+  std::setlocale(LC_ALL, "");
+  QByteArray name;
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    name = qgetenv(variable);
+    if (!name.isEmpty()) break;
+  }
+  Str::CommandLineInEnglish() = !name.startsWith("ja");
+}
+
+QByteArray InLocaleEncoding(const QString& text) {
+  // UTF-8, or the C locale, which the toolkit treats as UTF-8 too.
+  static const std::optional<QStringConverter::Encoding> utf8 = [] {
+    const QByteArray codeset = QByteArray(nl_langinfo(CODESET)).toUpper();
+    return codeset == "UTF-8" || codeset == "UTF8" || codeset == "ANSI_X3.4-1968"
+               ? std::optional(QStringConverter::Utf8)
+               : std::nullopt;
+  }();
+  if (utf8) return text.toUtf8();
+  QStringEncoder encoder(nl_langinfo(CODESET));
+  if (!encoder.isValid()) return text.toUtf8();
+  return encoder.encode(text);
+}
+
 // False when the text did not get out whole (a full disk, /dev/full, a closed pipe).
 bool WriteTo(std::FILE* stream, const QString& text) {
-  const QByteArray bytes = text.toLocal8Bit();
+  const QByteArray bytes = InLocaleEncoding(text);
   const std::size_t written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
   return std::fflush(stream) == 0 && written == static_cast<std::size_t>(bytes.size()) && !std::ferror(stream);
 }
@@ -246,6 +277,7 @@ int main(int argc, char** argv) {
   // A write beyond the file size limit fails with EFBIG and is reported like a full
   // disk, instead of ending the program without a word.
   std::signal(SIGXFSZ, SIG_IGN);
+  ChooseCommandLineLanguage();
   // --help and --version answer without a display; a switch the program does not
   // know is an error, never a window.
   const TCommandLine command = TCommandLine::Parse(ArgumentsOf(argc, argv));
@@ -263,6 +295,8 @@ int main(int argc, char** argv) {
     break;
   }
   if (command.Batch) return RunBatch(argv[0], command.Arguments);
+  // The window speaks Japanese whatever the locale.
+  Str::CommandLineInEnglish() = false;
 
   // The toolkit sees its own switches and nothing else.
   std::vector<QByteArray> toolkitBytes{QByteArray(argv[0])};

@@ -15,10 +15,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -31,6 +33,7 @@ struct TRun {
   QString Err;
   QString Out;
   QByteArray OutBytes;
+  QByteArray ErrBytes;
 };
 
 // What a run gets beyond its arguments and its input.
@@ -91,7 +94,8 @@ protected:
     EXPECT_TRUE(p.waitForFinished(120000));
     TRun r;
     r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Err = QString::fromUtf8(p.readAllStandardError());
+    r.ErrBytes = p.readAllStandardError();
+    r.Err = QString::fromUtf8(r.ErrBytes);
     r.OutBytes = p.readAllStandardOutput();
     r.Out = QString::fromUtf8(r.OutBytes);
     // The settings file after every single run, not only at the end.
@@ -451,6 +455,62 @@ TEST_F(BatchCommandLineTest, TheReadmeRecipesWorkAsWritten) {
       ExpectInOrder(PdfText(FTree.Abs("review.pdf")), {"changed", "int more;"});
     if (command.contains("log.pdf")) ExpectInOrder(PdfText(FTree.Abs("log.pdf")), {"git log", "the first commit"});
     if (command.contains("-o -")) EXPECT_TRUE(out.contains("a note")) << out.toStdString();
+  }
+}
+
+// The command line's messages and --help speak the locale's language, in the
+// locale's encoding: Japanese under a Japanese locale, English under any other.
+TEST_F(BatchCommandLineTest, MessagesFollowTheLocale) {
+  const QString installed = RunTool("locale", {"-a"}).toLower().remove(u'-');
+  const auto in = [](bool english, const std::function<QString()>& text) {
+    const bool before = Str::CommandLineInEnglish();
+    Str::CommandLineInEnglish() = english;
+    const QString result = text();
+    Str::CommandLineInEnglish() = before;
+    return result;
+  };
+  const struct {
+    const char* Lang;
+    bool English;
+    const char* Encoding;
+  } locales[] = {
+      {"C.UTF-8", true, "UTF-8"},
+      {"en_US.UTF-8", true, "UTF-8"},
+      {"ja_JP.UTF-8", false, "UTF-8"},
+      {"ja_JP.eucJP", false, "EUC-JP"},
+  };
+  for (const auto& l : locales) {
+    SCOPED_TRACE(l.Lang);
+    if (!installed.contains(QString(l.Lang).toLower().remove(u'-'))) {
+      ADD_FAILURE() << "the locale is not installed (scripts/deps.sh makes it)";
+      continue;
+    }
+    // The system's reasons in the locale's own language too.
+    const TRunEnv env{{QStringLiteral("LANG=") + l.Lang, QStringLiteral("LC_CTYPE=") + l.Lang, "LANGUAGE="}, {}};
+    const auto decoded = [&](const QByteArray& bytes) {
+      QStringDecoder decoder(l.Encoding);
+      const QString text = decoder.decode(bytes);
+      EXPECT_FALSE(decoder.hasError()) << "not " << l.Encoding << ": " << bytes.toStdString();
+      return text;
+    };
+    TRun r = Run({"--print-to=" + FOut.filePath("x.pdf"), "--line-number", "a.txt"}, {}, env);
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_EQ(decoded(r.ErrBytes), "Tessaline: " + in(l.English, [] {
+                                     return Format(Str::UnknownSwitchSuggestion(), {"--line-number", "--line-numbers"});
+                                   }) + u'\n');
+    // A name of the command line (UTF-8 there) is shown in the locale's encoding like
+    // the rest of the line, and so is the system's reason.
+    const QString missing = QStringLiteral("ない.txt");
+    r = Run({"--print-to=" + FOut.filePath("x.pdf"), missing}, {}, env);
+    EXPECT_EQ(r.Code, 1);
+    const QString err = decoded(r.ErrBytes);
+    EXPECT_TRUE(err.startsWith("Tessaline: " + in(l.English, [] { return Str::BatchUnreadableFile().section(u'%', 0, 0); }) +
+                               missing))
+        << err.toStdString();
+    EXPECT_EQ(err.contains(QStringLiteral("No such file")), l.English) << err.toStdString();
+
+    r = Run({"--help"}, {}, env);
+    EXPECT_EQ(decoded(r.OutBytes), in(l.English, [] { return Str::Usage(); }));
   }
 }
 
