@@ -348,6 +348,8 @@ inline QString UsageEnglish() {
       "The batch mode never writes the settings file. Messages follow the locale (Japanese or English).\n");
 }
 inline QString Usage() { return Cli(UsageJapanese(), UsageEnglish()); }
+inline QString BatchRequestId() { return Cli(QStringLiteral("リクエスト ID は %s-%d です (%d個のファイル)"), QStringLiteral("request id is %s-%d (%d file(s))")); }
+inline QString BatchNoDefaultPrinter() { return Cli(QStringLiteral("既定のプリンタがありません。-P でプリンタを指定してください"), QStringLiteral("there is no default printer; name one with -P")); }
 inline QString BatchOneTarget() { return Cli(QStringLiteral("--print-to と --printer は同時に指定できません"), QStringLiteral("--print-to and --printer cannot be given together")); }
 inline QString PrinterNotFound() { return Cli(QStringLiteral("%s: プリンタが見つかりません"), QStringLiteral("%s: no such printer")); }
 inline QString BatchCannotOpenDir() { return Cli(QStringLiteral("ディレクトリ %s は開けません (%s)"), QStringLiteral("cannot open directory %s (%s)")); }

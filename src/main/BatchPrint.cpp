@@ -227,7 +227,8 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
         throw EBatchUsage(NeedsValue(*s));
     }
     if (s->TakesValue && value->isEmpty()) throw EBatchUsage(NeedsValue(*s));
-    if (s->Switch != swPrintTo && s->Switch != swPrinter && s->Switch != swList) batchSwitches.append(name);
+    if (s->Switch != swPrintTo && s->Switch != swPrinter && s->Switch != swPrintDefault && s->Switch != swList)
+      batchSwitches.append(name);
     switch (s->Switch) {
     case swPrintTo: {
       // One run writes one document: a second target would silently win or lose.
@@ -245,6 +246,9 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
       if (!r.PrinterName.isEmpty() && r.PrinterName != *value)
         throw EBatchUsage(Format(Str::BatchTargetTwice(), {name}));
       r.PrinterName = *value;
+      break;
+    case swPrintDefault:
+      r.DefaultPrinter = true;
       break;
     case swTitle:
       r.Title = *value;
@@ -326,15 +330,16 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
     }
     }
   }
-  if (!r.PdfFile.isEmpty() && !r.PrinterName.isEmpty()) throw EBatchUsage(Str::BatchOneTarget());
+  if (!r.PdfFile.isEmpty() && r.ToQueue()) throw EBatchUsage(Str::BatchOneTarget());
+  if (!r.PrinterName.isEmpty() && r.DefaultPrinter) throw EBatchUsage(Format(Str::BatchTargetTwice(), {QStringLiteral("--print")}));
   // A listing writes nothing: with a target named, one of the two was not meant.
-  if (r.ListOnly && (!r.PdfFile.isEmpty() || !r.PrinterName.isEmpty()))
+  if (r.ListOnly && (!r.PdfFile.isEmpty() || r.ToQueue()))
     throw EBatchUsage(Format(Str::BatchListWithTarget(), {r.PdfFile.isEmpty() ? QStringLiteral("--printer")
                                                                                 : QStringLiteral("--print-to")}));
   if (!r.IsBatch() && !batchSwitches.isEmpty())
     throw EBatchUsage(Format(Str::BatchSwitchNeedsTarget(), {batchSwitches.front()}));
   // What only a queue takes.
-  if (r.PrinterName.isEmpty()) {
+  if (!r.ToQueue()) {
     if (!r.JobOptions.isEmpty()) throw EBatchUsage(Format(Str::BatchQueueOnly(), {QStringLiteral("-o")}));
     if (r.Copies > 0) throw EBatchUsage(Format(Str::BatchQueueOnly(), {QStringLiteral("--copies")}));
   }

@@ -32,6 +32,9 @@ TESS_EXCEPTION_CLASS(EBatchUsage, Exception);
 struct TBatchRequest {
   QString PdfFile;     // --print-to=
   QString PrinterName; // --printer=
+  // --print: the default queue ($LPDEST, $PRINTER, the CUPS default), which the
+  // program looks up into PrinterName.
+  bool DefaultPrinter = false;
   TStartupArgs Args;   // the switches R and NR and the parameters, as the window takes them
   // The parameters in order: files, directories, masks and "-" for standard input.
   QStringList Inputs;
@@ -56,7 +59,8 @@ struct TBatchRequest {
   // Standard input is printed because nothing was named.
   bool InputImplicit = false;
 
-  bool IsBatch() const { return !PdfFile.isEmpty() || !PrinterName.isEmpty() || ListOnly; }
+  bool IsBatch() const { return !PdfFile.isEmpty() || !PrinterName.isEmpty() || DefaultPrinter || ListOnly; }
+  bool ToQueue() const { return !PrinterName.isEmpty() || DefaultPrinter; }
   // Takes the batch switches out of the arguments. Raises an EBatchUsage naming what is
   // wrong: a switch without its value or with one it cannot take, both targets at
   // once, a switch of the batch mode without a target.

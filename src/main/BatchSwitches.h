@@ -6,6 +6,7 @@
 enum TSwitch {
   swPrintTo,
   swPrinter,
+  swPrintDefault, // the default queue
   swTitle,
   swSettings,
   swSet,
@@ -36,6 +37,7 @@ inline constexpr TSwitchName BatchSwitches[] = {
     {"--print-to", swPrintTo, true},
     {"--output", swPrintTo, true},
     {"--printer", swPrinter, true},
+    {"--print", swPrintDefault, false},
     {"--title", swTitle, true},
     {"--settings", swSettings, true},
     {"--set", swSet, true},

@@ -224,7 +224,7 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
     if (w.Kind == TWord::Option) result.Batch = true;
     if (w.Kind != TWord::Ours) continue;
     if (FindLong(w.Text)->Batch) result.Batch = true;
-    if (w.Text == QLatin1String("--printer")) queueNamed = true;
+    if (w.Text == QLatin1String("--printer") || w.Text == QLatin1String("--print")) queueNamed = true;
     if (w.Text == QLatin1String("--help")) result.Action = TCommandAction::Help;
     if (w.Text == QLatin1String("--list-keys") && result.Action == TCommandAction::Run)
       result.Action = TCommandAction::ListKeys;

@@ -131,6 +131,16 @@ void BatchMessageHandler(QtMsgType type, const QMessageLogContext&, const QStrin
     WriteError(QStringLiteral("Tessaline: ") + EscapeControls(message) + u'\n');
 }
 
+// The queue lp would print on: $LPDEST, $PRINTER, then the default of CUPS (and of
+// the user's lpoptions).
+QString DefaultQueue() {
+  for (const char* variable : {"LPDEST", "PRINTER"})
+    if (const QString name = qEnvironmentVariable(variable); !name.isEmpty()) return name;
+  const QString name = QPrinterInfo::defaultPrinterName();
+  if (name.isEmpty()) throw Exception(Str::BatchNoDefaultPrinter());
+  return name;
+}
+
 // The printer of a queue, with the job's copies and options.
 std::unique_ptr<TQtPrinter> QueuePrinter(const TBatchRequest& request) {
   const QPrinterInfo info = QPrinterInfo::printerInfo(request.PrinterName);
@@ -203,6 +213,7 @@ int RunBatch(char* program, const QStringList& arguments) {
       return ecUsage;
     }
     quiet = request.Quiet;
+    if (request.DefaultPrinter) request.PrinterName = DefaultQueue();
     CheckSettingsFile(request.SettingsFile);
     TBatchPrint batch;
     batch.Report = [&](const QString& line, TReportKind kind) {
@@ -255,6 +266,13 @@ int RunBatch(char* program, const QStringList& arguments) {
       TQtPrinter* current = printer.get();
       SetPrinter(std::move(printer));
       result = batch.Run(request, *current);
+      if (progressShown) WriteError(QStringLiteral("\r\x1b[K"));
+      progressShown = false;
+      // As lp says it, for a script that follows or cancels the job.
+      if (!quiet && current->LastJobId() > 0 &&
+          WriteOutput(Format(Str::BatchRequestId(), {request.PrinterName, current->LastJobId(), result.Files}) +
+                      u'\n') != ecPrinted)
+        return ecError;
     }
     if (progressShown) WriteError(QStringLiteral("\r\x1b[K"));
     DoneConverters();
