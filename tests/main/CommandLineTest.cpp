@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <functional>
 
@@ -884,8 +888,10 @@ TEST(BashCompletion, OffersSwitchesKeysAndPapers) {
     for (const QString& w : words)
       quoted += " '" + w + "'";
     const QString program =
+        // As bash-completion's with -s: "--opt=value" is split into prev and cur.
         "_init_completion() { cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}; "
-        "words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; }\n"
+        "words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; split=false; "
+        "if [[ $cur == --?*=* ]]; then prev=${cur%%=*}; cur=${cur#*=}; split=true; fi; }\n"
         "_filedir() { :; }\ncompopt() { :; }\n"
         "source '" +
         script +
@@ -908,7 +914,79 @@ TEST(BashCompletion, OffersSwitchesKeysAndPapers) {
       QStringList({"Format.BodyFont.Size=", "Format.BodyFont.Style.Bold=", "Format.BodyFont.Style.Italic=",
                    "Format.BodyFont.Style.Underline=", "Format.BodyFont.Style.StrikeOut="}));
   EXPECT_EQ(complete({"Tessaline", "--paper=L"}), QStringList({"Letter", "Legal"}));
-  EXPECT_TRUE(complete({"Tessaline", "-o", "sides=two"}).contains("sides=two-sided-long-edge"));
+  // With a queue named, what follows the "=" (readline keeps the rest of the word).
+  EXPECT_TRUE(complete({"Tessaline", "-P", "Q", "-o", "sides=two"}).contains("two-sided-long-edge"));
+}
+
+// The completion in a real bash with bash-completion, typed on a terminal: what Tab
+// makes of each line, as the arguments the command then gets.
+TEST(BashCompletion, CompletesInARealBashOnATerminal) {
+  const QString library = QStringLiteral("/usr/share/bash-completion/bash_completion");
+  if (!QFileInfo::exists(library)) GTEST_SKIP() << "no bash-completion";
+  if (!QFileInfo(ProgramPath()).isExecutable()) GTEST_SKIP() << "the program is not built";
+  const QString script = QStringLiteral(TESS_FIXTURES "/../../res/completion/Tessaline");
+  QTemporaryDir dir;
+  WriteBytes(dir.filePath("unique-name.pdf"), "%PDF-1.4\n");
+  struct TCase {
+    QString Typed;    // after "Tessaline ", then Tab
+    QString Expected; // the arguments, each in <>
+  };
+  std::vector<TCase> cases = {
+      {"--paper=Leg", "<--paper=Legal>"},
+      {"--paper Lett", "<--paper><Letter>"},
+      {"--list-k", "<--list-keys>"},
+      {"--set Format.HighlightL", "<--set><Format.HighlightLanguage=>"},
+      {"--set Format.Highlight=", "<--set><Format.Highlight=>"},
+      {"--set=Format.BodyFont.Si", "<--set=Format.BodyFont.Size=>"},
+      {"--output=uniq", "<--output=unique-name.pdf>"},
+      {"-o uniq", "<-o><unique-name.pdf>"},
+      {"-P x -o sides=two-sided-l", "<-P><x><-o><sides=two-sided-long-edge>"},
+      {"--pages o", "<--pages><odd>"},
+      {"--files0-from=uniq", "<--files0-from=unique-name.pdf>"},
+      {"--port", "<--portrait>"},
+  };
+  // A queue to complete where the test queue runs.
+  if (const QString queue = qEnvironmentVariable("TESS_CUPS_QUEUE"); !queue.isEmpty()) {
+    cases.push_back({"-P " + queue.left(1), "<-P><" + queue + ">"});
+    cases.push_back({"--printer=" + queue.left(1), "<--printer=" + queue + ">"});
+  }
+
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::chdir(EncodeFileName(dir.path()).constData());
+    const QByteArray path = EncodeFileName(QCoreApplication::applicationDirPath()) + ':' + qgetenv("PATH");
+    ::setenv("PATH", path.constData(), 1);
+    ::setenv("TERM", "dumb", 1);
+    ::setenv("INPUTRC", "/dev/null", 1);
+    ::setenv("HOME", EncodeFileName(dir.path()).constData(), 1);
+    ::execlp("bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  QByteArray input = "PS1='$ '; source '" + EncodeFileName(library) + "'; source '" + EncodeFileName(script) +
+                     "'; Tessaline() { printf '<%s>' \"$@\"; printf '\\n'; }\n";
+  for (const TCase& c : cases)
+    input += "Tessaline " + c.Typed.toUtf8() + "\t\n";
+  input += "exit\n";
+  ASSERT_EQ(::write(master, input.constData(), static_cast<std::size_t>(input.size())), input.size());
+  QByteArray output;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break; // EIO once bash has gone
+    output.append(buffer, n);
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  QStringList got;
+  for (const QString& line : QString::fromUtf8(output).remove(u'\r').split(u'\n'))
+    if (line.startsWith(u'<')) got.append(line.trimmed());
+  ASSERT_EQ(got.size(), static_cast<qsizetype>(cases.size())) << output.toStdString();
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(got[static_cast<qsizetype>(i)], cases[i].Expected) << cases[i].Typed.toStdString();
 }
 
 // Input as people feed it, each a real file: what reads back, the exit code, the
