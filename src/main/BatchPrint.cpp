@@ -95,7 +95,8 @@ std::optional<TPageRange> ParsePages(const QString& text) {
     const QString item = part.trimmed();
     if (item.compare(QLatin1String("odd"), Qt::CaseInsensitive) == 0 ||
         item.compare(QLatin1String("even"), Qt::CaseInsensitive) == 0) {
-      const TPageSet one = item.compare(QLatin1String("odd"), Qt::CaseInsensitive) == 0 ? pgOddPages : pgEvenPages;
+      const TPageSet one =
+          item.compare(QLatin1String("odd"), Qt::CaseInsensitive) == 0 ? pgOddPages : pgEvenPages;
       if (set != pgAllPages && set != one) return std::nullopt;
       set = one;
       continue;
@@ -227,7 +228,8 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
         throw EBatchUsage(NeedsValue(*s));
     }
     if (s->TakesValue && value->isEmpty()) throw EBatchUsage(NeedsValue(*s));
-    if (s->Switch != swPrintTo && s->Switch != swPrinter && s->Switch != swPrintDefault && s->Switch != swList)
+    if (s->Switch != swPrintTo && s->Switch != swPrinter && s->Switch != swPrintDefault &&
+        s->Switch != swList)
       batchSwitches.append(name);
     switch (s->Switch) {
     case swPrintTo: {
@@ -331,11 +333,13 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
     }
   }
   if (!r.PdfFile.isEmpty() && r.ToQueue()) throw EBatchUsage(Str::BatchOneTarget());
-  if (!r.PrinterName.isEmpty() && r.DefaultPrinter) throw EBatchUsage(Format(Str::BatchTargetTwice(), {QStringLiteral("--print")}));
+  if (!r.PrinterName.isEmpty() && r.DefaultPrinter)
+    throw EBatchUsage(Format(Str::BatchTargetTwice(), {QStringLiteral("--print")}));
   // A listing writes nothing: with a target named, one of the two was not meant.
   if (r.ListOnly && (!r.PdfFile.isEmpty() || r.ToQueue()))
-    throw EBatchUsage(Format(Str::BatchListWithTarget(), {r.PdfFile.isEmpty() ? QStringLiteral("--printer")
-                                                                                : QStringLiteral("--print-to")}));
+    throw EBatchUsage(
+        Format(Str::BatchListWithTarget(),
+               {r.PdfFile.isEmpty() ? QStringLiteral("--printer") : QStringLiteral("--print-to")}));
   if (!r.IsBatch() && !batchSwitches.isEmpty())
     throw EBatchUsage(Format(Str::BatchSwitchNeedsTarget(), {batchSwitches.front()}));
   // What only a queue takes.
@@ -343,7 +347,8 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
     if (!r.JobOptions.isEmpty()) throw EBatchUsage(Format(Str::BatchQueueOnly(), {QStringLiteral("-o")}));
     if (r.Copies > 0) throw EBatchUsage(Format(Str::BatchQueueOnly(), {QStringLiteral("--copies")}));
   }
-  if (r.Inputs.count(QStringLiteral("-")) + (inputListed ? 1 : 0) > 1) throw EBatchUsage(Str::BatchInputTwice());
+  if (r.Inputs.count(QStringLiteral("-")) + (inputListed ? 1 : 0) > 1)
+    throw EBatchUsage(Str::BatchInputTwice());
   if (r.Title.isEmpty()) r.Title = Str::StandardInputTitle();
   r.Args = TStartupArgs(rest);
   return r;
@@ -654,9 +659,9 @@ std::unique_ptr<TPrintDocument> TBatchPrint::BuildDocument(TJob& job, TPrinter& 
 
 void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& request) {
   const std::unique_ptr<TPrintDocument> doc = BuildDocument(job, printer, request);
-  const QString title = request.TitleGiven
-                            ? request.Title
-                            : Format(Str::PrintJobTitle(), {QCoreApplication::applicationName(), doc->FileCount()});
+  const QString title = request.TitleGiven ? request.Title
+                                           : Format(Str::PrintJobTitle(),
+                                                    {QCoreApplication::applicationName(), doc->FileCount()});
   TBatchProgress progress;
   progress.Files = doc->FileCount();
   if (Progress) {

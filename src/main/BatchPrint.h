@@ -46,7 +46,7 @@ struct TBatchRequest {
   std::vector<TSettingOverride> Overrides;    // --set and the switches that spell one
   std::optional<QPageSize::PageSizeId> Paper; // --paper=
   bool Landscape = false;
-  bool Portrait = false; // --portrait: also where the queue or the settings would turn the paper
+  bool Portrait = false;  // --portrait: also where the queue or the settings would turn the paper
   QStringList JobOptions; // -o, for a queue
   int Copies = 0;         // --copies=, for a queue; 0: the queue's own
   TPageRange Pages;       // --pages=

@@ -44,7 +44,8 @@ inline constexpr TSwitchName BatchSwitches[] = {
     // One size for the page: line numbers, header and footer follow the body, or a
     // small body would sit beside numbers and headers of the stored size.
     {"--font-size", swSpelling, true,
-     "Format.BodyFont.Size=%s Format.LineNumberFont.Size=%s Format.HeaderFont.Size=%s Format.FooterFont.Size=%s"},
+     "Format.BodyFont.Size=%s Format.LineNumberFont.Size=%s Format.HeaderFont.Size=%s "
+     "Format.FooterFont.Size=%s"},
     {"--line-numbers", swSpelling, false, "Format.PrintLineNumber=1"},
     {"--no-header", swSpelling, false, "Format.PrintFileName=0 Format.PrintDate=0"},
     {"--columns", swSpelling, true, "Format.Columns=%s"},

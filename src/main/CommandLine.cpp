@@ -23,9 +23,9 @@ struct TShortSwitch {
   const char* Long; // with its value when the short one stands for one
 };
 const TShortSwitch ShortSwitches[] = {
-    {"-h", "--help"},        {"-?", "--help"},         {"-V", "--version"},      {"-v", "--verbose"},
-    {"-q", "--quiet"},       {"-1", "--columns=1"},    {"-2", "--columns=2"},    {"-3", "--columns=3"},
-    {"-4", "--columns=4"},
+    {"-h", "--help"},      {"-?", "--help"},      {"-V", "--version"},
+    {"-v", "--verbose"},   {"-q", "--quiet"},     {"-1", "--columns=1"},
+    {"-2", "--columns=2"}, {"-3", "--columns=3"}, {"-4", "--columns=4"},
 };
 // -P and -d name a queue as in lpr and lp; -o is a queue's option where a queue is
 // named (lp) and the output file where none is (enscript, a2ps).
@@ -37,11 +37,16 @@ struct TToolkitSwitch {
   bool TakesValue;
 };
 const TToolkitSwitch ToolkitSwitches[] = {
-    {"platform", true},        {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"display", true},         {"geometry", true},           {"qwindowgeometry", true}, {"qwindowicon", true},
-    {"qwindowtitle", true},    {"session", true},            {"style", true},           {"stylesheet", true},
-    {"qmljsdebugger", true},   {"name", true},               {"reverse", false},        {"widgetcount", false},
-    {"nograb", false},         {"dograb", false},            {"sync", false},
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"display", true},         {"geometry", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},
+    {"qwindowtitle", true},    {"session", true},
+    {"style", true},           {"stylesheet", true},
+    {"qmljsdebugger", true},   {"name", true},
+    {"reverse", false},        {"widgetcount", false},
+    {"nograb", false},         {"dograb", false},
+    {"sync", false},
 };
 
 const TToolkitSwitch* FindToolkit(const QString& argument) {
@@ -62,7 +67,8 @@ std::optional<TLongSwitch> FindLong(const QString& name) {
   for (const char* known : WindowSwitches)
     if (name == QLatin1String(known)) return TLongSwitch{name, false, false};
   for (const TSwitchName& s : BatchSwitches)
-    if (name == QLatin1String(s.Name) && name.startsWith(QLatin1String("--"))) return TLongSwitch{name, s.TakesValue, true};
+    if (name == QLatin1String(s.Name) && name.startsWith(QLatin1String("--")))
+      return TLongSwitch{name, s.TakesValue, true};
   return std::nullopt;
 }
 
@@ -84,8 +90,8 @@ int EditDistance(const QString& a, const QString& b) {
     row[0] = static_cast<int>(i);
     for (qsizetype j = 1; j <= b.size(); ++j) {
       const int above = row[static_cast<std::size_t>(j)];
-      row[static_cast<std::size_t>(j)] =
-          std::min({above + 1, row[static_cast<std::size_t>(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      row[static_cast<std::size_t>(j)] = std::min(
+          {above + 1, row[static_cast<std::size_t>(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
       diagonal = above;
     }
   }
@@ -173,7 +179,8 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
       if (!FindLong(name)) {
         TWord word{TWord::Toolkit, a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1).section(u'=', 0, 0), {}};
         if (a.contains(u'=')) word.Value = a.section(u'=', 1);
-        if (t->TakesValue && !valueAfter(word.Value)) return fail(Format(Str::BatchSwitchNeedsArgument(), {a}));
+        if (t->TakesValue && !valueAfter(word.Value))
+          return fail(Format(Str::BatchSwitchNeedsArgument(), {a}));
         words.push_back(word);
         continue;
       }
@@ -260,8 +267,8 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
       break;
     case TWord::Name:
       // The window passes over whatever begins with "-"; after "--" it is a name.
-      result.Arguments.append(ended && !result.Batch && w.Text.startsWith(u'-') ? QStringLiteral("./") + w.Text
-                                                                              : w.Text);
+      result.Arguments.append(
+          ended && !result.Batch && w.Text.startsWith(u'-') ? QStringLiteral("./") + w.Text : w.Text);
       break;
     case TWord::Other:
       result.Arguments.append(w.Text);

@@ -78,8 +78,10 @@ QByteArray InLocaleEncoding(const QString& text) {
 // False when the text did not get out whole (a full disk, /dev/full, a closed pipe).
 bool WriteTo(std::FILE* stream, const QString& text) {
   const QByteArray bytes = InLocaleEncoding(text);
-  const std::size_t written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-  return std::fflush(stream) == 0 && written == static_cast<std::size_t>(bytes.size()) && !std::ferror(stream);
+  const std::size_t written =
+      std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+  return std::fflush(stream) == 0 && written == static_cast<std::size_t>(bytes.size()) &&
+         !std::ferror(stream);
 }
 
 void WriteError(const QString& text) {
@@ -90,7 +92,8 @@ void WriteError(const QString& text) {
 int WriteOutput(const QString& text) {
   if (WriteTo(stdout, text)) return ecPrinted;
   const int code = errno;
-  WriteError(QStringLiteral("Tessaline: ") + Format(Str::CannotWriteOutput(), {SystemErrorText(code)}) + u'\n');
+  WriteError(QStringLiteral("Tessaline: ") + Format(Str::CannotWriteOutput(), {SystemErrorText(code)}) +
+             u'\n');
   return ecError;
 }
 
@@ -207,7 +210,8 @@ int RunBatch(char* program, const QStringList& arguments) {
     try {
       request = TBatchRequest::Parse(arguments);
       request.TakeStandardInput(::isatty(STDIN_FILENO));
-      if (request.ToStandardOutput() && ::isatty(STDOUT_FILENO)) throw EBatchUsage(Str::BatchStdoutIsTerminal());
+      if (request.ToStandardOutput() && ::isatty(STDOUT_FILENO))
+        throw EBatchUsage(Str::BatchStdoutIsTerminal());
     } catch (const EBatchUsage& e) {
       writeLine(QStringLiteral("Tessaline: ") + e.Message());
       return ecUsage;
@@ -270,8 +274,9 @@ int RunBatch(char* program, const QStringList& arguments) {
       progressShown = false;
       // As lp says it, for a script that follows or cancels the job.
       if (!quiet && current->LastJobId() > 0 &&
-          WriteOutput(Format(Str::BatchRequestId(), {request.PrinterName, current->LastJobId(), result.Files}) +
-                      u'\n') != ecPrinted)
+          WriteOutput(
+              Format(Str::BatchRequestId(), {request.PrinterName, current->LastJobId(), result.Files}) +
+              u'\n') != ecPrinted)
         return ecError;
     }
     if (progressShown) WriteError(QStringLiteral("\r\x1b[K"));

@@ -42,8 +42,8 @@ struct TRun {
 
 // What a run gets beyond its arguments and its input.
 struct TRunEnv {
-  QStringList Set;          // NAME=VALUE into the environment
-  QString StandardOutput;   // a file standard output goes to (/dev/full)
+  QStringList Set;        // NAME=VALUE into the environment
+  QString StandardOutput; // a file standard output goes to (/dev/full)
 };
 
 // Conversion on, automatic detection; sorted by name; a date in no header, so that
@@ -232,51 +232,183 @@ TEST_F(BatchCommandLineTest, TypedAsUsersOfOtherPrintingToolsTypeIt) {
   const QString noDisplay = "Tessaline: " + Format(Str::BatchSwitchNeedsTarget(), {"--verbose"});
   const TCase cases[] = {
       {"the README's first recipe: every mask after a directory is its own",
-       {"--print-to=" + pdf, "tree", "*.c", "*.h", "-R"}, {}, 0, pdf,
-       {"in_a_c", "in_a_h", "in_sub"}, {}, {}, {}},
-      {"a pipe with no file named", {"--print-to=" + pdf}, "piped text\n", 0, pdf,
-       {Str::StandardInputTitle(), "piped text"}, {}, {}, {}},
-      {"an empty pipe with no file named", {"--print-to=" + pdf}, {}, 1, {}, {},
-       {"Tessaline: " + Str::BatchEmptyInput()}, {}, {}},
+       {"--print-to=" + pdf, "tree", "*.c", "*.h", "-R"},
+       {},
+       0,
+       pdf,
+       {"in_a_c", "in_a_h", "in_sub"},
+       {},
+       {},
+       {}},
+      {"a pipe with no file named",
+       {"--print-to=" + pdf},
+       "piped text\n",
+       0,
+       pdf,
+       {Str::StandardInputTitle(), "piped text"},
+       {},
+       {},
+       {}},
+      {"an empty pipe with no file named",
+       {"--print-to=" + pdf},
+       {},
+       1,
+       {},
+       {},
+       {"Tessaline: " + Str::BatchEmptyInput()},
+       {},
+       {}},
       {"-o names the PDF", {"-o", pdf, "a.txt"}, {}, 0, pdf, {"一つ目のファイル"}, {}, {}, {}},
       {"--output= names the PDF", {"--output=" + pdf, "a.txt"}, {}, 0, pdf, {"一つ目のファイル"}, {}, {}, {}},
-      {"--option value", {"--print-to", pdf, "--pages", "1", "--title", "T", "a.txt"}, {}, 0, pdf,
-       {"一つ目のファイル"}, {}, {}, {}},
-      {"~ in a switch's value is the home folder", {"--print-to=~/x.pdf", "a.txt"}, {}, 0,
-       home + "/x.pdf", {"一つ目のファイル"}, {}, {}, {{"HOME=" + home}, {}}},
+      {"--option value",
+       {"--print-to", pdf, "--pages", "1", "--title", "T", "a.txt"},
+       {},
+       0,
+       pdf,
+       {"一つ目のファイル"},
+       {},
+       {},
+       {}},
+      {"~ in a switch's value is the home folder",
+       {"--print-to=~/x.pdf", "a.txt"},
+       {},
+       0,
+       home + "/x.pdf",
+       {"一つ目のファイル"},
+       {},
+       {},
+       {{"HOME=" + home}, {}}},
       {"-h with no display", {"-h"}, {}, 0, {}, {}, {}, {"--print-to=FILE", "-o FILE"}, {}},
       {"-? with no display", {"-?"}, {}, 0, {}, {}, {}, {"--print-to=FILE"}, {}},
       {"-V with no display", {"-V"}, {}, 0, {}, {}, {}, {"Tessaline 1.3.0.1"}, {}},
       {"-v with no display", {"-v"}, {}, 2, {}, {}, {noDisplay}, {}, {}},
-      {"-P with no display and no such queue", {"-P", "NoSuchQueue", "a.txt"}, {}, 1, {}, {},
-       {"Tessaline: " + Format(Str::PrinterNotFound(), {"NoSuchQueue"})}, {}, {}},
-      {"-d with no display and no such queue", {"-dNoSuchQueue", "a.txt"}, {}, 1, {}, {},
-       {"Tessaline: " + Format(Str::PrinterNotFound(), {"NoSuchQueue"})}, {}, {}},
-      {"lp's -o with no queue", {"-o", "sides=two-sided-long-edge", "a.txt"}, {}, 2, {}, {},
-       {"Tessaline: " + Format(Str::BatchOptionWithoutQueue(), {"sides=two-sided-long-edge",
-                                                                "sides=two-sided-long-edge"})}, {}, {}},
-      {"a name after -- is a name, not the toolkit's", {"--list", "--", "-reverse"}, {}, 1, {}, {},
-       {"Tessaline: " + Format(Str::BatchUnreadableFile(), {"-reverse", SystemErrorText(ENOENT)})}, {}, {}},
-      {"the toolkit's switch in the batch mode", {"--print-to=" + pdf, "-platform", "xcb", "a.txt"}, {}, 2, {},
-       {}, {"Tessaline: " + Format(Str::ToolkitSwitchInBatch(), {"-platform"})}, {}, {}},
-      {"--style does not eat a name", {"--print-to=" + pdf, "--style", "a.txt", "b.c"}, {}, 2, {}, {},
-       {"Tessaline: " + Format(Str::ToolkitSwitchInBatch(), {"-style"})}, {}, {}},
-      {"PostScript is not written under its name", {"--print-to=" + FOut.filePath("x.ps"), "a.txt"}, {}, 2,
-       {}, {}, {"Tessaline: " + Format(Str::BatchNotPdf(), {FOut.filePath("x.ps")})}, {}, {}},
-      {"two outputs", {"--print-to=" + pdf, "-o", FOut.filePath("other.pdf"), "a.txt"}, {}, 2, {}, {},
-       {"Tessaline: " + Format(Str::BatchTargetTwice(), {"--output"})}, {}, {}},
-      {"a listing with an output", {"--list", "--print-to=" + pdf, "a.txt"}, {}, 2, {}, {},
-       {"Tessaline: " + Format(Str::BatchListWithTarget(), {"--print-to"})}, {}, {}},
-      {"a misspelt switch", {"--print-to=" + pdf, "--line-number", "a.txt"}, {}, 2, {}, {},
-       {"Tessaline: " + Format(Str::UnknownSwitchSuggestion(), {"--line-number", "--line-numbers"})}, {}, {}},
-      {"--list into a full disk", {"--list", "a.txt"}, {}, 1, {}, {},
-       {"Tessaline: " + Format(Str::CannotWriteOutput(), {SystemErrorText(ENOSPC)})}, {}, {{}, "/dev/full"}},
-      {"--help into a full disk", {"--help"}, {}, 1, {}, {},
-       {"Tessaline: " + Format(Str::CannotWriteOutput(), {SystemErrorText(ENOSPC)})}, {}, {{}, "/dev/full"}},
-      {"--version into a full disk", {"--version"}, {}, 1, {}, {},
-       {"Tessaline: " + Format(Str::CannotWriteOutput(), {SystemErrorText(ENOSPC)})}, {}, {{}, "/dev/full"}},
-      {"--verbose where nobody watches", {"--print-to=" + pdf, "-v", "a.txt", "b.c"}, {}, 0, pdf,
-       {"一つ目のファイル"}, {Format(Str::BatchPage(), {1, 2})}, {}, {}},
+      {"-P with no display and no such queue",
+       {"-P", "NoSuchQueue", "a.txt"},
+       {},
+       1,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::PrinterNotFound(), {"NoSuchQueue"})},
+       {},
+       {}},
+      {"-d with no display and no such queue",
+       {"-dNoSuchQueue", "a.txt"},
+       {},
+       1,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::PrinterNotFound(), {"NoSuchQueue"})},
+       {},
+       {}},
+      {"lp's -o with no queue",
+       {"-o", "sides=two-sided-long-edge", "a.txt"},
+       {},
+       2,
+       {},
+       {},
+       {"Tessaline: " +
+        Format(Str::BatchOptionWithoutQueue(), {"sides=two-sided-long-edge", "sides=two-sided-long-edge"})},
+       {},
+       {}},
+      {"a name after -- is a name, not the toolkit's",
+       {"--list", "--", "-reverse"},
+       {},
+       1,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::BatchUnreadableFile(), {"-reverse", SystemErrorText(ENOENT)})},
+       {},
+       {}},
+      {"the toolkit's switch in the batch mode",
+       {"--print-to=" + pdf, "-platform", "xcb", "a.txt"},
+       {},
+       2,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::ToolkitSwitchInBatch(), {"-platform"})},
+       {},
+       {}},
+      {"--style does not eat a name",
+       {"--print-to=" + pdf, "--style", "a.txt", "b.c"},
+       {},
+       2,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::ToolkitSwitchInBatch(), {"-style"})},
+       {},
+       {}},
+      {"PostScript is not written under its name",
+       {"--print-to=" + FOut.filePath("x.ps"), "a.txt"},
+       {},
+       2,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::BatchNotPdf(), {FOut.filePath("x.ps")})},
+       {},
+       {}},
+      {"two outputs",
+       {"--print-to=" + pdf, "-o", FOut.filePath("other.pdf"), "a.txt"},
+       {},
+       2,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::BatchTargetTwice(), {"--output"})},
+       {},
+       {}},
+      {"a listing with an output",
+       {"--list", "--print-to=" + pdf, "a.txt"},
+       {},
+       2,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::BatchListWithTarget(), {"--print-to"})},
+       {},
+       {}},
+      {"a misspelt switch",
+       {"--print-to=" + pdf, "--line-number", "a.txt"},
+       {},
+       2,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::UnknownSwitchSuggestion(), {"--line-number", "--line-numbers"})},
+       {},
+       {}},
+      {"--list into a full disk",
+       {"--list", "a.txt"},
+       {},
+       1,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::CannotWriteOutput(), {SystemErrorText(ENOSPC)})},
+       {},
+       {{}, "/dev/full"}},
+      {"--help into a full disk",
+       {"--help"},
+       {},
+       1,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::CannotWriteOutput(), {SystemErrorText(ENOSPC)})},
+       {},
+       {{}, "/dev/full"}},
+      {"--version into a full disk",
+       {"--version"},
+       {},
+       1,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::CannotWriteOutput(), {SystemErrorText(ENOSPC)})},
+       {},
+       {{}, "/dev/full"}},
+      {"--verbose where nobody watches",
+       {"--print-to=" + pdf, "-v", "a.txt", "b.c"},
+       {},
+       0,
+       pdf,
+       {"一つ目のファイル"},
+       {Format(Str::BatchPage(), {1, 2})},
+       {},
+       {}},
       {"-q says nothing", {"--print-to=" + pdf, "-q", "a.txt"}, {}, 0, pdf, {"一つ目のファイル"}, {}, {}, {}},
   };
   for (const TCase& c : cases) {
@@ -311,11 +443,13 @@ TEST_F(BatchCommandLineTest, WritesThePdfToStandardOutputUnderItsTitle) {
     reader.write(r.OutBytes);
     reader.closeWriteChannel();
     ASSERT_TRUE(reader.waitForFinished(60000));
-    ExpectInOrder(QString::fromUtf8(reader.readAllStandardOutput()), {"一つ目のファイル", "int second_file;"});
+    ExpectInOrder(QString::fromUtf8(reader.readAllStandardOutput()),
+                  {"一つ目のファイル", "int second_file;"});
     const QString file = FOut.filePath("titled.pdf");
     WriteBytes(file, r.OutBytes.toStdString());
-    EXPECT_TRUE(RunTool("pdfinfo", {file}).contains(QRegularExpression("^Title:\\s+Weekly review$",
-                                                                       QRegularExpression::MultilineOption)));
+    EXPECT_TRUE(
+        RunTool("pdfinfo", {file})
+            .contains(QRegularExpression("^Title:\\s+Weekly review$", QRegularExpression::MultilineOption)));
   }
 }
 
@@ -359,7 +493,8 @@ TEST_F(BatchCommandLineTest, NoNamesReadStandardInputUnlessItIsATerminal) {
   QProcess sh;
   sh.setProcessEnvironment(FEnv);
   sh.setWorkingDirectory(FTree.Path());
-  sh.start("sh", {"-c", "printf '' | xargs '" + ProgramPath() + "' --print-to='" + pdf + "'; echo \"rc=$?\""});
+  sh.start("sh",
+           {"-c", "printf '' | xargs '" + ProgramPath() + "' --print-to='" + pdf + "'; echo \"rc=$?\""});
   ASSERT_TRUE(sh.waitForFinished(60000));
   // xargs reports a command's exit code from 1 to 125 as 123.
   EXPECT_TRUE(QString::fromUtf8(sh.readAllStandardOutput()).contains("rc=123"));
@@ -384,11 +519,12 @@ TEST_F(BatchCommandLineTest, FontSizeSizesLineNumbersHeaderAndFooterToo) {
   const QString pdf = FOut.filePath("sized.pdf");
   for (const int size : {7, 14}) {
     SCOPED_TRACE(size);
-    const TRun r = Run({"--print-to=" + pdf, "--font-size", QString::number(size), "--line-numbers", "sized.txt"});
+    const TRun r =
+        Run({"--print-to=" + pdf, "--font-size", QString::number(size), "--line-numbers", "sized.txt"});
     ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
     // Every word's box is as high as its font (the faces here have no leading in it).
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"[^\"]*\" yMin=\"([^\"]*)\" xMax=\"[^\"]*\" yMax=\"([^\"]*)\">([^<]*)</word>"));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"[^\"]*\" yMin=\"([^\"]*)\" xMax=\"[^\"]*\" yMax=\"([^\"]*)\">([^<]*)</word>"));
     QMap<QString, double> heights; // header, number, body, footer
     auto it = word.globalMatch(RunTool("pdftotext", {"-bbox", pdf, "-"}));
     while (it.hasNext()) {
@@ -457,7 +593,8 @@ TEST_F(BatchCommandLineTest, TheReadmeRecipesWorkAsWritten) {
       ExpectInOrder(PdfText(FTree.Abs("project.pdf")), {"int main(void)", "int util;"});
     if (command.contains("review.pdf"))
       ExpectInOrder(PdfText(FTree.Abs("review.pdf")), {"changed", "int more;"});
-    if (command.contains("log.pdf")) ExpectInOrder(PdfText(FTree.Abs("log.pdf")), {"git log", "the first commit"});
+    if (command.contains("log.pdf"))
+      ExpectInOrder(PdfText(FTree.Abs("log.pdf")), {"git log", "the first commit"});
     if (command.contains("-o -")) EXPECT_TRUE(out.contains("a note")) << out.toStdString();
   }
 }
@@ -490,7 +627,8 @@ TEST_F(BatchCommandLineTest, MessagesFollowTheLocale) {
       continue;
     }
     // The system's reasons in the locale's own language too.
-    const TRunEnv env{{QStringLiteral("LANG=") + l.Lang, QStringLiteral("LC_CTYPE=") + l.Lang, "LANGUAGE="}, {}};
+    const TRunEnv env{{QStringLiteral("LANG=") + l.Lang, QStringLiteral("LC_CTYPE=") + l.Lang, "LANGUAGE="},
+                      {}};
     const auto decoded = [&](const QByteArray& bytes) {
       QStringDecoder decoder(l.Encoding);
       const QString text = decoder.decode(bytes);
@@ -499,17 +637,19 @@ TEST_F(BatchCommandLineTest, MessagesFollowTheLocale) {
     };
     TRun r = Run({"--print-to=" + FOut.filePath("x.pdf"), "--line-number", "a.txt"}, {}, env);
     EXPECT_EQ(r.Code, 2);
-    EXPECT_EQ(decoded(r.ErrBytes), "Tessaline: " + in(l.English, [] {
-                                     return Format(Str::UnknownSwitchSuggestion(), {"--line-number", "--line-numbers"});
-                                   }) + u'\n');
+    EXPECT_EQ(decoded(r.ErrBytes),
+              "Tessaline: " + in(l.English, [] {
+                return Format(Str::UnknownSwitchSuggestion(), {"--line-number", "--line-numbers"});
+              }) + u'\n');
     // A name of the command line (UTF-8 there) is shown in the locale's encoding like
     // the rest of the line, and so is the system's reason.
     const QString missing = QStringLiteral("ない.txt");
     r = Run({"--print-to=" + FOut.filePath("x.pdf"), missing}, {}, env);
     EXPECT_EQ(r.Code, 1);
     const QString err = decoded(r.ErrBytes);
-    EXPECT_TRUE(err.startsWith("Tessaline: " + in(l.English, [] { return Str::BatchUnreadableFile().section(u'%', 0, 0); }) +
-                               missing))
+    EXPECT_TRUE(err.startsWith(
+        "Tessaline: " + in(l.English, [] { return Str::BatchUnreadableFile().section(u'%', 0, 0); }) +
+        missing))
         << err.toStdString();
     EXPECT_EQ(err.contains(QStringLiteral("No such file")), l.English) << err.toStdString();
 
@@ -699,8 +839,8 @@ TEST_F(BatchCommandLineTest, PagesPrintsExactlyThePagesNamed) {
     QStringList Pages;
     QList<int> Printed;
   } ranges[] = {
-      {{"--pages=odd"}, {1, 3, 5}},  {{"--pages", "even"}, {2, 4, 6}}, {{"--pages=4-"}, {4, 5, 6}},
-      {{"--pages", "-2"}, {1, 2}},    {{"--pages=2-,odd"}, {3, 5}},
+      {{"--pages=odd"}, {1, 3, 5}}, {{"--pages", "even"}, {2, 4, 6}}, {{"--pages=4-"}, {4, 5, 6}},
+      {{"--pages", "-2"}, {1, 2}},  {{"--pages=2-,odd"}, {3, 5}},
   };
   for (const auto& range : ranges) {
     SCOPED_TRACE(range.Pages.join(' ').toStdString());
@@ -870,9 +1010,10 @@ TEST(BatchRequest, TakesTheSwitchesOfARun) {
        {QStringList{"--line-numbers", "a.txt"}, QStringList{"--list", "--copies=2"},
         QStringList{"--list", "-o", "x=y"}, QStringList{"--list", "--print-to=t.pdf", "a.txt"},
         QStringList{"--print-to=a.pdf", "--output=b.pdf"}, QStringList{"--print-to=a.PS"},
-        QStringList{"--list", "--pages=0"}, QStringList{"--list", "--pages=3-2"}, QStringList{"--list", "--pages=odd,even"},
-        QStringList{"--list", "-", "-"}, QStringList{"--list", "--copies=0"}, QStringList{"--list", "--set"},
-        QStringList{"--list", "-x"}, QStringList{"--list", "--title="}})
+        QStringList{"--list", "--pages=0"}, QStringList{"--list", "--pages=3-2"},
+        QStringList{"--list", "--pages=odd,even"}, QStringList{"--list", "-", "-"},
+        QStringList{"--list", "--copies=0"}, QStringList{"--list", "--set"}, QStringList{"--list", "-x"},
+        QStringList{"--list", "--title="}})
     EXPECT_THROW(TBatchRequest::Parse(bad), EBatchUsage) << bad.join(' ').toStdString();
 }
 

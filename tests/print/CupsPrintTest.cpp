@@ -362,12 +362,14 @@ TEST_F(CupsPrintTest, TheBatchModeFindsTheQueueAsLpDoesAndSaysTheRequestId) {
     const TOutputSnapshot before;
     QString err;
     QString out;
-    ASSERT_EQ(RunProgram(c.Args + QStringList{"--title=Weekly notes", FTree.Abs("a.txt")}, err, c.Environment, &out),
+    ASSERT_EQ(RunProgram(c.Args + QStringList{"--title=Weekly notes", FTree.Abs("a.txt")}, err, c.Environment,
+                         &out),
               0)
         << err.toStdString();
     const QRegularExpressionMatch m =
-        QRegularExpression("^" + QRegularExpression::escape(Format(Str::BatchRequestId(), {QueueName, 0, 1}))
-                                     .replace(QStringLiteral("\\-0"), QStringLiteral("\\-(\\d+)")) +
+        QRegularExpression("^" +
+                           QRegularExpression::escape(Format(Str::BatchRequestId(), {QueueName, 0, 1}))
+                               .replace(QStringLiteral("\\-0"), QStringLiteral("\\-(\\d+)")) +
                            "\n$")
             .match(out);
     ASSERT_TRUE(m.hasMatch()) << out.toStdString();
