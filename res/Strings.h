@@ -6,6 +6,17 @@
 
 namespace Str {
 
+// The command line's texts speak the user's language: English unless the locale is
+// Japanese. The program entry chooses once; the window's texts stay Japanese.
+inline bool& CommandLineInEnglish() {
+  static bool english = false;
+  return english;
+}
+inline QString Cli(const QString& japanese, const QString& english) {
+  return CommandLineInEnglish() ? english : japanese;
+}
+
+
 // The run-time library: formats and number conversions.
 inline QString InvalidFormat() { return QStringLiteral("書式 '%s' が無効か、引数と一致しません"); }
 inline QString FormatArgumentMissing() { return QStringLiteral("書式 '%s' に対する引数がありません"); }
@@ -182,47 +193,69 @@ inline QString HelpTopicAbout() { return QStringLiteral("バージョン情報")
 
 // Batch mode.
 inline QString PrintJobTitle() { return QStringLiteral("%s - %d個のファイル"); }
-inline QString BatchPage() { return QStringLiteral("ページ %d / %d"); }
-inline QString BatchDone() { return QStringLiteral("印刷が終了しました (%d個のファイル、%dページ)"); }
-inline QString BatchNothingToPrint() { return QStringLiteral("印刷するファイルがありません"); }
-inline QString BatchSwitchNeedsValue() { return QStringLiteral("%s の後に出力先を指定してください"); }
+inline QString BatchPage() { return Cli(QStringLiteral("ページ %d / %d"), QStringLiteral("page %d of %d")); }
+inline QString BatchDone() { return Cli(QStringLiteral("印刷が終了しました (%d個のファイル、%dページ)"), QStringLiteral("printed %d files, %d pages")); }
+inline QString BatchNothingToPrint() { return Cli(QStringLiteral("印刷するファイルがありません"), QStringLiteral("nothing to print")); }
+inline QString BatchSwitchNeedsValue() { return Cli(QStringLiteral("%s の後に出力先を指定してください"), QStringLiteral("%s needs the output to print to")); }
 // The command line's own switches.
-inline QString UnknownSwitch() { return QStringLiteral("不明なオプションです: %s (Tessaline --help で使い方を表示します)"); }
-inline QString Usage() {
+inline QString UnknownSwitch() { return Cli(QStringLiteral("不明なオプションです: %s (Tessaline --help で使い方を表示します)"), QStringLiteral("unknown option: %s (Tessaline --help shows the usage)")); }
+inline QString UnknownSwitchSuggestion() { return Cli(QStringLiteral("不明なオプションです: %s (%s のことですか? Tessaline --help で使い方を表示します)"), QStringLiteral("unknown option: %s (did you mean %s? Tessaline --help shows the usage)")); }
+inline QString ToolkitSwitchInBatch() { return Cli(QStringLiteral("%s はウィンドウのオプションです。一括印刷では使えません (名前なら -- の後に指定してください)"), QStringLiteral("%s is an option of the window and cannot be used in the batch mode (a name goes after --)")); }
+inline QString BatchOptionWithoutQueue() { return Cli(QStringLiteral("-o %s は CUPS のオプションです。-P、-d または --printer でプリンタを指定してください (この名前のファイルへ書くなら --output=./%s)"), QStringLiteral("-o %s is a CUPS option: name a queue with -P, -d or --printer (to write a file of that name, use --output=./%s)")); }
+inline QString BatchTargetTwice() { return Cli(QStringLiteral("%s は一度だけ指定できます"), QStringLiteral("%s can be given only once")); }
+inline QString BatchNotPdf() { return Cli(QStringLiteral("%s: Tessaline が書くのは PDF だけです。.pdf の名前を指定してください (PostScript は pdftops で作れます)"), QStringLiteral("%s: Tessaline writes PDF only; name a .pdf file (pdftops makes PostScript of it)")); }
+inline QString BatchListWithTarget() { return Cli(QStringLiteral("--list は何も書きません。%s と同時には指定できません"), QStringLiteral("--list writes nothing and cannot go with %s")); }
+inline QString BatchNoInput() { return Cli(QStringLiteral("印刷するファイルかディレクトリを指定するか、標準入力へテキストを送ってください (. は作業ディレクトリ。Tessaline --help で使い方を表示します)"), QStringLiteral("name files or directories to print, or send text to standard input (. is the working directory; Tessaline --help shows the usage)")); }
+inline QString BatchEmptyInput() { return Cli(QStringLiteral("標準入力が空なので、印刷するものがありません"), QStringLiteral("standard input is empty: nothing to print")); }
+inline QString BatchStdoutIsTerminal() { return Cli(QStringLiteral("標準出力が端末なので PDF を書きません。リダイレクトするかファイル名を指定してください"), QStringLiteral("standard output is a terminal: no PDF is written there; redirect it or name a file")); }
+inline QString StandardOutputName() { return Cli(QStringLiteral("標準出力"), QStringLiteral("standard output")); }
+inline QString CannotWriteOutput() { return Cli(QStringLiteral("標準出力に書き込めません (%s)"), QStringLiteral("cannot write to standard output (%s)")); }
+inline QString UsageJapanese() {
   return QStringLiteral(
       "使い方: Tessaline [ディレクトリ | ディレクトリ/マスク | ディレクトリ マスク...] [-R | -NR]\n"
       "        Tessaline ファイル...\n"
       "        Tessaline --print-to=出力.pdf [オプション] [ファイル | ディレクトリ [マスク...] | -]... [-R | -NR]\n"
-      "        Tessaline --printer=プリンタ [オプション] [ファイル | ディレクトリ [マスク...] | -]...\n"
+      "        Tessaline -P プリンタ [オプション] [ファイル | ディレクトリ [マスク...] | -]...\n"
       "        Tessaline --list [オプション] [ファイル | ディレクトリ [マスク...] | -]...\n"
       "\n"
       "テキストファイルを一覧から選び、一つの続いたページ付きの文書として印刷します。\n"
+      "値を取るオプションは --pages=2-5 とも --pages 2-5 とも書けます。-- の後はすべて名前です。\n"
       "\n"
       "  ディレクトリ        一覧を表示するディレクトリ (省略時は前回のディレクトリ)\n"
-      "  マスク              表示するファイルの条件 ('*.c' '*.h' のように引用符で囲む)\n"
+      "  マスク              ディレクトリの後のマスクはすべてそのディレクトリのもの\n"
+      "                      ('*.c' '*.h' のように引用符で囲む)\n"
       "  ファイル...         二つ以上のファイルを一覧に加える (ドロップしたときと同じ)\n"
-      "  -R, /R              下位ディレクトリも含める\n"
+      "  -R, -r, /R          下位ディレクトリも含める\n"
       "  -NR, /NR            下位ディレクトリを含めない\n"
-      "  --help              この説明を表示して終了する\n"
-      "  --version           バージョンを表示して終了する\n"
+      "  -h, -?, --help      この説明を表示して終了する\n"
+      "  -V, --version       バージョンを表示して終了する\n"
       "\n"
       "一括印刷 (ウィンドウを開かずに印刷して終了する):\n"
-      "  --print-to=FILE     PDF ファイルへ印刷する (/dev/stdout も可)\n"
-      "  --printer=QUEUE     CUPS のプリンタへ印刷する\n"
+      "  --print-to=FILE, --output=FILE, -o FILE\n"
+      "                      PDF ファイルへ印刷する (- は標準出力。PDF だけを書き、.ps は拒否)\n"
+      "  -P QUEUE, -d QUEUE, --printer=QUEUE\n"
+      "                      CUPS のプリンタへ印刷し、lp と同じくリクエスト ID を標準出力に書く\n"
+      "  --print             既定のプリンタ ($LPDEST、$PRINTER、CUPS の既定) へ印刷する\n"
+      "  -o NAME=VALUE       プリンタを指定したときは CUPS のオプション (lp -o と同じ。\n"
+      "                      例: -o sides=two-sided-long-edge)。プリンタがなければ -o は出力ファイル\n"
       "  --list              印刷するファイルごとにパス、文字コード、行数、ページ数、\n"
       "                      最初のページを表示し、何も書かずに終了する\n"
       "  ファイル            指定した順に印刷する (ディレクトリとマスクとも混在できる)\n"
-      "  -                   標準入力を一つのファイルとして印刷する\n"
-      "  --title=NAME        標準入力の名前 (省略時は「標準入力」)\n"
+      "  -                   標準入力を一つのファイルとして印刷する。ファイルもディレクトリも\n"
+      "                      指定しないときは標準入力を印刷する (端末なら使い方の誤り)\n"
+      "  --files-from=LIST   LIST に一行に一つ書かれた名前を印刷する (- は標準入力)\n"
+      "  --files0-from=LIST  LIST に NUL で区切られた名前を印刷する (find -print0、git -z)\n"
+      "  --title=NAME        PDF とジョブの題名、標準入力の名前 (省略時は「標準入力」)\n"
       "  --set SECTION.KEY=VALUE\n"
       "                      設定ファイルのキーをこの実行に限り変更する (繰り返し可)\n"
       "                      例: --set Format.PrintLineNumber=1 --set Format.BodyFont.Size=9\n"
       "  --settings=FILE     ユーザーの設定ファイルの代わりに FILE を読む (書き込まない)\n"
-      "  --font-size=PT      本文の文字サイズ (--set Format.BodyFont.Size=PT と同じ)\n"
+      "  --font-size=PT      本文、行番号、ヘッダ、フッタの文字サイズ\n"
+      "                      (本文だけなら --set Format.BodyFont.Size=PT)\n"
       "  --line-numbers      行番号を印刷する (--set Format.PrintLineNumber=1 と同じ)\n"
       "  --no-header         ヘッダを印刷しない\n"
       "                      (--set Format.PrintFileName=0 --set Format.PrintDate=0 と同じ)\n"
-      "  --columns=N         本文を N 段 (1-4) に組む (--set Format.Columns=N と同じ)\n"
+      "  --columns=N, -1..-4 本文を N 段 (1-4) に組む (--set Format.Columns=N と同じ)\n"
       "  --pages-per-sheet=N 1 枚の用紙に N ページ (1, 2, 4) を割り付ける\n"
       "                      (--set Format.PagesPerSheet=N と同じ)\n"
       "  --gitignore         git が無視するファイル (.gitignore) をディレクトリの一覧から除く\n"
@@ -231,63 +264,140 @@ inline QString Usage() {
       "                      (--set JConvert.Encoding=NAME と同じ。既定は auto: 自動判別)\n"
       "  --binary            バイナリファイルも印刷する (--set Config.PrintBinary=1 と同じ)\n"
       "  --landscape         用紙を横向きにする\n"
+      "  --portrait          用紙を縦向きにする (後に書いた方が有効)\n"
       "  --paper=SIZE        用紙サイズ: A4、B5 (JIS)、A3、Letter、Legal\n"
-      "  --pages=RANGE       印刷するページ (例: 2-5,8)\n"
-      "  -o NAME=VALUE       CUPS のオプション (lp -o と同じ。例: -o sides=two-sided-long-edge)\n"
-      "  --copies=N          部数 (--printer のみ)\n"
-      "  --quiet             エラーだけを表示する\n"
+      "  --pages=RANGE       印刷するページ (例: 2-5,8  5- は最後まで  -3 は最初から  odd  even)\n"
+      "  --copies=N          部数 (プリンタのみ)\n"
+      "  -q, --quiet         エラーだけを表示する\n"
+      "  -v, --verbose       端末でなくても進み具合を表示する\n"
       "  --list-keys         --set で指定できるキーを表示する\n"
       "\n"
       "例:\n"
       "  Tessaline --print-to=src.pdf ~/src/project '*.c' '*.h' -R\n"
-      "  git diff --name-only | xargs Tessaline --print-to=review.pdf\n"
-      "  git log | Tessaline --print-to=log.pdf --title='git log' -\n"
-      "  Tessaline --printer=Office -o sides=two-sided-long-edge --line-numbers notes/*.txt\n"
+      "  git diff -z --name-only | Tessaline --print-to=review.pdf --files0-from=-\n"
+      "  git log | Tessaline --print-to=log.pdf --title='git log'\n"
+      "  Tessaline -o - notes.txt | lpr\n"
+      "  Tessaline -P Office -o sides=two-sided-long-edge --line-numbers notes/*.txt\n"
       "\n"
       "端末では標準エラーに進み具合を一行で表示します。それ以外では結果とエラーだけを書きます。\n"
-      "一括印刷の終了コード: 0 すべて印刷した / 1 エラー (何も書いていない) /\n"
-      "  2 読めないファイルやディレクトリがあった、またはコマンドラインの誤り\n"
+      "終了コード: 0 すべて印刷した / 1 エラー (何も書いていない) / 2 コマンドラインの誤り /\n"
+      "  3 印刷したが、読めないファイルやディレクトリ、除いたファイルがあった\n"
       "設定ファイル: $XDG_CONFIG_HOME/Tessaline/Tessaline.ini (通常 ~/.config/Tessaline/Tessaline.ini)\n"
       "一括印刷は設定ファイルに書き込みません。\n");
 }
-inline QString BatchOneTarget() { return QStringLiteral("--print-to と --printer は同時に指定できません"); }
-inline QString PrinterNotFound() { return QStringLiteral("%s: プリンタが見つかりません"); }
-inline QString BatchCannotOpenDir() { return QStringLiteral("ディレクトリ %s は開けません (%s)"); }
-inline QString BatchTargetIsInput() { return QStringLiteral("出力先 %s は印刷するファイルの一つです。別の出力先を指定してください"); }
-inline QString BatchUnreadableFile() { return QStringLiteral("ファイル %s は開けません (%s)"); }
-inline QString BatchBinarySkipped() { return QStringLiteral("ファイル %s はバイナリファイルなので印刷しません (--binary で印刷します)"); }
-inline QString BatchBinaryCount() { return QStringLiteral("バイナリファイル%d個は印刷していません"); }
-inline QString BatchBrokenCompression() { return QStringLiteral("ファイル %s は途中までしか展開できませんでした (%s)"); }
+inline QString UsageEnglish() {
+  return QStringLiteral(
+      "Usage: Tessaline [DIRECTORY | DIRECTORY/MASK | DIRECTORY MASK...] [-R | -NR]\n"
+      "       Tessaline FILE...\n"
+      "       Tessaline --print-to=OUT.pdf [OPTION...] [FILE | DIRECTORY [MASK...] | -]... [-R | -NR]\n"
+      "       Tessaline -P QUEUE [OPTION...] [FILE | DIRECTORY [MASK...] | -]...\n"
+      "       Tessaline --list [OPTION...] [FILE | DIRECTORY [MASK...] | -]...\n"
+      "\n"
+      "Chooses text files from a listing and prints them as one continuous, paginated document.\n"
+      "Options that take a value take it as --pages=2-5 or as --pages 2-5. After -- every argument is a name.\n"
+      "\n"
+      "  DIRECTORY           the directory to list (the last one shown if none is named)\n"
+      "  MASK                every mask after a directory belongs to it\n"
+      "                      (quote masks: '*.c' '*.h')\n"
+      "  FILE...             two or more files are added to the list (as if dropped)\n"
+      "  -R, -r, /R          include subdirectories\n"
+      "  -NR, /NR            do not include subdirectories\n"
+      "  -h, -?, --help      show this help and exit\n"
+      "  -V, --version       show the version and exit\n"
+      "\n"
+      "Batch mode (prints without a window and exits):\n"
+      "  --print-to=FILE, --output=FILE, -o FILE\n"
+      "                      print into a PDF file (- is standard output; PDF only, .ps is refused)\n"
+      "  -P QUEUE, -d QUEUE, --printer=QUEUE\n"
+      "                      print on a CUPS queue and write the request id on standard output, as lp does\n"
+      "  --print             print on the default queue ($LPDEST, $PRINTER, the CUPS default)\n"
+      "  -o NAME=VALUE       with a queue named, a CUPS option as lp -o takes it\n"
+      "                      (-o sides=two-sided-long-edge); with no queue, -o names the output file\n"
+      "  --list              show each file to print with its path, encoding, lines, pages and\n"
+      "                      first page, and exit without writing anything\n"
+      "  FILE                printed in the order given (may be mixed with directories and masks)\n"
+      "  -                   standard input, printed as one file; with no file or directory\n"
+      "                      named, standard input is printed (a terminal there is a usage error)\n"
+      "  --files-from=LIST   print the names in LIST, one a line (- is standard input)\n"
+      "  --files0-from=LIST  print the names in LIST, each ended by NUL (find -print0, git -z)\n"
+      "  --title=NAME        the title of the PDF and of the job, and the name of standard input\n"
+      "  --set SECTION.KEY=VALUE\n"
+      "                      override a key of the settings file for this run (repeatable)\n"
+      "                      e.g. --set Format.PrintLineNumber=1 --set Format.BodyFont.Size=9\n"
+      "  --settings=FILE     read FILE instead of the user's settings file (never written)\n"
+      "  --font-size=PT      the size of the body, line numbers, header and footer\n"
+      "                      (the body alone: --set Format.BodyFont.Size=PT)\n"
+      "  --line-numbers      print line numbers (--set Format.PrintLineNumber=1)\n"
+      "  --no-header         print no header\n"
+      "                      (--set Format.PrintFileName=0 --set Format.PrintDate=0)\n"
+      "  --columns=N, -1..-4 set the body in N columns, 1-4 (--set Format.Columns=N)\n"
+      "  --pages-per-sheet=N put N pages (1, 2, 4) on each sheet (--set Format.PagesPerSheet=N)\n"
+      "  --gitignore         leave out of a listing the files git ignores (--set Config.GitIgnore=1)\n"
+      "  --encoding=NAME     the input encoding (auto, UTF-8, latin1, windows-1251, GB18030, ...)\n"
+      "                      (--set JConvert.Encoding=NAME; auto detects)\n"
+      "  --binary            print binary files too (--set Config.PrintBinary=1)\n"
+      "  --landscape         print across the paper\n"
+      "  --portrait          print along the paper (the later of the two wins)\n"
+      "  --paper=SIZE        paper size: A4, B5 (JIS), A3, Letter, Legal\n"
+      "  --pages=RANGE       the pages to print (2-5,8  5- to the end  -3 from the first  odd  even)\n"
+      "  --copies=N          copies (on a queue only)\n"
+      "  -q, --quiet         write only errors\n"
+      "  -v, --verbose       write what goes on also where standard error is no terminal\n"
+      "  --list-keys         show the keys --set takes\n"
+      "\n"
+      "Examples:\n"
+      "  Tessaline --print-to=src.pdf ~/src/project '*.c' '*.h' -R\n"
+      "  git diff -z --name-only | Tessaline --print-to=review.pdf --files0-from=-\n"
+      "  git log | Tessaline --print-to=log.pdf --title='git log'\n"
+      "  Tessaline -o - notes.txt | lpr\n"
+      "  Tessaline -P Office -o sides=two-sided-long-edge --line-numbers notes/*.txt\n"
+      "\n"
+      "On a terminal, standard error shows the progress on one line; elsewhere only the result and errors.\n"
+      "Exit codes: 0 all printed / 1 an error (nothing written) / 2 a usage error /\n"
+      "  3 printed, but some files or directories could not be read or were left out\n"
+      "Settings: $XDG_CONFIG_HOME/Tessaline/Tessaline.ini (usually ~/.config/Tessaline/Tessaline.ini)\n"
+      "The batch mode never writes the settings file. Messages follow the locale (Japanese or English).\n");
+}
+inline QString Usage() { return Cli(UsageJapanese(), UsageEnglish()); }
+inline QString BatchRequestId() { return Cli(QStringLiteral("リクエスト ID は %s-%d です (%d個のファイル)"), QStringLiteral("request id is %s-%d (%d file(s))")); }
+inline QString BatchNoDefaultPrinter() { return Cli(QStringLiteral("既定のプリンタがありません。-P でプリンタを指定してください"), QStringLiteral("there is no default printer; name one with -P")); }
+inline QString BatchOneTarget() { return Cli(QStringLiteral("--print-to と --printer は同時に指定できません"), QStringLiteral("--print-to and --printer cannot be given together")); }
+inline QString PrinterNotFound() { return Cli(QStringLiteral("%s: プリンタが見つかりません"), QStringLiteral("%s: no such printer")); }
+inline QString BatchCannotOpenDir() { return Cli(QStringLiteral("ディレクトリ %s は開けません (%s)"), QStringLiteral("cannot open directory %s (%s)")); }
+inline QString BatchTargetIsInput() { return Cli(QStringLiteral("出力先 %s は印刷するファイルの一つです。別の出力先を指定してください"), QStringLiteral("the output %s is one of the files to print; name another output")); }
+inline QString BatchUnreadableFile() { return Cli(QStringLiteral("ファイル %s は開けません (%s)"), QStringLiteral("cannot open file %s (%s)")); }
+inline QString BatchBinarySkipped() { return Cli(QStringLiteral("ファイル %s はバイナリファイルなので印刷しません (--binary で印刷します)"), QStringLiteral("file %s looks binary and is not printed (--binary prints it)")); }
+inline QString BatchBinaryCount() { return Cli(QStringLiteral("バイナリファイル%d個は印刷していません"), QStringLiteral("%d binary files were not printed")); }
+inline QString BatchBrokenCompression() { return Cli(QStringLiteral("ファイル %s は途中までしか展開できませんでした (%s)"), QStringLiteral("file %s could be decompressed only in part (%s)")); }
 inline QString ListBinary() { return QStringLiteral("binary"); }
-inline QString BatchUnreadableCount() { return QStringLiteral("開けなかった%d個のファイルは印刷していません"); }
-inline QString BatchSwitchNeedsArgument() { return QStringLiteral("%s の後に値を指定してください"); }
-inline QString BatchBadSwitchValue() { return QStringLiteral("%s に %s は指定できません"); }
-inline QString BatchSwitchNeedsTarget() { return QStringLiteral("%s は --print-to、--printer または --list と共に指定してください"); }
-inline QString BatchQueueOnly() { return QStringLiteral("%s は --printer と共に指定してください"); }
-inline QString BatchTitleWithoutInput() { return QStringLiteral("--title は標準入力 (-) の名前です。- と共に指定してください"); }
-inline QString BatchInputTwice() { return QStringLiteral("標準入力 (-) は一度だけ指定できます"); }
-inline QString BatchNoInput() { return QStringLiteral("印刷するものが指定されていません。ファイル、ディレクトリまたは - (標準入力) を指定してください"); }
-inline QString BatchMaskWithoutDirectory() { return QStringLiteral("マスク %s の前にディレクトリを指定してください"); }
+inline QString BatchUnreadableCount() { return Cli(QStringLiteral("開けなかった%d個のファイルは印刷していません"), QStringLiteral("%d files that could not be opened were not printed")); }
+inline QString BatchSwitchNeedsArgument() { return Cli(QStringLiteral("%s の後に値を指定してください"), QStringLiteral("%s needs a value")); }
+inline QString BatchBadSwitchValue() { return Cli(QStringLiteral("%s に %s は指定できません"), QStringLiteral("%s cannot take %s")); }
+inline QString BatchSwitchNeedsTarget() { return Cli(QStringLiteral("%s は --print-to、--printer または --list と共に指定してください"), QStringLiteral("%s goes with --print-to, --printer or --list")); }
+inline QString BatchQueueOnly() { return Cli(QStringLiteral("%s は --printer と共に指定してください"), QStringLiteral("%s goes with a printer (-P, -d or --printer)")); }
+inline QString BatchTitleWithoutInput() { return Cli(QStringLiteral("--title は標準入力 (-) の名前です。- と共に指定してください"), QStringLiteral("--title names standard input (-); give it with -")); }
+inline QString BatchInputTwice() { return Cli(QStringLiteral("標準入力 (-) は一度だけ指定できます"), QStringLiteral("standard input (-) can be read only once")); }
+inline QString BatchMaskWithoutDirectory() { return Cli(QStringLiteral("マスク %s の前にディレクトリを指定してください"), QStringLiteral("name a directory before the mask %s")); }
 // The name standard input is printed under unless --title gives another.
 inline QString StandardInputTitle() { return QStringLiteral("標準入力"); }
-inline QString BatchCannotReadStream() { return QStringLiteral("%s を読み込めません (%s)"); }
-inline QString BatchStreamTooLarge() { return QStringLiteral("%s を読み込めません: 標準入力とパイプから読み込めるのは %s MiB までです"); }
-inline QString BatchStreamNoRoom() { return QStringLiteral("%s を読み込めません: 一時フォルダ %s の空きを %s MiB 読み込んだところで止めました (空きを %s MiB 残します)"); }
-inline QString BatchDeviceRefused() { return QStringLiteral("%s はデバイスなので読み込みません。読み込むときは標準入力から渡してください: - < %s"); }
+inline QString BatchCannotReadStream() { return Cli(QStringLiteral("%s を読み込めません (%s)"), QStringLiteral("cannot read %s (%s)")); }
 // Settings for one run: --set SECTION.KEY=VALUE.
-inline QString SetNeedsKeyAndValue() { return QStringLiteral("--set には セクション.キー=値 を指定してください: %s"); }
-inline QString SetUnknownKey() { return QStringLiteral("設定 %s はありません (値 %s)。Tessaline --list-keys で設定できるキーを表示します"); }
-inline QString SetBadValue() { return QStringLiteral("設定 %s に値 %s は指定できません"); }
-inline QString BatchSettingsFile() { return QStringLiteral("設定ファイル %s は読み込めません (%s)"); }
-inline QString BatchSettingsNotRegular() { return QStringLiteral("設定ファイル %s は通常のファイルではありません (ディレクトリ、FIFO、デバイスは読み込みません)"); }
-inline QString BatchSettingsTooLarge() { return QStringLiteral("設定ファイル %s は大きすぎます (上限 %s MiB)"); }
+inline QString SetNeedsKeyAndValue() { return Cli(QStringLiteral("--set には セクション.キー=値 を指定してください: %s"), QStringLiteral("--set needs SECTION.KEY=VALUE: %s")); }
+inline QString SetUnknownKey() { return Cli(QStringLiteral("設定 %s はありません (値 %s)。Tessaline --list-keys で設定できるキーを表示します"), QStringLiteral("there is no setting %s (value %s); Tessaline --list-keys shows the keys")); }
+inline QString SetBadValue() { return Cli(QStringLiteral("設定 %s に値 %s は指定できません"), QStringLiteral("setting %s cannot take the value %s")); }
+inline QString BatchSettingsFile() { return Cli(QStringLiteral("設定ファイル %s は読み込めません (%s)"), QStringLiteral("cannot read the settings file %s (%s)")); }
+inline QString BatchStreamTooLarge() { return Cli(QStringLiteral("%s を読み込めません: 標準入力とパイプから読み込めるのは %s MiB までです"), QStringLiteral("cannot read %s: standard input and pipes are read up to %s MiB")); }
+inline QString BatchStreamNoRoom() { return Cli(QStringLiteral("%s を読み込めません: 一時フォルダ %s の空きを %s MiB 読み込んだところで止めました (空きを %s MiB 残します)"), QStringLiteral("cannot read %s: the temporary folder %s was left after %s MiB, to keep %s MiB free")); }
+inline QString BatchDeviceRefused() { return Cli(QStringLiteral("%s はデバイスなので読み込みません。読み込むときは標準入力から渡してください: - < %s"), QStringLiteral("%s is a device and is not read; to read it, give it on standard input: - < %s")); }
+inline QString BatchSettingsNotRegular() { return Cli(QStringLiteral("設定ファイル %s は通常のファイルではありません (ディレクトリ、FIFO、デバイスは読み込みません)"), QStringLiteral("the settings file %s is not a regular file (directories, FIFOs and devices are not read)")); }
+inline QString BatchSettingsTooLarge() { return Cli(QStringLiteral("設定ファイル %s は大きすぎます (上限 %s MiB)"), QStringLiteral("the settings file %s is too large (at most %s MiB)")); }
 // Progress on a terminal: files scanned, pages printed, the file at hand.
-inline QString BatchProgress() { return QStringLiteral("読み込み %d/%d ファイル  印刷 %d/%d ページ  %s"); }
+inline QString BatchProgress() { return Cli(QStringLiteral("読み込み %d/%d ファイル  印刷 %d/%d ページ  %s"), QStringLiteral("read %d/%d files  printed %d/%d pages  %s")); }
 // --list: the totals after one line a file.
-inline QString BatchListTotal() { return QStringLiteral("合計: %d個のファイル、%d行、%dページ"); }
+inline QString BatchListTotal() { return Cli(QStringLiteral("合計: %d個のファイル、%d行、%dページ"), QStringLiteral("total: %d files, %d lines, %d pages")); }
 
 // UTF-8 and UTF-16 files: characters that Shift_JIS lacks print as "〓" or "?".
-inline QString BatchReplacedChars() { return QStringLiteral("ファイル %s: 文字として読めない%dバイトを「\uFFFD」で印刷しました"); }
+inline QString BatchReplacedChars() { return Cli(QStringLiteral("ファイル %s: 文字として読めない%dバイトを「\uFFFD」で印刷しました"), QStringLiteral("file %s: %d bytes that are no characters were printed as \"\uFFFD\"")); }
 inline QString StatusReplacedChars() { return QStringLiteral("文字として読めない%dバイトを「\uFFFD」に置き換えました: %s"); }
 // Highlighting: a line the library could not match prints plain.
 inline QString BatchHighlightGaveUp() { return QStringLiteral("ファイル %s: 色分けできない行があり、その部分は色分けせずに印刷しました"); }

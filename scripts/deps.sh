@@ -15,6 +15,7 @@ packages=(
   libcups2-dev cups printer-driver-cups-pdf cups-ipp-utils
   libsource-highlight-dev
   libarchive-dev libuchardet-dev libicu-dev unicode-data
+  bash-completion
 )
 
 missing=()
@@ -32,3 +33,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# The locales the tests run the command line under: its messages follow the locale's
+# language and encoding.
+for spec in ja_JP:UTF-8:ja_JP.UTF-8 ja_JP:EUC-JP:ja_JP.eucJP en_US:UTF-8:en_US.UTF-8; do
+  IFS=: read -r input charset name <<<"$spec"
+  normal=$(printf '%s' "$name" | tr 'A-Z' 'a-z' | sed 's/-//g')
+  if ! locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/-//g' | grep -qx "$normal"; then
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    $SUDO localedef -i "$input" -f "$charset" "$name" 2>/dev/null || echo "Could not make the locale $name" >&2
+  fi
+done

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 
 namespace {
@@ -47,6 +48,16 @@ int main(int argc, char** argv) {
   // No test may read or write the user's own settings file.
   QTemporaryDir settingsDir;
   SetIniFileName(settingsDir.filePath(QStringLiteral("Tessaline.ini")));
+  // The program run as a process speaks the language its locale names: Japanese, as
+  // the texts of Str:: that the tests expect, with the system's reasons in English as
+  // this process has them. Tests of other locales set their own.
+  // The characters' locale stays this process's own: fontconfig takes its default
+  // language from it, here and in the program, and the fonts chosen must not change.
+  qunsetenv("LC_ALL");
+  qunsetenv("LC_MESSAGES");
+  qputenv("LC_CTYPE", std::setlocale(LC_CTYPE, nullptr));
+  qputenv("LANG", "ja_JP.UTF-8");
+  qputenv("LANGUAGE", "en");
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   if (Contents(planted) != plantedText) {

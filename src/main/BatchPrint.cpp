@@ -2,6 +2,7 @@
 
 #include "main/BatchOutput.h"
 #include "main/BatchSwitches.h"
+#include "main/CommandLine.h"
 #include "main/FileList.h"
 #include "main/FileUtil.h"
 #include "platform/FileName.h"
@@ -27,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QPageLayout>
 #include <QSet>
@@ -84,6 +86,82 @@ int PositiveNumber(const QString& switchName, const QString& value, int most) {
   return n;
 }
 
+// "2-5,8", "5-" (to the end), "-3" (from the start), "odd", "even", or a list of
+// ranges with one of the two: "1-9,odd".
+std::optional<TPageRange> ParsePages(const QString& text) {
+  // Far beyond any document; the pages past its end are left out.
+  constexpr int Open = 1'000'000;
+  QPageRanges ranges;
+  TPageSet set = pgAllPages;
+  for (const QString& part : text.split(u',')) {
+    const QString item = part.trimmed();
+    if (item.compare(QLatin1String("odd"), Qt::CaseInsensitive) == 0 ||
+        item.compare(QLatin1String("even"), Qt::CaseInsensitive) == 0) {
+      const TPageSet one =
+          item.compare(QLatin1String("odd"), Qt::CaseInsensitive) == 0 ? pgOddPages : pgEvenPages;
+      if (set != pgAllPages && set != one) return std::nullopt;
+      set = one;
+      continue;
+    }
+    const qsizetype dash = item.indexOf(u'-');
+    int from = 0;
+    int to = 0;
+    const auto number = [](const QString& digits, int& n) {
+      bool ok = false;
+      n = digits.toInt(&ok);
+      return ok && n >= 1 && n < Open && !digits.startsWith(u'+');
+    };
+    if (dash < 0) {
+      if (!number(item, from)) return std::nullopt;
+      to = from;
+    } else {
+      const QString left = item.left(dash).trimmed();
+      const QString right = item.mid(dash + 1).trimmed();
+      if (left.isEmpty() && right.isEmpty()) return std::nullopt;
+      if (left.isEmpty())
+        from = 1;
+      else if (!number(left, from))
+        return std::nullopt;
+      if (right.isEmpty())
+        to = Open;
+      else if (!number(right, to))
+        return std::nullopt;
+      if (to < from) return std::nullopt;
+    }
+    ranges.addRange(from, to);
+  }
+  if (ranges.isEmpty() && set == pgAllPages) return std::nullopt;
+  return TPageRange::FromList(ranges, set);
+}
+
+// The names of a list file ("-" standard input), one a line or each ended by a NUL;
+// the bytes of a name are kept, whatever its encoding.
+QStringList ReadNameList(const QString& file, char separator) {
+  const bool standardInput = file == QLatin1String("-");
+  const QString shown = standardInput ? Str::StandardInputTitle() : file;
+  const int fd = standardInput ? 0 : ::open(EncodeFileName(file).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Exception(Format(Str::BatchCannotReadStream(), {shown, SystemErrorText(errno)}));
+  QByteArray bytes;
+  std::vector<char> buffer(1 << 16);
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    bytes.append(buffer.data(), n);
+  }
+  if (!standardInput) ::close(fd);
+  if (error != 0) throw Exception(Format(Str::BatchCannotReadStream(), {shown, SystemErrorText(error)}));
+  QStringList names;
+  for (QByteArray one : bytes.split(separator)) {
+    // A list written on another system ends its lines with CR LF.
+    if (separator == '\n' && one.endsWith('\r')) one.chop(1);
+    if (!one.isEmpty()) names.append(DecodeFileName(one));
+  }
+  return names;
+}
+
 } // namespace
 
 bool TBatchRequest::Wanted(const QStringList& arguments) {
@@ -109,12 +187,16 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
   QStringList rest;
   QStringList batchSwitches; // given, for the message when no target is
   bool switchesEnded = false;
+  bool inputListed = false; // standard input read as a list of names
+  const auto addName = [&](const QString& name) {
+    rest.append(name);
+    r.Inputs.append(name);
+  };
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
     if (switchesEnded) {
       // After "--" every argument is a name, also one that begins with "-".
-      rest.append(a);
-      r.Inputs.append(a);
+      addName(a);
       continue;
     }
     if (a == QLatin1String("--")) {
@@ -133,7 +215,7 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
         const QString name = a.mid(1);
         if (name.compare(QLatin1String("R"), Qt::CaseInsensitive) != 0 &&
             name.compare(QLatin1String("NR"), Qt::CaseInsensitive) != 0 && !a.startsWith(u'/'))
-          throw EBatchUsage(Format(Str::UnknownSwitch(), {a}));
+          throw EBatchUsage(UnknownSwitchMessage(a));
       } else if (!a.isEmpty()) {
         r.Inputs.append(a);
       }
@@ -142,26 +224,42 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
     }
     const QString name = QLatin1String(s->Name);
     if (s->TakesValue && !value) {
-      // --set and -o take their value as the next argument too.
-      if ((s->Switch == swSet || s->Switch == swOption) && i + 1 < arguments.size())
+      if (i + 1 < arguments.size())
         value = arguments[++i];
       else
         throw EBatchUsage(NeedsValue(*s));
     }
     if (s->TakesValue && value->isEmpty()) throw EBatchUsage(NeedsValue(*s));
-    if (s->Switch != swPrintTo && s->Switch != swPrinter && s->Switch != swList) batchSwitches.append(name);
+    if (s->Switch != swPrintTo && s->Switch != swPrinter && s->Switch != swPrintDefault &&
+        s->Switch != swList)
+      batchSwitches.append(name);
     switch (s->Switch) {
-    case swPrintTo:
-      r.PdfFile = *value;
+    case swPrintTo: {
+      // One run writes one document: a second target would silently win or lose.
+      if (!r.PdfFile.isEmpty()) throw EBatchUsage(Format(Str::BatchTargetTwice(), {name}));
+      r.PdfFile = ExpandHome(*value);
+      // Only PDF is written; a PDF under a PostScript name misleads every viewer and
+      // spooler that trusts the name, and pdftops makes PostScript of it.
+      const QString suffix = QFileInfo(r.PdfFile).suffix();
+      if (suffix.compare(QLatin1String("ps"), Qt::CaseInsensitive) == 0 ||
+          suffix.compare(QLatin1String("eps"), Qt::CaseInsensitive) == 0)
+        throw EBatchUsage(Format(Str::BatchNotPdf(), {*value}));
       break;
+    }
     case swPrinter:
+      if (!r.PrinterName.isEmpty() && r.PrinterName != *value)
+        throw EBatchUsage(Format(Str::BatchTargetTwice(), {name}));
       r.PrinterName = *value;
+      break;
+    case swPrintDefault:
+      r.DefaultPrinter = true;
       break;
     case swTitle:
       r.Title = *value;
+      r.TitleGiven = true;
       break;
     case swSettings:
-      r.SettingsFile = *value;
+      r.SettingsFile = ExpandHome(*value);
       break;
     case swSet:
       try {
@@ -184,6 +282,11 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
       break;
     case swLandscape:
       r.Landscape = true;
+      r.Portrait = false;
+      break;
+    case swPortrait:
+      r.Portrait = true;
+      r.Landscape = false;
       break;
     case swPaper: {
       bool found = false;
@@ -202,9 +305,9 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
       r.Copies = PositiveNumber(name, *value, 9999);
       break;
     case swPages: {
-      const QPageRanges ranges = QPageRanges::fromString(*value);
-      if (ranges.isEmpty()) throw EBatchUsage(Format(Str::BatchBadSwitchValue(), {name, *value}));
-      r.Pages = TPageRange::FromList(ranges);
+      const std::optional<TPageRange> pages = ParsePages(*value);
+      if (!pages) throw EBatchUsage(Format(Str::BatchBadSwitchValue(), {name, *value}));
+      r.Pages = *pages;
       break;
     }
     case swList:
@@ -212,23 +315,52 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
       break;
     case swQuiet:
       r.Quiet = true;
+      r.Verbose = false;
+      break;
+    case swVerbose:
+      r.Verbose = true;
+      r.Quiet = false;
+      break;
+    case swFilesFrom:
+    case swFiles0From: {
+      const bool standardInput = *value == QLatin1String("-");
+      if (standardInput && inputListed) throw EBatchUsage(Str::BatchInputTwice());
+      inputListed = inputListed || standardInput;
+      r.NamesListed = true;
+      for (const QString& listed : ReadNameList(ExpandHome(*value), s->Switch == swFiles0From ? '\0' : '\n'))
+        // A listed name is a name: "-" is the file of that name, not standard input.
+        addName(listed == QLatin1String("-") ? QStringLiteral("./-") : listed);
       break;
     }
+    }
   }
-  if (!r.PdfFile.isEmpty() && !r.PrinterName.isEmpty()) throw EBatchUsage(Str::BatchOneTarget());
+  if (!r.PdfFile.isEmpty() && r.ToQueue()) throw EBatchUsage(Str::BatchOneTarget());
+  if (!r.PrinterName.isEmpty() && r.DefaultPrinter)
+    throw EBatchUsage(Format(Str::BatchTargetTwice(), {QStringLiteral("--print")}));
+  // A listing writes nothing: with a target named, one of the two was not meant.
+  if (r.ListOnly && (!r.PdfFile.isEmpty() || r.ToQueue()))
+    throw EBatchUsage(
+        Format(Str::BatchListWithTarget(),
+               {r.PdfFile.isEmpty() ? QStringLiteral("--printer") : QStringLiteral("--print-to")}));
   if (!r.IsBatch() && !batchSwitches.isEmpty())
     throw EBatchUsage(Format(Str::BatchSwitchNeedsTarget(), {batchSwitches.front()}));
   // What only a queue takes.
-  if (r.PrinterName.isEmpty()) {
+  if (!r.ToQueue()) {
     if (!r.JobOptions.isEmpty()) throw EBatchUsage(Format(Str::BatchQueueOnly(), {QStringLiteral("-o")}));
     if (r.Copies > 0) throw EBatchUsage(Format(Str::BatchQueueOnly(), {QStringLiteral("--copies")}));
   }
-  if (!r.Title.isEmpty() && !r.Inputs.contains(QStringLiteral("-")))
-    throw EBatchUsage(Str::BatchTitleWithoutInput());
-  if (r.Inputs.count(QStringLiteral("-")) > 1) throw EBatchUsage(Str::BatchInputTwice());
+  if (r.Inputs.count(QStringLiteral("-")) + (inputListed ? 1 : 0) > 1)
+    throw EBatchUsage(Str::BatchInputTwice());
   if (r.Title.isEmpty()) r.Title = Str::StandardInputTitle();
   r.Args = TStartupArgs(rest);
   return r;
+}
+
+void TBatchRequest::TakeStandardInput(bool inputIsTerminal) {
+  if (!Inputs.isEmpty() || NamesListed) return;
+  if (inputIsTerminal) throw EBatchUsage(Str::BatchNoInput());
+  Inputs = {QStringLiteral("-")};
+  InputImplicit = true;
 }
 
 struct TBatchPrint::TJob {
@@ -324,11 +456,12 @@ std::vector<TSource> ClassifyInputs(const QStringList& inputs) {
       sources.push_back({TSource::Directory, p, {}});
     } else if (exists) {
       sources.push_back({S_ISREG(st.st_mode) ? TSource::File : TSource::Stream, p, {}});
+    } else if (!sources.empty() && sources.back().Kind == TSource::Directory && !p.contains(u'/')) {
+      // Every mask after a directory is that directory's: "tree '*.c' '*.h'".
+      sources.back().Masks.append(p);
     } else if (maskFollows) {
       // Not there, but masks follow: meant as a directory, and reported as one.
       sources.push_back({TSource::Directory, p, {}});
-    } else if (!sources.empty() && sources.back().Kind == TSource::Directory && !p.contains(u'/')) {
-      sources.back().Masks.append(p);
     } else if (HasWildcards(ExtractFileName(p)) && (sources.empty() || p.contains(u'/'))) {
       sources.push_back({TSource::Directory, ExtractFileDir(p), {ExtractFileName(p)}});
     } else if (HasWildcards(p) && !p.contains(u'/')) {
@@ -356,9 +489,12 @@ void TBatchPrint::List(TJob& job, const TBatchRequest& request, const QString& p
   LoadUserOptions(job.Options);
   // A command line that names nothing (an empty list through xargs) prints nothing:
   // the last directory is the window's start, not a printout's.
-  if (request.IsBatch() && request.Inputs.isEmpty()) throw EBatchUsage(Str::BatchNoInput());
+  if (request.IsBatch() && request.Inputs.isEmpty() && !request.NamesListed)
+    throw EBatchUsage(Str::BatchNoInput());
   // Every name is checked before anything is read: a missing one ends the job here.
   std::vector<TSource> sources = ClassifyInputs(request.Inputs);
+  // An empty list of names is nothing to print, not the window's last directory.
+  if (sources.empty() && request.NamesListed) throw Exception(Str::BatchNothingToPrint());
   // The window's own arguments (at most one directory with its masks) start where the
   // window would: the directory and filter of the settings when none is named.
   const bool oneListing = IsOneListing(sources);
@@ -396,6 +532,8 @@ void TBatchPrint::List(TJob& job, const TBatchRequest& request, const QString& p
     if (source.Kind == TSource::Stream) {
       const QString shown = source.Path == QLatin1String("-") ? request.Title : source.Path;
       const QString path = ReadStream(job, source.Path);
+      // Nothing piped where nothing was named (xargs with an empty list): no page.
+      if (request.InputImplicit && QFileInfo(path).size() == 0) throw Exception(Str::BatchEmptyInput());
       job.ShownNames.insert(path, shown);
       bool binary = false;
       CheckInput(job, path, binary, shown);
@@ -576,10 +714,11 @@ QString TBatchPrint::ReadStream(TJob& job, const QString& path) {
 std::unique_ptr<TPrintDocument> TBatchPrint::BuildDocument(TJob& job, TPrinter& printer,
                                                            const TBatchRequest& request) {
   // The paper of this run, before anything is measured on it.
-  if (request.Paper || request.Landscape) {
+  if (request.Paper || request.Landscape || request.Portrait) {
     QPageLayout layout = printer.PageLayout();
     if (request.Paper) layout.setPageSize(QPageSize(*request.Paper));
     if (request.Landscape) layout.setOrientation(QPageLayout::Landscape);
+    if (request.Portrait) layout.setOrientation(QPageLayout::Portrait);
     printer.SetPageLayout(layout);
   }
   auto doc = std::make_unique<TPrintDocument>();
@@ -612,7 +751,9 @@ void TBatchPrint::VerifyFiles(TPrintDocument& doc) {
 void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& request) {
   job.PagesBegun = false;
   const std::unique_ptr<TPrintDocument> doc = BuildDocument(job, printer, request);
-  const QString title = Format(Str::PrintJobTitle(), {QCoreApplication::applicationName(), doc->FileCount()});
+  const QString title = request.TitleGiven ? request.Title
+                                           : Format(Str::PrintJobTitle(),
+                                                    {QCoreApplication::applicationName(), doc->FileCount()});
   TBatchProgress progress;
   progress.Files = doc->FileCount();
   if (Progress) {

@@ -33,21 +33,35 @@ TESS_EXCEPTION_CLASS(EBatchUsage, Exception);
 struct TBatchRequest {
   QString PdfFile;     // --print-to=
   QString PrinterName; // --printer=
+  // --print: the default queue ($LPDEST, $PRINTER, the CUPS default), which the
+  // program looks up into PrinterName.
+  bool DefaultPrinter = false;
   TStartupArgs Args;   // the switches R and NR and the parameters, as the window takes them
   // The parameters in order: files, directories, masks and "-" for standard input.
   QStringList Inputs;
-  QString Title;                              // --title=: the name standard input is printed under
+  // --title=: the name of the PDF and of the job, and the name standard input is
+  // printed under; without it, the job's usual title and "標準入力".
+  QString Title;
+  bool TitleGiven = false;
   QString SettingsFile;                       // --settings=: read instead of the user's file
   std::vector<TSettingOverride> Overrides;    // --set and the switches that spell one
   std::optional<QPageSize::PageSizeId> Paper; // --paper=
   bool Landscape = false;
+  bool Portrait = false;  // --portrait: also where the queue or the settings would turn the paper
   QStringList JobOptions; // -o, for a queue
   int Copies = 0;         // --copies=, for a queue; 0: the queue's own
   TPageRange Pages;       // --pages=
   bool ListOnly = false;  // --list
   bool Quiet = false;     // --quiet
+  bool Verbose = false;   // --verbose: what goes on, also where nobody watches
+  // Names came from --files-from or --files0-from: an empty list is nothing to print,
+  // never a reason to read standard input.
+  bool NamesListed = false;
+  // Standard input is printed because nothing was named.
+  bool InputImplicit = false;
 
-  bool IsBatch() const { return !PdfFile.isEmpty() || !PrinterName.isEmpty() || ListOnly; }
+  bool IsBatch() const { return !PdfFile.isEmpty() || !PrinterName.isEmpty() || DefaultPrinter || ListOnly; }
+  bool ToQueue() const { return !PrinterName.isEmpty() || DefaultPrinter; }
   // Takes the batch switches out of the arguments. Raises an EBatchUsage naming what is
   // wrong: a switch without its value or with one it cannot take, both targets at
   // once, a switch of the batch mode without a target.
@@ -56,6 +70,12 @@ struct TBatchRequest {
   static TBatchRequest FromArgs(const TStartupArgs& args);
   // Whether the arguments ask for the batch mode at all.
   static bool Wanted(const QStringList& arguments);
+  // With no file or directory named, standard input is what is printed, unless it is
+  // a terminal: then nobody is going to type a document, and EBatchUsage says what
+  // the program wants.
+  void TakeStandardInput(bool inputIsTerminal);
+  // The PDF goes to standard output (--print-to=- or -o -).
+  bool ToStandardOutput() const { return PdfFile == QLatin1String("-"); }
 };
 
 // The exit codes of the batch mode, one table.

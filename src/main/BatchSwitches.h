@@ -6,6 +6,7 @@
 enum TSwitch {
   swPrintTo,
   swPrinter,
+  swPrintDefault, // the default queue
   swTitle,
   swSettings,
   swSet,
@@ -17,12 +18,16 @@ enum TSwitch {
   swPages,
   swList,
   swQuiet,
+  swVerbose,
+  swPortrait,
+  swFilesFrom,  // names one a line
+  swFiles0From, // names each ended by a NUL
 };
 
 struct TSwitchName {
   const char* Name;
   TSwitch Switch;
-  bool TakesValue; // after "=" (--set and -o also as the next argument)
+  bool TakesValue; // after "=" or as the next argument
   // For a spelling: "SECTION.KEY=VALUE" separated by blanks; %s: the switch's value.
   const char* Settings = nullptr;
 };
@@ -30,11 +35,17 @@ struct TSwitchName {
 // A switch that only spells settings is a line here and nothing else.
 inline constexpr TSwitchName BatchSwitches[] = {
     {"--print-to", swPrintTo, true},
+    {"--output", swPrintTo, true},
     {"--printer", swPrinter, true},
+    {"--print", swPrintDefault, false},
     {"--title", swTitle, true},
     {"--settings", swSettings, true},
     {"--set", swSet, true},
-    {"--font-size", swSpelling, true, "Format.BodyFont.Size=%s"},
+    // One size for the page: line numbers, header and footer follow the body, or a
+    // small body would sit beside numbers and headers of the stored size.
+    {"--font-size", swSpelling, true,
+     "Format.BodyFont.Size=%s Format.LineNumberFont.Size=%s Format.HeaderFont.Size=%s "
+     "Format.FooterFont.Size=%s"},
     {"--line-numbers", swSpelling, false, "Format.PrintLineNumber=1"},
     {"--no-header", swSpelling, false, "Format.PrintFileName=0 Format.PrintDate=0"},
     {"--columns", swSpelling, true, "Format.Columns=%s"},
@@ -43,10 +54,14 @@ inline constexpr TSwitchName BatchSwitches[] = {
     {"--binary", swSpelling, false, "Config.PrintBinary=1"},
     {"--gitignore", swSpelling, false, "Config.GitIgnore=1"},
     {"--landscape", swLandscape, false},
+    {"--portrait", swPortrait, false},
     {"--paper", swPaper, true},
     {"-o", swOption, true},
     {"--copies", swCopies, true},
     {"--pages", swPages, true},
     {"--list", swList, false},
     {"--quiet", swQuiet, false},
+    {"--verbose", swVerbose, false},
+    {"--files-from", swFilesFrom, true},
+    {"--files0-from", swFiles0From, true},
 };

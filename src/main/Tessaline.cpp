@@ -7,6 +7,7 @@
 #include "conv/FileConv.h"
 #include "platform/FileName.h"
 #include "platform/OutputFile.h"
+#include "platform/SignalCleanup.h"
 #include "platform/Font.h"
 #include "platform/IniFile.h"
 #include "engine/FrmPrint.h"
@@ -24,10 +25,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
+#include <vector>
 
+#include <clocale>
 #include <csignal>
+#include <langinfo.h>
+#include <optional>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,14 +49,82 @@ QStringList ArgumentsOf(int argc, char** argv) {
   return args;
 }
 
-void WriteTo(std::FILE* stream, const QString& text) {
-  const QByteArray bytes = text.toLocal8Bit();
-  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-  std::fflush(stream);
+// The command line speaks the language of the locale's messages, named as POSIX
+// ranks the variables (whether or not that locale is installed), and writes in the
+// encoding of its characters.
+void ChooseCommandLineLanguage() {
+  std::setlocale(LC_ALL, "");
+  QByteArray name;
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    name = qgetenv(variable);
+    if (!name.isEmpty()) break;
+  }
+  Str::CommandLineInEnglish() = !name.startsWith("ja");
+}
+
+QByteArray InLocaleEncoding(const QString& text) {
+  // UTF-8, or the C locale, which the toolkit treats as UTF-8 too.
+  static const std::optional<QStringConverter::Encoding> utf8 = [] {
+    const QByteArray codeset = QByteArray(nl_langinfo(CODESET)).toUpper();
+    return codeset == "UTF-8" || codeset == "UTF8" || codeset == "ANSI_X3.4-1968"
+               ? std::optional(QStringConverter::Utf8)
+               : std::nullopt;
+  }();
+  if (utf8) return text.toUtf8();
+  QStringEncoder encoder(nl_langinfo(CODESET));
+  if (!encoder.isValid()) return text.toUtf8();
+  return encoder.encode(text);
+}
+
+// False when the text did not get out whole (a full disk, /dev/full, a closed pipe).
+bool WriteTo(std::FILE* stream, const QString& text) {
+  const QByteArray bytes = InLocaleEncoding(text);
+  const std::size_t written =
+      std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+  return std::fflush(stream) == 0 && written == static_cast<std::size_t>(bytes.size()) &&
+         !std::ferror(stream);
 }
 
 void WriteError(const QString& text) {
   WriteTo(stderr, text);
+}
+
+// What a run writes on standard output, or exit 1 and the reason where it could not.
+int WriteOutput(const QString& text) {
+  if (WriteTo(stdout, text)) return ecPrinted;
+  const int code = errno;
+  WriteError(QStringLiteral("Tessaline: ") + Format(Str::CannotWriteOutput(), {SystemErrorText(code)}) +
+             u'\n');
+  return ecError;
+}
+
+// Copies the finished PDF to standard output: written to a file first, so that a job
+// that fails sends no half document down the pipe, and so that the writer can go
+// back in its file.
+void CopyToStandardOutput(const QString& file) {
+  const int in = ::open(EncodeFileName(file).constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw Exception(Format(Str::CannotWriteOutput(), {SystemErrorText(errno)}));
+  std::vector<char> buffer(1 << 16);
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) error = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < n && error == 0;) {
+      const ssize_t w = ::write(STDOUT_FILENO, buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0)
+        error = w < 0 ? errno : ENOSPC;
+      else
+        done += w;
+    }
+    if (error != 0) break;
+  }
+  ::close(in);
+  if (error != 0) throw Exception(Format(Str::CannotWriteOutput(), {SystemErrorText(error)}));
 }
 
 // Qt's own diagnostics (a missing runtime folder, a plugin's complaint) are no
@@ -57,6 +133,16 @@ void WriteError(const QString& text) {
 void BatchMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtCriticalMsg || type == QtFatalMsg)
     WriteError(QStringLiteral("Tessaline: ") + EscapeControls(message) + u'\n');
+}
+
+// The queue lp would print on: $LPDEST, $PRINTER, then the default of CUPS (and of
+// the user's lpoptions).
+QString DefaultQueue() {
+  for (const char* variable : {"LPDEST", "PRINTER"})
+    if (const QString name = qEnvironmentVariable(variable); !name.isEmpty()) return name;
+  const QString name = QPrinterInfo::defaultPrinterName();
+  if (name.isEmpty()) throw Exception(Str::BatchNoDefaultPrinter());
+  return name;
 }
 
 // The printer of a queue, with the job's copies and options.
@@ -90,7 +176,7 @@ void CheckSettingsFile(const QString& file) {
   }
 }
 
-void WriteListing(const std::vector<TBatchListEntry>& entries) {
+bool WriteListing(const std::vector<TBatchListEntry>& entries) {
   QString out;
   int lines = 0;
   int pages = 0;
@@ -102,16 +188,19 @@ void WriteListing(const std::vector<TBatchListEntry>& entries) {
     pages = std::max(pages, e.FirstPage + e.Pages - 1);
   }
   out += Format(Str::BatchListTotal(), {static_cast<int>(entries.size()), lines, pages}) + u'\n';
-  WriteTo(stdout, out);
+  return WriteOutput(out) == ecPrinted;
 }
 
 // The exit codes of the batch mode are those of TExitCode.
-int RunBatch(int argc, char** argv) {
+int RunBatch(char* program, const QStringList& arguments) {
   // No display is needed: fonts and the PDF printer work on the offscreen platform.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(BatchMessageHandler);
   // A reader that goes away (a pipe closed early) is a write error, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
+  // The toolkit gets none of the arguments: they are all ours here.
+  int argc = 1;
+  char* argv[] = {program, nullptr};
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Tessaline"));
   // Nothing of the toolkit is shown here, but any text of its that reaches a
@@ -131,19 +220,24 @@ int RunBatch(int argc, char** argv) {
   try {
     TBatchRequest request;
     try {
-      request = TBatchRequest::Parse(ArgumentsOf(argc, argv));
+      request = TBatchRequest::Parse(arguments);
+      request.TakeStandardInput(::isatty(STDIN_FILENO));
+      if (request.ToStandardOutput() && ::isatty(STDOUT_FILENO))
+        throw EBatchUsage(Str::BatchStdoutIsTerminal());
     } catch (const EBatchUsage& e) {
       writeLine(QStringLiteral("Tessaline: ") + e.Message());
       return ecUsage;
     }
     quiet = request.Quiet;
+    if (request.DefaultPrinter) request.PrinterName = DefaultQueue();
     CheckSettingsFile(request.SettingsFile);
     TBatchPrint batch;
     batch.Report = [&](const QString& line, TReportKind kind) {
       // Errors always; the summary and warnings unless quiet; what goes on only where
       // somebody watches. Page lines are for callers without the progress line.
-      if (kind == rkProgress) return;
-      if (kind == rkError || (!quiet && (kind == rkSummary || kind == rkWarning)) || (!quiet && terminal))
+      if (kind == rkProgress && !request.Verbose) return;
+      if (kind == rkError || (!quiet && (kind == rkSummary || kind == rkWarning)) ||
+          (!quiet && (terminal || request.Verbose)))
         writeLine(line);
     };
     QElapsedTimer shown;
@@ -166,11 +260,20 @@ int RunBatch(int argc, char** argv) {
                                               : std::unique_ptr<TPrinter>(QueuePrinter(request));
       TPrinter* current = printer.get();
       SetPrinter(std::move(printer));
-      WriteListing(batch.ListFiles(request, *current, result));
+      const bool written = WriteListing(batch.ListFiles(request, *current, result));
       DoneConverters();
-      return result.ExitCode();
+      return written ? result.ExitCode() : ecError;
     }
-    if (!request.PdfFile.isEmpty()) {
+    if (request.ToStandardOutput()) {
+      const QTemporaryDir work(QDir::temp().filePath(QStringLiteral("Tessaline-XXXXXX")));
+      if (!work.isValid()) throw Exception(Format(Str::CannotWriteOutput(), {work.errorString()}));
+      const QString file = work.filePath(QStringLiteral("out.pdf"));
+      const TRemoveOnSignal guard(EncodeFileName(file));
+      result = batch.RunToPdf(request, file, [](const QString& file, const QString&) {
+        return CreatePdfFilePrinter(file, 1200, Str::StandardOutputName());
+      });
+      CopyToStandardOutput(file);
+    } else if (!request.PdfFile.isEmpty()) {
       result = batch.RunToPdf(request, request.PdfFile, [](const QString& file, const QString& shownName) {
         return CreatePdfFilePrinter(file, 1200, shownName);
       });
@@ -179,6 +282,14 @@ int RunBatch(int argc, char** argv) {
       TQtPrinter* current = printer.get();
       SetPrinter(std::move(printer));
       result = batch.Run(request, *current);
+      if (progressShown) WriteError(QStringLiteral("\r\x1b[K"));
+      progressShown = false;
+      // As lp says it, for a script that follows or cancels the job.
+      if (!quiet && current->LastJobId() > 0 &&
+          WriteOutput(
+              Format(Str::BatchRequestId(), {request.PrinterName, current->LastJobId(), result.Files}) +
+              u'\n') != ecPrinted)
+        return ecError;
     }
     if (progressShown) WriteError(QStringLiteral("\r\x1b[K"));
     DoneConverters();
@@ -201,28 +312,37 @@ int main(int argc, char** argv) {
   // A write beyond the file size limit fails with EFBIG and is reported like a full
   // disk, instead of ending the program without a word.
   std::signal(SIGXFSZ, SIG_IGN);
+  ChooseCommandLineLanguage();
   // --help and --version answer without a display; a switch the program does not
   // know is an error, never a window.
   const TCommandLine command = TCommandLine::Parse(ArgumentsOf(argc, argv));
   switch (command.Action) {
   case TCommandAction::Help:
-    WriteTo(stdout, TCommandLine::Usage());
-    return 0;
+    return WriteOutput(TCommandLine::Usage());
   case TCommandAction::Version:
-    WriteTo(stdout, TCommandLine::VersionText() + u'\n');
-    return 0;
+    return WriteOutput(TCommandLine::VersionText() + u'\n');
   case TCommandAction::ListKeys:
-    WriteTo(stdout, TCommandLine::KeysText());
-    return 0;
+    return WriteOutput(TCommandLine::KeysText());
   case TCommandAction::Error:
     WriteError(QStringLiteral("Tessaline: ") + EscapeControls(command.Message) + u'\n');
-    return 2;
+    return ecUsage;
   case TCommandAction::Run:
     break;
   }
-  if (TBatchRequest::Wanted(ArgumentsOf(argc, argv))) return RunBatch(argc, argv);
+  if (command.Batch) return RunBatch(argv[0], command.Arguments);
+  // The window speaks Japanese whatever the locale.
+  Str::CommandLineInEnglish() = false;
 
-  TApplication app(argc, argv);
+  // The toolkit sees its own switches and nothing else.
+  std::vector<QByteArray> toolkitBytes{QByteArray(argv[0])};
+  for (const QString& a : command.Toolkit)
+    toolkitBytes.push_back(EncodeFileName(a));
+  std::vector<char*> toolkitArgv;
+  for (QByteArray& bytes : toolkitBytes)
+    toolkitArgv.push_back(bytes.data());
+  toolkitArgv.push_back(nullptr);
+  int toolkitArgc = static_cast<int>(toolkitBytes.size());
+  TApplication app(toolkitArgc, toolkitArgv.data());
   TApplication::setApplicationName(QStringLiteral("Tessaline"));
   app.setProperty("HelpFile", QStringLiteral("Tessaline.hlp"));
   TApplication::setWindowIcon(ApplicationIcon());
@@ -233,8 +353,8 @@ int main(int argc, char** argv) {
   // The printer the print dialog confirmed last, else the system's default printer or
   // the built-in PDF printer writing into the documents folder.
   SetPrinter(CreateStartPrinter());
-  // The arguments Qt has not taken, with file names kept as their bytes.
-  TForm_Main window(ArgumentsOf(argc, argv));
+  // Our arguments, with file names kept as their bytes.
+  TForm_Main window(command.Arguments);
   window.show();
   const int result = TApplication::exec();
   // The converters and their library go before the application object.

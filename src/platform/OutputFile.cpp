@@ -4,6 +4,9 @@
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
 
+#include <QStringDecoder>
+
+#include <langinfo.h>
 #include <QFile>
 
 #include <algorithm>
@@ -113,7 +116,10 @@ bool TOutputFile::Finish() {
 }
 
 QString SystemErrorText(int code) {
-  return QString::fromLocal8Bit(std::strerror(code));
+  const char* text = std::strerror(code);
+  // The reason is in the encoding of the locale's characters (EUC-JP under ja_JP.eucJP).
+  QStringDecoder decoder(nl_langinfo(CODESET));
+  return decoder.isValid() ? decoder.decode(QByteArrayView(text)) : QString::fromLocal8Bit(text);
 }
 
 QString PathWithReason(const QString& path, int code) {

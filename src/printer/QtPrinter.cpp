@@ -318,6 +318,7 @@ void TQtPrinter::SubmitSpool() {
     throw EPrinter(
         Format(Str::PrintCannotFinish(), {Format(Str::PathWithReason(), {PrinterName(), reason})}));
   }
+  FLastJobId = job;
 }
 
 void TQtPrinter::Abort() {

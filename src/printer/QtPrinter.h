@@ -59,6 +59,8 @@ public:
   // Options handed to the queue with each job after Qt's own, each "NAME=VALUE" (or
   // several, separated by blanks) as lp's -o takes them.
   void SetJobOptions(const QStringList& options) { FJobOptions = options; }
+  // The CUPS job id of the last job the queue accepted; 0 before.
+  int LastJobId() const { return FLastJobId; }
   QPageLayout PageLayout() const override;
   // The PDF-file printer takes the paper's size and orientation and stays without
   // margins, so that the options' margins alone decide; a queue takes the layout.
@@ -96,6 +98,7 @@ private:
   std::unique_ptr<QPdfWriter> FWriter;
   std::unique_ptr<QTemporaryFile> FSpool; // a queue's job while it is drawn
   QString FTitle;
+  int FLastJobId = 0;
   QString FShownName;
   QStringList FJobOptions;
   TQtPrinterDeviceContext FDc;

@@ -12,13 +12,20 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -32,6 +39,14 @@ struct TRun {
   int Code = -1;
   QString Err;
   QString Out;
+  QByteArray OutBytes;
+  QByteArray ErrBytes;
+};
+
+// What a run gets beyond its arguments and its input.
+struct TRunEnv {
+  QStringList Set;        // NAME=VALUE into the environment
+  QString StandardOutput; // a file standard output goes to (/dev/full)
 };
 
 // Conversion on, automatic detection; sorted by name; a date in no header, so that
@@ -72,9 +87,13 @@ protected:
   }
 
   // Runs the program in the tree's folder with input on its standard input.
-  TRun Run(const QStringList& args, const QByteArray& input = {}) const {
+  TRun Run(const QStringList& args, const QByteArray& input = {}, const TRunEnv& env = {}) const {
     QProcess p;
-    p.setProcessEnvironment(FEnv);
+    QProcessEnvironment e = FEnv;
+    for (const QString& one : env.Set)
+      e.insert(one.section(u'=', 0, 0), one.section(u'=', 1));
+    p.setProcessEnvironment(e);
+    if (!env.StandardOutput.isEmpty()) p.setStandardOutputFile(env.StandardOutput);
     p.setWorkingDirectory(FTree.Path());
     p.start(ProgramPath(), args);
     p.write(input);
@@ -82,8 +101,10 @@ protected:
     EXPECT_TRUE(p.waitForFinished(120000));
     TRun r;
     r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Err = QString::fromUtf8(p.readAllStandardError());
-    r.Out = QString::fromUtf8(p.readAllStandardOutput());
+    r.ErrBytes = p.readAllStandardError();
+    r.Err = QString::fromUtf8(r.ErrBytes);
+    r.OutBytes = p.readAllStandardOutput();
+    r.Out = QString::fromUtf8(r.OutBytes);
     // The settings file after every single run, not only at the end.
     EXPECT_EQ(Hash(UserIni()), FUserIniHash) << args.join(' ').toStdString();
     return r;
@@ -190,6 +211,456 @@ TEST_F(BatchCommandLineTest, PrintsWhatTheArgumentsName) {
 
 // A pipe named by its path (a shell's process substitution) is read like standard
 // input, under its name.
+// The spellings users of enscript, a2ps and lp type, with what comes of each: the
+// exit code, the text of the PDF written, and what standard error or output says.
+TEST_F(BatchCommandLineTest, TypedAsUsersOfOtherPrintingToolsTypeIt) {
+  FTree.Bytes("tree/a.c", "int in_a_c;\n");
+  FTree.Bytes("tree/a.h", "int in_a_h;\n");
+  FTree.Bytes("tree/sub/s.c", "int in_sub;\n");
+  FTree.Bytes("tree/notes.txt", "left out by the masks\n");
+  const QString pdf = FOut.filePath("out.pdf");
+  const QString home = FOut.filePath("home");
+  QDir().mkpath(home);
+  struct TCase {
+    const char* Name;
+    QStringList Args;
+    QByteArray Input;
+    int Code;
+    QString Pdf; // the PDF that must hold InPdf; empty: none may be written
+    QStringList InPdf;
+    QStringList InErr;
+    QStringList InOut;
+    TRunEnv Env;
+  };
+  const QString noDisplay = "Tessaline: " + Format(Str::BatchSwitchNeedsTarget(), {"--verbose"});
+  const TCase cases[] = {
+      {"the README's first recipe: every mask after a directory is its own",
+       {"--print-to=" + pdf, "tree", "*.c", "*.h", "-R"},
+       {},
+       0,
+       pdf,
+       {"in_a_c", "in_a_h", "in_sub"},
+       {},
+       {},
+       {}},
+      {"a pipe with no file named",
+       {"--print-to=" + pdf},
+       "piped text\n",
+       0,
+       pdf,
+       {Str::StandardInputTitle(), "piped text"},
+       {},
+       {},
+       {}},
+      {"an empty pipe with no file named",
+       {"--print-to=" + pdf},
+       {},
+       1,
+       {},
+       {},
+       {"Tessaline: " + Str::BatchEmptyInput()},
+       {},
+       {}},
+      {"-o names the PDF", {"-o", pdf, "a.txt"}, {}, 0, pdf, {"一つ目のファイル"}, {}, {}, {}},
+      {"--output= names the PDF", {"--output=" + pdf, "a.txt"}, {}, 0, pdf, {"一つ目のファイル"}, {}, {}, {}},
+      {"--option value",
+       {"--print-to", pdf, "--pages", "1", "--title", "T", "a.txt"},
+       {},
+       0,
+       pdf,
+       {"一つ目のファイル"},
+       {},
+       {},
+       {}},
+      {"~ in a switch's value is the home folder",
+       {"--print-to=~/x.pdf", "a.txt"},
+       {},
+       0,
+       home + "/x.pdf",
+       {"一つ目のファイル"},
+       {},
+       {},
+       {{"HOME=" + home}, {}}},
+      {"-h with no display", {"-h"}, {}, 0, {}, {}, {}, {"--print-to=FILE", "-o FILE"}, {}},
+      {"-? with no display", {"-?"}, {}, 0, {}, {}, {}, {"--print-to=FILE"}, {}},
+      {"-V with no display", {"-V"}, {}, 0, {}, {}, {}, {"Tessaline 1.3.0.1"}, {}},
+      {"-v with no display", {"-v"}, {}, 2, {}, {}, {noDisplay}, {}, {}},
+      {"-P with no display and no such queue",
+       {"-P", "NoSuchQueue", "a.txt"},
+       {},
+       1,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::PrinterNotFound(), {"NoSuchQueue"})},
+       {},
+       {}},
+      {"-d with no display and no such queue",
+       {"-dNoSuchQueue", "a.txt"},
+       {},
+       1,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::PrinterNotFound(), {"NoSuchQueue"})},
+       {},
+       {}},
+      {"lp's -o with no queue",
+       {"-o", "sides=two-sided-long-edge", "a.txt"},
+       {},
+       2,
+       {},
+       {},
+       {"Tessaline: " +
+        Format(Str::BatchOptionWithoutQueue(), {"sides=two-sided-long-edge", "sides=two-sided-long-edge"})},
+       {},
+       {}},
+      {"a name after -- is a name, not the toolkit's",
+       {"--list", "--", "-reverse"},
+       {},
+       1,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::BatchUnreadableFile(), {"-reverse", SystemErrorText(ENOENT)})},
+       {},
+       {}},
+      {"the toolkit's switch in the batch mode",
+       {"--print-to=" + pdf, "-platform", "xcb", "a.txt"},
+       {},
+       2,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::ToolkitSwitchInBatch(), {"-platform"})},
+       {},
+       {}},
+      {"--style does not eat a name",
+       {"--print-to=" + pdf, "--style", "a.txt", "b.c"},
+       {},
+       2,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::ToolkitSwitchInBatch(), {"-style"})},
+       {},
+       {}},
+      {"PostScript is not written under its name",
+       {"--print-to=" + FOut.filePath("x.ps"), "a.txt"},
+       {},
+       2,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::BatchNotPdf(), {FOut.filePath("x.ps")})},
+       {},
+       {}},
+      {"two outputs",
+       {"--print-to=" + pdf, "-o", FOut.filePath("other.pdf"), "a.txt"},
+       {},
+       2,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::BatchTargetTwice(), {"--output"})},
+       {},
+       {}},
+      {"a listing with an output",
+       {"--list", "--print-to=" + pdf, "a.txt"},
+       {},
+       2,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::BatchListWithTarget(), {"--print-to"})},
+       {},
+       {}},
+      {"a misspelt switch",
+       {"--print-to=" + pdf, "--line-number", "a.txt"},
+       {},
+       2,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::UnknownSwitchSuggestion(), {"--line-number", "--line-numbers"})},
+       {},
+       {}},
+      {"--list into a full disk",
+       {"--list", "a.txt"},
+       {},
+       1,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::CannotWriteOutput(), {SystemErrorText(ENOSPC)})},
+       {},
+       {{}, "/dev/full"}},
+      {"--help into a full disk",
+       {"--help"},
+       {},
+       1,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::CannotWriteOutput(), {SystemErrorText(ENOSPC)})},
+       {},
+       {{}, "/dev/full"}},
+      {"--version into a full disk",
+       {"--version"},
+       {},
+       1,
+       {},
+       {},
+       {"Tessaline: " + Format(Str::CannotWriteOutput(), {SystemErrorText(ENOSPC)})},
+       {},
+       {{}, "/dev/full"}},
+      {"--verbose where nobody watches",
+       {"--print-to=" + pdf, "-v", "a.txt", "b.c"},
+       {},
+       0,
+       pdf,
+       {"一つ目のファイル"},
+       {Format(Str::BatchPage(), {1, 2})},
+       {},
+       {}},
+      {"-q says nothing", {"--print-to=" + pdf, "-q", "a.txt"}, {}, 0, pdf, {"一つ目のファイル"}, {}, {}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(pdf);
+    const TRun r = Run(c.Args, c.Input, c.Env);
+    EXPECT_EQ(r.Code, c.Code) << r.Err.toStdString();
+    for (const QString& part : c.InErr)
+      EXPECT_TRUE(r.Err.contains(part)) << r.Err.toStdString() << "\nlacks " << part.toStdString();
+    for (const QString& part : c.InOut)
+      EXPECT_TRUE(r.Out.contains(part)) << r.Out.toStdString() << "\nlacks " << part.toStdString();
+    if (c.Pdf.isEmpty()) {
+      EXPECT_FALSE(QFileInfo::exists(pdf));
+      continue;
+    }
+    ExpectInOrder(PdfText(c.Pdf), c.InPdf);
+    if (c.InErr.isEmpty() && QString(c.Name).startsWith("-q")) EXPECT_EQ(r.Err, QString());
+  }
+  EXPECT_FALSE(QFileInfo::exists(FTree.Abs("-"))) << "-o - made a file named -";
+  EXPECT_EQ(PdfText(pdf).contains("left out by the masks"), false);
+}
+
+// The PDF on standard output, read by a reader of a pipe; --title names the document.
+TEST_F(BatchCommandLineTest, WritesThePdfToStandardOutputUnderItsTitle) {
+  for (const QStringList& target : {QStringList{"-o", "-"}, QStringList{"--print-to=-"}}) {
+    SCOPED_TRACE(target.join(' ').toStdString());
+    const TRun r = Run(target + QStringList{"--title=Weekly review", "a.txt", "b.c"});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    ASSERT_TRUE(r.OutBytes.startsWith("%PDF-"));
+    QProcess reader;
+    reader.start("pdftotext", {"-", "-"});
+    reader.write(r.OutBytes);
+    reader.closeWriteChannel();
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    ExpectInOrder(QString::fromUtf8(reader.readAllStandardOutput()),
+                  {"一つ目のファイル", "int second_file;"});
+    const QString file = FOut.filePath("titled.pdf");
+    WriteBytes(file, r.OutBytes.toStdString());
+    EXPECT_TRUE(
+        RunTool("pdfinfo", {file})
+            .contains(QRegularExpression("^Title:\\s+Weekly review$", QRegularExpression::MultilineOption)));
+  }
+}
+
+// Names one a line or each ended by a NUL, from a file or standard input: every name
+// gets printed, those with blanks, line breaks and bytes that are not UTF-8 too.
+TEST_F(BatchCommandLineTest, ReadsTheNamesToPrintFromAList) {
+  const std::string odd = "caf\xe9 l\xe4uft.txt"; // Latin-1 bytes
+  FTree.Bytes("with space.txt", "text with a space in its name\n");
+  FTree.Bytes("line\nbreak.txt", "text with a line break in its name\n");
+  FTree.RawFile(QByteArray::fromStdString(odd), "text under Latin-1 bytes\n");
+  const QByteArray zeroList = QByteArray("with space.txt") + '\0' + "line\nbreak.txt" + '\0' +
+                              QByteArray::fromStdString(odd) + '\0' + "a.txt" + '\0';
+  const QString pdf = FOut.filePath("list.pdf");
+  const QStringList expected = {"text with a space", "text with a line break", "text under Latin-1",
+                                "一つ目のファイル"};
+  TRun r = Run({"--print-to=" + pdf, "--files0-from=-"}, zeroList);
+  ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+  ExpectInOrder(PdfText(pdf), expected);
+
+  const QString list = FOut.filePath("names.txt");
+  WriteBytes(list, "with space.txt\r\n" + odd + "\na.txt\n\n");
+  r = Run({"--print-to", pdf, "--files-from", list});
+  ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+  ExpectInOrder(PdfText(pdf), {"text with a space", "text under Latin-1", "一つ目のファイル"});
+
+  // An empty list is nothing to print, never standard input nor the last directory.
+  QFile::remove(pdf);
+  r = Run({"--print-to=" + pdf, "--files0-from=-"}, QByteArray());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(r.Err.contains(Str::BatchNothingToPrint())) << r.Err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+  // A list and "-" would both want standard input.
+  EXPECT_EQ(Run({"--print-to=" + pdf, "--files0-from=-", "-"}, zeroList).Code, 2);
+}
+
+// xargs with nothing to pass runs the program once with no names: that prints nothing
+// (the old way printed the last directory), and a terminal on standard input is told
+// what the batch mode wants.
+TEST_F(BatchCommandLineTest, NoNamesReadStandardInputUnlessItIsATerminal) {
+  const QString pdf = FOut.filePath("none.pdf");
+  QProcess sh;
+  sh.setProcessEnvironment(FEnv);
+  sh.setWorkingDirectory(FTree.Path());
+  sh.start("sh",
+           {"-c", "printf '' | xargs '" + ProgramPath() + "' --print-to='" + pdf + "'; echo \"rc=$?\""});
+  ASSERT_TRUE(sh.waitForFinished(60000));
+  // xargs reports a command's exit code from 1 to 125 as 123.
+  EXPECT_TRUE(QString::fromUtf8(sh.readAllStandardOutput()).contains("rc=123"));
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+
+  if (QStandardPaths::findExecutable("script").isEmpty()) GTEST_SKIP() << "no script (bsdutils)";
+  QProcess term;
+  term.setProcessEnvironment(FEnv);
+  term.setWorkingDirectory(FTree.Path());
+  term.start("script", {"-qec", "'" + ProgramPath() + "' --print-to='" + pdf + "'", "/dev/null"});
+  term.closeWriteChannel();
+  ASSERT_TRUE(term.waitForFinished(60000));
+  EXPECT_EQ(term.exitCode(), 2);
+  EXPECT_TRUE(QString::fromUtf8(term.readAllStandardOutput()).contains(Str::BatchNoInput().left(20)));
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+// One --font-size sizes the whole page: line numbers, header and footer as the body,
+// so that numbers do not overlap rows of a smaller pitch.
+TEST_F(BatchCommandLineTest, FontSizeSizesLineNumbersHeaderAndFooterToo) {
+  FTree.Bytes("sized.txt", "alpha beta\ngamma\n");
+  const QString pdf = FOut.filePath("sized.pdf");
+  for (const int size : {7, 14}) {
+    SCOPED_TRACE(size);
+    const TRun r =
+        Run({"--print-to=" + pdf, "--font-size", QString::number(size), "--line-numbers", "sized.txt"});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    // Every word's box is as high as its font (the faces here have no leading in it).
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"[^\"]*\" yMin=\"([^\"]*)\" xMax=\"[^\"]*\" yMax=\"([^\"]*)\">([^<]*)</word>"));
+    QMap<QString, double> heights; // header, number, body, footer
+    auto it = word.globalMatch(RunTool("pdftotext", {"-bbox", pdf, "-"}));
+    while (it.hasNext()) {
+      const QRegularExpressionMatch m = it.next();
+      const double top = m.captured(1).toDouble();
+      const double height = m.captured(2).toDouble() - top;
+      const QString text = m.captured(3);
+      if (text == "sized.txt") heights["header"] = height;
+      if (text == "alpha") heights["body"] = height;
+      if (text == "1") heights[top > 700 ? "footer" : "number"] = height;
+    }
+    ASSERT_EQ(heights.size(), 4) << heights.keys().join(' ').toStdString();
+    for (auto h = heights.cbegin(); h != heights.cend(); ++h)
+      EXPECT_NEAR(h.value(), heights["body"], 0.3) << h.key().toStdString();
+    EXPECT_NEAR(heights["body"], size, size * 0.15);
+  }
+}
+
+// Every recipe of the README, as written there, on a tree that has what they name:
+// a source tree, notes, a git repository with a change. Those that print on a queue
+// are tried on the test queue elsewhere.
+TEST_F(BatchCommandLineTest, TheReadmeRecipesWorkAsWritten) {
+  if (QStandardPaths::findExecutable("git").isEmpty()) GTEST_SKIP() << "no git";
+  QFile readme(QStringLiteral(TESS_FIXTURES "/../../README.md"));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(readme.readAll());
+  const qsizetype from = text.indexOf("\nRecipes:\n");
+  ASSERT_GE(from, 0);
+  const qsizetype to = text.indexOf("\nExit codes:", from);
+  QStringList commands;
+  for (const QString& line : text.mid(from, to - from).split(u'\n'))
+    if (line.startsWith("    ") && !line.trimmed().startsWith(u'#')) commands.append(line.trimmed());
+  ASSERT_GE(commands.size(), 5);
+
+  FTree.Bytes("tree/main.c", "int main(void) { return 0; }\n");
+  FTree.Bytes("tree/main.h", "int main(void);\n");
+  FTree.Bytes("tree/lib/util.c", "int util;\n");
+  FTree.Bytes("notes.txt", "a note\n");
+  FTree.Bytes("notes/one.txt", "note one\n");
+  const QString setup = "git init -q && git -c user.name=t -c user.email=t@t add -A && "
+                        "git -c user.name=t -c user.email=t@t commit -qm 'the first commit' && "
+                        "echo changed >> 'notes/one.txt' && echo 'int more;' >> tree/main.c";
+  QProcess sh;
+  sh.setWorkingDirectory(FTree.Path());
+  sh.start("sh", {"-c", setup});
+  ASSERT_TRUE(sh.waitForFinished(60000));
+  ASSERT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
+
+  QProcessEnvironment env = FEnv;
+  env.insert("PATH", QCoreApplication::applicationDirPath() + u':' + env.value("PATH"));
+  for (const QString& command : commands) {
+    if (command.contains(" -P ") || command.contains("--printer")) continue;
+    SCOPED_TRACE(command.toStdString());
+    for (const char* name : {"project.pdf", "review.pdf", "log.pdf"})
+      QFile::remove(FTree.Abs(name));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(FTree.Path());
+    run.start("bash", {"-o", "pipefail", "-c", command});
+    run.closeWriteChannel();
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    if (command.contains("project.pdf"))
+      ExpectInOrder(PdfText(FTree.Abs("project.pdf")), {"int main(void)", "int util;"});
+    if (command.contains("review.pdf"))
+      ExpectInOrder(PdfText(FTree.Abs("review.pdf")), {"changed", "int more;"});
+    if (command.contains("log.pdf"))
+      ExpectInOrder(PdfText(FTree.Abs("log.pdf")), {"git log", "the first commit"});
+    if (command.contains("-o -")) EXPECT_TRUE(out.contains("a note")) << out.toStdString();
+  }
+}
+
+// The command line's messages and --help speak the locale's language, in the
+// locale's encoding: Japanese under a Japanese locale, English under any other.
+TEST_F(BatchCommandLineTest, MessagesFollowTheLocale) {
+  const QString installed = RunTool("locale", {"-a"}).toLower().remove(u'-');
+  const auto in = [](bool english, const std::function<QString()>& text) {
+    const bool before = Str::CommandLineInEnglish();
+    Str::CommandLineInEnglish() = english;
+    const QString result = text();
+    Str::CommandLineInEnglish() = before;
+    return result;
+  };
+  const struct {
+    const char* Lang;
+    bool English;
+    const char* Encoding;
+  } locales[] = {
+      {"C.UTF-8", true, "UTF-8"},
+      {"en_US.UTF-8", true, "UTF-8"},
+      {"ja_JP.UTF-8", false, "UTF-8"},
+      {"ja_JP.eucJP", false, "EUC-JP"},
+  };
+  for (const auto& l : locales) {
+    SCOPED_TRACE(l.Lang);
+    if (!installed.contains(QString(l.Lang).toLower().remove(u'-'))) {
+      ADD_FAILURE() << "the locale is not installed (scripts/deps.sh makes it)";
+      continue;
+    }
+    // The system's reasons in the locale's own language too.
+    const TRunEnv env{{QStringLiteral("LANG=") + l.Lang, QStringLiteral("LC_CTYPE=") + l.Lang, "LANGUAGE="},
+                      {}};
+    const auto decoded = [&](const QByteArray& bytes) {
+      QStringDecoder decoder(l.Encoding);
+      const QString text = decoder.decode(bytes);
+      EXPECT_FALSE(decoder.hasError()) << "not " << l.Encoding << ": " << bytes.toStdString();
+      return text;
+    };
+    TRun r = Run({"--print-to=" + FOut.filePath("x.pdf"), "--line-number", "a.txt"}, {}, env);
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_EQ(decoded(r.ErrBytes),
+              "Tessaline: " + in(l.English, [] {
+                return Format(Str::UnknownSwitchSuggestion(), {"--line-number", "--line-numbers"});
+              }) + u'\n');
+    // A name of the command line (UTF-8 there) is shown in the locale's encoding like
+    // the rest of the line, and so is the system's reason.
+    const QString missing = QStringLiteral("ない.txt");
+    r = Run({"--print-to=" + FOut.filePath("x.pdf"), missing}, {}, env);
+    EXPECT_EQ(r.Code, 1);
+    const QString err = decoded(r.ErrBytes);
+    EXPECT_TRUE(err.startsWith(
+        "Tessaline: " + in(l.English, [] { return Str::BatchUnreadableFile().section(u'%', 0, 0); }) +
+        missing))
+        << err.toStdString();
+    EXPECT_EQ(err.contains(QStringLiteral("No such file")), l.English) << err.toStdString();
+
+    r = Run({"--help"}, {}, env);
+    EXPECT_EQ(decoded(r.OutBytes), in(l.English, [] { return Str::Usage(); }));
+  }
+}
+
 TEST_F(BatchCommandLineTest, PrintsAPipeNamedByItsPath) {
   const QString pdf = FOut.filePath("pipe.pdf");
   QProcess shell;
@@ -282,7 +753,9 @@ TEST_F(BatchCommandLineTest, EachNamedSwitchPrintsAsItsSettings) {
     QStringList Settings;
   };
   const TCase cases[] = {
-      {{"--font-size=14"}, {"--set", "Format.BodyFont.Size=14"}},
+      {{"--font-size=14"},
+       {"--set", "Format.BodyFont.Size=14", "--set", "Format.LineNumberFont.Size=14", "--set",
+        "Format.HeaderFont.Size=14", "--set", "Format.FooterFont.Size=14"}},
       {{"--line-numbers"}, {"--set", "Format.PrintLineNumber=1"}},
       // With the rule between the columns, so that the second column shows.
       {{"--columns=2", "--set", "Format.ColumnRule=1"},
@@ -392,6 +865,24 @@ TEST_F(BatchCommandLineTest, PagesPrintsExactlyThePagesNamed) {
   const QString none = FOut.filePath("none.pdf");
   EXPECT_EQ(Run(QStringList{"--print-to=" + none, "--pages=9"} + files).Code, 1);
   EXPECT_FALSE(QFileInfo::exists(none));
+
+  // Open ranges and parity, also as the next argument.
+  const struct {
+    QStringList Pages;
+    QList<int> Printed;
+  } ranges[] = {
+      {{"--pages=odd"}, {1, 3, 5}}, {{"--pages", "even"}, {2, 4, 6}}, {{"--pages=4-"}, {4, 5, 6}},
+      {{"--pages", "-2"}, {1, 2}},  {{"--pages=2-,odd"}, {3, 5}},
+  };
+  for (const auto& range : ranges) {
+    SCOPED_TRACE(range.Pages.join(' ').toStdString());
+    const TRun one = Run(QStringList{"--print-to=" + pdf} + range.Pages + files);
+    ASSERT_EQ(one.Code, 0) << one.Err.toStdString();
+    ASSERT_EQ(PdfPages(pdf), range.Printed.size());
+    pages = PdfText(pdf).split(u'\f');
+    for (qsizetype i = 0; i < range.Printed.size(); ++i)
+      EXPECT_TRUE(pages[i].contains(QStringLiteral("page %1 first line").arg(range.Printed[i])));
+  }
 }
 
 // --list says what would be printed and writes nothing.
@@ -531,7 +1022,10 @@ TEST(BatchRequest, TakesTheSwitchesOfARun) {
   EXPECT_TRUE(r.Args.HasSwitch("R"));
   EXPECT_EQ(r.Overrides, (std::vector<TSettingOverride>{{"Format", "PrintDate", "1"},
                                                         {"Format", "PrintLineNumber", "1"},
-                                                        {"Format.BodyFont", "Size", "9"}}));
+                                                        {"Format.BodyFont", "Size", "9"},
+                                                        {"Format.LineNumberFont", "Size", "9"},
+                                                        {"Format.HeaderFont", "Size", "9"},
+                                                        {"Format.FooterFont", "Size", "9"}}));
   EXPECT_TRUE(r.Landscape);
   EXPECT_EQ(r.Paper, QPageSize::JisB5);
   EXPECT_EQ(r.Pages.Pages(10), (std::vector<int>{2, 3, 5}));
@@ -546,9 +1040,12 @@ TEST(BatchRequest, TakesTheSwitchesOfARun) {
   EXPECT_FALSE(TBatchRequest::Wanted({"-o", "a.txt"}));
   for (const QStringList& bad :
        {QStringList{"--line-numbers", "a.txt"}, QStringList{"--list", "--copies=2"},
-        QStringList{"--list", "-o", "x=y"}, QStringList{"--list", "--title=t", "a.txt"},
-        QStringList{"--list", "-", "-"}, QStringList{"--list", "--copies=0"}, QStringList{"--list", "--set"},
-        QStringList{"--list", "-x"}, QStringList{"--list", "--title="}})
+        QStringList{"--list", "-o", "x=y"}, QStringList{"--list", "--print-to=t.pdf", "a.txt"},
+        QStringList{"--print-to=a.pdf", "--output=b.pdf"}, QStringList{"--print-to=a.PS"},
+        QStringList{"--list", "--pages=0"}, QStringList{"--list", "--pages=3-2"},
+        QStringList{"--list", "--pages=odd,even"}, QStringList{"--list", "-", "-"},
+        QStringList{"--list", "--copies=0"}, QStringList{"--list", "--set"}, QStringList{"--list", "-x"},
+        QStringList{"--list", "--title="}})
     EXPECT_THROW(TBatchRequest::Parse(bad), EBatchUsage) << bad.join(' ').toStdString();
 }
 
@@ -564,8 +1061,10 @@ TEST(BashCompletion, OffersSwitchesKeysAndPapers) {
     for (const QString& w : words)
       quoted += " '" + w + "'";
     const QString program =
+        // As bash-completion's with -s: "--opt=value" is split into prev and cur.
         "_init_completion() { cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}; "
-        "words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; }\n"
+        "words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; split=false; "
+        "if [[ $cur == --?*=* ]]; then prev=${cur%%=*}; cur=${cur#*=}; split=true; fi; }\n"
         "_filedir() { :; }\ncompopt() { :; }\n"
         "source '" +
         script +
@@ -588,7 +1087,79 @@ TEST(BashCompletion, OffersSwitchesKeysAndPapers) {
       QStringList({"Format.BodyFont.Size=", "Format.BodyFont.Style.Bold=", "Format.BodyFont.Style.Italic=",
                    "Format.BodyFont.Style.Underline=", "Format.BodyFont.Style.StrikeOut="}));
   EXPECT_EQ(complete({"Tessaline", "--paper=L"}), QStringList({"Letter", "Legal"}));
-  EXPECT_TRUE(complete({"Tessaline", "-o", "sides=two"}).contains("sides=two-sided-long-edge"));
+  // With a queue named, what follows the "=" (readline keeps the rest of the word).
+  EXPECT_TRUE(complete({"Tessaline", "-P", "Q", "-o", "sides=two"}).contains("two-sided-long-edge"));
+}
+
+// The completion in a real bash with bash-completion, typed on a terminal: what Tab
+// makes of each line, as the arguments the command then gets.
+TEST(BashCompletion, CompletesInARealBashOnATerminal) {
+  const QString library = QStringLiteral("/usr/share/bash-completion/bash_completion");
+  if (!QFileInfo::exists(library)) GTEST_SKIP() << "no bash-completion";
+  if (!QFileInfo(ProgramPath()).isExecutable()) GTEST_SKIP() << "the program is not built";
+  const QString script = QStringLiteral(TESS_FIXTURES "/../../res/completion/Tessaline");
+  QTemporaryDir dir;
+  WriteBytes(dir.filePath("unique-name.pdf"), "%PDF-1.4\n");
+  struct TCase {
+    QString Typed;    // after "Tessaline ", then Tab
+    QString Expected; // the arguments, each in <>
+  };
+  std::vector<TCase> cases = {
+      {"--paper=Leg", "<--paper=Legal>"},
+      {"--paper Lett", "<--paper><Letter>"},
+      {"--list-k", "<--list-keys>"},
+      {"--set Format.HighlightL", "<--set><Format.HighlightLanguage=>"},
+      {"--set Format.Highlight=", "<--set><Format.Highlight=>"},
+      {"--set=Format.BodyFont.Si", "<--set=Format.BodyFont.Size=>"},
+      {"--output=uniq", "<--output=unique-name.pdf>"},
+      {"-o uniq", "<-o><unique-name.pdf>"},
+      {"-P x -o sides=two-sided-l", "<-P><x><-o><sides=two-sided-long-edge>"},
+      {"--pages o", "<--pages><odd>"},
+      {"--files0-from=uniq", "<--files0-from=unique-name.pdf>"},
+      {"--port", "<--portrait>"},
+  };
+  // A queue to complete where the test queue runs.
+  if (const QString queue = qEnvironmentVariable("TESS_CUPS_QUEUE"); !queue.isEmpty()) {
+    cases.push_back({"-P " + queue.left(1), "<-P><" + queue + ">"});
+    cases.push_back({"--printer=" + queue.left(1), "<--printer=" + queue + ">"});
+  }
+
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::chdir(EncodeFileName(dir.path()).constData());
+    const QByteArray path = EncodeFileName(QCoreApplication::applicationDirPath()) + ':' + qgetenv("PATH");
+    ::setenv("PATH", path.constData(), 1);
+    ::setenv("TERM", "dumb", 1);
+    ::setenv("INPUTRC", "/dev/null", 1);
+    ::setenv("HOME", EncodeFileName(dir.path()).constData(), 1);
+    ::execlp("bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  QByteArray input = "PS1='$ '; source '" + EncodeFileName(library) + "'; source '" + EncodeFileName(script) +
+                     "'; Tessaline() { printf '<%s>' \"$@\"; printf '\\n'; }\n";
+  for (const TCase& c : cases)
+    input += "Tessaline " + c.Typed.toUtf8() + "\t\n";
+  input += "exit\n";
+  ASSERT_EQ(::write(master, input.constData(), static_cast<std::size_t>(input.size())), input.size());
+  QByteArray output;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break; // EIO once bash has gone
+    output.append(buffer, n);
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  QStringList got;
+  for (const QString& line : QString::fromUtf8(output).remove(u'\r').split(u'\n'))
+    if (line.startsWith(u'<')) got.append(line.trimmed());
+  ASSERT_EQ(got.size(), static_cast<qsizetype>(cases.size())) << output.toStdString();
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(got[static_cast<qsizetype>(i)], cases[i].Expected) << cases[i].Typed.toStdString();
 }
 
 // Input as people feed it, each a real file: what reads back, the exit code, the

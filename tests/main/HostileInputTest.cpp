@@ -361,6 +361,8 @@ TEST_F(HostileInputTest, NoInputAtAllPrintsNothing) {
   WriteBytes(FConfig.filePath("Tessaline/Tessaline.ini"),
              std::string(Settings) + "[FileList]\nLastDirectory=" + FTree.Path().toStdString() + "\n");
   const QString pdf = FTemp.filePath("review.pdf");
+  // Nothing named reads standard input, as xargs gives it an empty one: the last
+  // directory is never printed, and no PDF is written.
   for (const QStringList& args :
        {QStringList{"--print-to=" + pdf}, QStringList{"--print-to=" + pdf, "-R"}, QStringList{"--list"}}) {
     SCOPED_TRACE(args.join(' ').toStdString());
@@ -368,10 +370,10 @@ TEST_F(HostileInputTest, NoInputAtAllPrintsNothing) {
     p.setProcessEnvironment(FEnv);
     p.setWorkingDirectory(FTree.Path());
     p.start(ProgramPath(), args);
+    p.closeWriteChannel();
     ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), ecUsage);
-    EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardError()), "Tessaline: " + Str::BatchNoInput() + u'\n');
-    EXPECT_EQ(p.readAllStandardOutput(), QByteArray());
+    EXPECT_EQ(p.exitCode(), ecError) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(p.readAllStandardOutput().contains(FTree.Path().toLocal8Bit()));
     EXPECT_FALSE(QFileInfo::exists(pdf));
   }
 }

@@ -187,7 +187,13 @@ TEST(CommandLineTest, LongSwitches) {
       {{"--help"}, TCommandAction::Help},
       {{"/tmp", "--version"}, TCommandAction::Version},
       {{"--version", "--help"}, TCommandAction::Help},
-      {{"--verbose"}, TCommandAction::Error},
+      {{"--verbos"}, TCommandAction::Error},
+      {{"-h"}, TCommandAction::Help},
+      {{"-?"}, TCommandAction::Help},
+      {{"-V"}, TCommandAction::Version},
+      {{"-v"}, TCommandAction::Run}, // the batch mode says that it needs a target
+      {{"-o", "sides=two-sided-long-edge", "a.txt"}, TCommandAction::Error}, // no queue named
+      {{"-P"}, TCommandAction::Error},
       {{"--help", "--print-to-file=x"}, TCommandAction::Error},
       // The batch mode's switches; after "--" only names; --set and -o take the next
       // argument as their value.
@@ -195,7 +201,7 @@ TEST(CommandLineTest, LongSwitches) {
         "--copies=2", "--font-size=9", "--title=t", "--settings=s.ini", "--set=Format.TabWidth=8"},
        TCommandAction::Run},
       {{"--list", "--", "--verbose"}, TCommandAction::Run},
-      {{"--list", "--set", "--verbose=1", "-o", "--x=y"}, TCommandAction::Run},
+      {{"--list", "--set", "--verbose=1", "-o", "--x.pdf"}, TCommandAction::Run},
       {{"--list-keys"}, TCommandAction::ListKeys},
       {{"--list-keys", "--help"}, TCommandAction::Help},
   };
@@ -203,10 +209,54 @@ TEST(CommandLineTest, LongSwitches) {
     SCOPED_TRACE(c.Args.join(' ').toStdString());
     EXPECT_EQ(TCommandLine::Parse(c.Args).Action, c.Action);
   }
-  EXPECT_EQ(TCommandLine::Parse({"--verbose"}).Message,
-            "不明なオプションです: --verbose (Tessaline --help で使い方を表示します)");
+  EXPECT_EQ(TCommandLine::Parse({"--verbos"}).Message,
+            "不明なオプションです: --verbos (--verbose のことですか? Tessaline --help で使い方を表示します)");
+  EXPECT_EQ(TCommandLine::Parse({"--zzzzzz"}).Message,
+            "不明なオプションです: --zzzzzz (Tessaline --help で使い方を表示します)");
   EXPECT_EQ(TCommandLine::VersionText(), "Tessaline 1.3.0.1");
   EXPECT_TRUE(TCommandLine::Usage().contains("--print-to=FILE"));
   // The keys --set takes, for the shell's completion.
   EXPECT_TRUE(TCommandLine::KeysText().contains("\nFormat.BodyFont.Size\n"));
+}
+
+// One spelling comes out of every way of typing a switch, and the toolkit gets only
+// its own switches, only in the window and only before "--".
+TEST(CommandLineTest, SpellsSwitchesOnceAndKeepsTheToolkitToItsOwn) {
+  const struct {
+    QStringList Args;
+    bool Batch;
+    QStringList Arguments;
+    QStringList Toolkit;
+  } cases[] = {
+      {{"--pages", "2-5", "--print-to", "a.pdf"}, true, {"--pages=2-5", "--print-to=a.pdf"}, {}},
+      {{"-o", "out.pdf", "a.txt"}, true, {"--output=out.pdf", "a.txt"}, {}},
+      {{"-o", "-", "a.txt"}, true, {"--output=-", "a.txt"}, {}},
+      {{"-P", "Office", "-o", "sides=two-sided-long-edge", "a.txt"},
+       true,
+       {"--printer=Office", "-osides=two-sided-long-edge", "a.txt"},
+       {}},
+      {{"-dOffice", "-omedia=A4"}, true, {"--printer=Office", "-omedia=A4"}, {}},
+      {{"--printer", "Office", "-o", "x.pdf"}, true, {"--printer=Office", "-ox.pdf"}, {}},
+      {{"-q", "-v", "-2", "--list"}, true, {"--quiet", "--verbose", "--columns=2", "--list"}, {}},
+      {{"--pages", "-3", "--list"}, true, {"--pages=-3", "--list"}, {}},
+      {{"dir", "-reverse", "--style", "fusion", "-R"},
+       false,
+       {"dir", "-R"},
+       {"-reverse", "-style", "fusion"}},
+      {{"--platform=offscreen", "dir"}, false, {"dir"}, {"-platform", "offscreen"}},
+      {{"--", "-reverse", "-style"}, false, {"--", "./-reverse", "./-style"}, {}},
+      {{"--list", "--", "-reverse"}, true, {"--list", "--", "-reverse"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    const TCommandLine line = TCommandLine::Parse(c.Args);
+    ASSERT_EQ(line.Action, TCommandAction::Run) << line.Message.toStdString();
+    EXPECT_EQ(line.Batch, c.Batch);
+    EXPECT_EQ(line.Arguments, c.Arguments);
+    EXPECT_EQ(line.Toolkit, c.Toolkit);
+  }
+  // The toolkit has no say in the batch mode.
+  for (const QStringList& bad : {QStringList{"--list", "-platform", "xcb"}, QStringList{"--list", "-reverse"},
+                                 QStringList{"--print-to=a.pdf", "--style", "keep.txt", "other.txt"}})
+    EXPECT_EQ(TCommandLine::Parse(bad).Action, TCommandAction::Error) << bad.join(' ').toStdString();
 }

@@ -155,9 +155,14 @@ protected:
       FTree.Bytes(name, Sjis("印刷の試験です\nsecond line\n"));
   }
   // The program, headless, with its settings in a folder of its own.
-  int RunProgram(const QStringList& args, QString& err) {
+  int RunProgram(const QStringList& args, QString& err, const QStringList& environment = {},
+                 QString* out = nullptr) {
     QDir().mkpath(FConfig.filePath("Tessaline"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("PRINTER");
+    env.remove("LPDEST");
+    for (const QString& one : environment)
+      env.insert(one.section(u'=', 0, 0), one.section(u'=', 1));
     env.insert("XDG_CONFIG_HOME", FConfig.path());
     env.remove("QT_QPA_PLATFORM");
     env.remove("DISPLAY");
@@ -166,6 +171,7 @@ protected:
     p.start(QCoreApplication::applicationDirPath() + "/Tessaline", args);
     EXPECT_TRUE(p.waitForFinished(120000));
     err = QString::fromLocal8Bit(p.readAllStandardError());
+    if (out) *out = QString::fromLocal8Bit(p.readAllStandardOutput());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }
   // Prints the ticked files from the main window, the print dialog accepted as it
@@ -336,6 +342,51 @@ int LastJob(const QString& queue) {
   for (const QRegularExpressionMatch& m : id.globalMatch(jobs))
     last = std::max(last, m.captured(1).toInt());
   return last;
+}
+
+// A queue named as lpr and lp name it, or the default one as lp finds it; the request
+// id on standard output as lp prints it, and --title as the job's name.
+TEST_F(CupsPrintTest, TheBatchModeFindsTheQueueAsLpDoesAndSaysTheRequestId) {
+  const struct {
+    const char* Name;
+    QStringList Args;
+    QStringList Environment;
+  } cases[] = {
+      {"-P", {"-P", QueueName}, {}},
+      {"-d joined", {"-d" + QueueName}, {}},
+      {"--print and $PRINTER", {"--print"}, {"PRINTER=" + QueueName}},
+      {"--print and $LPDEST before $PRINTER", {"--print"}, {"LPDEST=" + QueueName, "PRINTER=NoSuchQueue"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TOutputSnapshot before;
+    QString err;
+    QString out;
+    ASSERT_EQ(RunProgram(c.Args + QStringList{"--title=Weekly notes", FTree.Abs("a.txt")}, err, c.Environment,
+                         &out),
+              0)
+        << err.toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression("^" +
+                           QRegularExpression::escape(Format(Str::BatchRequestId(), {QueueName, 0, 1}))
+                               .replace(QStringLiteral("\\-0"), QStringLiteral("\\-(\\d+)")) +
+                           "\n$")
+            .match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), LastJob(QueueName));
+    const QString pdf = before.WaitForNew();
+    EXPECT_FALSE(pdf.isEmpty());
+    // cups-pdf names its file after the job.
+    EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith("Weekly_notes")) << pdf.toStdString();
+    QFile::remove(pdf);
+  }
+  // --quiet keeps the id to itself, as lp -s does.
+  const TOutputSnapshot before;
+  QString err;
+  QString out;
+  EXPECT_EQ(RunProgram({"-q", "-P", QueueName, FTree.Abs("a.txt")}, err, {}, &out), 0);
+  EXPECT_EQ(out, QString());
+  QFile::remove(before.WaitForNew());
 }
 
 // -o goes to CUPS as lp passes it, --copies and --pages with it, --paper as the job's
