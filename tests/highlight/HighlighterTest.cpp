@@ -60,6 +60,13 @@ TEST(HighlighterTest, ALanguageFromTheSettingsNeverNamesAFileOutsideTheLibrary) 
   for (const char* hostile :
        {"../../../etc/passwd", "/etc/ssl/x.lang", "../c.lang", "nohilite", "nolanguage", ""})
     EXPECT_EQ(THighlighter::DefinitionOf(QString::fromUtf8(hostile)), QString()) << hostile;
+  // Rust by its name, which the library's map knows only by its extension.
+  EXPECT_EQ(THighlighter::DefinitionOf("rust"), "rust.lang");
+  EXPECT_EQ(THighlighter::DefinitionOf("Perl"), "perl.lang");
+  EXPECT_EQ(THighlighter::DefinitionOf("c++"), "cpp.lang");
+  EXPECT_TRUE(THighlighter::Languages().contains("rust"));
+  for (const QString& language : THighlighter::Languages())
+    EXPECT_FALSE(THighlighter::DefinitionOf(language).isEmpty()) << language.toStdString();
   EXPECT_TRUE(THighlighter::Languages().contains("c"));
   EXPECT_TRUE(THighlighter::Languages().contains("python"));
   EXPECT_FALSE(THighlighter::Languages().contains("nohilite"));
