@@ -65,21 +65,64 @@ bool IsDefinitionName(const QString& name) {
   return safe.match(name).hasMatch();
 }
 
+// What each element of the library's definitions prints as. Elements not named
+// here (names of functions, symbols, brackets, a music notation's own) print plain.
 THighlightKind KindOf(const std::string& element) {
   static const std::map<std::string, THighlightKind> kinds = {
       {"keyword", hkKeyword},
+      {"and_but", hkKeyword},
+      {"given", hkKeyword},
+      {"when", hkKeyword},
+      {"then", hkKeyword},
+      {"assignment", hkKeyword},
+      {"bibtex", hkKeyword},  // "@article"
+      {"section", hkKeyword}, // "[Desktop Entry]"
+      {"selector", hkKeyword},
+      {"webmethod", hkKeyword},
+      {"file", hkKeyword}, // the files a change log entry names
       {"type", hkType},
       {"usertype", hkType},
-      // A link or a mail address stands mostly in comments, which it then belongs to.
       {"classname", hkType},
+      {"property", hkType},
+      {"attribute", hkType},
+      {"key", hkType},
+      {"keyquote", hkType},
+      {"argument", hkType}, // TeX's and BibTeX's
+      {"optionalargument", hkType},
+      {"predef_func", hkType},
+      {"special_fun", hkType},
+      {"path", hkType},
+      {"name", hkType}, // a change log entry's author
       {"comment", hkComment},
       {"todo", hkComment},
       {"url", hkComment},
       {"string", hkString},
       {"specialchar", hkString},
       {"regexp", hkString},
+      {"regex", hkString},
+      {"valquote", hkString},
       {"number", hkNumber},
+      {"value", hkNumber},
+      {"atom", hkNumber},
+      {"costant", hkNumber},
+      {"date", hkNumber},
+      {"time", hkNumber},
+      {"ip", hkNumber},
+      {"port", hkNumber},
+      {"twonumbers", hkNumber},
+      {"math", hkNumber},
+      {"warning", hkNumber},
       {"preproc", hkPreproc},
+      {"meta", hkPreproc},
+      {"libsource", hkPreproc},
+      {"cuketag", hkPreproc},
+      {"variable", hkVariable},
+      {"predef_var", hkVariable},
+      {"header_variable", hkVariable},
+      {"newfile", hkAdded},
+      {"oldfile", hkRemoved},
+      {"error", hkRemoved},
+      {"difflines", hkHunk},
   };
   const auto it = kinds.find(element);
   return it == kinds.end() ? hkPlain : it->second;
@@ -129,7 +172,7 @@ private:
     srchilite::HighlightToken Token;
   };
 
-  void Put(const std::string& element, std::size_t bytes);
+  void Put(const std::string& element, std::size_t bytes, const srchilite::HighlightState& state);
   bool BestMatch(const srchilite::HighlightState& state, const std::string& text, std::size_t start,
                  const srchilite::MatchingParameters& params, srchilite::HighlightToken& token);
   srchilite::HighlightStatePtr NextState(const srchilite::HighlightToken& token,
@@ -140,9 +183,13 @@ private:
   std::vector<TFound> FFound;
 };
 
-void TLineMatcher::Put(const std::string& element, std::size_t bytes) {
+void TLineMatcher::Put(const std::string& element, std::size_t bytes,
+                       const srchilite::HighlightState& state) {
   if (bytes == 0) return;
-  const THighlightKind kind = KindOf(element);
+  THighlightKind kind = KindOf(element);
+  // A link in a comment belongs to the comment; elsewhere ("URL: https://..." of a
+  // package's description) it is text of its own.
+  if (kind == hkComment && element == "url" && state.getDefaultElement() != "comment") kind = hkString;
   if (!FPieces.empty() && FPieces.back().Kind == kind)
     FPieces.back().Bytes += bytes;
   else
@@ -222,7 +269,7 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
     } catch (const std::exception&) {
       // The state stays where the matching stood: a comment open before the
       // trouble is still open after it.
-      Put(std::string(), text.size() - start);
+      Put(std::string(), text.size() - start, *current);
       return false;
     }
     if (!matched) {
@@ -232,17 +279,17 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
         std::size_t next = start + Window / 2;
         while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
           ++next;
-        Put(current->getDefaultElement(), next - start);
+        Put(current->getDefaultElement(), next - start, *current);
         start = next;
         params.beginningOfLine = false;
         continue;
       }
-      Put(current->getDefaultElement(), text.size() - start);
+      Put(current->getDefaultElement(), text.size() - start, *current);
       return true;
     }
-    Put(current->getDefaultElement(), token.prefix.size());
+    Put(current->getDefaultElement(), token.prefix.size(), *current);
     for (const auto& [element, matchedText] : token.matched)
-      Put(element, matchedText.size());
+      Put(element, matchedText.size(), *current);
     if (token.matchedSize) params.beginningOfLine = false;
     const srchilite::HighlightStatePtr next = NextState(token, current);
     const srchilite::HighlightState* before = current.get();

@@ -10,7 +10,7 @@ namespace {
 // The line with each styled range wrapped in brackets with its kind's letter:
 // "[K:return] [S:\"a\"];".
 QString Marked(const QString& line, const std::vector<THighlightRange>& ranges) {
-  static const char letters[] = "PKTCSNR";
+  static const char letters[] = "PKTCSNRVAXH";
   QString out;
   int at = 0;
   for (const THighlightRange& r : ranges) {
@@ -231,4 +231,37 @@ TEST(HighlighterTest, ALongLineHighlightsAsItsShortPieces) {
   const QString shMarked = Marked(slashes, sh.Line(slashes, shState, &gaveUp));
   EXPECT_FALSE(gaveUp);
   EXPECT_TRUE(shMarked.endsWith("[C:# done]")) << shMarked.right(40).toStdString();
+}
+
+// The elements of the definitions beyond code: variables, a diff's lines, TeX's
+// arguments, a change log's and BibTeX's parts, a compiler's errors, and links, which
+// belong to a comment only inside one.
+TEST(HighlighterTest, EveryElementOfTheDefinitionsPrintsInAStyle) {
+  struct Case {
+    const char* definition;
+    QStringList lines;
+    QStringList marked;
+  } cases[] = {
+      {"diff.lang",
+       {"--- a/x.c", "+++ b/x.c", "@@ -1,3 +1,3 @@", " context", "-removed", "+added"},
+       {"[X:--- a/x.c]", "[A:+++ b/x.c]", "[H:@@ -1,3 +1,3 @@]", " context", "[X:-removed]", "[A:+added]"}},
+      {"diff.lang", {"2c2", "< old", "---", "> new"}, {"[H:2c2]", "[X:< old]", "---", "[A:> new]"}},
+      {"css.lang", {"h1.title > a { color: red; }"}, {"h1[K:.title] > a { [T:color:] [N:red]; }"}},
+      {"makefile.lang", {"CFLAGS = $(OPT) ${X}"}, {"[T:CFLAGS =] [V:$(OPT)] [V:${X}]"}},
+      {"perl.lang", {"my $x = @list;"}, {"[K:my] [V:$x] = [V:@list];"}},
+      {"latex.lang", {"\\section{Intro} text"}, {"[K:\\section][T:{Intro}] text"}},
+      {"changelog.lang",
+       {"2024-01-02  A. Person  <a@example.org>"},
+       {"[N:2024-01-02]  [T:A.] [T:Person]  [S:<a@example.org>]"}},
+      {"changelog.lang", {"\t* src/foo.c (bar): Fix."}, {"\t* [K:src/foo.c (bar):] Fix."}},
+      {"bib.lang", {"@article{key,"}, {"[K:@article]{[T:key],"}},
+      {"errors.lang", {"foo.c:12:3: error: expected ';'"}, {"[T:foo.c]:12:3: [X:error:] expected [S:';']"}},
+      {"pc.lang", {"URL: https://example.org/x"}, {"[S:URL]: [S:https://example.org/x]"}},
+      {"c.lang", {"/* see https://example.org/x */"}, {"[C:/* see https://example.org/x */]"}},
+  };
+  for (const Case& c : cases) {
+    const THighlighter h(QString::fromUtf8(c.definition));
+    EXPECT_EQ(MarkAll(h, c.lines).join('\n').toStdString(), c.marked.join('\n').toStdString())
+        << c.definition;
+  }
 }
