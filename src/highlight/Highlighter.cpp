@@ -11,6 +11,8 @@
 #include <srchilite/settings.h>
 #include <srchilite/sourcehighlighter.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -25,9 +27,36 @@ namespace {
 
 // The library's tables are read once per process and shared; building a language's
 // states from its definition is not cheap, and the library caches them by file.
+// The definitions of our own, for languages the library lacks: beside the program in
+// the build folder's layout, in the program's data folder once installed.
+std::string OwnDefinitionsDir() {
+#ifdef TESSALINE_HIGHLIGHT_FROM_BIN
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/" TESSALINE_HIGHLIGHT_FROM_BIN))
+      .toStdString();
+#else
+  return {};
+#endif
+}
+
 struct TLibrary {
   std::mutex Lock;
   std::string DataDir = srchilite::Settings::retrieveDataDir();
+  std::string OwnDir = OwnDefinitionsDir();
+  // The definitions of our own by file name; they come before the library's.
+  std::set<std::string> Own = [this] {
+    std::set<std::string> own;
+    if (OwnDir.empty()) return own;
+    for (const QString& name : QDir(QString::fromStdString(OwnDir)).entryList({"*.lang"}, QDir::Files))
+      own.insert(name.toStdString());
+    return own;
+  }();
+  // The folder that holds a definition, ours first; empty when neither has it.
+  std::string DirOf(const std::string& definition) const {
+    if (Own.count(definition)) return OwnDir;
+    if (QFileInfo::exists(QString::fromStdString(DataDir + '/' + definition))) return DataDir;
+    return {};
+  }
   srchilite::RegexRuleFactory Rules;
   srchilite::LangDefManager Definitions{&Rules};
   srchilite::LangMap FileNames{DataDir, "lang.map"};
@@ -322,17 +351,48 @@ namespace {
 // (".pl" is Perl far more often than Prolog on a Linux machine).
 const std::map<QString, QString>& OwnExtensions() {
   static const std::map<QString, QString> map = {
-      {"pl", "perl.lang"},      {"pm", "perl.lang"},        {"t", "perl.lang"},
-      {"pod", "perl.lang"},     {"mjs", "javascript.lang"}, {"cjs", "javascript.lang"},
-      {"pyi", "python.lang"},   {"pyw", "python.lang"},     {"tcc", "cpp.lang"},
-      {"ipp", "cpp.lang"},      {"inl", "cpp.lang"},        {"txx", "cpp.lang"},
-      {"ads", "ada.lang"},      {"gradle", "groovy.lang"},  {"rake", "ruby.lang"},
-      {"gemspec", "ruby.lang"}, {"ru", "ruby.lang"},        {"svg", "xml.lang"},
-      {"xsl", "xml.lang"},      {"xslt", "xml.lang"},       {"xsd", "xml.lang"},
-      {"rng", "xml.lang"},      {"xhtml", "html.lang"},     {"jsonc", "json.lang"},
-      {"mk", "makefile.lang"},  {"mak", "makefile.lang"},   {"ksh", "sh.lang"},
-      {"zsh", "zsh.lang"},      {"bats", "sh.lang"},        {"rej", "diff.lang"},
+      {"pl", "perl.lang"},
+      {"pm", "perl.lang"},
+      {"t", "perl.lang"},
+      {"pod", "perl.lang"},
+      {"mjs", "javascript.lang"},
+      {"cjs", "javascript.lang"},
+      {"pyi", "python.lang"},
+      {"pyw", "python.lang"},
+      {"tcc", "cpp.lang"},
+      {"ipp", "cpp.lang"},
+      {"inl", "cpp.lang"},
+      {"txx", "cpp.lang"},
+      {"ads", "ada.lang"},
+      {"gradle", "groovy.lang"},
+      {"rake", "ruby.lang"},
+      {"gemspec", "ruby.lang"},
+      {"ru", "ruby.lang"},
+      {"svg", "xml.lang"},
+      {"xsl", "xml.lang"},
+      {"xslt", "xml.lang"},
+      {"xsd", "xml.lang"},
+      {"rng", "xml.lang"},
+      {"xhtml", "html.lang"},
+      {"jsonc", "json.lang"},
+      {"mk", "makefile.lang"},
+      {"mak", "makefile.lang"},
+      {"ksh", "sh.lang"},
+      {"zsh", "zsh.lang"},
+      {"bats", "sh.lang"},
+      {"rej", "diff.lang"},
       {"debdiff", "diff.lang"},
+      // Definitions of our own.
+      {"toml", "toml.lang"},
+      {"yaml", "yaml.lang"},
+      {"yml", "yaml.lang"},
+      {"md", "markdown.lang"},
+      {"markdown", "markdown.lang"},
+      {"mkd", "markdown.lang"},
+      {"mdown", "markdown.lang"},
+      {"dockerfile", "dockerfile.lang"},
+      {"containerfile", "dockerfile.lang"},
+      {"cmake", "cmake.lang"},
   };
   return map;
 }
@@ -340,16 +400,44 @@ const std::map<QString, QString>& OwnExtensions() {
 // File names that tell their language without an extension.
 const std::map<QString, QString>& WellKnownNames() {
   static const std::map<QString, QString> map = {
-      {"gnumakefile", "makefile.lang"}, {"makefile", "makefile.lang"}, {"kbuild", "makefile.lang"},
-      {"rakefile", "ruby.lang"},        {"gemfile", "ruby.lang"},      {"vagrantfile", "ruby.lang"},
-      {"guardfile", "ruby.lang"},       {"podfile", "ruby.lang"},      {"sconstruct", "python.lang"},
-      {"sconscript", "python.lang"},    {"wscript", "python.lang"},    {".bashrc", "sh.lang"},
-      {".bash_profile", "sh.lang"},     {".bash_logout", "sh.lang"},   {".bash_aliases", "sh.lang"},
-      {".profile", "sh.lang"},          {"bashrc", "sh.lang"},         {"profile", "sh.lang"},
-      {".zshrc", "zsh.lang"},           {".zprofile", "zsh.lang"},     {".zshenv", "zsh.lang"},
-      {".zlogin", "zsh.lang"},          {"pkgbuild", "sh.lang"},       {"apkbuild", "sh.lang"},
-      {".vimrc", "vim.lang"},           {".gvimrc", "vim.lang"},       {"vimrc", "vim.lang"},
-      {"changelog", "changelog.lang"},  {"configure.ac", "m4.lang"},   {"configure.in", "m4.lang"},
+      {"gnumakefile", "makefile.lang"},
+      {"makefile", "makefile.lang"},
+      {"kbuild", "makefile.lang"},
+      {"rakefile", "ruby.lang"},
+      {"gemfile", "ruby.lang"},
+      {"vagrantfile", "ruby.lang"},
+      {"guardfile", "ruby.lang"},
+      {"podfile", "ruby.lang"},
+      {"sconstruct", "python.lang"},
+      {"sconscript", "python.lang"},
+      {"wscript", "python.lang"},
+      {".bashrc", "sh.lang"},
+      {".bash_profile", "sh.lang"},
+      {".bash_logout", "sh.lang"},
+      {".bash_aliases", "sh.lang"},
+      {".profile", "sh.lang"},
+      {"bashrc", "sh.lang"},
+      {"profile", "sh.lang"},
+      {".zshrc", "zsh.lang"},
+      {".zprofile", "zsh.lang"},
+      {".zshenv", "zsh.lang"},
+      {".zlogin", "zsh.lang"},
+      {"pkgbuild", "sh.lang"},
+      {"apkbuild", "sh.lang"},
+      {".vimrc", "vim.lang"},
+      {".gvimrc", "vim.lang"},
+      {"vimrc", "vim.lang"},
+      {"changelog", "changelog.lang"},
+      {"configure.ac", "m4.lang"},
+      {"configure.in", "m4.lang"},
+      {"dockerfile", "dockerfile.lang"},
+      {"containerfile", "dockerfile.lang"},
+      {"cmakelists.txt", "cmake.lang"},
+      {"cargo.lock", "toml.lang"},
+      {"pipfile", "toml.lang"},
+      {".clang-format", "yaml.lang"},
+      {".clang-tidy", "yaml.lang"},
+      {".gitlab-ci.yml", "yaml.lang"},
   };
   return map;
 }
@@ -555,9 +643,14 @@ QString THighlighter::LanguageFor(const QString& fileName, const QString& firstL
   try {
     srchilite::LangMap& map = lib.Map();
     const auto mapped = [&](const QString& key) { return map.getMappedFileName(key.toStdString()); };
-    // The extension first; a dot file's name is no extension.
+    // A whole name that tells its language outright ("CMakeLists.txt"), before
+    // its extension; then the extension; a dot file's name is no extension.
+    const QString lowerName = name.toLower();
+    if (lowerName.contains(QLatin1Char('.')))
+      if (auto it = WellKnownNames().find(lowerName); it != WellKnownNames().end())
+        definition = it->second.toStdString();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0) {
+    if (definition.empty() && dot > 0) {
       const QString ext = name.mid(dot + 1);
       if (auto it = OwnExtensions().find(ext.toLower()); it != OwnExtensions().end())
         definition = it->second.toStdString();
@@ -585,8 +678,12 @@ QString THighlighter::LanguageFor(const QString& fileName, const QString& firstL
     }
     // Then names that tell their language.
     if (definition.empty()) {
-      if (auto it = WellKnownNames().find(name.toLower()); it != WellKnownNames().end())
+      if (auto it = WellKnownNames().find(lowerName); it != WellKnownNames().end())
         definition = it->second.toStdString();
+      // "Dockerfile.dev"
+      if (definition.empty() && (lowerName.startsWith(QLatin1String("dockerfile.")) ||
+                                 lowerName.startsWith(QLatin1String("containerfile."))))
+        definition = "dockerfile.lang";
       if (definition.empty()) definition = mapped(name);
       if (definition.empty()) definition = mapped(name.toLower());
     }
@@ -595,9 +692,7 @@ QString THighlighter::LanguageFor(const QString& fileName, const QString& firstL
   }
   if (IsPlain(definition)) return {};
   const QString found = QString::fromStdString(definition);
-  return IsDefinitionName(found) && QFileInfo::exists(QString::fromStdString(lib.DataDir) + u'/' + found)
-             ? found
-             : QString();
+  return IsDefinitionName(found) && !lib.DirOf(definition).empty() ? found : QString();
 }
 
 QString THighlighter::DefinitionOf(const QString& language) {
@@ -605,8 +700,9 @@ QString THighlighter::DefinitionOf(const QString& language) {
   if (name.isEmpty()) return {};
   if (name.endsWith(QLatin1String(".lang"))) {
     if (!IsDefinitionName(name)) return {};
-    return QFileInfo::exists(QString::fromStdString(Library().DataDir) + QLatin1Char('/') + name) ? name
-                                                                                                  : QString();
+    TLibrary& lib = Library();
+    const std::lock_guard guard(lib.Lock);
+    return lib.DirOf(name.toStdString()).empty() ? QString() : name;
   }
   TLibrary& lib = Library();
   const std::lock_guard guard(lib.Lock);
@@ -617,7 +713,8 @@ QString THighlighter::DefinitionOf(const QString& language) {
     definition = map.getMappedFileName(lower.toStdString());
     // A language by its definition's own name ("rust", which the map knows only by
     // its extension), or by a name its users call it ("c++", "bash", "make").
-    if (definition.empty() && map.getMappedFileNames().count(lower.toStdString() + ".lang"))
+    if (definition.empty() && (lib.Own.count(lower.toStdString() + ".lang") ||
+                               map.getMappedFileNames().count(lower.toStdString() + ".lang")))
       definition = lower.toStdString() + ".lang";
     if (definition.empty())
       if (auto it = Interpreters().find(lower); it != Interpreters().end())
@@ -641,6 +738,8 @@ QStringList THighlighter::Languages() {
         names.insert(QString::fromStdString(definition.substr(0, definition.size() - 5)));
   } catch (...) {
   }
+  for (const std::string& definition : lib.Own)
+    names.insert(QString::fromStdString(definition.substr(0, definition.size() - 5)));
   return QStringList(names.begin(), names.end());
 }
 
@@ -656,7 +755,10 @@ THighlighter::THighlighter(const QString& definition) : FDefinition(definition) 
   {
     const std::lock_guard guard(lib.Lock);
     try {
-      main = lib.Definitions.getHighlightState(lib.DataDir, definition.toStdString());
+      const std::string file = definition.toStdString();
+      const std::string dir = lib.DirOf(file);
+      if (dir.empty()) return;
+      main = lib.Definitions.getHighlightState(dir, file);
     } catch (...) {
       return; // a definition the library cannot read: the file prints plain
     }

@@ -1,5 +1,8 @@
 #include "highlight/HighlightStyle.h"
 #include "highlight/Highlighter.h"
+#include "TestUtil.h"
+
+#include <QFile>
 
 #include <QRegularExpression>
 
@@ -263,5 +266,96 @@ TEST(HighlighterTest, EveryElementOfTheDefinitionsPrintsInAStyle) {
     const THighlighter h(QString::fromUtf8(c.definition));
     EXPECT_EQ(MarkAll(h, c.lines).join('\n').toStdString(), c.marked.join('\n').toStdString())
         << c.definition;
+  }
+}
+
+// The definitions of our own, for languages the library lacks: each sample is told
+// its language by its name and prints its keywords, comments, strings and the rest
+// in their styles, a construct over several lines included.
+TEST(HighlighterTest, OurOwnDefinitionsHighlightTheirSamples) {
+  struct TPiece {
+    int Line; // 1-based
+    const char* Text;
+    THighlightKind Kind;
+  };
+  struct Case {
+    const char* file;
+    const char* definition;
+    std::vector<TPiece> pieces;
+  } cases[] = {
+      {"sample.toml",
+       "toml.lang",
+       {{1, "# A package's manifest", hkComment},
+        {2, "[package]", hkPreproc},
+        {3, "name", hkType},
+        {3, "\"tessaline\"", hkString},
+        {6, "true", hkKeyword},
+        {7, "2024-05-27T07:32:00Z", hkNumber},
+        {13, "Several lines", hkString}}},
+      {"sample.yaml",
+       "yaml.lang",
+       {{2, "---", hkPreproc},
+        {3, "# Build matrix", hkComment},
+        {8, "runs-on", hkType},
+        {8, "# the runner", hkComment},
+        {10, "true", hkKeyword},
+        {11, "&base", hkPreproc},
+        {12, "\"debian:12\"", hkString},
+        {9, "30", hkNumber}}},
+      {"README.md",
+       "markdown.lang",
+       {{1, "# Tessaline", hkKeyword},
+        {3, "**many files**", hkKeyword},
+        {7, "`cmake --build build`", hkString},
+        {10, "   for the maintainers -->", hkComment},
+        {11, "> A quoted line.", hkComment},
+        {13, "-", hkNumber},
+        {17, "make check", hkString}}},
+      {"Dockerfile",
+       "dockerfile.lang",
+       {{1, "# syntax=docker/dockerfile:1", hkPreproc},
+        {2, "# Build stage", hkComment},
+        {3, "FROM", hkKeyword},
+        {3, "AS", hkKeyword},
+        {7, "\"g++\"", hkString},
+        {9, "${PREFIX}", hkVariable},
+        {10, "8080/tcp", hkNumber}}},
+      {"CMakeLists.txt",
+       "cmake.lang",
+       {{1, "cmake_minimum_required", hkType},
+        {4, "    over two lines ]]", hkComment},
+        {5, "# The library and its users", hkComment},
+        {6, "STATIC", hkKeyword},
+        {8, "if", hkKeyword},
+        {9, "${CMAKE_CXX_FLAGS}", hkVariable},
+        {9, "\"flags\"", hkString},
+        {11, "$<$<CONFIG:Debug>:SAMPLE_DEBUG>", hkPreproc},
+        {12, "[[a bracket argument]]", hkString}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    QFile file(FixturePath(QStringLiteral("highlight/") + c.file));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    EXPECT_EQ(THighlighter::LanguageFor(QStringLiteral("project/") + c.file, lines.value(0)), c.definition);
+    EXPECT_TRUE(THighlighter::Languages().contains(QString::fromUtf8(c.definition).chopped(5)));
+    const THighlighter h(QString::fromUtf8(c.definition));
+    ASSERT_TRUE(h.Valid());
+    THighlightState state;
+    std::vector<std::vector<THighlightRange>> ranges;
+    for (const QString& line : lines)
+      ranges.push_back(h.Line(line, state));
+    for (const TPiece& piece : c.pieces) {
+      SCOPED_TRACE(piece.Text);
+      const QString& line = lines[piece.Line - 1];
+      const qsizetype at = line.indexOf(QString::fromUtf8(piece.Text));
+      ASSERT_GE(at, 0);
+      const auto& found = ranges[static_cast<std::size_t>(piece.Line - 1)];
+      const auto it = std::find_if(found.begin(), found.end(), [&](const THighlightRange& r) {
+        return r.Start <= at && r.Start + r.Length >= at + QString::fromUtf8(piece.Text).size();
+      });
+      ASSERT_NE(it, found.end()) << Marked(line, found).toStdString();
+      EXPECT_EQ(it->Kind, piece.Kind) << Marked(line, found).toStdString();
+    }
   }
 }
