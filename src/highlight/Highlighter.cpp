@@ -393,6 +393,27 @@ const std::map<QString, QString>& OwnExtensions() {
       {"dockerfile", "dockerfile.lang"},
       {"containerfile", "dockerfile.lang"},
       {"cmake", "cmake.lang"},
+      {"ts", "typescript.lang"},
+      {"tsx", "typescript.lang"},
+      {"mts", "typescript.lang"},
+      {"cts", "typescript.lang"},
+      {"kt", "kotlin.lang"},
+      {"kts", "kotlin.lang"},
+      {"swift", "swift.lang"},
+      {"zig", "zig.lang"},
+      {"service", "systemd.lang"},
+      {"socket", "systemd.lang"},
+      {"timer", "systemd.lang"},
+      {"target", "systemd.lang"},
+      {"mount", "systemd.lang"},
+      {"automount", "systemd.lang"},
+      {"path", "systemd.lang"},
+      {"slice", "systemd.lang"},
+      {"scope", "systemd.lang"},
+      {"swap", "systemd.lang"},
+      {"network", "systemd.lang"},
+      {"netdev", "systemd.lang"},
+      {"link", "systemd.lang"},
   };
   return map;
 }
@@ -438,6 +459,9 @@ const std::map<QString, QString>& WellKnownNames() {
       {".clang-format", "yaml.lang"},
       {".clang-tidy", "yaml.lang"},
       {".gitlab-ci.yml", "yaml.lang"},
+      {"meson.build", "meson.lang"},
+      {"meson_options.txt", "meson.lang"},
+      {"meson.options", "meson.lang"},
   };
   return map;
 }
@@ -535,6 +559,18 @@ const std::map<QString, QString>& Interpreters() {
       {"postscript", "postscript.lang"},
       {"ps", "postscript.lang"},
       {"changelog", "changelog.lang"},
+      {"ts-node", "typescript.lang"},
+      {"typescript", "typescript.lang"},
+      {"kotlin", "kotlin.lang"},
+      {"swift", "swift.lang"},
+      {"zig", "zig.lang"},
+      {"yaml", "yaml.lang"},
+      {"toml", "toml.lang"},
+      {"markdown", "markdown.lang"},
+      {"cmake", "cmake.lang"},
+      {"dockerfile", "dockerfile.lang"},
+      {"meson", "meson.lang"},
+      {"systemd", "systemd.lang"},
   };
   return map;
 }
