@@ -414,6 +414,30 @@ const std::map<QString, QString>& OwnExtensions() {
       {"network", "systemd.lang"},
       {"netdev", "systemd.lang"},
       {"link", "systemd.lang"},
+      {"nix", "nix.lang"},
+      {"dart", "dart.lang"},
+      {"rst", "rst.lang"},
+      {"rest", "rst.lang"},
+      {"1", "groff.lang"},
+      {"2", "groff.lang"},
+      {"3", "groff.lang"},
+      {"4", "groff.lang"},
+      {"5", "groff.lang"},
+      {"6", "groff.lang"},
+      {"7", "groff.lang"},
+      {"8", "groff.lang"},
+      {"9", "groff.lang"},
+      {"man", "groff.lang"},
+      {"mdoc", "groff.lang"},
+      {"ms", "groff.lang"},
+      {"me", "groff.lang"},
+      {"mm", "groff.lang"},
+      {"roff", "groff.lang"},
+      {"groff", "groff.lang"},
+      {"tr", "groff.lang"},
+      {"3pm", "groff.lang"},
+      {"1p", "groff.lang"},
+      {"3p", "groff.lang"},
   };
   return map;
 }
@@ -571,6 +595,13 @@ const std::map<QString, QString>& Interpreters() {
       {"dockerfile", "dockerfile.lang"},
       {"meson", "meson.lang"},
       {"systemd", "systemd.lang"},
+      {"nix", "nix.lang"},
+      {"dart", "dart.lang"},
+      {"rst", "rst.lang"},
+      {"restructuredtext", "rst.lang"},
+      {"nroff", "groff.lang"},
+      {"groff", "groff.lang"},
+      {"troff", "groff.lang"},
   };
   return map;
 }
@@ -695,6 +726,11 @@ QString THighlighter::LanguageFor(const QString& fileName, const QString& firstL
       // A configuration file may be XML ("fonts.conf").
       if (definition == "conf.lang" && !MarkupDefinition(line).isEmpty())
         definition = MarkupDefinition(line).toStdString();
+      // A manual page's section number is also a rotated log's ("syslog.1"): only a
+      // first line of roff makes it a manual page.
+      if (definition == "groff.lang" && ext.front().isDigit() && !line.startsWith(QLatin1Char('.')) &&
+          !line.startsWith(QLatin1Char('\'')))
+        definition.clear();
     }
     // Then the first line: the interpreter it runs, the mode it names, its markup.
     if (definition.empty() && !line.isEmpty()) {
