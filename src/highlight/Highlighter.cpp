@@ -431,10 +431,10 @@ const std::map<QString, QString>& OwnExtensions() {
       {"mdoc", "groff.lang"},
       {"ms", "groff.lang"},
       {"me", "groff.lang"},
-      {"mm", "groff.lang"},
+
       {"roff", "groff.lang"},
       {"groff", "groff.lang"},
-      {"tr", "groff.lang"},
+
       {"3pm", "groff.lang"},
       {"1p", "groff.lang"},
       {"3p", "groff.lang"},
@@ -726,9 +726,9 @@ QString THighlighter::LanguageFor(const QString& fileName, const QString& firstL
       // A configuration file may be XML ("fonts.conf").
       if (definition == "conf.lang" && !MarkupDefinition(line).isEmpty())
         definition = MarkupDefinition(line).toStdString();
-      // A manual page's section number is also a rotated log's ("syslog.1"): only a
-      // first line of roff makes it a manual page.
-      if (definition == "groff.lang" && ext.front().isDigit() && !line.startsWith(QLatin1Char('.')) &&
+      // A manual page's section number is also a rotated log's ("syslog.1"), and
+      // "READ.ME" is no macro file: only a first line of roff makes them roff.
+      if (definition == "groff.lang" && !line.startsWith(QLatin1Char('.')) &&
           !line.startsWith(QLatin1Char('\'')))
         definition.clear();
     }
