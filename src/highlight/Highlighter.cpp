@@ -795,7 +795,7 @@ QString THighlighter::DefinitionOf(const QString& language) {
     return {};
   }
   const QString found = QString::fromStdString(definition);
-  return IsPlain(definition) || !IsDefinitionName(found) ? QString() : found;
+  return IsPlain(definition) || !IsDefinitionName(found) || lib.DirOf(definition).empty() ? QString() : found;
 }
 
 QStringList THighlighter::Languages() {
