@@ -72,3 +72,18 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+# Highlighting definitions of our own, for languages GNU Source-highlight lacks: in
+# the program's data folder, found from the program's location; the build folder
+# gets the same layout, so that the program and the tests find them there too.
+set(TESSALINE_HIGHLIGHTDIR "${CMAKE_INSTALL_DATADIR}/tessaline/highlight")
+file(RELATIVE_PATH TESSALINE_HIGHLIGHT_FROM_BIN
+  ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${TESSALINE_HIGHLIGHTDIR})
+target_compile_definitions(highlight PRIVATE TESSALINE_HIGHLIGHT_FROM_BIN="${TESSALINE_HIGHLIGHT_FROM_BIN}")
+file(GLOB own_definitions CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/res/highlight/*.lang)
+install(FILES ${own_definitions} DESTINATION ${TESSALINE_HIGHLIGHTDIR})
+get_filename_component(build_highlight_dir ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${TESSALINE_HIGHLIGHT_FROM_BIN} ABSOLUTE)
+foreach(definition ${own_definitions})
+  get_filename_component(definition_name ${definition} NAME)
+  configure_file(${definition} ${build_highlight_dir}/${definition_name} COPYONLY)
+endforeach()

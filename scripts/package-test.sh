@@ -61,7 +61,16 @@ for f in euc jis sjis; do
 done
 test "$(echo "$text" | grep -c '日本語の文章です')" -eq 3
 
+# The highlighting definitions of our own are installed in the program's data
+# folder, where it finds them.
+test -f /usr/share/tessaline/highlight/toml.lang
+mkdir -p toml
+cp "$root"/tests/fixtures/highlight/sample.toml toml/
+/usr/bin/Tessaline --print-to="$work/toml.pdf" --set Format.Highlight=2 "$work/toml" '*.toml' 2>/dev/null
+pdftotext toml.pdf - | grep -q 'tessaline'
+
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tessaline >/dev/null
 test ! -e /usr/bin/Tessaline
+test ! -e /usr/share/tessaline
 test ! -e /usr/lib/tessaline
 echo "package-test.sh: $(basename "$deb") built, validated, installed, printed $pages pages, removed" >&2

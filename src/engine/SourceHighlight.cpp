@@ -53,7 +53,9 @@ TFont TStyleFaces::FaceFont(int face) const {
 
 TFont TStyleFaces::FontOf(THighlightKind kind) const {
   TFont f = FaceFont(FaceOf(kind));
-  if (FMode == hmColor && kind != hkPlain) f.Color = HighlightStyleOf(kind, FMode).Color;
+  const THighlightStyle style = HighlightStyleOf(kind, FMode);
+  if (FMode == hmColor && kind != hkPlain) f.Color = style.Color;
+  if (style.Underline) f.Style |= fsUnderline;
   return f;
 }
 
@@ -168,13 +170,13 @@ std::uint32_t GetNumber(const std::uint8_t*& p) {
 
 } // namespace
 
-static_assert(hkPreproc < 8, "a kind takes three bits of its range's first number");
+static_assert(hkHunk < 16, "a kind takes four bits of its range's first number");
 
 void THighlightStore::Append(const THighlightRanges& ranges) {
   // The ranges of a line come in order and never overlap.
   int end = 0;
   for (const THighlightRange& r : ranges) {
-    PutNumber(FBytes, static_cast<std::uint32_t>(r.Start - end) << 3 | r.Kind);
+    PutNumber(FBytes, static_cast<std::uint32_t>(r.Start - end) << 4 | r.Kind);
     PutNumber(FBytes, static_cast<std::uint32_t>(r.Length));
     end = r.Start + r.Length;
   }
@@ -189,9 +191,9 @@ void THighlightStore::Read(int line, THighlightRanges& ranges) const {
   int last = 0;
   while (p < end) {
     const std::uint32_t head = GetNumber(p);
-    const int start = last + static_cast<int>(head >> 3);
+    const int start = last + static_cast<int>(head >> 4);
     const int length = static_cast<int>(GetNumber(p));
-    ranges.push_back({start, length, static_cast<THighlightKind>(head & 7)});
+    ranges.push_back({start, length, static_cast<THighlightKind>(head & 15)});
     last = start + length;
   }
 }

@@ -12,6 +12,8 @@ enum THighlightMode : std::uint8_t { hmOff = 0, hmMono = 1, hmColor = 2 };
 struct THighlightStyle {
   bool Bold = false;
   bool Italic = false;
+  // A mark of black and white only: it changes no advance.
+  bool Underline = false;
   QColor Color = Qt::black;
   friend bool operator==(const THighlightStyle&, const THighlightStyle&) = default;
 };

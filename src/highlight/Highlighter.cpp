@@ -11,6 +11,8 @@
 #include <srchilite/settings.h>
 #include <srchilite/sourcehighlighter.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -25,9 +27,36 @@ namespace {
 
 // The library's tables are read once per process and shared; building a language's
 // states from its definition is not cheap, and the library caches them by file.
+// The definitions of our own, for languages the library lacks: beside the program in
+// the build folder's layout, in the program's data folder once installed.
+std::string OwnDefinitionsDir() {
+#ifdef TESSALINE_HIGHLIGHT_FROM_BIN
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/" TESSALINE_HIGHLIGHT_FROM_BIN))
+      .toStdString();
+#else
+  return {};
+#endif
+}
+
 struct TLibrary {
   std::mutex Lock;
   std::string DataDir = srchilite::Settings::retrieveDataDir();
+  std::string OwnDir = OwnDefinitionsDir();
+  // The definitions of our own by file name; they come before the library's.
+  std::set<std::string> Own = [this] {
+    std::set<std::string> own;
+    if (OwnDir.empty()) return own;
+    for (const QString& name : QDir(QString::fromStdString(OwnDir)).entryList({"*.lang"}, QDir::Files))
+      own.insert(name.toStdString());
+    return own;
+  }();
+  // The folder that holds a definition, ours first; empty when neither has it.
+  std::string DirOf(const std::string& definition) const {
+    if (Own.count(definition)) return OwnDir;
+    if (QFileInfo::exists(QString::fromStdString(DataDir + '/' + definition))) return DataDir;
+    return {};
+  }
   srchilite::RegexRuleFactory Rules;
   srchilite::LangDefManager Definitions{&Rules};
   srchilite::LangMap FileNames{DataDir, "lang.map"};
@@ -65,21 +94,64 @@ bool IsDefinitionName(const QString& name) {
   return safe.match(name).hasMatch();
 }
 
+// What each element of the library's definitions prints as. Elements not named
+// here (names of functions, symbols, brackets, a music notation's own) print plain.
 THighlightKind KindOf(const std::string& element) {
   static const std::map<std::string, THighlightKind> kinds = {
       {"keyword", hkKeyword},
+      {"and_but", hkKeyword},
+      {"given", hkKeyword},
+      {"when", hkKeyword},
+      {"then", hkKeyword},
+      {"assignment", hkKeyword},
+      {"bibtex", hkKeyword},  // "@article"
+      {"section", hkKeyword}, // "[Desktop Entry]"
+      {"selector", hkKeyword},
+      {"webmethod", hkKeyword},
+      {"file", hkKeyword}, // the files a change log entry names
       {"type", hkType},
       {"usertype", hkType},
-      // A link or a mail address stands mostly in comments, which it then belongs to.
       {"classname", hkType},
+      {"property", hkType},
+      {"attribute", hkType},
+      {"key", hkType},
+      {"keyquote", hkType},
+      {"argument", hkType}, // TeX's and BibTeX's
+      {"optionalargument", hkType},
+      {"predef_func", hkType},
+      {"special_fun", hkType},
+      {"path", hkType},
+      {"name", hkType}, // a change log entry's author
       {"comment", hkComment},
       {"todo", hkComment},
       {"url", hkComment},
       {"string", hkString},
       {"specialchar", hkString},
       {"regexp", hkString},
+      {"regex", hkString},
+      {"valquote", hkString},
       {"number", hkNumber},
+      {"value", hkNumber},
+      {"atom", hkNumber},
+      {"costant", hkNumber},
+      {"date", hkNumber},
+      {"time", hkNumber},
+      {"ip", hkNumber},
+      {"port", hkNumber},
+      {"twonumbers", hkNumber},
+      {"math", hkNumber},
+      {"warning", hkNumber},
       {"preproc", hkPreproc},
+      {"meta", hkPreproc},
+      {"libsource", hkPreproc},
+      {"cuketag", hkPreproc},
+      {"variable", hkVariable},
+      {"predef_var", hkVariable},
+      {"header_variable", hkVariable},
+      {"newfile", hkAdded},
+      {"oldfile", hkRemoved},
+      {"error", hkRemoved},
+      {"difflines", hkHunk},
   };
   const auto it = kinds.find(element);
   return it == kinds.end() ? hkPlain : it->second;
@@ -129,7 +201,7 @@ private:
     srchilite::HighlightToken Token;
   };
 
-  void Put(const std::string& element, std::size_t bytes);
+  void Put(const std::string& element, std::size_t bytes, const srchilite::HighlightState& state);
   bool BestMatch(const srchilite::HighlightState& state, const std::string& text, std::size_t start,
                  const srchilite::MatchingParameters& params, srchilite::HighlightToken& token);
   srchilite::HighlightStatePtr NextState(const srchilite::HighlightToken& token,
@@ -140,9 +212,13 @@ private:
   std::vector<TFound> FFound;
 };
 
-void TLineMatcher::Put(const std::string& element, std::size_t bytes) {
+void TLineMatcher::Put(const std::string& element, std::size_t bytes,
+                       const srchilite::HighlightState& state) {
   if (bytes == 0) return;
-  const THighlightKind kind = KindOf(element);
+  THighlightKind kind = KindOf(element);
+  // A link in a comment belongs to the comment; elsewhere ("URL: https://..." of a
+  // package's description) it is text of its own.
+  if (kind == hkComment && element == "url" && state.getDefaultElement() != "comment") kind = hkString;
   if (!FPieces.empty() && FPieces.back().Kind == kind)
     FPieces.back().Bytes += bytes;
   else
@@ -222,7 +298,7 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
     } catch (const std::exception&) {
       // The state stays where the matching stood: a comment open before the
       // trouble is still open after it.
-      Put(std::string(), text.size() - start);
+      Put(std::string(), text.size() - start, *current);
       return false;
     }
     if (!matched) {
@@ -232,17 +308,17 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
         std::size_t next = start + Window / 2;
         while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
           ++next;
-        Put(current->getDefaultElement(), next - start);
+        Put(current->getDefaultElement(), next - start, *current);
         start = next;
         params.beginningOfLine = false;
         continue;
       }
-      Put(current->getDefaultElement(), text.size() - start);
+      Put(current->getDefaultElement(), text.size() - start, *current);
       return true;
     }
-    Put(current->getDefaultElement(), token.prefix.size());
+    Put(current->getDefaultElement(), token.prefix.size(), *current);
     for (const auto& [element, matchedText] : token.matched)
-      Put(element, matchedText.size());
+      Put(element, matchedText.size(), *current);
     if (token.matchedSize) params.beginningOfLine = false;
     const srchilite::HighlightStatePtr next = NextState(token, current);
     const srchilite::HighlightState* before = current.get();
@@ -267,31 +343,428 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
   }
 }
 
+// ---- Which language a file is in ----
+
+namespace {
+
+// Extensions the library's map lacks, or gives a language a user would not expect
+// (".pl" is Perl far more often than Prolog on a Linux machine).
+const std::map<QString, QString>& OwnExtensions() {
+  static const std::map<QString, QString> map = {
+      {"pl", "perl.lang"},
+      {"pm", "perl.lang"},
+      {"t", "perl.lang"},
+      {"pod", "perl.lang"},
+      {"mjs", "javascript.lang"},
+      {"cjs", "javascript.lang"},
+      {"pyi", "python.lang"},
+      {"pyw", "python.lang"},
+      {"tcc", "cpp.lang"},
+      {"ipp", "cpp.lang"},
+      {"inl", "cpp.lang"},
+      {"txx", "cpp.lang"},
+      {"ads", "ada.lang"},
+      {"gradle", "groovy.lang"},
+      {"rake", "ruby.lang"},
+      {"gemspec", "ruby.lang"},
+      {"ru", "ruby.lang"},
+      {"svg", "xml.lang"},
+      {"xsl", "xml.lang"},
+      {"xslt", "xml.lang"},
+      {"xsd", "xml.lang"},
+      {"rng", "xml.lang"},
+      {"xhtml", "html.lang"},
+      {"jsonc", "json.lang"},
+      {"mk", "makefile.lang"},
+      {"mak", "makefile.lang"},
+      {"ksh", "sh.lang"},
+      {"zsh", "zsh.lang"},
+      {"bats", "sh.lang"},
+      {"rej", "diff.lang"},
+      {"debdiff", "diff.lang"},
+      // Definitions of our own.
+      {"toml", "toml.lang"},
+      {"yaml", "yaml.lang"},
+      {"yml", "yaml.lang"},
+      {"md", "markdown.lang"},
+      {"markdown", "markdown.lang"},
+      {"mkd", "markdown.lang"},
+      {"mdown", "markdown.lang"},
+      {"dockerfile", "dockerfile.lang"},
+      {"containerfile", "dockerfile.lang"},
+      {"cmake", "cmake.lang"},
+      {"ts", "typescript.lang"},
+      {"tsx", "typescript.lang"},
+      {"mts", "typescript.lang"},
+      {"cts", "typescript.lang"},
+      {"kt", "kotlin.lang"},
+      {"kts", "kotlin.lang"},
+      {"swift", "swift.lang"},
+      {"zig", "zig.lang"},
+      {"service", "systemd.lang"},
+      {"socket", "systemd.lang"},
+      {"timer", "systemd.lang"},
+      {"target", "systemd.lang"},
+      {"mount", "systemd.lang"},
+      {"automount", "systemd.lang"},
+      {"path", "systemd.lang"},
+      {"slice", "systemd.lang"},
+      {"scope", "systemd.lang"},
+      {"swap", "systemd.lang"},
+      {"network", "systemd.lang"},
+      {"netdev", "systemd.lang"},
+      {"link", "systemd.lang"},
+      {"nix", "nix.lang"},
+      {"dart", "dart.lang"},
+      {"rst", "rst.lang"},
+      {"rest", "rst.lang"},
+      {"1", "groff.lang"},
+      {"2", "groff.lang"},
+      {"3", "groff.lang"},
+      {"4", "groff.lang"},
+      {"5", "groff.lang"},
+      {"6", "groff.lang"},
+      {"7", "groff.lang"},
+      {"8", "groff.lang"},
+      {"9", "groff.lang"},
+      {"man", "groff.lang"},
+      {"mdoc", "groff.lang"},
+      {"ms", "groff.lang"},
+      {"me", "groff.lang"},
+
+      {"roff", "groff.lang"},
+      {"groff", "groff.lang"},
+
+      {"3pm", "groff.lang"},
+      {"1p", "groff.lang"},
+      {"3p", "groff.lang"},
+  };
+  return map;
+}
+
+// File names that tell their language without an extension.
+const std::map<QString, QString>& WellKnownNames() {
+  static const std::map<QString, QString> map = {
+      {"gnumakefile", "makefile.lang"},
+      {"makefile", "makefile.lang"},
+      {"kbuild", "makefile.lang"},
+      {"rakefile", "ruby.lang"},
+      {"gemfile", "ruby.lang"},
+      {"vagrantfile", "ruby.lang"},
+      {"guardfile", "ruby.lang"},
+      {"podfile", "ruby.lang"},
+      {"sconstruct", "python.lang"},
+      {"sconscript", "python.lang"},
+      {"wscript", "python.lang"},
+      {".bashrc", "sh.lang"},
+      {".bash_profile", "sh.lang"},
+      {".bash_logout", "sh.lang"},
+      {".bash_aliases", "sh.lang"},
+      {".profile", "sh.lang"},
+      {"bashrc", "sh.lang"},
+      {"profile", "sh.lang"},
+      {".zshrc", "zsh.lang"},
+      {".zprofile", "zsh.lang"},
+      {".zshenv", "zsh.lang"},
+      {".zlogin", "zsh.lang"},
+      {"pkgbuild", "sh.lang"},
+      {"apkbuild", "sh.lang"},
+      {".vimrc", "vim.lang"},
+      {".gvimrc", "vim.lang"},
+      {"vimrc", "vim.lang"},
+      {"changelog", "changelog.lang"},
+      {"configure.ac", "m4.lang"},
+      {"configure.in", "m4.lang"},
+      {"dockerfile", "dockerfile.lang"},
+      {"containerfile", "dockerfile.lang"},
+      {"cmakelists.txt", "cmake.lang"},
+      {"cargo.lock", "toml.lang"},
+      {"pipfile", "toml.lang"},
+      {".clang-format", "yaml.lang"},
+      {".clang-tidy", "yaml.lang"},
+      {".gitlab-ci.yml", "yaml.lang"},
+      {"meson.build", "meson.lang"},
+      {"meson_options.txt", "meson.lang"},
+      {"meson.options", "meson.lang"},
+  };
+  return map;
+}
+
+// Interpreters of "#!" lines and editors' mode names, by the name they go by.
+const std::map<QString, QString>& Interpreters() {
+  static const std::map<QString, QString> map = {
+      {"sh", "sh.lang"},
+      {"bash", "sh.lang"},
+      {"dash", "sh.lang"},
+      {"ash", "sh.lang"},
+      {"ksh", "sh.lang"},
+      {"mksh", "sh.lang"},
+      {"pdksh", "sh.lang"},
+      {"shell-script", "sh.lang"},
+      {"zsh", "zsh.lang"},
+      {"python", "python.lang"},
+      {"pypy", "python.lang"},
+      {"perl", "perl.lang"},
+      {"cperl", "perl.lang"},
+      {"ruby", "ruby.lang"},
+      {"jruby", "ruby.lang"},
+      {"lua", "lua.lang"},
+      {"luajit", "lua.lang"},
+      {"tclsh", "tcl.lang"},
+      {"wish", "tcl.lang"},
+      {"expect", "tcl.lang"},
+      {"tcl", "tcl.lang"},
+      {"node", "javascript.lang"},
+      {"nodejs", "javascript.lang"},
+      {"gjs", "javascript.lang"},
+      {"js", "javascript.lang"},
+      {"javascript", "javascript.lang"},
+      {"make", "makefile.lang"},
+      {"gmake", "makefile.lang"},
+      {"makefile", "makefile.lang"},
+      {"makefile-gmake", "makefile.lang"},
+      {"awk", "awk.lang"},
+      {"gawk", "awk.lang"},
+      {"mawk", "awk.lang"},
+      {"nawk", "awk.lang"},
+      {"php", "php.lang"},
+      {"rscript", "r.lang"},
+      {"r", "r.lang"},
+      {"guile", "scheme.lang"},
+      {"scheme", "scheme.lang"},
+      {"sbcl", "lisp.lang"},
+      {"clisp", "lisp.lang"},
+      {"lisp", "lisp.lang"},
+      {"emacs-lisp", "lisp.lang"},
+      {"escript", "erlang.lang"},
+      {"erlang", "erlang.lang"},
+      {"runghc", "haskell.lang"},
+      {"runhaskell", "haskell.lang"},
+      {"haskell", "haskell.lang"},
+      {"ocaml", "caml.lang"},
+      {"groovy", "groovy.lang"},
+      {"scala", "scala.lang"},
+      {"m4", "m4.lang"},
+      {"autoconf", "m4.lang"},
+      {"c", "c.lang"},
+      {"c++", "cpp.lang"},
+      {"cpp", "cpp.lang"},
+      {"java", "java.lang"},
+      {"xml", "xml.lang"},
+      {"nxml", "xml.lang"},
+      {"sgml", "xml.lang"},
+      {"html", "html.lang"},
+      {"mhtml", "html.lang"},
+      {"css", "css.lang"},
+      {"latex", "latex.lang"},
+      {"tex", "latex.lang"},
+      {"texinfo", "texinfo.lang"},
+      {"conf", "conf.lang"},
+      {"conf-unix", "conf.lang"},
+      {"sql", "sql.lang"},
+      {"diff", "diff.lang"},
+      {"asm", "asm.lang"},
+      {"fortran", "fortran.lang"},
+      {"f90", "fortran.lang"},
+      {"pascal", "pascal.lang"},
+      {"ada", "ada.lang"},
+      {"vim", "vim.lang"},
+      {"rust", "rust.lang"},
+      {"go", "go.lang"},
+      {"d", "d.lang"},
+      {"csharp", "csharp.lang"},
+      {"objc", "c.lang"},
+      {"json", "json.lang"},
+      {"yacc", "bison.lang"},
+      {"bison", "bison.lang"},
+      {"flex", "flex.lang"},
+      {"lex", "flex.lang"},
+      {"prolog", "prolog.lang"},
+      {"postscript", "postscript.lang"},
+      {"ps", "postscript.lang"},
+      {"changelog", "changelog.lang"},
+      {"ts-node", "typescript.lang"},
+      {"typescript", "typescript.lang"},
+      {"kotlin", "kotlin.lang"},
+      {"swift", "swift.lang"},
+      {"zig", "zig.lang"},
+      {"yaml", "yaml.lang"},
+      {"toml", "toml.lang"},
+      {"markdown", "markdown.lang"},
+      {"cmake", "cmake.lang"},
+      {"dockerfile", "dockerfile.lang"},
+      {"meson", "meson.lang"},
+      {"systemd", "systemd.lang"},
+      {"nix", "nix.lang"},
+      {"dart", "dart.lang"},
+      {"rst", "rst.lang"},
+      {"restructuredtext", "rst.lang"},
+      {"nroff", "groff.lang"},
+      {"groff", "groff.lang"},
+      {"troff", "groff.lang"},
+  };
+  return map;
+}
+
+// The definition a name of an interpreter or of an editor's mode stands for:
+// "python3.11", "perl5.36-x86_64-linux-gnu" and "lua5.4" are their language with a
+// version.
+QString InterpreterDefinition(QString name, srchilite::LangMap& map) {
+  name = name.trimmed().toLower();
+  if (name.endsWith(QLatin1String("-mode"))) name.chop(5);
+  if (name.isEmpty()) return {};
+  const auto& interpreters = Interpreters();
+  if (auto it = interpreters.find(name); it != interpreters.end()) return it->second;
+  static const QRegularExpression versioned(QStringLiteral("^([a-z][a-z+_-]*?)-?[0-9][0-9a-z._-]*$"));
+  if (const auto m = versioned.match(name); m.hasMatch())
+    if (auto it = interpreters.find(m.captured(1)); it != interpreters.end()) return it->second;
+  try {
+    return QString::fromStdString(map.getMappedFileName(name.toStdString()));
+  } catch (...) {
+    return {};
+  }
+}
+
+// The interpreter a "#!" line runs: "/usr/bin/env -S python3 -u" runs python3.
+QString ShebangInterpreter(const QString& line) {
+  if (!line.startsWith(QLatin1String("#!"))) return {};
+  const QStringList words = line.mid(2).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  if (words.isEmpty()) return {};
+  QString program = words[0].section(QLatin1Char('/'), -1);
+  if (program != QLatin1String("env")) return program;
+  for (qsizetype i = 1; i < words.size(); ++i) {
+    const QString& w = words[i];
+    // env's options, one of them with a value of its own, and variables it sets.
+    if (w == QLatin1String("-u") || w == QLatin1String("-C") || w == QLatin1String("--unset") ||
+        w == QLatin1String("--chdir")) {
+      ++i;
+      continue;
+    }
+    if (w.startsWith(QLatin1Char('-')) || w.contains(QLatin1Char('='))) continue;
+    return w.section(QLatin1Char('/'), -1);
+  }
+  return {};
+}
+
+// The mode an Emacs or Vim mode line names: "-*- C++ -*-", "-*- mode: c++ -*-",
+// "vim: set ft=python:".
+QString ModeLineMode(const QString& line) {
+  static const QRegularExpression emacs(QStringLiteral("-\\*-\\s*(.*?)\\s*-\\*-"));
+  if (const auto m = emacs.match(line); m.hasMatch()) {
+    const QString inside = m.captured(1);
+    static const QRegularExpression mode(QStringLiteral("(?:^|;)\\s*mode\\s*:\\s*([^;\\s]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (const auto n = mode.match(inside); n.hasMatch()) return n.captured(1);
+    if (!inside.contains(QLatin1Char(':'))) return inside;
+  }
+  static const QRegularExpression vim(QStringLiteral(
+      "(?:^|\\s)(?:vi|vim|ex)\\s*:.*?\\b(?:ft|filetype|syntax|syn)\\s*=\\s*([A-Za-z0-9_+-]+)"));
+  if (const auto m = vim.match(line); m.hasMatch()) {
+    const QString ft = m.captured(1);
+    return ft == QLatin1String("make") ? QStringLiteral("makefile") : ft;
+  }
+  return {};
+}
+
+// What a first line of markup is: "<?xml" or a document type.
+QString MarkupDefinition(const QString& line) {
+  const QString head = line.trimmed().left(64).toLower();
+  if (head.startsWith(QLatin1String("<!doctype html")) || head.startsWith(QLatin1String("<html")))
+    return QStringLiteral("html.lang");
+  if (head.startsWith(QLatin1String("<?xml")) || head.startsWith(QLatin1String("<!doctype")))
+    return QStringLiteral("xml.lang");
+  return {};
+}
+
+// A name without what backups and templates add: "config.h.in" is "config.h",
+// "vimrc~" and "fstab.dpkg-dist" are "vimrc" and "fstab".
+QString WithoutBackupSuffix(QString name) {
+  static const char* const suffixes[] = {".in",       ".orig",     ".bak",      ".dpkg-dist",
+                                         ".dpkg-old", ".dpkg-new", ".ucf-dist", ".old",
+                                         ".save",     ".new",      ".tmpl",     ".template"};
+  for (bool changed = true; changed;) {
+    changed = false;
+    if (name.size() > 1 && name.endsWith(QLatin1Char('~'))) {
+      name.chop(1);
+      changed = true;
+    }
+    for (const char* suffix : suffixes) {
+      const QLatin1String s(suffix);
+      if (name.size() > s.size() && name.endsWith(s, Qt::CaseInsensitive)) {
+        name.chop(s.size());
+        changed = true;
+      }
+    }
+  }
+  return name;
+}
+
+} // namespace
+
 QString THighlighter::LanguageFor(const QString& fileName, const QString& firstLine) {
   TLibrary& lib = Library();
   const std::lock_guard guard(lib.Lock);
+  const QString name = WithoutBackupSuffix(QFileInfo(fileName).fileName());
+  const QString line = firstLine.left(256);
   std::string definition;
   try {
-    definition = lib.Map().getMappedFileNameFromFileName(QFileInfo(fileName).fileName().toStdString());
-    if (definition.empty() && !firstLine.isEmpty()) {
-      std::istringstream first(firstLine.toStdString());
-      std::string language = srchilite::LanguageInfer().infer(first);
-      if (!language.empty()) {
-        definition = lib.Map().getMappedFileName(language);
-        // "python3", "perl5": the map knows the language without its version.
-        while (definition.empty() && !language.empty() &&
-               std::isdigit(static_cast<unsigned char>(language.back()))) {
-          language.pop_back();
-          definition = lib.Map().getMappedFileName(language);
-        }
+    srchilite::LangMap& map = lib.Map();
+    const auto mapped = [&](const QString& key) { return map.getMappedFileName(key.toStdString()); };
+    // A whole name that tells its language outright ("CMakeLists.txt"), before
+    // its extension; then the extension; a dot file's name is no extension.
+    const QString lowerName = name.toLower();
+    if (lowerName.contains(QLatin1Char('.')))
+      if (auto it = WellKnownNames().find(lowerName); it != WellKnownNames().end())
+        definition = it->second.toStdString();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (definition.empty() && dot > 0) {
+      const QString ext = name.mid(dot + 1);
+      if (auto it = OwnExtensions().find(ext.toLower()); it != OwnExtensions().end())
+        definition = it->second.toStdString();
+      if (definition.empty()) definition = mapped(ext);
+      if (definition.empty()) definition = mapped(ext.toLower());
+      // A configuration file may be XML ("fonts.conf").
+      if (definition == "conf.lang" && !MarkupDefinition(line).isEmpty())
+        definition = MarkupDefinition(line).toStdString();
+      // A manual page's section number is also a rotated log's ("syslog.1"), and
+      // "READ.ME" is no macro file: only a first line of roff makes them roff.
+      if (definition == "groff.lang" && !line.startsWith(QLatin1Char('.')) &&
+          !line.startsWith(QLatin1Char('\'')))
+        definition.clear();
+    }
+    // Then the first line: the interpreter it runs, the mode it names, its markup.
+    if (definition.empty() && !line.isEmpty()) {
+      QString found;
+      if (const QString program = ShebangInterpreter(line); !program.isEmpty())
+        found = InterpreterDefinition(program, map);
+      if (found.isEmpty())
+        if (const QString mode = ModeLineMode(line); !mode.isEmpty())
+          found = InterpreterDefinition(mode, map);
+      if (found.isEmpty()) found = MarkupDefinition(line);
+      if (found.isEmpty()) {
+        std::istringstream first(line.toStdString());
+        const std::string language = srchilite::LanguageInfer().infer(first);
+        if (!language.empty()) found = InterpreterDefinition(QString::fromStdString(language), map);
       }
+      definition = found.toStdString();
+    }
+    // Then names that tell their language.
+    if (definition.empty()) {
+      if (auto it = WellKnownNames().find(lowerName); it != WellKnownNames().end())
+        definition = it->second.toStdString();
+      // "Dockerfile.dev"
+      if (definition.empty() && (lowerName.startsWith(QLatin1String("dockerfile.")) ||
+                                 lowerName.startsWith(QLatin1String("containerfile."))))
+        definition = "dockerfile.lang";
+      if (definition.empty()) definition = mapped(name);
+      if (definition.empty()) definition = mapped(name.toLower());
     }
   } catch (...) {
     return {};
   }
   if (IsPlain(definition)) return {};
-  const QString name = QString::fromStdString(definition);
-  return IsDefinitionName(name) ? name : QString();
+  const QString found = QString::fromStdString(definition);
+  return IsDefinitionName(found) && !lib.DirOf(definition).empty() ? found : QString();
 }
 
 QString THighlighter::DefinitionOf(const QString& language) {
@@ -299,19 +772,30 @@ QString THighlighter::DefinitionOf(const QString& language) {
   if (name.isEmpty()) return {};
   if (name.endsWith(QLatin1String(".lang"))) {
     if (!IsDefinitionName(name)) return {};
-    return QFileInfo::exists(QString::fromStdString(Library().DataDir) + QLatin1Char('/') + name) ? name
-                                                                                                  : QString();
+    TLibrary& lib = Library();
+    const std::lock_guard guard(lib.Lock);
+    return lib.DirOf(name.toStdString()).empty() ? QString() : name;
   }
   TLibrary& lib = Library();
   const std::lock_guard guard(lib.Lock);
+  const QString lower = name.toLower();
   std::string definition;
   try {
-    definition = lib.Map().getMappedFileName(name.toLower().toStdString());
+    srchilite::LangMap& map = lib.Map();
+    definition = map.getMappedFileName(lower.toStdString());
+    // A language by its definition's own name ("rust", which the map knows only by
+    // its extension), or by a name its users call it ("c++", "bash", "make").
+    if (definition.empty() && (lib.Own.count(lower.toStdString() + ".lang") ||
+                               map.getMappedFileNames().count(lower.toStdString() + ".lang")))
+      definition = lower.toStdString() + ".lang";
+    if (definition.empty())
+      if (auto it = Interpreters().find(lower); it != Interpreters().end())
+        definition = it->second.toStdString();
   } catch (...) {
     return {};
   }
   const QString found = QString::fromStdString(definition);
-  return IsPlain(definition) || !IsDefinitionName(found) ? QString() : found;
+  return IsPlain(definition) || !IsDefinitionName(found) || lib.DirOf(definition).empty() ? QString() : found;
 }
 
 QStringList THighlighter::Languages() {
@@ -319,13 +803,15 @@ QStringList THighlighter::Languages() {
   const std::lock_guard guard(lib.Lock);
   std::set<QString> names;
   try {
-    for (const auto& [key, definition] : lib.Map()) {
-      // The map names languages and extensions alike; a language is a key that is its
-      // definition's own name ("c" for "c.lang").
-      if (!IsPlain(definition) && definition == key + ".lang") names.insert(QString::fromStdString(key));
-    }
+    // The map names languages and extensions alike; a language is its definition's
+    // own name ("c" for "c.lang", "rust" for "rust.lang").
+    for (const std::string& definition : lib.Map().getMappedFileNames())
+      if (!IsPlain(definition) && definition.size() > 5)
+        names.insert(QString::fromStdString(definition.substr(0, definition.size() - 5)));
   } catch (...) {
   }
+  for (const std::string& definition : lib.Own)
+    names.insert(QString::fromStdString(definition.substr(0, definition.size() - 5)));
   return QStringList(names.begin(), names.end());
 }
 
@@ -341,7 +827,10 @@ THighlighter::THighlighter(const QString& definition) : FDefinition(definition) 
   {
     const std::lock_guard guard(lib.Lock);
     try {
-      main = lib.Definitions.getHighlightState(lib.DataDir, definition.toStdString());
+      const std::string file = definition.toStdString();
+      const std::string dir = lib.DirOf(file);
+      if (dir.empty()) return;
+      main = lib.Definitions.getHighlightState(dir, file);
     } catch (...) {
       return; // a definition the library cannot read: the file prints plain
     }

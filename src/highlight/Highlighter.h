@@ -22,6 +22,10 @@ enum THighlightKind : std::uint8_t {
   hkString,
   hkNumber,
   hkPreproc,
+  hkVariable, // a shell's, a makefile's or Perl's variables
+  hkAdded,    // a diff's added lines
+  hkRemoved,  // a diff's removed lines, a compiler's errors
+  hkHunk,     // a diff's hunk headers
 };
 
 // A styled range of a line, in UTF-16 units of the line. Plain text between ranges

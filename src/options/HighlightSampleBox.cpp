@@ -49,6 +49,7 @@ QFont StyledFont(const QFont& base, int pixelSize, const THighlightStyle& style)
   // The body font's own bold or italic stays; highlighting only adds to it.
   if (style.Bold) font.setBold(true);
   if (style.Italic) font.setItalic(true);
+  if (style.Underline) font.setUnderline(true);
   return font;
 }
 

@@ -1,6 +1,7 @@
 #include "pdf/PdfCanvas.h"
 
 #include "platform/Codepage.h"
+#include "text/FontFaces.h"
 #include "text/ShapedText.h"
 #include "pdf/PdfDeviceContext.h"
 #include "pdf/PdfEmbeddedFont.h"
@@ -17,7 +18,7 @@ namespace {
 
 // The slant of a face drawn italic without an italic of its own, as Qt writes it
 // into a PDF.
-constexpr double ObliqueShear = 0.3;
+constexpr double ObliqueShear = SyntheticObliqueShear;
 // Below this a glyph is where the layout put it (a hundredth of a device pixel).
 constexpr double PositionTolerance = 0.01;
 

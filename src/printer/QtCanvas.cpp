@@ -13,6 +13,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <optional>
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -39,14 +42,20 @@ void TQtCanvas::FontChanged() {
   // it only when it really changes.
   if (!FResolved || Font() != FResolvedFont || FontHeight() != FResolvedHeight) {
     FFaces = &TFontFaces::For(Font());
-    FQFont = FFaces->QtFont(0, Font(), FontHeight());
+    // A bold or an italic that the face lacks is drawn by hand, never by the font
+    // engine's own synthesis, which differs from the PDF writer's.
+    const TFontFaceFile& own = FFaces->Face(0);
+    const bool boldByHand = (Font().Style & fsBold) && own.Weight < FC_WEIGHT_DEMIBOLD;
+    FShear = (Font().Style & fsItalic) && own.Slant == FC_SLANT_ROMAN ? SyntheticObliqueShear : 0;
+    FDrawnFont = Font();
+    if (boldByHand) FDrawnFont.Style &= ~fsBold;
+    if (FShear > 0) FDrawnFont.Style &= ~fsItalic;
+    FQFont = FFaces->QtFont(0, FDrawnFont, FontHeight());
     FFaceFonts.clear();
     FRawFonts.clear();
     const QFontMetricsF metrics(FQFont, FPainter.device());
     FAscent = metrics.ascent();
-    FBoldShift = (Font().Style & fsBold) && FFaces->Face(0).Weight < FC_WEIGHT_DEMIBOLD
-                     ? std::max<qreal>(1.0, metrics.lineWidth()) / 2
-                     : 0;
+    FBoldShift = boldByHand ? std::max<qreal>(1.0, metrics.lineWidth()) / 2 : 0;
     FResolvedFont = Font();
     FResolvedHeight = FontHeight();
     FResolved = true;
@@ -100,7 +109,7 @@ const QFont& TQtCanvas::FaceFont(int key) {
   if (FFaceFonts.size() <= static_cast<std::size_t>(key))
     FFaceFonts.resize(static_cast<std::size_t>(key) + 1);
   auto& f = FFaceFonts[static_cast<std::size_t>(key)];
-  if (!f) f = std::make_unique<QFont>(FFaces->QtFontOf(key, Font(), FontHeight()));
+  if (!f) f = std::make_unique<QFont>(FFaces->QtFontOf(key, FDrawnFont, FontHeight()));
   return *f;
 }
 
@@ -145,6 +154,15 @@ void TQtCanvas::TextOut(int x, int y, QStringView text) {
   if (text.empty()) return;
   if (!FFaces) FontChanged();
   FPainter.setPen(QPen(Font().Color));
+  // The slant about the row's baseline.
+  std::optional<QTransform> upright;
+  if (FShear > 0) {
+    upright = FPainter.worldTransform();
+    FPainter.setWorldTransform(QTransform(1, 0, -FShear, 1, FShear * (y + FAscent), 0), true);
+  }
+  const auto restore = qScopeGuard([&] {
+    if (upright) FPainter.setWorldTransform(*upright);
+  });
   if (NeedsShaping(text) || NeedsBidi(text)) {
     ShapedTextOut(x, y + FAscent, text);
     return;

@@ -54,6 +54,10 @@ private:
   // A bold font whose face has no bold of its own is drawn twice, the second time
   // this far to the left, as the PDF writer draws it.
   qreal FBoldShift = 0;
+  // An italic font whose face has no italic of its own is drawn upright under this
+  // slant, as the PDF writer draws it.
+  qreal FShear = 0;
+  TFont FDrawnFont; // the font less the styles drawn by hand
   bool FResolved = false;
   TFont FResolvedFont;
   int FResolvedHeight = 0;

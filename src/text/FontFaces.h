@@ -27,6 +27,10 @@
 
 class TFontFace;
 
+// The slant of a face drawn italic that has no italic of its own, the same on every
+// device: x grows by this much per unit of height above the baseline.
+inline constexpr double SyntheticObliqueShear = 0.3;
+
 struct TFontFaceFile {
   QByteArray File;
   int Index = 0;

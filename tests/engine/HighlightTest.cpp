@@ -62,6 +62,7 @@ TFont Styled(TFont body, THighlightKind kind, THighlightMode mode) {
   const THighlightStyle style = HighlightStyleOf(kind, mode);
   if (style.Bold) body.Style |= fsBold;
   if (style.Italic) body.Style |= fsItalic;
+  if (style.Underline) body.Style |= fsUnderline;
   if (mode == hmColor && kind != hkPlain) body.Color = style.Color;
   return body;
 }
@@ -136,6 +137,69 @@ TEST_F(HighlightTest, EachLanguageOfTheTablePrintsItsPiecesInTheirStyles) {
       EXPECT_EQ(lines.join('\n') + '\n', QString::fromUtf8(c.text));
     }
   }
+}
+
+// A diff's added, removed and hunk lines and a style sheet's selectors, properties
+// and values each print in a style of their own: in colour each in an ink of its own,
+// in black and white a diff's lines each in a face of their own; strings and
+// variables, which colour alone tells from code, are underlined in black and white.
+TEST_F(HighlightTest, DiffAndStyleSheetElementsEachPrintInAStyleOfTheirOwn) {
+  const char* const diff =
+      "--- a/x.c\n+++ b/x.c\n@@ -1,3 +1,3 @@\n context line\n-removed line\n+added line\n";
+  const char* const css = "h1.title > a { color: red; margin: 2px; }\n";
+  const char* const sh = "echo \"$HOME\" 'quoted'\n";
+  struct TPiece {
+    const char* Text;
+    bool Styled; // not the body's own font
+  };
+  struct TCase {
+    const char* Name;
+    const char* Text;
+    std::vector<TPiece> Pieces; // each in a font of its own
+  } cases[] = {
+      {"fix.diff",
+       diff,
+       {{"@@ -1,3 +1,3 @@", true}, {" context line", false}, {"-removed line", true}, {"+added line", true}}},
+      {"style.css", css, {{".title", true}, {"color:", true}, {"red", true}, {" > a ", false}}},
+  };
+  for (const THighlightMode mode : {hmColor, hmMono}) {
+    FOptions.Highlight = mode;
+    for (const TCase& c : cases) {
+      if (mode == hmMono && QLatin1String(c.Name) == QLatin1String("style.css")) continue;
+      SCOPED_TRACE(std::string(c.Name) + " mode " + std::to_string(mode));
+      auto doc = Doc({File(c.Name, c.Text)});
+      const std::vector<TCanvasOp> ops = TextOps(*doc, 1);
+      std::vector<TFont> fonts;
+      for (const TPiece& piece : c.Pieces) {
+        SCOPED_TRACE(piece.Text);
+        const TCanvasOp* op = FindText(ops, QString::fromUtf8(piece.Text));
+        ASSERT_TRUE(op);
+        EXPECT_EQ(op->Font == Body(), !piece.Styled);
+        if (piece.Styled && mode == hmColor) EXPECT_NE(op->Font.Color, Body().Color);
+        if (mode == hmMono) EXPECT_EQ(op->Font.Color, Body().Color);
+        for (const TFont& other : fonts)
+          EXPECT_FALSE(op->Font == other);
+        fonts.push_back(op->Font);
+      }
+      QStringList lines;
+      for (const auto& [y, text] : Rows(ops))
+        lines << text;
+      EXPECT_EQ(lines.join('\n') + '\n', QString::fromUtf8(c.Text));
+    }
+  }
+  // A string and a variable in black and white.
+  FOptions.Highlight = hmMono;
+  auto doc = Doc({File("run.sh", sh)});
+  const std::vector<TCanvasOp> ops = TextOps(*doc, 1);
+  for (const char* piece : {"$HOME", "'quoted'"}) {
+    SCOPED_TRACE(piece);
+    const TCanvasOp* op = FindText(ops, QString::fromUtf8(piece));
+    ASSERT_TRUE(op);
+    EXPECT_TRUE(op->Font.Style & fsUnderline);
+  }
+  const TCanvasOp* echo = FindText(ops, "echo");
+  ASSERT_TRUE(echo);
+  EXPECT_FALSE(echo->Font.Style & fsUnderline);
 }
 
 TEST_F(HighlightTest, AFileOfUnknownLanguagePrintsPlainAndCostsNothing) {

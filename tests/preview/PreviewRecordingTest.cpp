@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -122,13 +123,13 @@ private:
 };
 
 // Dark pixels, as 0 and 1, of a grey image.
-std::vector<std::uint8_t> Ink(const QImage& image) {
+std::vector<std::uint8_t> Ink(const QImage& image, int threshold = 128) {
   const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
   std::vector<std::uint8_t> ink(static_cast<std::size_t>(grey.width()) * grey.height());
   for (int y = 0; y < grey.height(); ++y) {
     const uchar* line = grey.constScanLine(y);
     for (int x = 0; x < grey.width(); ++x)
-      ink[static_cast<std::size_t>(y) * grey.width() + x] = line[x] < 128;
+      ink[static_cast<std::size_t>(y) * grey.width() + x] = line[x] < threshold;
   }
   return ink;
 }
@@ -185,6 +186,29 @@ TInkComparison CompareInk(const QImage& screen, const QImage& paper, const QRect
   const int w = screenArea.width();
   const int h = screenArea.height();
   return {MatchInk(s, p, w, h), MatchInk(p, s, w, h)};
+}
+
+// As CompareInk, at the best of the sheet's placements within a pixel (the box puts
+// the sheet at whole pixels), and with the ink that must be matched (darker than
+// core) apart from the ink that matches it (darker than edge): coloured ink's light
+// edges fall on either side of one threshold in two rasterisers alike, its cores do
+// not.
+TInkComparison CompareAligned(const QImage& screen, const QImage& paper, const QRect& screenArea,
+                              const QRect& paperArea, int core = 128, int edge = 128) {
+  std::optional<TInkComparison> best;
+  const QImage p = paper.copy(paperArea);
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const QRect at = screenArea.translated(dx, dy);
+      const QImage s = screen.copy(at);
+      const int w = at.width();
+      const int h = at.height();
+      const TInkComparison c{MatchInk(Ink(s, core), Ink(p, edge), w, h),
+                             MatchInk(Ink(p, core), Ink(s, edge), w, h)};
+      if (!best || c.Screen.Unmatched + c.Paper.Unmatched < best->Screen.Unmatched + best->Paper.Unmatched)
+        best = c;
+    }
+  return *best;
 }
 
 // A page with a file-header box, line numbers, header, footer and separating rules,
@@ -456,14 +480,31 @@ TEST_F(PreviewEqualsPrintTest, HighlightedPagesShowTheirBoldAndItalicAsPrinted) 
     const QRect area = screen.rect() & paper.rect();
     const TInkComparison compared = CompareInk(screen, paper, area, area);
     EXPECT_GT(compared.Paper.Ink, area.width() * area.height() / 100);
-    // As much ink on both, and every dark pixel of either within a pixel of one of
-    // the other, but for the rasterisers' rounding: a bold drawn twice rounds twice,
-    // and the edges of coloured ink are lighter, so that more of them fall on either
-    // side of the threshold.
-    const long share = c.Mode == hmColor ? 500 : 2000;
-    EXPECT_LE(compared.Screen.Unmatched, compared.Screen.Ink / share) << compared;
-    EXPECT_LE(compared.Paper.Unmatched, compared.Paper.Ink / share) << compared;
+    // As much ink on both, and the strokes of either within a pixel of the other's.
     EXPECT_LE(std::abs(compared.Screen.Ink - compared.Paper.Ink), compared.Paper.Ink / 50) << compared;
+    const auto expectAgrees = [&](const QImage& shot, const QImage& printed, const QRect& shotArea,
+                                  const QRect& printedArea) {
+      const TInkComparison ink = c.Mode == hmColor
+                                     ? CompareAligned(shot, printed, shotArea, printedArea, 96, 192)
+                                     : CompareAligned(shot, printed, shotArea, printedArea);
+      EXPECT_LE(ink.Screen.Unmatched, ink.Screen.Ink / 5000) << ink;
+      EXPECT_LE(ink.Paper.Unmatched, ink.Paper.Ink / 5000) << ink;
+    };
+    expectAgrees(screen, paper, area, area);
+
+    // The box itself on screen at 150 %, as a user sees the page.
+    box.resize(box.Metrics().PageSize(ztNormal, 150, {}) + QSize(40, 40));
+    box.SetNormalZoom(150);
+    box.show();
+    const QImage shown = box.viewport()->grab().toImage();
+    Keep(shown, QString("hl-box-%1").arg(c.Name));
+    const QRect sheet(box.PageOrigin(), box.GetPageSize());
+    ASSERT_TRUE(shown.rect().contains(sheet));
+    const QImage paperAtZoom = Paper(1.5 * box.logicalDpiY());
+    Keep(paperAtZoom, QString("hl-boxpaper-%1").arg(c.Name));
+    ASSERT_LE(std::abs(paperAtZoom.width() - sheet.width()), 1);
+    const QRect inner = QRect(QPoint(), sheet.size().boundedTo(paperAtZoom.size())).adjusted(2, 2, -2, -2);
+    expectAgrees(shown, paperAtZoom, inner.translated(sheet.topLeft()), inner);
   }
 }
 

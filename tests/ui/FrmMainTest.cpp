@@ -919,6 +919,22 @@ TEST_F(FrmMainTest, PreviewCommandsShowTheTickedOrSelectedFiles) {
   EXPECT_EQ(Form_Preview(), nullptr);
 }
 
+// A line the highlighting cannot match prints plain, and the status bar names its file.
+TEST_F(FrmMainTest, TheStatusBarNamesAFileWhoseLineCouldNotBeHighlighted) {
+  TScopedPrinter printer(std::make_unique<TFakePrinter>(600));
+  WriteIni("[Format]\nHighlight=2\n");
+  FTree.Bytes("key.c",
+              "/* a key */\nstatic const char *modulus = \"" + std::string(512, 'f') + "\";\nint x;\n");
+  Start({FTree.Path(), "key.c"});
+  ASSERT_EQ(Names().size(), 1);
+  Get("ActPrintPreview")->trigger();
+  TForm_Preview* preview = Form_Preview();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_EQ(preview->PageCount(), 1);
+  EXPECT_TRUE(Panel(0).contains(Format(Str::StatusHighlightGaveUp(), {preview->Document()->GetFileName(0)})))
+      << Panel(0).toStdString();
+}
+
 TEST_F(FrmMainTest, PreviewWithoutAPrinterOnlySaysSo) {
   TScopedPrinter none(nullptr);
   TForm_Main& form = Start({FTree.Path()});
