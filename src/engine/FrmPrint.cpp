@@ -281,8 +281,10 @@ void PrepareDialog(QPrintDialog& dialog, TPrintDocument& doc, int pageCount, boo
   // them; the job picks its pages itself, so a file gets them as a queue does.
   auto* pages = dialog.findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"));
   auto* pageSet = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
-  const auto followOutput = [&dialog, copies, collate, pages, pageSet] {
-    const bool toFile = dialog.printer()->outputFormat() == QPrinter::PdfFormat;
+  // Called again after this function has returned: everything is captured by value.
+  QPrintDialog* const shown = &dialog;
+  const auto followOutput = [shown, copies, collate, pages, pageSet] {
+    const bool toFile = shown->printer()->outputFormat() == QPrinter::PdfFormat;
     if (copies) {
       if (toFile) copies->setValue(1);
       copies->setEnabled(!toFile);
@@ -292,11 +294,16 @@ void PrepareDialog(QPrintDialog& dialog, TPrintDocument& doc, int pageCount, boo
     if (pageSet) pageSet->setEnabled(true);
   };
   followOutput();
+  // What comes later only while the dialog shows: once it has closed, its printer
+  // may be gone while the dialog object itself still lives.
+  const auto whileShown = [shown, followOutput] {
+    if (shown->isVisible()) followOutput();
+  };
   // The dialog chooses its file entry as it shows, after this.
-  QTimer::singleShot(0, &dialog, followOutput);
+  QTimer::singleShot(0, &dialog, whileShown);
   // After the dialog's own handling of the change, which sets the output format.
   if (auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers")))
-    QObject::connect(printers, &QComboBox::currentIndexChanged, &dialog, followOutput, Qt::QueuedConnection);
+    QObject::connect(printers, &QComboBox::currentIndexChanged, &dialog, whileShown, Qt::QueuedConnection);
 
   // The dialog's OK button: the document's own files are refused before the
   // dialog's question whether to overwrite an existing file, and it stays open.
