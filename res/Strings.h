@@ -56,6 +56,8 @@ inline QString NoUnit() { return QStringLiteral("単位が指定されていま�
 inline QString NoPrinter() { return QStringLiteral("プリンタがインストールされていません"); }
 inline QString CannotWriteIni() { return QStringLiteral("%s に書き込めません"); }
 inline QString BodyTooSmall() { return QStringLiteral("本文を印刷できません。余白を調整してください"); }
+inline QString BodyTooSmallForColumnGap() { return QStringLiteral("本文を印刷できません。段の間隔が広すぎます。段数か段の間隔を調整してください"); }
+inline QString BodyTooSmallForLineNumbers() { return QStringLiteral("本文を印刷できません。行番号の幅が段の幅を超えています。行番号の書式かフォントを調整してください"); }
 inline QString FontTooLarge() {
   return QStringLiteral("文字が大きすぎて本文に収まりません。フォントの大きさを調整してください");
 }

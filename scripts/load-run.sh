@@ -16,7 +16,6 @@ printf '[Format]\nPrintDate=0\n' >"$work/config/Tessaline/Tessaline.ini"
 inputs=(/usr/include/stdio.h /usr/include/stdlib.h /usr/include/string.h /usr/include/unistd.h)
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-start=$(date +%s.%N)
 pids=()
 for ((i = 0; i < runs; i++)); do
   case $((i % 3)) in
@@ -30,7 +29,6 @@ failed=0
 for pid in "${pids[@]}"; do
   wait "$pid" || failed=$((failed + 1))
 done
-end=$(date +%s.%N)
 bad=0
 for pdf in "$work"/out/*.pdf; do
   qpdf --check "$pdf" >/dev/null 2>&1 || { bad=$((bad + 1)); echo "not whole: $pdf"; }
@@ -38,6 +36,6 @@ done
 left=$(find "$work/tmp" -mindepth 1 | wc -l)
 hidden=$(find "$work/out" -name '.*' | wc -l)
 pdfs=$(ls "$work"/out/*.pdf | wc -l)
-printf 'runs %d, failed %d, PDFs %d, not whole %d, left in the temporary folder %d, hidden beside the targets %d, %.1f s\n' \
-  "$runs" "$failed" "$pdfs" "$bad" "$left" "$hidden" "$(echo "$end - $start" | bc)"
+printf 'runs %d, failed %d, PDFs %d, not whole %d, left in the temporary folder %d, hidden beside the targets %d\n' \
+  "$runs" "$failed" "$pdfs" "$bad" "$left" "$hidden"
 [ "$failed" -eq 0 ] && [ "$bad" -eq 0 ] && [ "$left" -eq 0 ] && [ "$hidden" -eq 0 ] && [ "$pdfs" -eq "$runs" ]

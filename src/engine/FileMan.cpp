@@ -27,8 +27,10 @@ namespace {
 constexpr int ScanBufferSize = 4096;
 // Lines are read back through a window of this size; longer lines bypass it.
 constexpr std::int64_t WindowSize = 64 * 1024;
-// Offsets are 32-bit: the scan ends at the last byte they can address.
-constexpr std::int64_t MaxScanLength = std::numeric_limits<std::int32_t>::max();
+// The scan ends at the last byte a line's offset can address.
+constexpr std::int64_t MaxScanLength = TLineRec::MaxOffset;
+// A compressed file's text is kept in a temporary file up to this length.
+constexpr std::int64_t MaxDecompressedLength = std::numeric_limits<std::int32_t>::max();
 
 constexpr unsigned char LF = 0x0A;
 constexpr unsigned char FF = 0x0C;
@@ -296,10 +298,10 @@ private:
     stream->FCompression = compression;
     TDecompressor inflater(in, compression);
     const auto buffer = std::make_unique_for_overwrite<char[]>(WindowSize);
-    // Only what 32-bit offsets address is kept, as for a file read as it is.
+    // The temporary file takes room on its disk: only so much of it is kept.
     std::int64_t size = 0;
-    while (size < MaxScanLength) {
-      const std::int64_t n = inflater.Read(buffer.get(), std::min(WindowSize, MaxScanLength - size));
+    while (size < MaxDecompressedLength) {
+      const std::int64_t n = inflater.Read(buffer.get(), std::min(WindowSize, MaxDecompressedLength - size));
       if (n <= 0) break;
       for (std::int64_t done = 0; done < n;) {
         const ssize_t w = ::pwrite(out, buffer.get() + done, static_cast<std::size_t>(n - done), size + done);
@@ -362,18 +364,17 @@ namespace {
 // The line table of one file as its scan builds it.
 class TLineTable {
 public:
-  TLineTable(TFileInfo& info, std::int64_t start)
-      : FInfo(info), FLineOffset(static_cast<std::int32_t>(start)) {}
+  TLineTable(TFileInfo& info, std::int64_t start) : FInfo(info), FLineOffset(start) {}
 
-  std::int32_t LineLength = 0;
+  std::int64_t LineLength = 0;
 
   void EndLine(std::int64_t nextOffset) {
-    FLines.push_back({FLineOffset, LineLength, 0, 0});
-    FLineOffset = static_cast<std::int32_t>(nextOffset);
+    Add();
+    FLineOffset = nextOffset;
     LineLength = 0;
   }
   // The line end's LF follows its CR: the next line starts after it.
-  void SkipLF(std::int64_t nextOffset) { FLineOffset = static_cast<std::int32_t>(nextOffset); }
+  void SkipLF(std::int64_t nextOffset) { FLineOffset = nextOffset; }
   void CloseSection() {
     FLines.shrink_to_fit();
     FInfo.Sections.push_back(std::move(FLines));
@@ -381,8 +382,8 @@ public:
   }
   void Finish() {
     // The current line is part of the last section until its trailing empty lines go.
-    FLines.push_back({FLineOffset, LineLength, 0, 0});
-    while (!FLines.empty() && FLines.back().Length == 0)
+    Add();
+    while (!FLines.empty() && FLines.back().LengthBits == 0)
       FLines.pop_back();
     CloseSection();
 
@@ -396,9 +397,21 @@ public:
   }
 
 private:
+  void Add() {
+    TLineRec rec;
+    rec.OffsetBits = static_cast<std::uint64_t>(FLineOffset);
+    if (LineLength >= TLineRec::LongLine) {
+      rec.LengthBits = static_cast<std::uint64_t>(TLineRec::LongLine);
+      FInfo.LongLines.emplace_back(FLineOffset, LineLength);
+    } else {
+      rec.LengthBits = static_cast<std::uint64_t>(LineLength);
+    }
+    FLines.push_back(rec);
+  }
+
   TFileInfo& FInfo;
   TSection FLines;
-  std::int32_t FLineOffset;
+  std::int64_t FLineOffset;
 };
 
 // The file-wide index (from 0) of the line that holds the byte at offset.
@@ -406,9 +419,9 @@ std::int32_t LineAtOffset(const TFileInfo& info, std::int64_t offset) {
   std::int32_t found = 0;
   for (std::size_t s = 0; s < info.Sections.size(); ++s) {
     const TSection& lines = info.Sections[s];
-    if (lines.empty() || lines.front().Offset > offset) continue;
+    if (lines.empty() || lines.front().Offset() > offset) continue;
     const auto after = std::upper_bound(lines.begin(), lines.end(), offset,
-                                        [](std::int64_t o, const TLineRec& rec) { return o < rec.Offset; });
+                                        [](std::int64_t o, const TLineRec& rec) { return o < rec.Offset(); });
     found = info.SectionStart[s] + static_cast<std::int32_t>(after - lines.begin()) - 1;
   }
   return found;
@@ -560,7 +573,7 @@ void TFileMan::ScanBytes(TFileInfo& info, std::int64_t start, TUtf8Checker* chec
       const auto* q = p;
       while (q < end && !IsLineBreakByte[*q])
         ++q;
-      table.LineLength += static_cast<std::int32_t>(q - p);
+      table.LineLength += q - p;
       if (q == end) break;
       const std::int64_t next = pos + (q - begin) + 1;
       if (*q == FF) {
@@ -635,7 +648,7 @@ void TFileMan::ScanUnits(TFileInfo& info, TTextEncoding encoding, std::int64_t s
     pos += n;
     // A read falls short only at the end: a lone last byte belongs to the last line.
     if (n % width != 0) {
-      table.LineLength += static_cast<std::int32_t>(n % width);
+      table.LineLength += n % width;
       counter.OddByte();
       break;
     }
@@ -664,13 +677,13 @@ void TFileMan::DecideUtf8(TFileInfo& info, const TUtf8Checker& checker, bool mar
   const TLineRec* rec = LocateLine(info, faulty + 1);
   if (!rec) return;
   TUtf8Checker head;
-  const std::int64_t length = fault - rec->Offset;
+  const std::int64_t length = fault - rec->Offset();
   char buffer[ScanBufferSize];
   for (std::int64_t done = 0; done < length;) {
     const std::int64_t n =
-        FStream->ReadAt(rec->Offset + done, buffer, std::min<std::int64_t>(ScanBufferSize, length - done));
+        FStream->ReadAt(rec->Offset() + done, buffer, std::min<std::int64_t>(ScanBufferSize, length - done));
     if (n <= 0) break;
-    head.Feed(buffer, static_cast<std::size_t>(n), rec->Offset + done);
+    head.Feed(buffer, static_cast<std::size_t>(n), rec->Offset() + done);
     done += n;
   }
   info.Replaced -= head.Marks();
@@ -712,7 +725,7 @@ TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
   const TLineRec* rec = LocateLine(info, lineNo);
   if (!rec) return {};
   OpenFile(index);
-  std::string line = ReadBytes(rec->Offset, rec->Length);
+  std::string line = ReadBytes(rec->Offset(), info.LineLength(*rec));
   // The marks of a line are counted when it is first read; the layout reads every
   // line in order before anything is drawn, so each is counted once.
   std::int64_t marks = 0;
@@ -782,7 +795,14 @@ void TFileMan::FillWindow(std::int64_t offset) {
   FWindowLength = FStream->ReadAt(offset, FWindow.get(), WindowSize);
 }
 
-std::string TFileMan::ReadBytes(std::int32_t offset, std::int32_t length) {
+std::int64_t TFileInfo::LineLength(const TLineRec& rec) const {
+  if (!rec.Long()) return static_cast<std::int64_t>(rec.LengthBits);
+  const auto it = std::lower_bound(LongLines.begin(), LongLines.end(), rec.Offset(),
+                                   [](const auto& line, std::int64_t offset) { return line.first < offset; });
+  return it != LongLines.end() && it->first == rec.Offset() ? it->second : 0;
+}
+
+std::string TFileMan::ReadBytes(std::int64_t offset, std::int64_t length) {
   if (length <= 0) return {};
   std::string out;
   std::int64_t available = 0;

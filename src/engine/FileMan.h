@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The text of one line with its tabs expanded, as UTF-16. A tab reaches the next
@@ -73,14 +74,24 @@ private:
   mutable QString FScratch;
 };
 
+// One line of a file in 16 bytes: its offset in 40 bits (files up to 1 TiB) and its
+// length in 24; a line of 16 MiB or more keeps LongLine there and its length in its
+// file's table of long lines, of which there are few.
 struct TLineRec {
-  std::int32_t Offset = 0;        // of the line's first byte in the file
-  std::int32_t Length = 0;        // in bytes, without the line end
+  static constexpr std::int64_t MaxOffset = (std::int64_t{1} << 40) - 1;
+  static constexpr std::int64_t LongLine = (std::int64_t{1} << 24) - 1;
+
+  std::uint64_t OffsetBits : 40 = 0;
+  std::uint64_t LengthBits : 24 = 0;
   std::int32_t StartRow = 0;      // set by the layout
   std::int32_t RowCount : 31 = 0; // set by the layout
   // Set by the layout: the line is one row that draws all of its text, so drawing it
   // needs no measuring. Kept in the row count's spare bit, within the 16 bytes.
   std::uint32_t Whole : 1 = 0;
+
+  // Of the line's first byte in the file.
+  std::int64_t Offset() const { return static_cast<std::int64_t>(OffsetBits); }
+  bool Long() const { return static_cast<std::int64_t>(LengthBits) == LongLine; }
 };
 // Rows of one line, as many as the row count's bits hold.
 constexpr std::int32_t MaxLineRows = (1 << 30) - 1;
@@ -142,6 +153,10 @@ struct TFileInfo {
   QString Fault;
   // Its first bytes look binary.
   bool Binary = false;
+  // The lines of LongLine bytes or more, by offset: (offset, length).
+  std::vector<std::pair<std::int64_t, std::int64_t>> LongLines;
+  // In bytes, without the line end.
+  std::int64_t LineLength(const TLineRec& rec) const;
   // The file its scan read.
   TFileStamp Stamp;
 };
@@ -212,7 +227,7 @@ private:
   TLineRec* LocateLine(TFileInfo& info, int lineNo, int* section = nullptr, int* indexInSection = nullptr);
   void OpenFile(int index);
   void CloseFile();
-  std::string ReadBytes(std::int32_t offset, std::int32_t length);
+  std::string ReadBytes(std::int64_t offset, std::int64_t length);
   // The open file's bytes from pos through the window, as far as it reaches; empty at
   // the file's end. A file that fits the window is read once, by its scan, and its
   // lines are then taken from the window.

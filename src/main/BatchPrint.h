@@ -139,7 +139,7 @@ public:
   // What "-" reads: standard input unless a test gives another descriptor.
   int InputFd = 0;
   // The most that one stream (standard input, a pipe) is copied into the temporary
-  // folder: the most the file store reads of one file. A longer one is an error
+  // folder, 2 GiB: a printout of more is no printout. A longer stream is an error
   // naming the limit, as is one that would leave its folder's disk nearly full.
   static constexpr std::int64_t MaxStreamBytes = (std::int64_t{1} << 31) - 1;
   std::int64_t StreamLimit = MaxStreamBytes;

@@ -498,6 +498,43 @@ TEST_F(FileManTest, FileChangedAfterItsScanIsReportedNotReadAtTheOldOffsets) {
   EXPECT_THROW(Cp932Line(fm, 0, 4000, 0), EInputFileLost);
 }
 
+// Offsets and lengths are 64-bit through the store: a file larger than 4 GiB (here
+// a sparse one: a line, a hole of zero bytes, a line) is read to its end, and its
+// lines are found where they are.
+TEST_F(FileManTest, AFileLargerThanFourGibibytesIsReadToItsEnd) {
+  const std::int64_t hole = (std::int64_t{9} << 29) - 11; // to 4.5 GiB
+  const QString path = Write(QStringLiteral("sparse.txt"), "first line\n");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  if (!file.resize(11 + hole)) GTEST_SKIP() << "no sparse file of 4.5 GiB here";
+  ASSERT_TRUE(file.seek(11 + hole));
+  ASSERT_EQ(file.write("\nthe last line\n"), 15);
+  file.close();
+  TFileMan fm;
+  fm.AddFile(path);
+  ASSERT_EQ(fm.GetLineCount(0), 3);
+  EXPECT_EQ(Cp932Line(fm, 0, 1, 0), "first line");
+  EXPECT_EQ(Cp932Line(fm, 0, 3, 0), "the last line");
+  const TFileInfo& info = fm.GetInfo(0);
+  const TLineRec& zeros = info.Sections[0][1];
+  const TLineRec& last = info.Sections[0][2];
+  EXPECT_EQ(zeros.Offset(), 11);
+  EXPECT_EQ(info.LineLength(zeros), hole);
+  EXPECT_EQ(last.Offset(), 11 + hole + 1);
+  EXPECT_EQ(info.LineLength(last), 13);
+  QFile::remove(path);
+
+  // A line too long for the record's own length field reads back whole, and so do
+  // the lines around it.
+  const std::string longLine(std::size_t{17} << 20, 'x');
+  TFileMan lines;
+  lines.AddFile(Write(QStringLiteral("long.txt"), "before\n" + longLine + "\nafter\n"));
+  ASSERT_EQ(lines.GetLineCount(0), 3);
+  EXPECT_EQ(lines.GetLine(0, 2, 0).size(), static_cast<qsizetype>(longLine.size()));
+  EXPECT_EQ(Cp932Line(lines, 0, 1, 0), "before");
+  EXPECT_EQ(Cp932Line(lines, 0, 3, 0), "after");
+}
+
 TEST_F(FileManTest, DeleteFromDropsTheTailAndItsOpenFile) {
   TFileMan fm;
   fm.AddFile(Write(QStringLiteral("0.txt"), "zero"));

@@ -141,6 +141,53 @@ TEST_F(HostileOptionsTest, LengthsAndFontSizesBeyondThePage) {
   }
 }
 
+// When the body cannot hold a row of text, the message names what took the room.
+TEST_F(HostileOptionsTest, ABodyTooSmallNamesTheCause) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> SetUp;
+    QString Error;
+  } cases[] = {
+      {"margins",
+       [&] {
+         FOptions.SetMargin(MarginLeft, {1e300, luMillimeter});
+       },
+       Str::BodyTooSmall()},
+      {"column gap",
+       [&] {
+         FOptions.Columns = 2;
+         FOptions.ColumnGap = {500, luPoint};
+       },
+       Str::BodyTooSmallForColumnGap()},
+      {"line-number format",
+       [&] {
+         FOptions.PrintFlags = TPrintFlags{PrintLineNumber};
+         FOptions.SetFormat(FormatLineNumber, QStringLiteral("%30d: "));
+       },
+       Str::BodyTooSmallForLineNumbers()},
+      {"line-number font",
+       [&] {
+         FOptions.PrintFlags = TPrintFlags{PrintLineNumber};
+         TFont font = *FOptions.GetFont(BodyFont);
+         font.Size = 80; // 8 times as wide as the body font's digits
+         FOptions.SetFont(LineNumberFont, &font);
+         SetBody(100, 10);
+       },
+       Str::BodyTooSmallForLineNumbers()},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPrintOptions fresh;
+    fresh.SetDefaultFonts();
+    FOptions.Assign(fresh);
+    FOptions.PrintFlags = TPrintFlags{};
+    SetBody(100, 10);
+    c.SetUp();
+    auto doc = Doc({Lines("a", 3)});
+    EXPECT_EQ(LayoutError(*doc), c.Error);
+  }
+}
+
 TEST_F(HostileOptionsTest, ADottedRuleOfAnyWidthHasFewDashes) {
   // 10 × this width is just above 2^32 pixels: stepping from dash to dash in int
   // would wrap around to a step of 4 pixels.

@@ -112,8 +112,8 @@ TEST_F(UnicodeFileTest, TabsAndLineNumbersWorkOnTheDecodedText) {
   EXPECT_EQ(fm.GetLine(0, 3, 4), QString::fromUtf8("    😀  y"));
   EXPECT_EQ(Cp932Line(fm, 0, 4, 4), "");
   const TLineRec* rec = &fm.GetInfo(0).Sections[0][1];
-  EXPECT_EQ(rec->Offset, 6);
-  EXPECT_EQ(rec->Length, 4);
+  EXPECT_EQ(rec->Offset(), 6);
+  EXPECT_EQ(fm.GetInfo(0).LineLength(*rec), 4);
 }
 
 TEST_F(UnicodeFileTest, OnlyBytesThatAreNotTextAreCounted) {

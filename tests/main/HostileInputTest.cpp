@@ -234,7 +234,7 @@ TEST_F(HostileInputTest, ASignalLeavesNothingOfManyPipes) {
     FTree.Bytes(QString::asprintf("many/f%03d.txt", i), std::string(4000, 'x') + "\n");
   const QString pdf = FTree.Abs("out.pdf");
   for (const bool printing : {false, true}) {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU}) {
       SCOPED_TRACE(std::string(printing ? "printing " : "reading the pipes ") + strsignal(signal));
       // Reading: the last pipe has no writer, so the job waits there with every other
       // pipe copied. Printing: every pipe is written, then a folder is printed.
