@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileSystemWatcher>
 #include <QShowEvent>
 #include <QDir>
 #include <QDrag>
@@ -833,6 +834,7 @@ void TForm_Main::UpdateTitle() {
 
 void TForm_Main::LstDirChange() {
   UpdateTitle();
+  WatchDirectory();
   // The drive box always names the volume of the listed directory.
   SelectDriveOf(FDirectory);
   FDriveIndex = FUi->LstDrive->currentIndex();
@@ -1251,13 +1253,38 @@ void TForm_Main::ActRecursiveExecute() {
 
 void TForm_Main::ActRefreshExecute() {
   RefreshDriveList();
-  ResetDirModel(); // the tree reads its directories again
+  // The tree reads its directories again, and what was open stays open.
+  QStringList expanded;
+  for (QModelIndex i = FDirModel->index(0, 0); i.isValid(); i = FUi->LstDir->indexBelow(i))
+    if (FUi->LstDir->isExpanded(i)) expanded.append(FDirModel->PathOf(i));
+  ResetDirModel();
+  for (const QString& path : expanded)
+    if (const QModelIndex i = FDirModel->IndexOf(path); i.isValid()) FUi->LstDir->expand(i);
   SetDirectory(FDirectory);
 }
 
 void TForm_Main::ActConfigExecute() {
-  // New masks and limits apply from the next listing; the list stays as it is.
-  if (ExecuteConfigDialog(this, *FPrintConfig)) SetFilterList(FLstFilter->currentText());
+  // New masks and limits apply from the next listing; the list stays as it is, but
+  // for a listing the old file limit cut short that the new one would not.
+  const int formerLimit = FPrintConfig->MaxFiles;
+  if (!ExecuteConfigDialog(this, *FPrintConfig)) return;
+  SetFilterList(FLstFilter->currentText());
+  const int limit = FPrintConfig->MaxFiles;
+  if (FFileList->ListingCut() && limit != formerLimit && (limit <= 0 || limit > formerLimit))
+    RefreshFileList();
+}
+
+void TForm_Main::WatchDirectory() {
+  // New subdirectories of the folder shown appear in the tree as they are made.
+  if (!FWatcher) {
+    FWatcher = new QFileSystemWatcher(this);
+    connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+      if (QDir::cleanPath(path) == QDir::cleanPath(FDirectory))
+        FDirModel->Reload(FDirModel->IndexOf(FDirectory));
+    });
+  }
+  if (const QStringList watched = FWatcher->directories(); !watched.isEmpty()) FWatcher->removePaths(watched);
+  if (!HasEscapedBytes(FDirectory)) FWatcher->addPath(FDirectory);
 }
 
 void TForm_Main::ActFilePropertyExecute() {

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QMenuBar>
@@ -1271,4 +1272,61 @@ TEST_F(FrmMainTest, TheFirstSizeIsAShareOfTheScreenAndTheIconHasEverySize) {
   FForm->close();
   FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
   EXPECT_EQ(FForm->size(), QSize(700, 420));
+}
+
+// Refreshing: a limit raised or taken away in the settings lists what the old one
+// cut; F5 keeps what was open in the tree; a folder made in the folder shown appears
+// in the tree by itself.
+TEST_F(FrmMainTest, RefreshingKeepsTheTreeAndFollowsTheLimitAndNewFolders) {
+  FTree.Dir("open/inner");
+  FTree.Dir("other/deeper");
+  TForm_Main& form = Start({FTree.Path()});
+  auto* tree = Get<QTreeView>("LstDir");
+  // F5 makes the tree's model anew.
+  const auto model = [tree] { return qobject_cast<TDirTreeModel*>(tree->model()); };
+  ASSERT_NE(model(), nullptr);
+
+  const struct {
+    int Before;
+    int After;
+    int Rows; // after the settings dialog's OK
+  } limits[] = {{2, 0, 4}, {2, 3, 3}, {3, 2, 3}, {0, 1, 4}};
+  for (const auto& c : limits) {
+    form.PrintConfig().MaxFiles = c.Before;
+    form.RefreshFileList();
+    QTimer::singleShot(0, [&] {
+      auto* dialog = QApplication::activeModalWidget();
+      ASSERT_NE(dialog, nullptr);
+      dialog->findChild<QSpinBox*>("SpinMaxFiles")->setValue(c.After);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    Get("ActConfig")->trigger();
+    EXPECT_EQ(form.PrintConfig().MaxFiles, c.After);
+    EXPECT_EQ(Names().size(), c.Rows) << c.Before << " to " << c.After;
+  }
+
+  const QModelIndex open = model()->IndexOf(FTree.Abs("open"));
+  ASSERT_TRUE(open.isValid());
+  tree->expand(open);
+  Get("ActRefresh")->trigger();
+  const QModelIndex reopened = model()->IndexOf(FTree.Abs("open"));
+  ASSERT_TRUE(reopened.isValid());
+  EXPECT_TRUE(tree->isExpanded(reopened));
+  EXPECT_FALSE(tree->isExpanded(model()->IndexOf(FTree.Abs("other"))));
+  EXPECT_TRUE(tree->isExpanded(tree->currentIndex()));
+
+  const auto children = [&] {
+    QStringList names;
+    const QModelIndex here = model()->IndexOf(FTree.Path());
+    for (int r = 0; r < model()->rowCount(here); ++r)
+      names << model()->index(r, 0, here).data().toString();
+    return names;
+  };
+  EXPECT_FALSE(children().contains("made"));
+  FTree.Dir("made");
+  for (int i = 0; i < 200 && !children().contains("made"); ++i)
+    QTest::qWait(10);
+  EXPECT_TRUE(children().contains("made"));
+  // What was open below stays open.
+  EXPECT_TRUE(tree->isExpanded(model()->IndexOf(FTree.Abs("open"))));
 }
