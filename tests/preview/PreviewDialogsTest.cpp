@@ -287,7 +287,8 @@ TEST_F(FileListDialogTest, APageLimitListsOnlyTheFilesTheDocumentKept) {
   doc->PageLimit = 2;
   ASSERT_EQ(doc->PageCount(), 2);
   FDialog.LoadFiles(doc.get());
-  const std::vector<std::pair<QString, QString>> expected = {{"f01.txt", "1"}, {"f02.txt", "2-4"}};
+  // The file the limit cuts ends at the last page shown.
+  const std::vector<std::pair<QString, QString>> expected = {{"f01.txt", "1"}, {"f02.txt", "2"}};
   EXPECT_EQ(Rows(), expected);
 }
 
