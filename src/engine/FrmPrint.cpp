@@ -292,8 +292,11 @@ void PrepareDialog(QPrintDialog& dialog, TPrintDocument& doc, int pageCount, boo
     if (pageSet) pageSet->setEnabled(true);
   };
   followOutput();
-  // The dialog chooses its file entry as it shows, after this.
-  QTimer::singleShot(0, &dialog, followOutput);
+  // The dialog chooses its file entry as it shows, after this. Once it has closed,
+  // its printer may be gone (the job owns it, or a file printer took its place).
+  QTimer::singleShot(0, &dialog, [&dialog, followOutput] {
+    if (dialog.isVisible()) followOutput();
+  });
   // After the dialog's own handling of the change, which sets the output format.
   if (auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers")))
     QObject::connect(printers, &QComboBox::currentIndexChanged, &dialog, followOutput, Qt::QueuedConnection);
