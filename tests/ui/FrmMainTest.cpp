@@ -456,6 +456,24 @@ TEST_F(FrmMainTest, HelpOpensAtTheTopicOfAContext) {
   EXPECT_TRUE(help.Browser()->toPlainText().contains(Str::HelpTopicSort()));
 }
 
+// The contents page links every topic, and the window closes with Esc or Ctrl+W.
+TEST_F(FrmMainTest, TheHelpContentsLinkEveryTopicAndTheWindowClosesByKey) {
+  QFile index(":/help/index.html");
+  ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(index.readAll());
+  for (const char* page : {"mainwindow.html", "filelist.html", "sort.html", "printing.html", "preview.html",
+                           "printsettings.html", "config.html", "commandline.html", "about.html"})
+    EXPECT_TRUE(text.contains(QStringLiteral("href=\"%1\"").arg(QLatin1String(page)))) << page;
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    TForm_Help help;
+    help.show();
+    help.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+    QTest::keySequence(&help, key);
+    EXPECT_FALSE(help.isVisible()) << key.toString().toStdString();
+  }
+}
+
 // A directory whose name is not UTF-8 is in the tree; choosing it lists its files,
 // shown readably, and it is stored as the last directory.
 TEST_F(FrmMainTest, TheTreeShowsAndListsDirectoriesOfAnyBytes) {
