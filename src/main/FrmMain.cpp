@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFileSystemWatcher>
 #include <QShowEvent>
 #include <QDir>
@@ -385,6 +386,14 @@ void TForm_Main::BuildFileViews() {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this,
             [this, view](QPoint pos) { ShowListContextMenu(view, pos); });
+    view->installEventFilter(this);
+    // A double-click on a file shows it in the preview, from its first page.
+    connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+      if (!index.isValid() || index.row() >= FFileList->Count() || !FFileList->Item(index.row()).Selected)
+        return;
+      UpdateActions();
+      if (FUi->ActPrintPreviewSel->isEnabled()) FUi->ActPrintPreviewSel->trigger();
+    });
   }
   // SetSystemImageList: the small icons for the details, list and small-icon
   // styles, the large ones for the icon style (SetViewStyle switches them).
@@ -1120,6 +1129,18 @@ bool TForm_Main::event(QEvent* event) {
 
 bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FUi->FileStatusBar && event->type() == QEvent::Resize) FileStatusBarResize();
+  // Space turns the ticks of all the selected rows over, not only the current one's.
+  if ((watched == FUi->LstFilesDetail || watched == FUi->LstFilesIcons) &&
+      event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int current = CurrentFileView()->currentIndex().row();
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && FFileList->SelectedCount() > 1 &&
+        current >= 0 && current < FFileList->Count() && FFileList->Item(current).Selected) {
+      FFileList->SetCheckOfSelected(ckToggle);
+      UpdateActions();
+      return true;
+    }
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 

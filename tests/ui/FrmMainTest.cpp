@@ -1348,3 +1348,41 @@ TEST_F(FrmMainTest, RefreshingKeepsTheTreeAndFollowsTheLimitAndNewFolders) {
   // What was open below stays open.
   EXPECT_TRUE(tree->isExpanded(model()->IndexOf(FTree.Abs("open"))));
 }
+
+// Space turns over the ticks of every selected row; a double-click on a file shows
+// it alone in the preview, from its first page.
+TEST_F(FrmMainTest, SpaceTicksTheSelectionAndADoubleClickPreviewsTheFile) {
+  TScopedPrinter printer(std::make_unique<TFakePrinter>(600));
+  TForm_Main& form = Start({FTree.Path(), "*.txt"}); // a.txt, b.txt, 日本語.txt
+  QTreeView* view = Detail();
+  view->setFocus();
+  const auto ticks = [&] {
+    QList<bool> t;
+    for (const TListItem& r : form.FileList().Items())
+      t << r.Checked;
+    return t;
+  };
+  view->selectionModel()->select(QItemSelection(view->model()->index(0, 0), view->model()->index(1, 0)),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  view->selectionModel()->setCurrentIndex(view->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+  const struct { QList<bool> Ticks; } steps[] = {{{false, false, true}}, {{true, true, true}}};
+  for (const auto& s : steps) {
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(ticks(), s.Ticks);
+  }
+  EXPECT_EQ(Panel(2), Format(Str::CheckedCount(), {3}));
+  // One row alone: as before, its own tick.
+  view->setCurrentIndex(view->model()->index(2, 0));
+  QTest::keyClick(view, Qt::Key_Space);
+  EXPECT_EQ(ticks(), QList<bool>({true, true, false}));
+
+  const auto closePreview = qScopeGuard([] { FreePreview(); });
+  const QRect cell = view->visualRect(view->model()->index(1, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  ASSERT_NE(Form_Preview(), nullptr);
+  ASSERT_NE(Form_Preview()->Document(), nullptr);
+  EXPECT_EQ(Form_Preview()->Document()->FileCount(), 1);
+  EXPECT_TRUE(Form_Preview()->Document()->GetFileName(0).endsWith("b.txt"));
+  EXPECT_EQ(Form_Preview()->CurrentPage(), 1);
+}
