@@ -1069,10 +1069,8 @@ int TForm_Main::DefaultColumnWidth(int column) const {
     need = std::max(need, cell.horizontalAdvance(FormatFileTime(1798555199)) + pad); // 2026-12-31 23:59:59
     break;
   case lcType: // a compressed file's type says what the text inside is
-    need = std::max(need, cell.horizontalAdvance(
-                              Format(Str::CompressedFileType(),
-                                     {QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment(),
-                                      QStringLiteral("gzip")})) +
+    need = std::max(need, cell.horizontalAdvance(Format(Str::CompressedFileType(),
+                                                        {QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment(), QStringLiteral("gzip")})) +
                               pad);
     break;
   default:
@@ -1396,7 +1394,9 @@ void TForm_Main::ActPrintExecuteExecute() {
   }
   if (const QStringList notes = FontSubstitutions(doc->Options()); !notes.isEmpty())
     FPanels[0]->setText(notes.join(QStringLiteral("  ")));
-  ExecutePrint(this, *doc);
+  // A file shows nothing of its own when it is done: the status bar names it.
+  if (const QString pdf = ExecutePrint(this, *doc); !pdf.isEmpty())
+    FPanels[0]->setText(Format(Str::PrintedToFile(), {DisplayFileName(pdf)}));
   if (const QString replaced = ReplacedCharsSummary(doc->FileMan()); !replaced.isEmpty())
     FPanels[0]->setText(replaced);
   ReportInputFaults(*doc);
