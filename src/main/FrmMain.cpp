@@ -242,7 +242,11 @@ TForm_Main::TForm_Main(const QStringList& arguments, QWidget* parent)
   FFileList = new TFileList(this);
   FFileList->SetContentCheck(true);
   FFileModel = new TFileListModel(*FFileList, this);
-  FFileModel->SetFallbackIcon(QIcon(QStringLiteral(":/icons/file.png")));
+  // In both sizes, so that the large icons are not a small one among large ones.
+  QIcon fallback;
+  for (const char* name : {":/icons/file.png", ":/icons/file-32.png"})
+    fallback.addFile(QString::fromLatin1(name));
+  FFileModel->SetFallbackIcon(fallback);
   BuildToolBar();
   BuildStatusBar();
   BuildFileViews();

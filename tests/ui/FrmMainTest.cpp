@@ -1386,3 +1386,20 @@ TEST_F(FrmMainTest, SpaceTicksTheSelectionAndADoubleClickPreviewsTheFile) {
   EXPECT_TRUE(Form_Preview()->Document()->GetFileName(0).endsWith("b.txt"));
   EXPECT_EQ(Form_Preview()->CurrentPage(), 1);
 }
+
+// Every file's icon comes in the size each style draws, whatever its type: no small
+// picture among the large icons.
+TEST_F(FrmMainTest, IconsComeInTheSizeOfTheStyle) {
+  FTree.File("noext", 10);
+  FTree.File("x.unknownkind", 10);
+  TForm_Main& form = Start({FTree.Path()});
+  const QAbstractItemModel* model = Get<QListView>("LstFilesIcons")->model();
+  for (const auto& [style, px] : {std::pair{vsIcon, 32}, std::pair{vsSmallIcon, 16}, std::pair{vsList, 16}}) {
+    form.SetViewStyle(style);
+    for (int r = 0; r < model->rowCount(); ++r) {
+      const QIcon icon = model->index(r, 0).data(Qt::DecorationRole).value<QIcon>();
+      EXPECT_EQ(icon.actualSize(QSize(px, px)), QSize(px, px))
+          << "style " << style << ", " << model->index(r, 0).data().toString().toStdString();
+    }
+  }
+}
