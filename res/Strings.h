@@ -53,6 +53,9 @@ inline constexpr TToolkitText ToolkitTexts[] = {
 };
 
 inline QString NoUnit() { return QStringLiteral("単位が指定されていません"); }
+// A value the print settings dialog refuses, after the name of its box.
+inline QString FieldError() { return QStringLiteral("%s: %s"); }
+inline QString FieldOfGroup() { return QStringLiteral("%sの%s"); }
 inline QString NoPrinter() { return QStringLiteral("プリンタがインストールされていません"); }
 inline QString CannotWriteIni() { return QStringLiteral("%s に書き込めません"); }
 inline QString BodyTooSmall() { return QStringLiteral("本文を印刷できません。余白を調整してください"); }
@@ -423,6 +426,7 @@ inline QString QueueNotAccepting() { return QStringLiteral("プリンタが印�
 inline QString PrintStatusPreparing() { return QStringLiteral("印刷の準備中..."); }
 inline QString PrintStatusPrinting() { return QStringLiteral("印刷しています..."); }
 inline QString PrintStatusDone() { return QStringLiteral("印刷が終了しました"); }
+inline QString PrintedToFile() { return QStringLiteral("印刷が終了しました: %s"); }
 inline QString PrintStatusAborted() { return QStringLiteral("印刷を中断しました"); }
 inline QString PrintProgress() { return QStringLiteral("ページ %d / %d"); }
 // The pages chosen name none of the document's.

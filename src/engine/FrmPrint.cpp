@@ -115,16 +115,15 @@ void TForm_Print::RunJob() {
     FUi->BarProgress->setValue(FCurrentPage);
     FUi->LblStatus->setText(Str::PrintStatusPrinting());
     FState = psPrinting;
-    PrintPages(
-        *FDocument, *printer, title,
-        [this](int page, int) {
-          FCurrentPage = page;
-          ShowProgress();
-          // Here the abort button is heard, and the window repaints.
-          QCoreApplication::processEvents();
-          return FState == psPrinting;
-        },
-        FRange);
+    PrintPages(*FDocument, *printer, title,
+               [this](int page, int) {
+                 FCurrentPage = page;
+                 ShowProgress();
+                 // Here the abort button is heard, and the window repaints.
+                 QCoreApplication::processEvents();
+                 return FState == psPrinting;
+               },
+               FRange);
   } catch (const Exception& e) {
     error = e.Message();
   } catch (const std::exception& e) {
@@ -348,7 +347,7 @@ TScopedPrintDialogExec::~TScopedPrintDialogExec() {
   DialogExec() = std::move(FFormer);
 }
 
-void ExecutePrint(QWidget* owner, TPrintDocument& doc) {
+QString ExecutePrint(QWidget* owner, TPrintDocument& doc) {
   if (!Printer()) throw EPrinter(Str::NoPrinter());
   int pageCount = doc.PageCount(*Printer()); // the margin error ends the command here
 
@@ -377,7 +376,7 @@ void ExecutePrint(QWidget* owner, TPrintDocument& doc) {
         SetPrinter(std::move(former));
         doc.Invalidate();
       }
-      return;
+      return {};
     }
     const bool toFile = choice->outputFormat() == QPrinter::PdfFormat;
     if (toFile && IsDocumentFile(choice->outputFileName(), doc)) {
@@ -450,6 +449,9 @@ void ExecutePrint(QWidget* owner, TPrintDocument& doc) {
 
   form.SetDocument(&doc);
   form.exec();
-  if (output && form.State() == psDone && (!form.Failed() || IsCompletePdf(output->WorkFile())))
+  if (output && form.State() == psDone && (!form.Failed() || IsCompletePdf(output->WorkFile()))) {
     output->Commit();
+    if (!form.Failed()) return pdfFile;
+  }
+  return {};
 }

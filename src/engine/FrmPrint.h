@@ -101,5 +101,6 @@ TPageRange ChosenPages(const QPrintDialog& dialog);
 // out again on it; when that changes the page count of a choice of pages, the user
 // is told and chooses again. A PDF file replaces its target only when the job has
 // ended, and never one of the document's own files. The dialog starts on the
-// current printer, and the confirmed one is remembered for the next start.
-void ExecutePrint(QWidget* owner, TPrintDocument& doc);
+// current printer, and the confirmed one is remembered for the next start. Returns
+// the PDF file the job wrote in full, or nothing (a queue, a job cancelled or failed).
+QString ExecutePrint(QWidget* owner, TPrintDocument& doc);

@@ -142,6 +142,50 @@ void TDirTreeModel::fetchMore(const QModelIndex& parent) {
   Load(NodeOf(parent));
 }
 
+void TDirTreeModel::Reload(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  TNode* node = NodeOf(index);
+  if (!node->Loaded) {
+    // Not opened yet: only whether it has an expand mark may have changed.
+    node->HasSubdirs = 0;
+    emit dataChanged(index, index);
+    return;
+  }
+  const std::vector<QString> names = FindSubdirectories(node->Path());
+  auto& children = node->Children;
+  const auto renumber = [&children] {
+    for (std::size_t i = 0; i < children.size(); ++i)
+      children[i]->Row = static_cast<int>(i);
+  };
+  for (int i = static_cast<int>(children.size()) - 1; i >= 0; --i) {
+    if (std::find(names.begin(), names.end(), children[static_cast<std::size_t>(i)]->Name) != names.end())
+      continue;
+    beginRemoveRows(index, i, i);
+    children.erase(children.begin() + i);
+    renumber();
+    endRemoveRows();
+  }
+  // Both lists are in the order the search gives, so one walk finds the new names.
+  std::size_t at = 0;
+  for (const QString& name : names) {
+    if (at < children.size() && children[at]->Name == name) {
+      ++at;
+      continue;
+    }
+    const int row = static_cast<int>(at);
+    beginInsertRows(index, row, row);
+    auto child = std::make_unique<TNode>();
+    child->Name = name;
+    child->Parent = node;
+    children.insert(children.begin() + row, std::move(child));
+    renumber();
+    endInsertRows();
+    ++at;
+  }
+  node->HasSubdirs = children.empty() ? 2 : 1;
+  emit dataChanged(index, index);
+}
+
 void TDirTreeModel::Load(TNode* node) {
   if (node->Loaded) return;
   node->Loaded = true;

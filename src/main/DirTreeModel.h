@@ -4,7 +4,8 @@
 // subdirectories, read from the file system only when an item is first opened.
 // Names keep the file system's bytes (see FileName.h), so every directory can be
 // shown and chosen, also one whose name is not UTF-8. Hidden directories are not
-// shown. The tree does not watch the file system: it reads again when it is reset.
+// shown. The tree does not watch the file system: it reads again when it is reset,
+// or a directory at a time (Reload).
 
 #include <QAbstractItemModel>
 #include <QString>
@@ -26,6 +27,9 @@ public:
   // invalid when path is not below the root or a directory on the way is not shown.
   QModelIndex IndexOf(const QString& path);
   QString PathOf(const QModelIndex& index) const;
+  // Reads the subdirectories of index again: those gone are removed, new ones put in
+  // their places, and the others keep their items (and with them what is open).
+  void Reload(const QModelIndex& index);
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;

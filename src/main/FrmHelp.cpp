@@ -101,6 +101,11 @@ TForm_Help::TForm_Help(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(splitter);
+  // A window of its own that closes as a help viewer does.
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    auto* shortcut = new QShortcut(key, this);
+    connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+  }
 
   connect(FContents, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (item) FBrowser->setSource(QUrl(PageUrl(item->data(0, Qt::UserRole).toString())));

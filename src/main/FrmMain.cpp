@@ -30,6 +30,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QFileSystemWatcher>
 #include <QShowEvent>
 #include <QDir>
 #include <QDrag>
@@ -241,7 +243,11 @@ TForm_Main::TForm_Main(const QStringList& arguments, QWidget* parent)
   FFileList = new TFileList(this);
   FFileList->SetContentCheck(true);
   FFileModel = new TFileListModel(*FFileList, this);
-  FFileModel->SetFallbackIcon(QIcon(QStringLiteral(":/icons/file.png")));
+  // In both sizes, so that the large icons are not a small one among large ones.
+  QIcon fallback;
+  for (const char* name : {":/icons/file.png", ":/icons/file-32.png"})
+    fallback.addFile(QString::fromLatin1(name));
+  FFileModel->SetFallbackIcon(fallback);
   BuildToolBar();
   BuildStatusBar();
   BuildFileViews();
@@ -385,6 +391,14 @@ void TForm_Main::BuildFileViews() {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this,
             [this, view](QPoint pos) { ShowListContextMenu(view, pos); });
+    view->installEventFilter(this);
+    // A double-click on a file shows it in the preview, from its first page.
+    connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+      if (!index.isValid() || index.row() >= FFileList->Count() || !FFileList->Item(index.row()).Selected)
+        return;
+      UpdateActions();
+      if (FUi->ActPrintPreviewSel->isEnabled()) FUi->ActPrintPreviewSel->trigger();
+    });
   }
   // SetSystemImageList: the small icons for the details, list and small-icon
   // styles, the large ones for the icon style (SetViewStyle switches them).
@@ -834,6 +848,7 @@ void TForm_Main::UpdateTitle() {
 
 void TForm_Main::LstDirChange() {
   UpdateTitle();
+  WatchDirectory();
   // The drive box always names the volume of the listed directory.
   SelectDriveOf(FDirectory);
   FDriveIndex = FUi->LstDrive->currentIndex();
@@ -1059,10 +1074,8 @@ int TForm_Main::DefaultColumnWidth(int column) const {
     need = std::max(need, cell.horizontalAdvance(FormatFileTime(1798555199)) + pad); // 2026-12-31 23:59:59
     break;
   case lcType: // a compressed file's type says what the text inside is
-    need = std::max(need, cell.horizontalAdvance(
-                              Format(Str::CompressedFileType(),
-                                     {QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment(),
-                                      QStringLiteral("gzip")})) +
+    need = std::max(need, cell.horizontalAdvance(Format(Str::CompressedFileType(),
+                                                        {QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment(), QStringLiteral("gzip")})) +
                               pad);
     break;
   default:
@@ -1119,6 +1132,18 @@ bool TForm_Main::event(QEvent* event) {
 
 bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FUi->FileStatusBar && event->type() == QEvent::Resize) FileStatusBarResize();
+  // Space turns the ticks of all the selected rows over, not only the current one's.
+  if ((watched == FUi->LstFilesDetail || watched == FUi->LstFilesIcons) &&
+      event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int current = CurrentFileView()->currentIndex().row();
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && FFileList->SelectedCount() > 1 &&
+        current >= 0 && current < FFileList->Count() && FFileList->Item(current).Selected) {
+      FFileList->SetCheckOfSelected(ckToggle);
+      UpdateActions();
+      return true;
+    }
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -1252,13 +1277,38 @@ void TForm_Main::ActRecursiveExecute() {
 
 void TForm_Main::ActRefreshExecute() {
   RefreshDriveList();
-  ResetDirModel(); // the tree reads its directories again
+  // The tree reads its directories again, and what was open stays open.
+  QStringList expanded;
+  for (QModelIndex i = FDirModel->index(0, 0); i.isValid(); i = FUi->LstDir->indexBelow(i))
+    if (FUi->LstDir->isExpanded(i)) expanded.append(FDirModel->PathOf(i));
+  ResetDirModel();
+  for (const QString& path : expanded)
+    if (const QModelIndex i = FDirModel->IndexOf(path); i.isValid()) FUi->LstDir->expand(i);
   SetDirectory(FDirectory);
 }
 
 void TForm_Main::ActConfigExecute() {
-  // New masks and limits apply from the next listing; the list stays as it is.
-  if (ExecuteConfigDialog(this, *FPrintConfig)) SetFilterList(FLstFilter->currentText());
+  // New masks and limits apply from the next listing; the list stays as it is, but
+  // for a listing the old file limit cut short that the new one would not.
+  const int formerLimit = FPrintConfig->MaxFiles;
+  if (!ExecuteConfigDialog(this, *FPrintConfig)) return;
+  SetFilterList(FLstFilter->currentText());
+  const int limit = FPrintConfig->MaxFiles;
+  if (FFileList->ListingCut() && limit != formerLimit && (limit <= 0 || limit > formerLimit))
+    RefreshFileList();
+}
+
+void TForm_Main::WatchDirectory() {
+  // New subdirectories of the folder shown appear in the tree as they are made.
+  if (!FWatcher) {
+    FWatcher = new QFileSystemWatcher(this);
+    connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+      if (QDir::cleanPath(path) == QDir::cleanPath(FDirectory))
+        FDirModel->Reload(FDirModel->IndexOf(FDirectory));
+    });
+  }
+  if (const QStringList watched = FWatcher->directories(); !watched.isEmpty()) FWatcher->removePaths(watched);
+  if (!HasEscapedBytes(FDirectory)) FWatcher->addPath(FDirectory);
 }
 
 void TForm_Main::ActFilePropertyExecute() {
@@ -1362,9 +1412,11 @@ void TForm_Main::ActPrintExecuteExecute() {
   }
   QStringList notes = FontSubstitutions(doc->Options());
   if (!notes.isEmpty()) FPanels[0]->setText(notes.join(QStringLiteral("  ")));
-  ExecutePrint(this, *doc);
-  // What printed as marks, and the files whose highlighting gave up on a line.
-  if (const QString replaced = ReplacedCharsSummary(doc->FileMan()); !replaced.isEmpty()) notes.prepend(replaced);
+  // A file shows nothing of its own when it is done: the status bar names it, and
+  // what printed as marks and the files whose highlighting gave up on a line.
+  if (const QString pdf = ExecutePrint(this, *doc); !pdf.isEmpty())
+    notes.prepend(Format(Str::PrintedToFile(), {DisplayFileName(pdf)}));
+  if (const QString replaced = ReplacedCharsSummary(doc->FileMan()); !replaced.isEmpty()) notes << replaced;
   if (const QString gaveUp = HighlightGaveUpNote(*doc); !gaveUp.isEmpty()) notes << gaveUp;
   if (!notes.isEmpty()) FPanels[0]->setText(notes.join(QStringLiteral("  ")));
   ReportInputFaults(*doc);

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QAction;
+class QFileSystemWatcher;
 class QMimeData;
 class QCheckBox;
 class QItemSelectionModel;
@@ -175,6 +176,7 @@ private:
   void ListStartFiles();
   void ScrollTreeTo(const QModelIndex& index);
   void UpdateTitle();
+  void WatchDirectory();
   // Goes to a path typed into the filter box (ParseLocationText).
   void GoToLocation(const QString& text, const QString& dir, const QString& mask);
   void SaveSettings();
@@ -242,6 +244,7 @@ private:
   int FFilterIndex = -1;
   QString FAppliedFilter;
   QStringList FStartFiles; // the files the command line names, listed alone
+  QFileSystemWatcher* FWatcher = nullptr;
   int FViewStyle = vsReport;
   bool FCreating = true;
   bool FSyncingSelection = false;

@@ -29,9 +29,11 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -756,18 +758,85 @@ void TForm_Option::PicFontSamplePaint(QPainter& painter) {
 
 // ---- Buttons ----
 
+namespace {
+
+// A caption as the user reads it: without its access key and its colon.
+QString PlainCaption(QString text) {
+  static const QRegularExpression accessKey(QStringLiteral("\\(&.\\)"));
+  text.remove(accessKey);
+  text.remove(u'&');
+  text = text.trimmed();
+  while (text.endsWith(u':') || text.endsWith(u'：'))
+    text.chop(1);
+  return text.trimmed();
+}
+
+// Whether a document on the current printer would have room for its body with
+// these options; the message of the layout when it would not.
+std::optional<QString> BodyFault(const TPrintOptions& options) {
+  TPrinter* printer = Printer();
+  if (!printer) return std::nullopt;
+  TPrintDocument probe;
+  probe.SetOptions(options);
+  try {
+    probe.PageCount(*printer);
+  } catch (const EConvertError&) {
+    throw;
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+QString TForm_Option::FieldName(const QWidget* control) const {
+  QString name;
+  for (const QLabel* label : findChildren<QLabel*>())
+    if (label->buddy() == control) {
+      name = PlainCaption(label->text());
+      break;
+    }
+  for (const QWidget* w = control->parentWidget(); w && w != this; w = w->parentWidget())
+    if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
+      const QString title = PlainCaption(group->title());
+      if (!title.isEmpty()) name = name.isEmpty() ? title : Format(Str::FieldOfGroup(), {title, name});
+      break;
+    }
+  return name;
+}
+
+void TForm_Option::GoToField(QLineEdit* edit) {
+  ShowPageOf(edit);
+  edit->setFocus();
+  edit->selectAll();
+}
+
 void TForm_Option::CmdOKClick() {
   FFaultyEdit = nullptr;
+  TPrintOptions trial;
   try {
-    TPrintOptions trial;
     DialogToOptions(trial);
   } catch (const EConvertError& e) {
-    QMessageBox::critical(this, QApplication::applicationName(), e.Message());
-    if (FFaultyEdit) {
-      ShowPageOf(FFaultyEdit);
-      FFaultyEdit->setFocus();
-      FFaultyEdit->selectAll();
-    }
+    // The message names the box, which may lie on another page than the one shown.
+    const QString name = FFaultyEdit ? FieldName(FFaultyEdit) : QString();
+    QMessageBox::critical(this, QApplication::applicationName(),
+                          name.isEmpty() ? e.Message() : Format(Str::FieldError(), {name, e.Message()}));
+    if (FFaultyEdit) GoToField(FFaultyEdit);
+    return;
+  }
+  // Margins that leave no body are told here, at the margins, not by the preview.
+  if (const std::optional<QString> fault = BodyFault(trial)) {
+    Ui::Form_Option& u = *FUi;
+    // The sides to blame: the pair that still fails with the other pair at its defaults.
+    TPrintOptions across;
+    across.Assign(trial);
+    const TPrintOptions defaults;
+    across.SetMargin(MarginTop, defaults.GetMargin(MarginTop));
+    across.SetMargin(MarginBottom, defaults.GetMargin(MarginBottom));
+    QLineEdit* edit = BodyFault(across) ? u.EditMarginLeft : u.EditMarginTop;
+    QMessageBox::critical(this, QApplication::applicationName(), *fault);
+    GoToField(edit);
     return;
   }
   accept();

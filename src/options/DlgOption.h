@@ -131,6 +131,9 @@ public:
   // Raises the error of a bad length, or of the layout; shows no preview then.
   void CmdPreviewClick();
   void CmdHelpClick();
+  // The name of an edit box as its message says it: its group's title and its label.
+  QString FieldName(const QWidget* control) const;
+  void GoToField(QLineEdit* edit);
 
 protected:
   void showEvent(QShowEvent* event) override;

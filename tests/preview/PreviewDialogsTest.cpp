@@ -288,6 +288,7 @@ TEST_F(FileListDialogTest, APageLimitListsOnlyTheFilesTheDocumentKept) {
   doc->PageLimit = 2;
   ASSERT_EQ(doc->PageCount(), 2);
   FDialog.LoadFiles(doc.get());
+  // The file the limit cuts ends at the last page shown.
   const std::vector<std::pair<QString, QString>> expected = {{"f01.txt", "1"}, {"f02.txt", "2"}};
   EXPECT_EQ(Rows(), expected);
 }

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -107,6 +108,8 @@ TEST_F(PrintCommandTest, PrintingToAFileWritesThePdf) {
   EXPECT_TRUE(watcher.Boxes.isEmpty()) << watcher.Boxes.join('\n').toStdString();
   EXPECT_EQ(offered, 3);
   EXPECT_EQ(PdfPages(pdf), 3);
+  // The status bar says where the pages went.
+  EXPECT_EQ(FForm->StatusPanel(0)->text(), Format(Str::PrintedToFile(), {pdf}));
   const QString text = PdfText(pdf);
   EXPECT_TRUE(text.contains("一つ目のファイル") && text.contains("三つ目のファイル")) << text.toStdString();
   EXPECT_EQ(QDir(FOut.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"chosen.pdf"}));

@@ -363,7 +363,7 @@ TEST_F(DlgOptionTest, ColumnsAndPagesPerSheetGoThroughTheDialogWithTheirRules) {
   QString message;
   AnswerMessageBox(message);
   QTest::mouseClick(Get<QPushButton>("CmdOK"), Qt::LeftButton);
-  EXPECT_EQ(message, Str::NoUnit());
+  EXPECT_EQ(message, Format(Str::FieldError(), {d.FieldName(Edit("EditColumnGap")), Str::NoUnit()}));
   EXPECT_EQ(d.result(), 0);
   EXPECT_EQ(Get<QTabWidget>("OptionPages")->currentWidget(), Get("PageDistribution"));
   EXPECT_EQ(d.focusWidget(), Edit("EditColumnGap"));
@@ -618,15 +618,18 @@ TEST_F(DlgOptionTest, SampleTextIsEnglishForABodyFontWithoutTheJapaneseSet) {
 // ---- OK ----
 
 TEST_F(DlgOptionTest, ABadLengthBlocksOkWithItsMessageAndFocusesItsBox) {
+  // The message names the box by its group and its label.
   const struct {
     const char* Box;
     const char* Text;
     QString Message;
+    QString Name;
   } cases[] = {
-      {"EditMarginLeft", "10mm ", Str::NoUnit()},
-      {"EditMarginBottom", "1,5cm", Format(Str::NotAFloat(), {QStringLiteral("1,5")})},
-      {"EditSepFooter", "", Str::NoUnit()},
-      {"EditSepHeader", "mm", Format(Str::NotAFloat(), {QString()})},
+      {"EditMarginLeft", "10mm ", Str::NoUnit(), "用紙の余白の左"},
+      {"EditMarginBottom", "1,5cm", Format(Str::NotAFloat(), {QStringLiteral("1,5")}), "用紙の余白の下"},
+      {"EditSepFooter", "", Str::NoUnit(), "本文からの距離のフッタ"},
+      {"EditSepHeader", "mm", Format(Str::NotAFloat(), {QString()}), "本文からの距離のヘッダ"},
+      {"EditMarginTop", "abc", Str::NoUnit(), "用紙の余白の上"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Box);
@@ -636,15 +639,46 @@ TEST_F(DlgOptionTest, ABadLengthBlocksOkWithItsMessageAndFocusesItsBox) {
     QString message;
     AnswerMessageBox(message);
     QTest::mouseClick(Get<QPushButton>("CmdOK"), Qt::LeftButton);
-    EXPECT_EQ(message, c.Message);
+    EXPECT_EQ(message, Format(Str::FieldError(), {c.Name, c.Message}));
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(d.result(), 0);
     EXPECT_EQ(Get<QTabWidget>("OptionPages")->currentWidget(), Get("PageMargin"));
     EXPECT_EQ(d.focusWidget(), Edit(c.Box));
     EXPECT_EQ(Edit(c.Box)->text(), QString::fromUtf8(c.Text));
-    EXPECT_EQ(Edit("EditMarginTop")->text(), "1cm");
+    if (QLatin1String(c.Box) != QLatin1String("EditMarginTop"))
+      EXPECT_EQ(Edit("EditMarginTop")->text(), "1cm");
     // Typed right, OK closes.
     Edit(c.Box)->setText("10mm");
+    QTest::mouseClick(Get<QPushButton>("CmdOK"), Qt::LeftButton);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+  }
+}
+
+// Margins that leave no room for the body are refused on OK with the layout's
+// message, at the margins to blame; the user's options stay.
+TEST_F(DlgOptionTest, MarginsThatLeaveNoBodyBlockOkAtTheirBox) {
+  const struct {
+    const char* Box1;
+    const char* Box2;
+    const char* Focus;
+  } cases[] = {
+      {"EditMarginLeft", "EditMarginRight", "EditMarginLeft"},
+      {"EditMarginTop", "EditMarginBottom", "EditMarginTop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Box1);
+    TForm_Option& d = Open();
+    Edit(c.Box1)->setText("15cm");
+    Edit(c.Box2)->setText("15cm");
+    ShowPage("PageFont");
+    QString message;
+    AnswerMessageBox(message);
+    QTest::mouseClick(Get<QPushButton>("CmdOK"), Qt::LeftButton);
+    EXPECT_EQ(message, Str::BodyTooSmall());
+    EXPECT_EQ(d.result(), 0);
+    EXPECT_EQ(Get<QTabWidget>("OptionPages")->currentWidget(), Get("PageMargin"));
+    EXPECT_EQ(d.focusWidget(), Edit(c.Focus));
+    Edit(c.Box2)->setText("1cm");
     QTest::mouseClick(Get<QPushButton>("CmdOK"), Qt::LeftButton);
     EXPECT_EQ(d.result(), QDialog::Accepted);
   }

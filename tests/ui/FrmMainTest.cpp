@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QMenuBar>
@@ -453,6 +454,24 @@ TEST_F(FrmMainTest, HelpOpensAtTheTopicOfAContext) {
   EXPECT_EQ(help.windowTitle(), Str::HelpTitle());
   help.ShowContext(23);
   EXPECT_TRUE(help.Browser()->toPlainText().contains(Str::HelpTopicSort()));
+}
+
+// The contents page links every topic, and the window closes with Esc or Ctrl+W.
+TEST_F(FrmMainTest, TheHelpContentsLinkEveryTopicAndTheWindowClosesByKey) {
+  QFile index(":/help/index.html");
+  ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(index.readAll());
+  for (const char* page : {"mainwindow.html", "filelist.html", "sort.html", "printing.html", "preview.html",
+                           "printsettings.html", "config.html", "commandline.html", "about.html"})
+    EXPECT_TRUE(text.contains(QStringLiteral("href=\"%1\"").arg(QLatin1String(page)))) << page;
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    TForm_Help help;
+    help.show();
+    help.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+    QTest::keySequence(&help, key);
+    EXPECT_FALSE(help.isVisible()) << key.toString().toStdString();
+  }
 }
 
 // A directory whose name is not UTF-8 is in the tree; choosing it lists its files,
@@ -1287,4 +1306,116 @@ TEST_F(FrmMainTest, TheFirstSizeIsAShareOfTheScreenAndTheIconHasEverySize) {
   FForm->close();
   FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
   EXPECT_EQ(FForm->size(), QSize(700, 420));
+}
+
+// Refreshing: a limit raised or taken away in the settings lists what the old one
+// cut; F5 keeps what was open in the tree; a folder made in the folder shown appears
+// in the tree by itself.
+TEST_F(FrmMainTest, RefreshingKeepsTheTreeAndFollowsTheLimitAndNewFolders) {
+  FTree.Dir("open/inner");
+  FTree.Dir("other/deeper");
+  TForm_Main& form = Start({FTree.Path()});
+  auto* tree = Get<QTreeView>("LstDir");
+  // F5 makes the tree's model anew.
+  const auto model = [tree] { return qobject_cast<TDirTreeModel*>(tree->model()); };
+  ASSERT_NE(model(), nullptr);
+
+  const struct {
+    int Before;
+    int After;
+    int Rows; // after the settings dialog's OK
+  } limits[] = {{2, 0, 4}, {2, 3, 3}, {3, 2, 3}, {0, 1, 4}};
+  for (const auto& c : limits) {
+    form.PrintConfig().MaxFiles = c.Before;
+    form.RefreshFileList();
+    QTimer::singleShot(0, [&] {
+      auto* dialog = QApplication::activeModalWidget();
+      ASSERT_NE(dialog, nullptr);
+      dialog->findChild<QSpinBox*>("SpinMaxFiles")->setValue(c.After);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    Get("ActConfig")->trigger();
+    EXPECT_EQ(form.PrintConfig().MaxFiles, c.After);
+    EXPECT_EQ(Names().size(), c.Rows) << c.Before << " to " << c.After;
+  }
+
+  const QModelIndex open = model()->IndexOf(FTree.Abs("open"));
+  ASSERT_TRUE(open.isValid());
+  tree->expand(open);
+  Get("ActRefresh")->trigger();
+  const QModelIndex reopened = model()->IndexOf(FTree.Abs("open"));
+  ASSERT_TRUE(reopened.isValid());
+  EXPECT_TRUE(tree->isExpanded(reopened));
+  EXPECT_FALSE(tree->isExpanded(model()->IndexOf(FTree.Abs("other"))));
+  EXPECT_TRUE(tree->isExpanded(tree->currentIndex()));
+
+  const auto children = [&] {
+    QStringList names;
+    const QModelIndex here = model()->IndexOf(FTree.Path());
+    for (int r = 0; r < model()->rowCount(here); ++r)
+      names << model()->index(r, 0, here).data().toString();
+    return names;
+  };
+  EXPECT_FALSE(children().contains("made"));
+  FTree.Dir("made");
+  for (int i = 0; i < 200 && !children().contains("made"); ++i)
+    QTest::qWait(10);
+  EXPECT_TRUE(children().contains("made"));
+  // What was open below stays open.
+  EXPECT_TRUE(tree->isExpanded(model()->IndexOf(FTree.Abs("open"))));
+}
+
+// Space turns over the ticks of every selected row; a double-click on a file shows
+// it alone in the preview, from its first page.
+TEST_F(FrmMainTest, SpaceTicksTheSelectionAndADoubleClickPreviewsTheFile) {
+  TScopedPrinter printer(std::make_unique<TFakePrinter>(600));
+  TForm_Main& form = Start({FTree.Path(), "*.txt"}); // a.txt, b.txt, 日本語.txt
+  QTreeView* view = Detail();
+  view->setFocus();
+  const auto ticks = [&] {
+    QList<bool> t;
+    for (const TListItem& r : form.FileList().Items())
+      t << r.Checked;
+    return t;
+  };
+  view->selectionModel()->select(QItemSelection(view->model()->index(0, 0), view->model()->index(1, 0)),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  view->selectionModel()->setCurrentIndex(view->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+  const struct { QList<bool> Ticks; } steps[] = {{{false, false, true}}, {{true, true, true}}};
+  for (const auto& s : steps) {
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(ticks(), s.Ticks);
+  }
+  EXPECT_EQ(Panel(2), Format(Str::CheckedCount(), {3}));
+  // One row alone: as before, its own tick.
+  view->setCurrentIndex(view->model()->index(2, 0));
+  QTest::keyClick(view, Qt::Key_Space);
+  EXPECT_EQ(ticks(), QList<bool>({true, true, false}));
+
+  const auto closePreview = qScopeGuard([] { FreePreview(); });
+  const QRect cell = view->visualRect(view->model()->index(1, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  ASSERT_NE(Form_Preview(), nullptr);
+  ASSERT_NE(Form_Preview()->Document(), nullptr);
+  EXPECT_EQ(Form_Preview()->Document()->FileCount(), 1);
+  EXPECT_TRUE(Form_Preview()->Document()->GetFileName(0).endsWith("b.txt"));
+  EXPECT_EQ(Form_Preview()->CurrentPage(), 1);
+}
+
+// Every file's icon comes in the size each style draws, whatever its type: no small
+// picture among the large icons.
+TEST_F(FrmMainTest, IconsComeInTheSizeOfTheStyle) {
+  FTree.File("noext", 10);
+  FTree.File("x.unknownkind", 10);
+  TForm_Main& form = Start({FTree.Path()});
+  const QAbstractItemModel* model = Get<QListView>("LstFilesIcons")->model();
+  for (const auto& [style, px] : {std::pair{vsIcon, 32}, std::pair{vsSmallIcon, 16}, std::pair{vsList, 16}}) {
+    form.SetViewStyle(style);
+    for (int r = 0; r < model->rowCount(); ++r) {
+      const QIcon icon = model->index(r, 0).data(Qt::DecorationRole).value<QIcon>();
+      EXPECT_EQ(icon.actualSize(QSize(px, px)), QSize(px, px))
+          << "style " << style << ", " << model->index(r, 0).data().toString().toStdString();
+    }
+  }
 }
