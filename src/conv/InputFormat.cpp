@@ -184,7 +184,7 @@ bool LooksBinary(std::string_view head) {
 
 TUnitPattern DetectUnitPattern(std::string_view head) {
   // Both patterns need zero bytes: the high byte of every Latin letter.
-  if (std::memchr(head.data(), 0, head.size()) == nullptr) return upNone;
+  if (head.empty() || std::memchr(head.data(), 0, head.size()) == nullptr) return upNone;
   const auto* p = reinterpret_cast<const unsigned char*>(head.data());
   // UTF-32 first: its zero bytes also fit UTF-16's pattern.
   const std::size_t quads = head.size() / 4;
