@@ -45,10 +45,12 @@ inline bool IsDefaultIgnorable(char32_t c) {
 bool NeedsShapingOrBidiSlow(char32_t c);
 inline bool NeedsShapingOrBidi(char32_t c) {
   if (c < 0x0300) return c == 0x00AD;
-  // Kana (but for the combining sound marks), CJK ideographs, Hangul syllables and
-  // the full-width forms.
-  if ((c >= 0x3030 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFF00 && c <= 0xFFEF))
-    return c == 0x3099 || c == 0x309A;
+  // CJK punctuation, kana (but for the combining tone and sound marks), CJK
+  // ideographs, Hangul syllables and the full-width forms.
+  if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFF00 && c <= 0xFFEF))
+    return (c >= 0x302A && c <= 0x302F) || c == 0x3099 || c == 0x309A;
+  // Greek and Cyrillic letters, but for the Cyrillic combining marks.
+  if (c >= 0x0370 && c < 0x0530) return c >= 0x0483 && c <= 0x0489;
   return NeedsShapingOrBidiSlow(c);
 }
 
@@ -68,11 +70,11 @@ struct TShapeOptions {
 };
 
 struct TShapedGlyph {
-  std::uint32_t Glyph = 0;  // 0: the face has no glyph for this cluster
-  TTextOffset Cluster = 0;  // UTF-16 offset, in the text given, of the first character it draws
-  std::int32_t AdvanceUnits = 0;          // in font units
-  std::int32_t XOffsetUnits = 0;          // in font units, to the right
-  std::int32_t YOffsetUnits = 0;          // in font units, upwards
+  std::uint32_t Glyph = 0;       // 0: the face has no glyph for this cluster
+  TTextOffset Cluster = 0;       // UTF-16 offset, in the text given, of the first character it draws
+  std::int32_t AdvanceUnits = 0; // in font units
+  std::int32_t XOffsetUnits = 0; // in font units, to the right
+  std::int32_t YOffsetUnits = 0; // in font units, upwards
   double Advance = 0, XOffset = 0, YOffset = 0; // the same in pixels
 };
 
@@ -81,8 +83,8 @@ struct TShapedRun {
   // character, its clusters falling.
   std::vector<TShapedGlyph> Glyphs;
   bool RightToLeft = false;
-  double Width = 0;             // the sum of the advances, in pixels
-  std::int64_t WidthUnits = 0;  // the same in font units
+  double Width = 0;            // the sum of the advances, in pixels
+  std::int64_t WidthUnits = 0; // the same in font units
   // True when some glyph is 0: a character the face lacks.
   bool HasMissing() const;
 };
@@ -136,5 +138,4 @@ private:
 };
 
 // The runs of one row on its own, in visual order.
-std::vector<TBidiRun> VisualRuns(QStringView row,
-                                 TTextDirection direction = TTextDirection::LeftToRight);
+std::vector<TBidiRun> VisualRuns(QStringView row, TTextDirection direction = TTextDirection::LeftToRight);
