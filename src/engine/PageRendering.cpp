@@ -153,6 +153,12 @@ private:
   int RowWidth(QStringView shown, std::int64_t at, const THighlightRanges* ranges);
   // Makes a font current on the canvas and for measuring.
   void SelectFont(const TFont& font);
+  // The text of a line of a Unicode file measures and draws in the forms a Unicode
+  // editor shows; everything else on the page in the fonts' own.
+  void Forms(bool on) {
+    FSurface.Handle().SetUnicodeForms(on);
+    FCanvas.SetUnicodeForms(on);
+  }
   TStyleFaces& Faces() {
     if (!FFaces) FFaces.emplace(FSurface.Handle(), FDoc.RoleFont(BodyFont), FOptions.Highlight);
     return *FFaces;
@@ -197,6 +203,11 @@ void TPageRenderer::Body(int page) {
   if (o.PrintFlags.Contains(PrintDate)) HeaderText(taRight, d.DateText(d.CreatedAt));
   if (o.ColumnRule && FGeo.Columns > 1) ColumnRules();
   if (!found) return; // no file has a line: the page is only header and footer
+  // The next page's header and footer, and the preview's, take the fonts' own forms.
+  struct TOwnForms {
+    TPageRenderer& R;
+    ~TOwnForms() { R.Forms(false); }
+  } ownForms{*this};
 
   const bool headers = o.PrintFlags.Contains(PrintFileHeader);
   bool more = true;
@@ -217,6 +228,7 @@ void TPageRenderer::Body(int page) {
           Rule(ColumnLeft(k), ColumnRight(k), RowTop(k) - FGeo.LinePitch / 2, o.Distribution == dsDotted);
       }
       if (headers && RowVisible(i)) {
+        Forms(false);
         SelectRoleOrBody(BodyFont);
         const QString name = d.FileNameText(files.GetName(file));
         const int bottom = RowTop(i) - FGeo.LineHeight / 4;
@@ -252,11 +264,13 @@ int TPageRenderer::LineRows(int file, int line, int i) {
   if (ranges && d.StyledMeasure()) rows.SetStyles(Faces(), *ranges);
   walked.ResumeNear(rows, -i);
   i += rows.Index();
+  const bool forms = d.UnicodeForms(text);
   // Rows on earlier pages are measured, never drawn; rows on later pages are left
   // for the pages they are on.
   while (!rows.Done() && i < FGeo.RowsPerPage) {
     const int y = RowTop(i);
     if (!rows.Index() && RowVisible(i)) LineNumber(line, i);
+    Forms(forms);
     SelectRoleOrBody(BodyFont);
     const TRow row = rows.Next();
     if (RowVisible(i)) {
@@ -278,6 +292,7 @@ int TPageRenderer::LineRows(int file, int line, int i) {
 void TPageRenderer::LineNumber(int line, int i) {
   if (!FOptions.PrintFlags.Contains(PrintLineNumber)) return;
   const QString s = FDoc.LineNumberText(line);
+  Forms(false);
   SelectRoleOrBody(LineNumberFont);
   FCanvas.TextOut(TextLeft(i) - FSurface.TextWidth(s), RowTop(i), s);
 }
@@ -286,8 +301,9 @@ int TPageRenderer::WholeLine(int file, int line, int i) {
   if (!RowVisible(i)) return i + 1;
   const int y = RowTop(i);
   LineNumber(line, i);
-  SelectRoleOrBody(BodyFont);
   const TLineText text = FDoc.LineText(file, line);
+  Forms(FDoc.UnicodeForms(text));
+  SelectRoleOrBody(BodyFont);
   const THighlightRanges* ranges = nullptr;
   if (TDocumentHighlight* highlight = FDoc.Highlight(); highlight && highlight->Highlights(file))
     ranges = &highlight->Ranges(file, line, text);

@@ -395,6 +395,12 @@ void TPrintDocument::CheckFontSizes(int pixelsPerInch, int bodyHeight) {
 
 int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* faces) {
   const TPrintOptions& o = *FOptions;
+  // Each line is measured in the forms it prints in; whatever measures after the
+  // layout, in the fonts' own.
+  struct TOwnForms {
+    const TDeviceContext& Dc;
+    ~TOwnForms() { Dc.SetUnicodeForms(false); }
+  } ownForms{dc};
   const bool headers = o.PrintFlags.Contains(PrintFileHeader);
   // Counted in 64 bits: rows are numbered in 32, and a document that needs more rows
   // than that is refused rather than wrapped around.
@@ -449,6 +455,7 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
           ++FLinesRead;
           const TLineText text = FFileMan->GetText(i, n, o.TabWidth);
           FReadLines.Keep(i, n, inputCode, text);
+          dc.SetUnicodeForms(UnicodeForms(text));
           if (faces && FHighlight->Highlights(i)) {
             TRowBreaker breaker(*this, dc, text);
             breaker.SetStyles(*faces, FHighlight->Ranges(i, n, text));

@@ -166,6 +166,12 @@ public:
   // The width of one column: with or without its line-number column.
   int BodyWidth(bool withLineNumbers) const;
 
+  // Whether the text of the line prints in the forms a Unicode editor shows
+  // (TFont::UnicodeForms): a line of a Unicode file, or of another country's code,
+  // unless the options keep the wide forms.
+  bool UnicodeForms(const TLineText& text) const {
+    return text.Origin() == TLineText::toUnicode && !FOptions->AmbiguousWide;
+  }
   // The break rules of the options on the layout's body width.
   TBreakRules BreakRules() const;
   // FitRow on the document's break rules.

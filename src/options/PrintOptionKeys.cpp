@@ -132,6 +132,7 @@ const TPrintOptionKey Keys[] = {
     {"PageFrame", vkBool, 0, 1, orKeep, Field<&O::PageFrame>()},
     {"Highlight", vkInteger, hmOff, hmColor, orDefault, Field<&O::Highlight>()},
     {"HighlightLanguage", vkLanguage, 0, 0, orKeep, Field<&O::HighlightLanguage>()},
+    {"AmbiguousWide", vkBool, 0, 1, orKeep, Field<&O::AmbiguousWide>()},
 };
 // clang-format on
 

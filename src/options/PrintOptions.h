@@ -153,6 +153,11 @@ public:
   // each file's own, by its name or its first line).
   THighlightMode Highlight = hmOff;
   QString HighlightLanguage;
+  // Lines of Unicode files (and of other countries' codes) keep the wide forms of a
+  // Japanese face for characters of ambiguous width (Cyrillic, Greek, box drawing)
+  // and its yen sign for U+005C, as Japanese text prints; off, they print as a
+  // Unicode text editor shows them.
+  bool AmbiguousWide = false;
 
   TLength GetMargin(TMarginSide side) const { return FMargins.at(static_cast<std::size_t>(side)); }
   void SetMargin(TMarginSide side, const TLength& length) {

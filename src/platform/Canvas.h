@@ -38,8 +38,17 @@ public:
   // points never gets re-resolved against another device's resolution.
   void SetFont(const TFont& font, int pixelHeight) {
     FFont = font;
+    FFont.UnicodeForms = font.UnicodeForms || FUnicodeForms;
     FFontHeight = pixelHeight;
     FontChanged();
+  }
+  // While on, text is drawn in the forms a Unicode text editor shows
+  // (TFont::UnicodeForms), whatever font is set, as the device context measures it.
+  void SetUnicodeForms(bool on) {
+    if (FUnicodeForms == on) return;
+    FUnicodeForms = on;
+    FFont.UnicodeForms = on;
+    if (FFontHeight > 0) FontChanged();
   }
   const TFont& Font() const { return FFont; }
   int FontHeight() const { return FFontHeight; }
@@ -81,6 +90,7 @@ protected:
 private:
   TFont FFont;
   int FFontHeight = 0;
+  bool FUnicodeForms = false;
   QTransform FTransform;
   std::vector<QTransform> FTransforms;
 };
