@@ -73,6 +73,18 @@ int TPrintDocument::CountRows(const TDeviceContext& dc, const TLineText& line, b
   return rows.CountAll(whole);
 }
 
+bool TPrintDocument::RightToLeft(const TLineText& text) const {
+  switch (FOptions->ParagraphDirection) {
+  case pdLeftToRight:
+    return false;
+  case pdRightToLeft:
+    return true;
+  default:
+    // The first strong character of a line of any length is looked for near its start.
+    return ParagraphDirection(text.View(0, 4096).left(4096)) == TTextDirection::RightToLeft;
+  }
+}
+
 int TPrintDocument::BodyWidth(bool withLineNumbers) const {
   return FGeometry.BodyWidth(withLineNumbers);
 }

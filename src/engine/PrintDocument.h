@@ -172,6 +172,9 @@ public:
   bool UnicodeForms(const TLineText& text) const {
     return text.Origin() == TLineText::toUnicode && !FOptions->AmbiguousWide;
   }
+  // Whether the line is a right-to-left paragraph: by the options, or by its first
+  // strong character.
+  bool RightToLeft(const TLineText& text) const;
   // The break rules of the options on the layout's body width.
   TBreakRules BreakRules() const;
   // FitRow on the document's break rules.

@@ -133,6 +133,7 @@ const TPrintOptionKey Keys[] = {
     {"Highlight", vkInteger, hmOff, hmColor, orDefault, Field<&O::Highlight>()},
     {"HighlightLanguage", vkLanguage, 0, 0, orKeep, Field<&O::HighlightLanguage>()},
     {"AmbiguousWide", vkBool, 0, 1, orKeep, Field<&O::AmbiguousWide>()},
+    {"ParagraphDirection", vkInteger, pdAuto, pdRightToLeft, orDefault, Field<&O::ParagraphDirection>()},
 };
 // clang-format on
 

@@ -134,6 +134,7 @@ void TPrintOptions::Assign(const TPrintOptions& source) {
   HighlightLanguage = source.HighlightLanguage;
   PageFrame = source.PageFrame;
   AmbiguousWide = source.AmbiguousWide;
+  ParagraphDirection = source.ParagraphDirection;
   for (const TFontIndex i : AllFontIndices)
     SetFont(i, source.GetFont(i));
 }

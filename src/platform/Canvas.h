@@ -51,6 +51,10 @@ public:
     if (FFontHeight > 0) FontChanged();
   }
   const TFont& Font() const { return FFont; }
+  // While on, each text drawn is a row of a right-to-left line: its runs are put in
+  // the visual order of a right-to-left paragraph.
+  void SetRightToLeft(bool on) { FRightToLeft = on; }
+  bool RightToLeft() const { return FRightToLeft; }
   int FontHeight() const { return FFontHeight; }
 
   void MoveTo(int x, int y) { FPenPos = QPoint(x, y); }
@@ -91,6 +95,7 @@ private:
   TFont FFont;
   int FFontHeight = 0;
   bool FUnicodeForms = false;
+  bool FRightToLeft = false;
   QTransform FTransform;
   std::vector<QTransform> FTransforms;
 };

@@ -52,8 +52,8 @@ namespace ShapedText {
 // The row shaped and in visual order at pixelHeight pixels per em. A tab is one
 // blank, as everywhere. Rows shaped since the last ForgetLaidOutRows are kept,
 // within a bounded number of bytes, so that the drawing finds what the layout
-// shaped.
-TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row);
+// shaped. A row of a right-to-left line is ordered in a right-to-left paragraph.
+TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row, bool rightToLeft = false);
 
 // Drops the rows kept: a new layout shapes its own.
 void ForgetLaidOutRows();

@@ -70,11 +70,11 @@ struct TShapeOptions {
 };
 
 struct TShapedGlyph {
-  std::uint32_t Glyph = 0;       // 0: the face has no glyph for this cluster
-  TTextOffset Cluster = 0;       // UTF-16 offset, in the text given, of the first character it draws
-  std::int32_t AdvanceUnits = 0; // in font units
-  std::int32_t XOffsetUnits = 0; // in font units, to the right
-  std::int32_t YOffsetUnits = 0; // in font units, upwards
+  std::uint32_t Glyph = 0;  // 0: the face has no glyph for this cluster
+  TTextOffset Cluster = 0;  // UTF-16 offset, in the text given, of the first character it draws
+  std::int32_t AdvanceUnits = 0;          // in font units
+  std::int32_t XOffsetUnits = 0;          // in font units, to the right
+  std::int32_t YOffsetUnits = 0;          // in font units, upwards
   double Advance = 0, XOffset = 0, YOffset = 0; // the same in pixels
 };
 
@@ -83,8 +83,8 @@ struct TShapedRun {
   // character, its clusters falling.
   std::vector<TShapedGlyph> Glyphs;
   bool RightToLeft = false;
-  double Width = 0;            // the sum of the advances, in pixels
-  std::int64_t WidthUnits = 0; // the same in font units
+  double Width = 0;             // the sum of the advances, in pixels
+  std::int64_t WidthUnits = 0;  // the same in font units
   // True when some glyph is 0: a character the face lacks.
   bool HasMissing() const;
 };
@@ -116,6 +116,11 @@ struct TBidiRun {
 // override or isolate: without one, every row is a single left-to-right run.
 bool NeedsBidi(QStringView text);
 
+// The direction of a line as a paragraph: that of its first strong character (a
+// letter of a left-to-right or a right-to-left script), skipping what isolates
+// enclose; left to right when it has none.
+TTextDirection ParagraphDirection(QStringView line);
+
 // The bidirectional levels of one line (a paragraph: a text printer's lines are
 // left to right, a right-to-left line inside keeps its order), resolved once; the
 // rows it is broken into are then put in visual order one by one.
@@ -138,4 +143,5 @@ private:
 };
 
 // The runs of one row on its own, in visual order.
-std::vector<TBidiRun> VisualRuns(QStringView row, TTextDirection direction = TTextDirection::LeftToRight);
+std::vector<TBidiRun> VisualRuns(QStringView row,
+                                 TTextDirection direction = TTextDirection::LeftToRight);

@@ -107,7 +107,8 @@ TEST_F(SettingKeys, DefaultsAreWrittenInTheirOrderAndForms) {
                                "PageFrame=0\n"
                                "Highlight=0\n"
                                "HighlightLanguage=\"\"\n"
-                               "AmbiguousWide=0\n";
+                               "AmbiguousWide=0\n"
+                               "ParagraphDirection=0\n";
   EXPECT_EQ(ReadBytes(FPath), expected);
 }
 
