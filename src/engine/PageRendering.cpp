@@ -264,7 +264,7 @@ int TPageRenderer::LineRows(int file, int line, int i) {
     ranges = &walked.Ranges();
   }
   TRowBreaker rows(d.BreakRules(), FSurface.Handle(), text);
-  if (ranges && d.StyledMeasure()) rows.SetStyles(Faces(), *ranges);
+  if (ranges && d.StyledMeasure(d.UnicodeForms(text))) rows.SetStyles(Faces(), *ranges);
   walked.ResumeNear(rows, -i);
   i += rows.Index();
   const bool forms = d.UnicodeForms(text);

@@ -371,6 +371,7 @@ void TPrintDocument::Layout(TPrinter& printer) {
   // its own); otherwise rows break as they do without it.
   FHighlight.reset();
   FStyledMeasure = false;
+  FStyledMeasureForms = false;
   std::optional<TStyleFaces> faces;
   if (o.Highlight != hmOff) {
     // A print job draws every page in order: the next file is highlighted ahead.
@@ -378,9 +379,10 @@ void TPrintDocument::Layout(TPrinter& printer) {
         *FFileMan, o, [this](int i) { return GetFileName(i); }, !Previewing);
     faces.emplace(surface.Handle(), RoleFont(BodyFont), o.Highlight);
     FStyledMeasure = !faces->SameAdvances();
-    FHighlight->SetMeasured(FStyledMeasure && WrapsLines(o));
+    FStyledMeasureForms = !o.AmbiguousWide && !faces->SameAdvances(true);
+    FHighlight->SetMeasured((FStyledMeasure || FStyledMeasureForms) && WrapsLines(o));
   }
-  const int rows = AssignRows(dc, FStyledMeasure ? &*faces : nullptr);
+  const int rows = AssignRows(dc, FStyledMeasure || FStyledMeasureForms ? &*faces : nullptr);
   FTotalPages = (rows + FGeometry.RowsPerPage - 1) / FGeometry.RowsPerPage;
   if (PageLimit > 0 && PageLimit < FTotalPages) FTotalPages = PageLimit;
   AssignPageHeads();
@@ -467,8 +469,9 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
           ++FLinesRead;
           const TLineText text = FFileMan->GetText(i, n, o.TabWidth);
           FReadLines.Keep(i, n, inputCode, text);
-          dc.SetUnicodeForms(UnicodeForms(text));
-          if (faces && FHighlight->Highlights(i)) {
+          const bool forms = UnicodeForms(text);
+          dc.SetUnicodeForms(forms);
+          if (faces && StyledMeasure(forms) && FHighlight->Highlights(i)) {
             TRowBreaker breaker(*this, dc, text);
             breaker.SetStyles(*faces, FHighlight->Ranges(i, n, text));
             count = breaker.CountAll(whole);

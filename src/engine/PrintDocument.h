@@ -211,7 +211,9 @@ public:
   TDocumentHighlight* Highlight() { return FHighlight.get(); }
   // Whether rows are measured in the faces of their styled runs: only when a face
   // of the highlighting changes an advance of the body font.
-  bool StyledMeasure() const { return FStyledMeasure; }
+  bool StyledMeasure(bool unicodeForms = false) const {
+    return unicodeForms ? FStyledMeasureForms : FStyledMeasure;
+  }
   // The font a role prints in: its own, else the body's.
   const TFont& RoleFont(TFontIndex role) const;
   // The line the last page drawn ended in, for the page after it.
@@ -274,4 +276,5 @@ private:
   std::unique_ptr<TWalkedLine> FWalkedLine;
   std::unique_ptr<TDocumentHighlight> FHighlight;
   bool FStyledMeasure = false;
+  bool FStyledMeasureForms = false; // the same for lines in the forms of Unicode files
 };
