@@ -186,6 +186,15 @@ private:
   int RowWidth(QStringView shown, std::int64_t at, const THighlightRanges* ranges);
   // Makes a font current on the canvas and for measuring.
   void SelectFont(const TFont& font);
+  // The text of a line of a Unicode file measures and draws in the forms a Unicode
+  // editor shows, and a right-to-left line's rows in its visual order; everything
+  // else on the page in the fonts' own forms, left to right.
+  void LineModes(bool forms, bool rightToLeft) {
+    FSurface.Handle().SetUnicodeForms(forms);
+    FCanvas.SetUnicodeForms(forms);
+    FCanvas.SetRightToLeft(rightToLeft);
+  }
+  void Forms(bool on) { LineModes(on, false); }
   TStyleFaces& Faces() {
     if (!FFaces) FFaces.emplace(FSurface.Handle(), FDoc.RoleFont(BodyFont), FOptions.Highlight);
     return *FFaces;
@@ -231,6 +240,11 @@ void TPageRenderer::Body(int page) {
   if (o.PrintFlags.Contains(PrintDate)) HeaderText(taRight, date);
   if (o.ColumnRule && FGeo.Columns > 1) ColumnRules();
   if (!found) return; // no file has a line: the page is only header and footer
+  // The next page's header and footer, and the preview's, take the fonts' own forms.
+  struct TOwnForms {
+    TPageRenderer& R;
+    ~TOwnForms() { R.Forms(false); }
+  } ownForms{*this};
 
   const bool headers = o.PrintFlags.Contains(PrintFileHeader);
   bool more = true;
@@ -251,6 +265,7 @@ void TPageRenderer::Body(int page) {
           Rule(ColumnLeft(k), ColumnRight(k), RowTop(k) - FGeo.LinePitch / 2, o.Distribution == dsDotted);
       }
       if (headers && RowVisible(i)) {
+        Forms(false);
         SelectRoleOrBody(BodyFont);
         const QString name = d.FileNameText(files.GetName(file));
         const int bottom = RowTop(i) - FGeo.LineHeight / 4;
@@ -283,14 +298,17 @@ int TPageRenderer::LineRows(int file, int line, int i) {
     ranges = &walked.Ranges();
   }
   TRowBreaker rows(d.BreakRules(), FSurface.Handle(), text);
-  if (ranges && d.StyledMeasure()) rows.SetStyles(Faces(), *ranges);
+  if (ranges && d.StyledMeasure(d.UnicodeForms(text))) rows.SetStyles(Faces(), *ranges);
   walked.ResumeNear(rows, -i);
   i += rows.Index();
+  const bool forms = d.UnicodeForms(text);
+  const bool rightToLeft = d.RightToLeft(text);
   // Rows on earlier pages are measured, never drawn; rows on later pages are left
   // for the pages they are on.
   while (!rows.Done() && i < FGeo.RowsPerPage) {
     const int y = RowTop(i);
     if (!rows.Index() && RowVisible(i)) LineNumber(line, i);
+    LineModes(forms, rightToLeft);
     SelectRoleOrBody(BodyFont);
     const TRow row = rows.Next();
     if (RowVisible(i)) {
@@ -298,9 +316,19 @@ int TPageRenderer::LineRows(int file, int line, int i) {
       const QStringView shown =
           HyphenatedRow(text.View(row.Offset, row.Draw).left(row.Draw), rows.Done(), hyphenated);
       int x = TextLeft(i) + row.Indent;
-      if (row.Continues() && o.WrapStyle == wsRight) x = ColumnRight(i) - RowWidth(shown, row.Offset, ranges);
-      // A NUL ends what is drawn; the row was still measured with the characters after it.
-      RowText(x, y, UpToNul(shown), row.Offset, ranges);
+      if (rightToLeft) {
+        // Its runs of styles would go in logical order: a right-to-left row is drawn
+        // in the body font's style, in its visual order, against the column's right
+        // edge, continuation rows indented from there.
+        const QStringView drawn = UpToNul(shown);
+        x = ColumnRight(i) - row.Indent - RowWidth(drawn, row.Offset, nullptr);
+        RowText(x, y, drawn, row.Offset, nullptr);
+      } else {
+        if (row.Continues() && o.WrapStyle == wsRight)
+          x = ColumnRight(i) - RowWidth(shown, row.Offset, ranges);
+        // A NUL ends what is drawn; the row was still measured with the characters after it.
+        RowText(x, y, UpToNul(shown), row.Offset, ranges);
+      }
     }
     ++i;
     // The row that begins a page is where that page resumes the line.
@@ -312,6 +340,7 @@ int TPageRenderer::LineRows(int file, int line, int i) {
 void TPageRenderer::LineNumber(int line, int i) {
   if (!FOptions.PrintFlags.Contains(PrintLineNumber)) return;
   const QString s = FDoc.LineNumberText(line);
+  Forms(false);
   SelectRoleOrBody(LineNumberFont);
   FCanvas.TextOut(TextLeft(i) - FSurface.TextWidth(s), RowTop(i), s);
 }
@@ -320,14 +349,21 @@ int TPageRenderer::WholeLine(int file, int line, int i) {
   if (!RowVisible(i)) return i + 1;
   const int y = RowTop(i);
   LineNumber(line, i);
-  SelectRoleOrBody(BodyFont);
   const TLineText text = FDoc.LineText(file, line);
+  const bool rightToLeft = FDoc.RightToLeft(text);
+  LineModes(FDoc.UnicodeForms(text), rightToLeft);
+  SelectRoleOrBody(BodyFont);
   const THighlightRanges* ranges = nullptr;
   if (TDocumentHighlight* highlight = FDoc.Highlight(); highlight && highlight->Highlights(file))
     ranges = &highlight->Ranges(file, line, text);
   const QStringView shown = text.View(0, text.Length()).left(static_cast<qsizetype>(text.Length()));
   // A NUL ends what is drawn, as on every row.
-  RowText(TextLeft(i), y, UpToNul(shown), 0, ranges);
+  if (rightToLeft) {
+    const QStringView drawn = UpToNul(shown);
+    RowText(ColumnRight(i) - RowWidth(drawn, 0, nullptr), y, drawn, 0, nullptr);
+  } else {
+    RowText(TextLeft(i), y, UpToNul(shown), 0, ranges);
+  }
   return i + 1;
 }
 

@@ -73,6 +73,18 @@ int TPrintDocument::CountRows(const TDeviceContext& dc, const TLineText& line, b
   return rows.CountAll(whole);
 }
 
+bool TPrintDocument::RightToLeft(const TLineText& text) const {
+  switch (FOptions->ParagraphDirection) {
+  case pdLeftToRight:
+    return false;
+  case pdRightToLeft:
+    return true;
+  default:
+    // The first strong character of a line of any length is looked for near its start.
+    return ParagraphDirection(text.View(0, 4096).left(4096)) == TTextDirection::RightToLeft;
+  }
+}
+
 int TPrintDocument::BodyWidth(bool withLineNumbers) const {
   return FGeometry.BodyWidth(withLineNumbers);
 }
@@ -368,6 +380,7 @@ void TPrintDocument::Layout(TPrinter& printer) {
   // its own); otherwise rows break as they do without it.
   FHighlight.reset();
   FStyledMeasure = false;
+  FStyledMeasureForms = false;
   std::optional<TStyleFaces> faces;
   if (o.Highlight != hmOff) {
     // A print job draws every page in order: the next file is highlighted ahead.
@@ -375,9 +388,10 @@ void TPrintDocument::Layout(TPrinter& printer) {
         *FFileMan, o, [this](int i) { return GetFileName(i); }, !Previewing);
     faces.emplace(surface.Handle(), RoleFont(BodyFont), o.Highlight);
     FStyledMeasure = !faces->SameAdvances();
-    FHighlight->SetMeasured(FStyledMeasure && WrapsLines(o));
+    FStyledMeasureForms = !o.AmbiguousWide && !faces->SameAdvances(true);
+    FHighlight->SetMeasured((FStyledMeasure || FStyledMeasureForms) && WrapsLines(o));
   }
-  const int rows = AssignRows(dc, FStyledMeasure ? &*faces : nullptr);
+  const int rows = AssignRows(dc, FStyledMeasure || FStyledMeasureForms ? &*faces : nullptr);
   FTotalPages = (rows + FGeometry.RowsPerPage - 1) / FGeometry.RowsPerPage;
   if (PageLimit > 0 && PageLimit < FTotalPages) FTotalPages = PageLimit;
   AssignPageHeads();
@@ -404,6 +418,12 @@ void TPrintDocument::CheckFontSizes(int pixelsPerInch, int bodyHeight) {
 
 int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* faces) {
   const TPrintOptions& o = *FOptions;
+  // Each line is measured in the forms it prints in; whatever measures after the
+  // layout, in the fonts' own.
+  struct TOwnForms {
+    const TDeviceContext& Dc;
+    ~TOwnForms() { Dc.SetUnicodeForms(false); }
+  } ownForms{dc};
   const bool headers = o.PrintFlags.Contains(PrintFileHeader);
   // Counted in 64 bits: rows are numbered in 32, and a document that needs more rows
   // than that is refused rather than wrapped around.
@@ -458,7 +478,9 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
           ++FLinesRead;
           const TLineText text = FFileMan->GetText(i, n, o.TabWidth);
           FReadLines.Keep(i, n, inputCode, text);
-          if (faces && FHighlight->Highlights(i)) {
+          const bool forms = UnicodeForms(text);
+          dc.SetUnicodeForms(forms);
+          if (faces && StyledMeasure(forms) && FHighlight->Highlights(i)) {
             TRowBreaker breaker(*this, dc, text);
             breaker.SetStyles(*faces, FHighlight->Ranges(i, n, text));
             count = breaker.CountAll(whole);

@@ -168,6 +168,15 @@ public:
   // The width of one column: with or without its line-number column.
   int BodyWidth(bool withLineNumbers) const;
 
+  // Whether the text of the line prints in the forms a Unicode editor shows
+  // (TFont::UnicodeForms): a line of a Unicode file, or of another country's code,
+  // unless the options keep the wide forms.
+  bool UnicodeForms(const TLineText& text) const {
+    return text.Origin() == TLineText::toUnicode && !FOptions->AmbiguousWide;
+  }
+  // Whether the line is a right-to-left paragraph: by the options, or by its first
+  // strong character.
+  bool RightToLeft(const TLineText& text) const;
   // The break rules of the options on the layout's body width.
   TBreakRules BreakRules() const;
   // FitRow on the document's break rules.
@@ -204,7 +213,9 @@ public:
   TDocumentHighlight* Highlight() { return FHighlight.get(); }
   // Whether rows are measured in the faces of their styled runs: only when a face
   // of the highlighting changes an advance of the body font.
-  bool StyledMeasure() const { return FStyledMeasure; }
+  bool StyledMeasure(bool unicodeForms = false) const {
+    return unicodeForms ? FStyledMeasureForms : FStyledMeasure;
+  }
   // The font a role prints in: its own, else the body's.
   const TFont& RoleFont(TFontIndex role) const;
   // The line the last page drawn ended in, for the page after it.
@@ -267,4 +278,5 @@ private:
   std::unique_ptr<TWalkedLine> FWalkedLine;
   std::unique_ptr<TDocumentHighlight> FHighlight;
   bool FStyledMeasure = false;
+  bool FStyledMeasureForms = false; // the same for lines in the forms of Unicode files
 };

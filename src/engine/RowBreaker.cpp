@@ -70,17 +70,38 @@ namespace {
 // Where grapheme clusters begin in a piece of a line. Between two characters that
 // have CP932 forms there is always a boundary (so Japanese text breaks exactly where
 // it always did, half-width voiced marks included); elsewhere the Unicode rules
-// decide, asked only when the piece holds a character without a CP932 form.
+// decide, from the pair of characters where that settles it, and from ICU only when
+// the piece holds a mark, a joiner or a character beyond the BMP.
 class TClusters {
 public:
   // Knows the boundaries up to and including end.
   TClusters(QStringView s, qsizetype end) : FText(s) {
     const qsizetype look = std::min<qsizetype>(s.size(), end + 64);
     const char16_t* p = reinterpret_cast<const char16_t*>(s.data());
-    bool simple = true;
-    for (qsizetype i = 0; i < look && simple; ++i)
-      simple = (CharFlags(p[i]) & cfCp932) != 0;
-    if (simple) return;
+    bool previous = look > 0 && (CharFlags(p[0]) & cfCp932);
+    FCp932Only = previous || look == 0;
+    bool ask = false;
+    for (qsizetype i = 1; i < look && !ask; ++i) {
+      const bool current = (CharFlags(p[i]) & cfCp932) != 0;
+      FCp932Only = FCp932Only && current;
+      if (!(previous && current)) {
+        switch (ClusterPair(p[i - 1], p[i])) {
+        case TClusterPair::Boundary:
+          break;
+        case TClusterPair::Joined:
+          if (FBoundary.empty()) FBoundary.assign(static_cast<std::size_t>(look) + 1, true);
+          FBoundary[static_cast<std::size_t>(i)] = false;
+          break;
+        case TClusterPair::Ask:
+          ask = true;
+          break;
+        }
+      }
+      previous = current;
+    }
+    if (!FBoundary.empty() && look < s.size()) FBoundary[static_cast<std::size_t>(look)] = false;
+    if (!ask) return;
+    FCp932Only = false;
     FBoundary.assign(static_cast<std::size_t>(look) + 1, false);
     TGraphemes graphemes(s.left(look));
     for (qsizetype b = 0; b < look; b = graphemes.Next(b))
@@ -93,7 +114,7 @@ public:
     }
   }
   // Every unit looked at has a CP932 form.
-  bool Cp932Only() const { return FBoundary.empty(); }
+  bool Cp932Only() const { return FCp932Only; }
   bool At(qsizetype pos) const {
     if (FBoundary.empty() || pos == 0) return true;
     return static_cast<std::size_t>(pos) < FBoundary.size() && FBoundary[static_cast<std::size_t>(pos)];
@@ -108,6 +129,7 @@ public:
 private:
   QStringView FText;
   std::vector<bool> FBoundary; // empty: a boundary before every character
+  bool FCp932Only = false;
 };
 
 // Whether every unit of s before end has a CP932 form.
@@ -144,16 +166,11 @@ bool HyphenFits(const TDeviceContext& dc, QStringView s, qsizetype p, int limit)
 // also where the blanks of the break stand between. A row begins at a break, so
 // the rules see the row's text from its start; after nFit they see enough to decide
 // (a run of blanks and a stretch beyond it).
+template <class TBreaks>
 int UnicodeBreak(const TBreakRules& rules, bool ks, const TDeviceContext& dc, int limit, QStringView piece,
-                 int nFit, const TClusters& clusters) {
+                 int nFit, qsizetype blanksEnd, const TClusters& clusters, TBreaks& breaks) {
   const auto* s = reinterpret_cast<const char16_t*>(piece.data());
   const qsizetype n = piece.size();
-  qsizetype blanksEnd = nFit;
-  while (blanksEnd < n && s[blanksEnd] == u' ')
-    ++blanksEnd;
-  const qsizetype end = std::min<qsizetype>(n, blanksEnd + 64);
-  TLineBreaks breaks(piece.left(end));
-  if (!breaks.Valid()) return 0;
   const auto allowed = [&](qsizetype p) {
     if (p <= 0 || !clusters.At(p) || !HyphenFits(dc, piece, p, limit)) return false;
     if (!ks) return true;
@@ -196,7 +213,7 @@ int FirstClusterLength(QStringView s) {
 
 void FitRow(const TBreakRules& rules, const TDeviceContext& dc, QStringView s, int limit, int& draw,
             int& advance, const TStyleFaces* faces, const std::vector<THighlightRange>* ranges,
-            std::int64_t at) {
+            std::int64_t at, TLineBreakCache* lineBreaks) {
   draw = advance = 0;
   const int n = static_cast<int>(s.size());
   int nFit = 0;
@@ -228,7 +245,16 @@ void FitRow(const TBreakRules& rules, const TDeviceContext& dc, QStringView s, i
   // outside JIS) breaks wholly by the Unicode rules, kinsoku sets included; without
   // word wrap every row breaks between any clusters, as below.
   if (ww && !rules.JapaneseLine && !clusters.Cp932Only() && !AllCp932(text, std::min(n, nFit + 1))) {
-    draw = UnicodeBreak(rules, ks, dc, limit, s, nFit, clusters);
+    qsizetype blanksEnd = nFit;
+    while (blanksEnd < n && text[blanksEnd] == u' ')
+      ++blanksEnd;
+    const qsizetype reach = std::min<qsizetype>(n, blanksEnd + 64);
+    if (lineBreaks && lineBreaks->Prepare(s, at, reach)) {
+      draw = UnicodeBreak(rules, ks, dc, limit, s, nFit, blanksEnd, clusters, *lineBreaks);
+    } else {
+      TLineBreaks breaks(s.left(reach));
+      draw = breaks.Valid() ? UnicodeBreak(rules, ks, dc, limit, s, nFit, blanksEnd, clusters, breaks) : 0;
+    }
     if (draw == 0) draw = nFit;
     advance = draw;
     while (advance < n && text[advance] == u' ')
@@ -285,7 +311,7 @@ void FitRow(const TBreakRules& rules, const TDeviceContext& dc, QStringView s, i
 }
 
 TRowBreaker::TRowBreaker(TBreakRules rules, const TDeviceContext& dc, const TLineText& text)
-    : FRules(std::move(rules)), FDc(dc), FText(&text) {
+    : FRules(std::move(rules)), FDc(dc), FText(&text), FLineBreaks(text.Length()) {
   FRules.JapaneseLine = text.Origin() == TLineText::toJapanese;
 }
 
@@ -293,7 +319,8 @@ TRowBreaker::TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, co
     : TRowBreaker(doc.BreakRules(), dc, text) {}
 
 TRowBreaker::TRowBreaker(const TPrintDocument& doc, const TDeviceContext& dc, QStringView line)
-    : FRules(doc.BreakRules()), FDc(dc), FOwnText(TLineText(line.toString(), 0)), FText(&*FOwnText) {}
+    : FRules(doc.BreakRules()), FDc(dc), FOwnText(TLineText(line.toString(), 0)), FText(&*FOwnText),
+      FLineBreaks(FText->Length()) {}
 
 void TRowBreaker::Resume(int index, std::int64_t offset) {
   FIndex = index;
@@ -340,7 +367,8 @@ TRow TRowBreaker::Next() {
     n = static_cast<int>(std::min<qsizetype>(piece.size(), std::numeric_limits<int>::max() / 2));
     int draw = 0;
     int advance = 0;
-    FitRow(FRules, FDc, piece.left(n), FRules.Width - row.Indent, draw, advance, FFaces, FRanges, FOffset);
+    FitRow(FRules, FDc, piece.left(n), FRules.Width - row.Indent, draw, advance, FFaces, FRanges, FOffset,
+           &FLineBreaks);
     row.Draw = draw;
     row.Advance = advance;
     // All of the piece fits, but the line goes on: the row may hold more.

@@ -5,6 +5,7 @@
 
 #include "engine/FileMan.h"
 #include "highlight/Highlighter.h"
+#include "text/LineBreaks.h"
 #include "text/TextOffset.h"
 #include "options/PrintOptions.h"
 
@@ -95,11 +96,13 @@ int FirstClusterLength(QStringView s);
 
 // How many UTF-16 units of s to draw on a row no wider than limit, and how many
 // the row consumes (the drawn ones plus the blanks it swallows at a break). A row
-// breaks only between grapheme clusters. With faces, s is the piece of a line from
-// its unit at, and each styled run of it is measured in the face it prints in.
+// breaks only between grapheme clusters. s is the piece of a line from its unit at:
+// with faces, each styled run of it is measured in the face it prints in, and with
+// lineBreaks, the line's break opportunities are found once for many rows.
 void FitRow(const TBreakRules& rules, const TDeviceContext& dc, QStringView s, int limit, int& draw,
             int& advance, const TStyleFaces* faces = nullptr,
-            const std::vector<THighlightRange>* ranges = nullptr, std::int64_t at = 0);
+            const std::vector<THighlightRange>* ranges = nullptr, std::int64_t at = 0,
+            TLineBreakCache* lineBreaks = nullptr);
 
 // Walks the rows of a line on the width of the rules, measuring on dc in the font
 // selected there (the body font). Yields at least one row, also for an empty line.
@@ -152,6 +155,7 @@ private:
   int FIndent = -1; // not measured yet
   const TStyleFaces* FFaces = nullptr;
   const std::vector<THighlightRange>* FRanges = nullptr;
+  TLineBreakCache FLineBreaks;
 };
 
 // The line whose rows were walked last, kept by the document between pages: its

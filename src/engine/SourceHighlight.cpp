@@ -59,13 +59,20 @@ TFont TStyleFaces::FontOf(THighlightKind kind) const {
   return f;
 }
 
-bool TStyleFaces::SameAdvances() const {
+bool TStyleFaces::SameAdvances(bool unicodeForms) const {
   // Every printable ASCII character and a few of the other classes the body holds:
   // kana and kanji, half-width kana, an accented letter.
   QString probe;
   for (char16_t c = 0x20; c < 0x7F; ++c)
     probe += QChar(c);
-  probe += QStringLiteral(u"あ漢ｱé");
+  probe += QStringLiteral(u"あ漢ｱéЖΩ");
+  const bool forms = FDc.UnicodeForms();
+  FDc.SetUnicodeForms(unicodeForms);
+  const struct TRestore {
+    const TDeviceContext& Dc;
+    bool Forms;
+    ~TRestore() { Dc.SetUnicodeForms(Forms); }
+  } restore{FDc, forms};
   std::vector<int> body;
   body.reserve(static_cast<std::size_t>(probe.size()));
   for (const QChar c : probe)

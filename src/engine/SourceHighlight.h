@@ -37,8 +37,9 @@ public:
   // Which of the four faces (plain, bold, italic, both) a kind prints in.
   int FaceOf(THighlightKind kind) const;
   // True when every face gives each character the body's own advance, so rows break
-  // alike with and without highlighting and need not be measured styled.
-  bool SameAdvances() const;
+  // alike with and without highlighting and need not be measured styled; in the
+  // forms of Unicode files (TFont::UnicodeForms) when asked.
+  bool SameAdvances(bool unicodeForms = false) const;
 
   // The styled runs of units [at, at + s.size()) of a line, measured each in its own
   // face, the way Fit and Width do: how many units of whole characters fit limit.

@@ -134,6 +134,8 @@ const TPrintOptionKey Keys[] = {
     {"PageFrame", vkBool, 0, 1, orKeep, Field<&O::PageFrame>()},
     {"Highlight", vkInteger, hmOff, hmColor, orDefault, Field<&O::Highlight>()},
     {"HighlightLanguage", vkLanguage, 0, 0, orKeep, Field<&O::HighlightLanguage>()},
+    {"AmbiguousWide", vkBool, 0, 1, orKeep, Field<&O::AmbiguousWide>()},
+    {"ParagraphDirection", vkInteger, pdAuto, pdRightToLeft, orDefault, Field<&O::ParagraphDirection>()},
 };
 // clang-format on
 

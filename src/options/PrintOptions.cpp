@@ -133,6 +133,8 @@ void TPrintOptions::Assign(const TPrintOptions& source) {
   Highlight = source.Highlight;
   HighlightLanguage = source.HighlightLanguage;
   PageFrame = source.PageFrame;
+  AmbiguousWide = source.AmbiguousWide;
+  ParagraphDirection = source.ParagraphDirection;
   for (const TFontIndex i : AllFontIndices)
     SetFont(i, source.GetFont(i));
 }

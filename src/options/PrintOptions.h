@@ -62,6 +62,8 @@ enum TDistribution : std::uint8_t {
 
 enum TWrapStyle : std::uint8_t { wsLeft = 0, wsRight = 1, wsAlignPrev = 2, wsNoWrap = 3 };
 
+enum TParagraphDirection : std::uint8_t { pdAuto = 0, pdLeftToRight = 1, pdRightToLeft = 2 };
+
 enum TPrintFlag : std::uint8_t {
   PrintLineNumber = 0,
   PrintPageNumber = 1,
@@ -153,6 +155,14 @@ public:
   // each file's own, by its name or its first line).
   THighlightMode Highlight = hmOff;
   QString HighlightLanguage;
+  // Lines of Unicode files (and of other countries' codes) keep the wide forms of a
+  // Japanese face for characters of ambiguous width (Cyrillic, Greek, box drawing)
+  // and its yen sign for U+005C, as Japanese text prints; off, they print as a
+  // Unicode text editor shows them.
+  bool AmbiguousWide = false;
+  // The direction of every line as a paragraph: by its first strong character, or
+  // the same for all.
+  TParagraphDirection ParagraphDirection = pdAuto;
 
   TLength GetMargin(TMarginSide side) const { return FMargins.at(static_cast<std::size_t>(side)); }
   void SetMargin(TMarginSide side, const TLength& length) {

@@ -305,8 +305,8 @@ void TPdfCanvas::TextOut(int x, int y, QStringView text) {
     FOut.append("EMC\n");
   };
   double width = 0;
-  if (NeedsShaping(text) || NeedsBidi(text)) {
-    const TShapedRow row = ShapedText::Shape(set.Rule(), set.PixelHeight(), text);
+  if (RightToLeft() || NeedsShaping(text) || NeedsBidi(text)) {
+    const TShapedRow row = ShapedText::Shape(set.Rule(), set.PixelHeight(), text, RightToLeft());
     width = ShapedRun(x, baseline, text, row);
     if (set.SyntheticBold()) inkOnly([&] { ShapedRun(x - thickness / 2, baseline, text, row); });
   } else {

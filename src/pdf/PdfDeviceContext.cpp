@@ -63,7 +63,7 @@ TPdfFontSet& TPdfDeviceContext::FontSet(const TFont& font, int pixelHeight) cons
 TPdfFontSet* TPdfDeviceContext::Current() const {
   if (FCurrent) return FCurrent;
   if (!FFont) return nullptr;
-  return FCurrent = &FontSet(*FFont, FFont->PixelHeight(FDpi));
+  return FCurrent = &FontSet(Measured(*FFont), FFont->PixelHeight(FDpi));
 }
 
 TTextMetric TPdfDeviceContext::GetTextMetrics() const {

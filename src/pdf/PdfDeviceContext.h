@@ -37,6 +37,9 @@ public:
   TPdfFontSet& FontSet(const TFont& font, int pixelHeight) const;
   TPdfFaceCache& Faces() const { return FFaces; }
 
+protected:
+  void UnicodeFormsChanged() const override { FCurrent = nullptr; }
+
 private:
   TPdfFontSet* Current() const;
 

@@ -38,10 +38,23 @@ public:
   // points never gets re-resolved against another device's resolution.
   void SetFont(const TFont& font, int pixelHeight) {
     FFont = font;
+    FFont.UnicodeForms = font.UnicodeForms || FUnicodeForms;
     FFontHeight = pixelHeight;
     FontChanged();
   }
+  // While on, text is drawn in the forms a Unicode text editor shows
+  // (TFont::UnicodeForms), whatever font is set, as the device context measures it.
+  void SetUnicodeForms(bool on) {
+    if (FUnicodeForms == on) return;
+    FUnicodeForms = on;
+    FFont.UnicodeForms = on;
+    if (FFontHeight > 0) FontChanged();
+  }
   const TFont& Font() const { return FFont; }
+  // While on, each text drawn is a row of a right-to-left line: its runs are put in
+  // the visual order of a right-to-left paragraph.
+  void SetRightToLeft(bool on) { FRightToLeft = on; }
+  bool RightToLeft() const { return FRightToLeft; }
   int FontHeight() const { return FFontHeight; }
 
   void MoveTo(int x, int y) { FPenPos = QPoint(x, y); }
@@ -81,6 +94,8 @@ protected:
 private:
   TFont FFont;
   int FFontHeight = 0;
+  bool FUnicodeForms = false;
+  bool FRightToLeft = false;
   QTransform FTransform;
   std::vector<QTransform> FTransforms;
 };

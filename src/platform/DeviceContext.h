@@ -50,4 +50,27 @@ public:
   // surrogate pair is never split) whose width is at most maxExtent; false when
   // nothing can be measured (no font).
   virtual bool GetTextFit(QStringView s, int maxExtent, int& fit) const = 0;
+
+  // While on, text is measured in the forms a Unicode text editor shows
+  // (TFont::UnicodeForms), whatever font is selected; the selected font stays the
+  // one given. A mode of the measuring, not a font choice, so that the styles a
+  // line selects for its runs keep it.
+  void SetUnicodeForms(bool on) const {
+    if (FUnicodeForms == on) return;
+    FUnicodeForms = on;
+    UnicodeFormsChanged();
+  }
+  bool UnicodeForms() const { return FUnicodeForms; }
+
+protected:
+  virtual void UnicodeFormsChanged() const {}
+  // The font as measured: the one selected, in the forms of the mode.
+  TFont Measured(const TFont& font) const {
+    TFont f = font;
+    f.UnicodeForms = f.UnicodeForms || FUnicodeForms;
+    return f;
+  }
+
+private:
+  mutable bool FUnicodeForms = false;
 };

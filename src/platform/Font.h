@@ -22,6 +22,11 @@ struct TFont {
   std::uint8_t Pitch = fpDefault;
   std::uint8_t Style = 0; // TFontStyle bits
   QColor Color = Qt::black;
+  // The forms a Unicode text editor shows: characters of ambiguous East Asian width
+  // (Greek, Cyrillic, box drawing, the degree sign) narrow, U+005C a backslash. Off,
+  // they take the forms of the face's own code (a Japanese face's wide Cyrillic and
+  // its yen sign), as Japanese text always prints.
+  bool UnicodeForms = false;
 
   bool operator==(const TFont&) const = default;
 

@@ -123,7 +123,7 @@ const QRawFont& TQtCanvas::RawFont(int key) {
 void TQtCanvas::ShapedTextOut(qreal left, qreal baseline, QStringView text) {
   // The glyphs HarfBuzz gave, from the very files the rule names, where the
   // measuring put them: the preview shows what the PDF writer draws.
-  const TShapedRow row = ShapedText::Shape(*FFaces, FontHeight(), text);
+  const TShapedRow row = ShapedText::Shape(*FFaces, FontHeight(), text, RightToLeft());
   const TFont& f = Font();
   for (std::size_t i = 0; i < row.Glyphs.size();) {
     const int key = row.Glyphs[i].Face << 1 | int(row.Glyphs[i].Missing);
@@ -163,7 +163,7 @@ void TQtCanvas::TextOut(int x, int y, QStringView text) {
   const auto restore = qScopeGuard([&] {
     if (upright) FPainter.setWorldTransform(*upright);
   });
-  if (NeedsShaping(text) || NeedsBidi(text)) {
+  if (RightToLeft() || NeedsShaping(text) || NeedsBidi(text)) {
     ShapedTextOut(x, y + FAscent, text);
     return;
   }

@@ -19,8 +19,8 @@ struct TQtDeviceContext::TFontCache {
   QPaintDevice* Device;
   QFontMetricsF Metrics;                                   // of the font's own face
   std::vector<std::unique_ptr<QFontMetricsF>> FaceMetrics; // by TFontFaces::Lookup, made on first use
-  std::vector<float> Bmp;                       // by code point, filled on first use
-  std::unordered_map<char32_t, float> Beyond;   // the planes beyond the BMP
+  std::vector<float> Bmp;                                  // by code point, filled on first use
+  std::unordered_map<char32_t, float> Beyond;              // the planes beyond the BMP
   TFontCache(const TFont& font, int pixelHeight, QPaintDevice* device)
       : Font(font), PixelHeight(pixelHeight), Faces(TFontFaces::For(font)), Device(device),
         Metrics(Faces.QtFont(0, font, pixelHeight), device), Bmp(0x10000, -1.0f) {}
@@ -76,12 +76,14 @@ TQtDeviceContext::TFontCache* TQtDeviceContext::Cache() const {
   if (FCurrent) return FCurrent;
   if (!FFont) return nullptr;
   const int pixelHeight = FFont->PixelHeight(GetDeviceCaps(LOGPIXELSY));
+  const TFont font = Measured(*FFont);
   for (auto& cache : FCaches) {
-    if (cache->PixelHeight == pixelHeight && cache->Font == *FFont) return FCurrent = cache.get();
+    if (cache->PixelHeight == pixelHeight && cache->Font == font) return FCurrent = cache.get();
   }
-  // The roles of a document use four fonts at most; keep a few more for dialogs.
+  // The roles of a document use four fonts at most, each in two forms; keep a few
+  // more for dialogs.
   if (FCaches.size() >= 16) FCaches.erase(FCaches.begin());
-  FCaches.push_back(std::make_unique<TFontCache>(*FFont, pixelHeight, FDevice));
+  FCaches.push_back(std::make_unique<TFontCache>(font, pixelHeight, FDevice));
   return FCurrent = FCaches.back().get();
 }
 

@@ -30,6 +30,9 @@ public:
 
   QPaintDevice* Device() const { return FDevice; }
 
+protected:
+  void UnicodeFormsChanged() const override { FCurrent = nullptr; }
+
 private:
   struct TFontCache;
   TFontCache* Cache() const;

@@ -11,6 +11,7 @@
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
 #include <hb.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,78 @@ struct TFontFaces::TCandidate {
 };
 
 namespace {
+
+// Characters whose form a Unicode text differs in from Japanese text: those of
+// ambiguous East Asian width, and U+005C, which Japanese faces draw as a yen sign.
+bool NeedsUnicodeForm(char32_t c) {
+  return c == u'\\' ||
+         u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH) == U_EA_AMBIGUOUS;
+}
+
+// Whether the face's form of c is narrow: less than three quarters of the face's
+// full width (that of its kana or ideographs). A face without those has narrow
+// forms only.
+bool NarrowAt(const TFontFace& face, char32_t c) {
+  if (!face.IsValid()) return false;
+  std::uint32_t full = face.Glyph(0x3042);
+  if (full == 0) full = face.Glyph(0x4E00);
+  if (full == 0) return true;
+  const std::uint32_t glyph = face.Glyph(c);
+  return glyph != 0 && 4 * static_cast<std::int64_t>(hb_font_get_glyph_h_advance(face.HbFont(), glyph)) <
+                           3 * static_cast<std::int64_t>(hb_font_get_glyph_h_advance(face.HbFont(), full));
+}
+
+// The contours and segments of a glyph's outline.
+std::pair<int, int> OutlineSize(const TFontFace& face, std::uint32_t glyph) {
+  struct TCount {
+    int Contours = 0;
+    int Segments = 0;
+  } count;
+  static hb_draw_funcs_t* const funcs = [] {
+    hb_draw_funcs_t* f = hb_draw_funcs_create();
+    hb_draw_funcs_set_move_to_func(
+        f,
+        [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float, float, void*) {
+          ++static_cast<TCount*>(d)->Contours;
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_set_line_to_func(
+        f,
+        [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float, float, void*) {
+          ++static_cast<TCount*>(d)->Segments;
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_set_quadratic_to_func(
+        f,
+        [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float, float, float, float, void*) {
+          ++static_cast<TCount*>(d)->Segments;
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_set_cubic_to_func(
+        f,
+        [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float, float, float, float, float, float, void*) {
+          ++static_cast<TCount*>(d)->Segments;
+        },
+        nullptr, nullptr);
+    hb_draw_funcs_make_immutable(f);
+    return f;
+  }();
+  hb_font_get_glyph_shape(face.HbFont(), glyph, funcs, &count);
+  return {count.Contours, count.Segments};
+}
+
+// Whether the face draws U+005C as a backslash, not as the yen sign of a Japanese
+// face: a backslash is a slash mirrored, an outline as simple as the face's own
+// slash, where a yen sign takes several times its segments.
+bool DrawsBackslash(const TFontFace& face) {
+  if (!face.IsValid()) return false;
+  const std::uint32_t backslash = face.Glyph(u'\\');
+  if (backslash == 0) return false;
+  const auto [contours, segments] = OutlineSize(face, backslash);
+  const std::uint32_t slash = face.Glyph(u'/');
+  const auto [slashContours, slashSegments] = slash ? OutlineSize(face, slash) : std::pair<int, int>{1, 4};
+  return contours > 0 && contours == slashContours && segments <= slashSegments + 4;
+}
 
 std::shared_ptr<void> KeepCharset(FcCharSet* charset) {
   if (!charset) return {};
@@ -93,15 +166,15 @@ FcPattern* FontPattern(const QString& family, const TFont& font) {
 TFontFaces& TFontFaces::For(const TFont& font) {
   // Fonts of one name share the rule; the map lives as long as the process, as
   // fontconfig's configuration does.
-  static std::map<std::tuple<QString, bool, bool, int>, std::unique_ptr<TFontFaces>> rules;
+  static std::map<std::tuple<QString, bool, bool, int, bool>, std::unique_ptr<TFontFaces>> rules;
   const auto key = std::make_tuple(font.Name, (font.Style & fsBold) != 0, (font.Style & fsItalic) != 0,
-                                   int(font.Pitch == fpFixed));
+                                   int(font.Pitch == fpFixed), font.UnicodeForms);
   auto it = rules.find(key);
   if (it == rules.end()) it = rules.emplace(key, std::unique_ptr<TFontFaces>(new TFontFaces(font))).first;
   return *it->second;
 }
 
-TFontFaces::TFontFaces(const TFont& font) : FBmp(0x10000, -1) {
+TFontFaces::TFontFaces(const TFont& font) : FUnicodeForms(font.UnicodeForms), FBmp(0x10000, -1) {
   FcInit();
   TFont plain = font;
   plain.Style &= fsBold | fsItalic;
@@ -201,6 +274,21 @@ int TFontFaces::Lookup(char32_t c) {
   }
   int face = 0;
   bool missing = !Has(FFaces.front().Charset, c);
+  if (FUnicodeForms && !missing && NeedsUnicodeForm(c)) {
+    // The font's own face where its form is the one asked for, else the first
+    // fallback whose form is; a form no face has leaves the character as it was.
+    const auto suits = [&](const TFontFaceFile& file) {
+      const std::shared_ptr<const TFontFace> f = TFontFace::Get(file.File, file.Index);
+      return c == u'\\' ? DrawsBackslash(*f) : NarrowAt(*f, c);
+    };
+    if (!suits(FFaces.front().File)) {
+      for (TCandidate& candidate : FCandidates) {
+        if (!Has(candidate.Charset, c) || !Embeddable(candidate) || !suits(candidate.File)) continue;
+        face = AddFace(candidate);
+        break;
+      }
+    }
+  }
   if (missing && !IsControl(c)) {
     for (TCandidate& candidate : FCandidates) {
       if (!Has(candidate.Charset, c) || !Embeddable(candidate)) continue;

@@ -101,6 +101,7 @@ private:
   int AddFace(const TCandidate& candidate);
 
   QString FResolved;
+  bool FUnicodeForms = false;
   bool FSubstituted = false;
   double FCellPerEm = 1.0;
   std::vector<TCandidate> FCandidates; // fontconfig's order for the font

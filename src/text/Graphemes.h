@@ -7,6 +7,8 @@
 
 #include <QStringView>
 
+#include <cstdint>
+
 struct UBreakIterator;
 
 class TGraphemes {
@@ -28,3 +30,10 @@ private:
   UBreakIterator* FIterator = nullptr; // none when ICU refused the text
   TTextOffset FSize;
 };
+
+// Whether a cluster boundary lies between two units, when the pair alone settles
+// it: characters of the BMP that are no mark, joiner, prepended sign or surrogate
+// (controls, CR and LF, Hangul jamo and syllables, everything else). For the rest
+// (Ask), the rules look further and ICU must be asked.
+enum class TClusterPair : std::uint8_t { Boundary, Joined, Ask };
+TClusterPair ClusterPair(char16_t before, char16_t after);

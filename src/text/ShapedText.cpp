@@ -39,7 +39,7 @@ double Advance(std::int32_t units, int upem, int pixelHeight) {
 
 namespace {
 
-TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row);
+TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row, bool rightToLeft);
 
 // The rows shaped last: a row is measured when it is broken, measured again alone
 // and then drawn, mostly one right after the other.
@@ -47,6 +47,7 @@ struct TShapeCache {
   struct TEntry {
     const TFontFaces* Rule = nullptr;
     int PixelHeight = 0;
+    bool RightToLeft = false;
     QString Text;
     TShapedRow Row;
   };
@@ -61,11 +62,12 @@ struct TShapeCache {
 struct TRowKey {
   const TFontFaces* Rule;
   int PixelHeight;
+  bool RightToLeft;
   QString Text;
   friend bool operator==(const TRowKey&, const TRowKey&) = default;
 };
 size_t qHash(const TRowKey& key, size_t seed = 0) {
-  return qHashMulti(seed, key.Rule, key.PixelHeight, key.Text);
+  return qHashMulti(seed, key.Rule, key.PixelHeight, key.RightToLeft, key.Text);
 }
 
 struct TLaidOutRows {
@@ -86,21 +88,23 @@ thread_local std::uint64_t ShapedCount = 0;
 
 } // namespace
 
-TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row) {
+TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row, bool rightToLeft) {
   thread_local TShapeCache cache;
   for (const auto& e : cache.Entries)
-    if (e.Rule == &rule && e.PixelHeight == pixelHeight && e.Text == row) return e.Row;
+    if (e.Rule == &rule && e.PixelHeight == pixelHeight && e.RightToLeft == rightToLeft && e.Text == row)
+      return e.Row;
   auto& e = cache.Entries[cache.Next];
   cache.Next = (cache.Next + 1) % cache.Entries.size();
   e.Rule = &rule;
   e.PixelHeight = pixelHeight;
+  e.RightToLeft = rightToLeft;
   e.Text = row.toString();
-  TRowKey key{&rule, pixelHeight, e.Text};
+  TRowKey key{&rule, pixelHeight, rightToLeft, e.Text};
   if (const auto kept = LaidOut.Rows.constFind(key); kept != LaidOut.Rows.constEnd()) {
     e.Row = *kept;
     return e.Row;
   }
-  e.Row = ShapeAnew(rule, pixelHeight, row);
+  e.Row = ShapeAnew(rule, pixelHeight, row, rightToLeft);
   ++ShapedCount;
   const std::size_t bytes = BytesOf(key, e.Row);
   if (LaidOut.Bytes + bytes <= LaidOutBudget) {
@@ -122,7 +126,7 @@ std::uint64_t ShapedRows() {
 
 namespace {
 
-TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row) {
+TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row, bool rightToLeft) {
   TShapedRow result;
   QString copy;
   const QStringView t = WithoutTabs(row, copy);
@@ -162,7 +166,7 @@ TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row) {
       s = current;
   }
 
-  const TBidiParagraph paragraph(t, TTextDirection::LeftToRight);
+  const TBidiParagraph paragraph(t, rightToLeft ? TTextDirection::RightToLeft : TTextDirection::LeftToRight);
   double pen = 0;
   for (const TBidiRun& run : paragraph.VisualRuns(0, n)) {
     // The run's pieces of one face and one script, in logical order.

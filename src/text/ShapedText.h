@@ -52,8 +52,8 @@ namespace ShapedText {
 // The row shaped and in visual order at pixelHeight pixels per em. A tab is one
 // blank, as everywhere. Rows shaped since the last ForgetLaidOutRows are kept,
 // within a bounded number of bytes, so that the drawing finds what the layout
-// shaped.
-TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row);
+// shaped. A row of a right-to-left line is ordered in a right-to-left paragraph.
+TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row, bool rightToLeft = false);
 
 // Drops the rows kept: a new layout shapes its own.
 void ForgetLaidOutRows();
@@ -93,13 +93,16 @@ template <class F> int Fit(TFontFaces& rule, int pixelHeight, QStringView s, int
   const auto n = static_cast<std::size_t>(s.size());
   qreal width = 0;
   int fit = 0;
+  // Rounded as the extent is, so that a prefix fits exactly when its extent does:
+  // for a width w >= 0, qRound(w) > maxExtent just when w + 0.5 reaches the next
+  // integer, which keeps the rounding off the sum's own chain.
+  const double beyond = static_cast<double>(maxExtent) + 1.0;
   for (std::size_t pos = 0; pos < n;) {
     int len = 1;
     const char32_t c = CodePointAt(p, n, pos, len);
     if (NeedsShapingOrBidi(c)) return Fit(rule, pixelHeight, s, maxExtent);
     width += advance(c);
-    // Rounded as the extent is, so that a prefix fits exactly when its extent does.
-    if (qRound(width) > maxExtent) break;
+    if (width + 0.5 >= beyond) break;
     pos += static_cast<std::size_t>(len);
     fit = static_cast<int>(pos);
   }

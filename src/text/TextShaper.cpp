@@ -127,6 +127,26 @@ bool NeedsBidi(QStringView text) {
   return false;
 }
 
+TTextDirection ParagraphDirection(QStringView line) {
+  if (!NeedsBidi(line)) return TTextDirection::LeftToRight;
+  int isolates = 0;
+  for (qsizetype i = 0; i < line.size();) {
+    int units = 1;
+    const char32_t c = CodePointAt(line, i, units);
+    i += units;
+    const FriBidiCharType type = fribidi_get_bidi_type(c);
+    if (type == FRIBIDI_TYPE_LRI || type == FRIBIDI_TYPE_RLI || type == FRIBIDI_TYPE_FSI) {
+      ++isolates;
+    } else if (type == FRIBIDI_TYPE_PDI) {
+      if (isolates > 0) --isolates;
+    } else if (isolates == 0) {
+      if (type == FRIBIDI_TYPE_LTR) return TTextDirection::LeftToRight;
+      if (type == FRIBIDI_TYPE_RTL || type == FRIBIDI_TYPE_AL) return TTextDirection::RightToLeft;
+    }
+  }
+  return TTextDirection::LeftToRight;
+}
+
 // ---------------------------------------------------------------------------
 // Shaping
 

@@ -45,10 +45,12 @@ inline bool IsDefaultIgnorable(char32_t c) {
 bool NeedsShapingOrBidiSlow(char32_t c);
 inline bool NeedsShapingOrBidi(char32_t c) {
   if (c < 0x0300) return c == 0x00AD;
-  // Kana (but for the combining sound marks), CJK ideographs, Hangul syllables and
-  // the full-width forms.
-  if ((c >= 0x3030 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFF00 && c <= 0xFFEF))
-    return c == 0x3099 || c == 0x309A;
+  // CJK punctuation, kana (but for the combining tone and sound marks), CJK
+  // ideographs, Hangul syllables and the full-width forms.
+  if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFF00 && c <= 0xFFEF))
+    return (c >= 0x302A && c <= 0x302F) || c == 0x3099 || c == 0x309A;
+  // Greek and Cyrillic letters, but for the Cyrillic combining marks.
+  if (c >= 0x0370 && c < 0x0530) return c >= 0x0483 && c <= 0x0489;
   return NeedsShapingOrBidiSlow(c);
 }
 
@@ -113,6 +115,11 @@ struct TBidiRun {
 // like, Arabic-Indic digits) or a control that opens a right-to-left embedding,
 // override or isolate: without one, every row is a single left-to-right run.
 bool NeedsBidi(QStringView text);
+
+// The direction of a line as a paragraph: that of its first strong character (a
+// letter of a left-to-right or a right-to-left script), skipping what isolates
+// enclose; left to right when it has none.
+TTextDirection ParagraphDirection(QStringView line);
 
 // The bidirectional levels of one line (a paragraph: a text printer's lines are
 // left to right, a right-to-left line inside keeps its order), resolved once; the

@@ -128,7 +128,13 @@ TEST_F(HighlightTest, EachLanguageOfTheTablePrintsItsPiecesInTheirStyles) {
       const std::vector<TCanvasOp> ops = TextOps(*doc, 1);
       const TCanvasOp* op = FindText(ops, QString::fromUtf8(c.piece));
       ASSERT_TRUE(op);
-      EXPECT_EQ(op->Font, Styled(Body(), c.kind, mode));
+      // A file of UTF-8 beyond ASCII prints in the forms of a Unicode editor; one of
+      // ASCII alone reads as Japanese text does.
+      TFont expected = Styled(Body(), c.kind, mode);
+      const std::string_view bytes(c.text);
+      expected.UnicodeForms =
+          !c.sjis && std::any_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) != 0; });
+      EXPECT_EQ(op->Font, expected);
       ExpectRunsAbut(ops, FPrinter->Dc());
       // The runs put together give every line back.
       QStringList lines;

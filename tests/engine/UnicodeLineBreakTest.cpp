@@ -310,3 +310,55 @@ TEST_F(UnicodeLineBreakTest, ThaiMessagesBreakBetweenWords) {
   EXPECT_EQ(midWord, 0);
   EXPECT_GT(breaks, 100);
 }
+
+// The rows of a line ask ICU once for the opportunities of a long piece of it and
+// reuse them; they must be the rows found when each row asks anew from its own start,
+// also across the end of a piece (lines longer than one), after a row cut mid-word
+// and with kinsoku.
+TEST_F(UnicodeLineBreakTest, RowsThatShareTheLinesBreaksAreTheRowsFoundOneByOne) {
+  QString german;
+  for (int i = 0; i < 400; ++i)
+    german += QStringLiteral("Über größere Straßen fährt der Bus (schön) müde, nächste Grüße! ");
+  QString longWord = QStringLiteral("Grüß ") + QString(300, u'ü') + QStringLiteral(" und dann »weiter« fort");
+  QString thai;
+  for (int i = 0; i < 200; ++i)
+    thai += QStringLiteral("สวัสดีครับ ภาษาไทยเขียนคำติดกันโดยไม่เว้นวรรค ");
+  const QString mixed =
+      QStringLiteral("Grüße aus 東京、「日本語」のテキスト und Ende-zu-Ende-Verschlüsselung 10\u00A0km");
+  for (const QString& text : {german, longWord, thai, mixed}) {
+    for (const bool kinsoku : {false, true}) {
+      for (const int width : {55, 200, 730}) {
+        SCOPED_TRACE(text.left(12).toStdString() + ", width " + std::to_string(width));
+        const TBreakRules rules = Rules(true, kinsoku, width);
+        // A line expanded piece by piece, as a long one with tabs is, hands the rows
+        // pieces shorter than the line.
+        TLineText line(u'\t' + text, 8, 1000);
+        const QString expanded = line.Expanded();
+        line.SetOrigin(TLineText::toUnicode);
+        TRowBreaker rows(rules, FDc, line);
+        std::vector<qsizetype> starts;
+        std::vector<qsizetype> drawEnds;
+        while (!rows.Done()) {
+          const TRow row = rows.Next();
+          if (rows.Done()) break;
+          starts.push_back(row.Offset + row.Advance);
+          drawEnds.push_back(row.Offset + row.Draw);
+        }
+        std::vector<qsizetype> alone;
+        std::vector<qsizetype> aloneDrawEnds;
+        for (qsizetype offset = 0; offset < expanded.size();) {
+          int draw = 0;
+          int advance = 0;
+          FitRow(rules, FDc, QStringView(expanded).mid(offset), width, draw, advance);
+          if (advance == 0) draw = advance = FirstClusterLength(QStringView(expanded).mid(offset));
+          if (offset + advance >= expanded.size()) break;
+          aloneDrawEnds.push_back(offset + draw);
+          offset += advance;
+          alone.push_back(offset);
+        }
+        EXPECT_EQ(starts, alone);
+        EXPECT_EQ(drawEnds, aloneDrawEnds);
+      }
+    }
+  }
+}

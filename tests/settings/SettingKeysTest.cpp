@@ -107,7 +107,9 @@ TEST_F(SettingKeys, DefaultsAreWrittenInTheirOrderAndForms) {
                                "PagesPerSheet=1\n"
                                "PageFrame=0\n"
                                "Highlight=0\n"
-                               "HighlightLanguage=\"\"\n";
+                               "HighlightLanguage=\"\"\n"
+                               "AmbiguousWide=0\n"
+                               "ParagraphDirection=0\n";
   EXPECT_EQ(ReadBytes(FPath), expected);
 }
 

@@ -46,6 +46,7 @@ TTextMetric TFakeDeviceContext::GetTextMetrics() const {
 }
 
 int TFakeDeviceContext::CharWidth(char32_t c) const {
+  if (UnicodeForms() && (CharFlags(c) & cfGreekCyrillic)) return SingleWidth();
   switch (CharColumns(c)) {
   case 0:
     return 0;

@@ -4,7 +4,8 @@
 // MulDiv(Size, LOGPIXELSY, 72); a single-byte character is half of it wide, a
 // double-byte one all of it (a monospace font of square full-width cells), a
 // combining mark nothing. Characters without a CP932 form count by their East Asian
-// width: wide ones as double-byte characters, the others as single-byte ones.
+// width: wide ones as double-byte characters, the others as single-byte ones. In
+// Unicode forms (SetUnicodeForms), Greek and Cyrillic letters are single-byte wide.
 
 #include "platform/DeviceContext.h"
 

@@ -280,4 +280,30 @@ TEST(BidiParagraphTest, LeftToRightLineTakesTheFastPath) {
   EXPECT_EQ(rtl.VisualRuns(0, 3), (std::vector<TBidiRun>{{0, 3, 2}}));
 }
 
+TEST(BidiParagraphTest, ALineTakesTheDirectionOfItsFirstStrongCharacter) {
+  const struct {
+    const char16_t* text;
+    TTextDirection direction;
+  } cases[] = {
+      {u"\u05E9\u05DC\u05D5\u05DD abc", TTextDirection::RightToLeft},
+      {u"abc \u05E9\u05DC\u05D5\u05DD", TTextDirection::LeftToRight},
+      {u"\u0645\u0631\u062D\u0628\u0627 file.txt", TTextDirection::RightToLeft},
+      // Neutrals and digits before the first letter decide nothing.
+      {u"  123 (\"\u05D0\u05D1 abc", TTextDirection::RightToLeft},
+      {u"123 -- !", TTextDirection::LeftToRight},
+      {u"", TTextDirection::LeftToRight},
+      // What an isolate encloses is skipped, up to its matching end.
+      {u"\u2067\u05D0\u2069 abc", TTextDirection::LeftToRight},
+      {u"\u2066abc\u2069 \u05D0", TTextDirection::RightToLeft},
+      {u"\u2068\u2067\u05D0\u2069 x\u2069 \u05D0", TTextDirection::RightToLeft},
+      // An isolate left open hides the rest of the line.
+      {u"\u2067\u05D0 abc", TTextDirection::LeftToRight},
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(ParagraphDirection(text), c.direction);
+  }
+}
+
 } // namespace
