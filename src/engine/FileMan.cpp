@@ -453,7 +453,6 @@ void TFileMan::Scan(TFileInfo& info, const QString& encoding) {
   info.Compression = FStream->Compression();
   info.Fault = FStream->Fault();
   const std::string_view head = ScanChunk(0).substr(0, static_cast<std::size_t>(InputHeadSize));
-  info.Binary = LooksBinary(head);
   const TEncodingChoice choice = ResolveEncoding(encoding.isEmpty() ? GetInputEncoding() : encoding);
   const TByteOrderMark bom = DetectByteOrderMark(head.substr(0, 4));
   // A mark that agrees with the encoding named is part of no line.

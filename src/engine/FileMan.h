@@ -151,8 +151,6 @@ struct TFileInfo {
   // inside), and why its decompression ended early when it did.
   TCompression Compression = czNone;
   QString Fault;
-  // Its first bytes look binary.
-  bool Binary = false;
   // The lines of LongLine bytes or more, by offset: (offset, length).
   std::vector<std::pair<std::int64_t, std::int64_t>> LongLines;
   // In bytes, without the line end.

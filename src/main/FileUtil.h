@@ -54,7 +54,7 @@ struct TListItem {
 using TListItems = std::vector<TListItem>;
 
 enum TListColumn : int { lcName = 0, lcSize = 1, lcType = 2, lcDate = 3, lcLocation = 4, lcEncoding = 5 };
-// The encoding column follows the spec's five; it is not a sort key.
+// The encoding column comes after the five the list has always had; it is not a sort key.
 constexpr int ListColumnCount = 6;
 
 // ---- Paths and masks ----
