@@ -1,5 +1,7 @@
 #include "conv/InputFormat.h"
 
+#include "conv/UnicodeText.h"
+
 #include "platform/FileName.h"
 
 #include <archive.h>
@@ -193,10 +195,8 @@ TUnitPattern DetectUnitPattern(std::string_view head) {
       bool valid = true;
       std::size_t controls = 0;
       for (std::size_t k = 0; k < quads && valid; ++k) {
-        const unsigned char* q = p + 4 * k;
-        const char32_t c = big ? (char32_t(q[0]) << 24 | char32_t(q[1]) << 16 | char32_t(q[2]) << 8 | q[3])
-                               : (char32_t(q[3]) << 24 | char32_t(q[2]) << 16 | char32_t(q[1]) << 8 | q[0]);
-        valid = c != 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+        const char32_t c = Utf32Unit(p + 4 * k, big);
+        valid = c != 0 && IsScalarValue(c);
         if (IsStrayControl(c)) ++controls;
       }
       if (valid && controls * BinaryControlShare <= quads) return big ? upUtf32BE : upUtf32LE;
@@ -217,7 +217,7 @@ TUnitPattern DetectUnitPattern(std::string_view head) {
     bool valid = true;
     std::size_t controls = 0;
     for (std::size_t k = 0; k < units && valid; ++k) {
-      const auto u = static_cast<char16_t>(big ? (p[2 * k] << 8 | p[2 * k + 1]) : (p[2 * k + 1] << 8 | p[2 * k]));
+      const char16_t u = Utf16Unit(p + 2 * k, big);
       if (IsStrayControl(u)) ++controls;
       if (u == 0) {
         valid = false;
@@ -225,7 +225,7 @@ TUnitPattern DetectUnitPattern(std::string_view head) {
         // A pair cut by the end of the head still counts as one.
         if (k + 1 == units) break;
         const std::size_t j = k + 1;
-        const auto v = static_cast<char16_t>(big ? (p[2 * j] << 8 | p[2 * j + 1]) : (p[2 * j + 1] << 8 | p[2 * j]));
+        const char16_t v = Utf16Unit(p + 2 * j, big);
         valid = v >= 0xDC00 && v <= 0xDFFF;
         ++k;
       } else if (u >= 0xDC00 && u <= 0xDFFF) {

@@ -284,10 +284,8 @@ QString Utf16ToUnicode(std::string_view line, bool bigEndian, std::int64_t* repl
   const std::size_t units = line.size() / 2;
   QString out(static_cast<qsizetype>(units + line.size() % 2), Qt::Uninitialized);
   char16_t* const dst = reinterpret_cast<char16_t*>(out.data());
-  auto unit = [&](std::size_t k) {
-    const auto a = static_cast<unsigned char>(line[2 * k]), b = static_cast<unsigned char>(line[2 * k + 1]);
-    return static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
-  };
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  auto unit = [&](std::size_t k) { return Utf16Unit(p + 2 * k, bigEndian); };
   qsizetype n = 0;
   for (std::size_t k = 0; k < units; ++k) {
     const char16_t u = unit(k);
@@ -332,10 +330,8 @@ QString Utf32ToUnicode(std::string_view line, bool bigEndian, std::int64_t* repl
   out.reserve(static_cast<qsizetype>(units + 1));
   const auto* p = reinterpret_cast<const unsigned char*>(line.data());
   for (std::size_t k = 0; k < units; ++k) {
-    const unsigned char* q = p + 4 * k;
-    const char32_t c = bigEndian ? (char32_t(q[0]) << 24 | char32_t(q[1]) << 16 | char32_t(q[2]) << 8 | q[3])
-                                 : (char32_t(q[3]) << 24 | char32_t(q[2]) << 16 | char32_t(q[1]) << 8 | q[0]);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    const char32_t c = Utf32Unit(p + 4 * k, bigEndian);
+    if (!IsScalarValue(c)) {
       if (replaced) ++*replaced;
       out.append(QChar(ReplacementChar));
     } else if (c >= 0x10000) {

@@ -118,6 +118,19 @@ bool IsUtf8Decided(const TUtf8Checker& checker);
 // go the legacy way.
 bool Utf8StopsAfterWindow(const TUtf8Checker& checker);
 
+// The code unit of UTF-16 or UTF-32 text at p, in the text's byte order.
+inline char16_t Utf16Unit(const unsigned char* p, bool bigEndian) {
+  return static_cast<char16_t>(bigEndian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]));
+}
+inline char32_t Utf32Unit(const unsigned char* p, bool bigEndian) {
+  return bigEndian ? (char32_t(p[0]) << 24 | char32_t(p[1]) << 16 | char32_t(p[2]) << 8 | p[3])
+                   : (char32_t(p[3]) << 24 | char32_t(p[2]) << 16 | char32_t(p[1]) << 8 | p[0]);
+}
+// Whether a UTF-32 unit is a character: not a surrogate, not beyond U+10FFFF.
+inline bool IsScalarValue(char32_t c) {
+  return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
 // The line's text. Every byte that does not belong to a valid sequence (an unpaired
 // surrogate, a lone last byte of UTF-16) becomes U+FFFD; replaced (when given) grows
 // by the number of them.

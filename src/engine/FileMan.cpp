@@ -617,12 +617,7 @@ void TFileMan::ScanUnits(TFileInfo& info, TTextEncoding encoding, std::int64_t s
     const auto* const p = reinterpret_cast<const unsigned char*>(chunk.data());
     for (std::int64_t k = 0; k + width <= n; k += width) {
       const unsigned char* q = p + k;
-      char32_t u;
-      if (width == 2)
-        u = big ? (q[0] << 8 | q[1]) : (q[1] << 8 | q[0]);
-      else
-        u = big ? (char32_t(q[0]) << 24 | char32_t(q[1]) << 16 | char32_t(q[2]) << 8 | q[3])
-                : (char32_t(q[3]) << 24 | char32_t(q[2]) << 16 | char32_t(q[1]) << 8 | q[0]);
+      const char32_t u = width == 2 ? Utf16Unit(q, big) : Utf32Unit(q, big);
       const std::int64_t next = pos + k + width;
       if (afterCR) {
         afterCR = false;
@@ -640,7 +635,7 @@ void TFileMan::ScanUnits(TFileInfo& info, TTextEncoding encoding, std::int64_t s
         table.LineLength += width;
         if (width == 2)
           counter.Unit(static_cast<char16_t>(u));
-        else if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+        else if (!IsScalarValue(u))
           ++invalid;
       }
     }
