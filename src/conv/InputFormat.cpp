@@ -240,17 +240,9 @@ TUnitPattern DetectUnitPattern(std::string_view head) {
 
 TInputHead ReadInputHead(const QString& path, std::int64_t size) {
   TInputHead head;
-  const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    head.Error = errno;
-    return head;
-  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    head.Error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return head;
-  }
+  const int fd = OpenRegularFile(path, st, head.Error);
+  if (fd < 0) return head;
   // A buffer of the file's own size and a byte more, to see its end: a small file
   // costs no zeroed head of full size. A file longer than it said reads on.
   std::int64_t room = st.st_size > 0 ? std::min<std::int64_t>(size, st.st_size + 1) : size;

@@ -223,17 +223,12 @@ public:
   // descriptor, whatever ends the program), and read from there.
   // reason says why it is nullptr.
   static std::unique_ptr<TStream> Open(const QString& path, QString& reason) {
-    // Non-blocking, so that a FIFO given as a file cannot hang the program; it is
-    // then refused like every other file that is not a regular one.
-    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-      reason = SystemErrorText(errno);
-      return nullptr;
-    }
+    // A FIFO given as a file is refused like every other file that is not a regular one.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      reason = S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : Str::NotARegularFile();
-      ::close(fd);
+    int error = 0;
+    const int fd = OpenRegularFile(path, st, error);
+    if (fd < 0) {
+      reason = error == EINVAL ? Str::NotARegularFile() : SystemErrorText(error);
       return nullptr;
     }
     char magic[CompressionMagicLength] = {};

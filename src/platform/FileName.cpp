@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,4 +179,20 @@ QString AbsolutePath(const QString& path) {
   const QString cwd = CurrentDirectory();
   if (path.isEmpty()) return cwd;
   return QDir::cleanPath(cwd + u'/' + path);
+}
+
+int OpenRegularFile(const QString& path, struct stat& st, int& error, int flags) {
+  error = 0;
+  const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0)
+    error = errno;
+  else if (!S_ISREG(st.st_mode))
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (error == 0) return fd;
+  ::close(fd);
+  return -1;
 }

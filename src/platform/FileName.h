@@ -23,6 +23,13 @@ QString DisplayFileName(const QString& name);
 
 // ---- The system's view of a path, without Qt's lossy path classes ----
 
+// Opens path for reading when it is a regular file: the descriptor, with its
+// status in st; -1 with the reason in error otherwise (errno's code; EISDIR for a
+// directory, EINVAL for any other file that is not a regular one). The open does
+// not block, so a FIFO in a file's place cannot hold the program up; flags adds
+// O_NOFOLLOW or O_NOCTTY where they are wanted.
+int OpenRegularFile(const QString& path, struct stat& st, int& error, int flags = 0);
+
 // True when path names a directory (links followed).
 bool DirectoryExists(const QString& path);
 // The current directory; empty when it cannot be found.

@@ -176,12 +176,12 @@ TWild DoWild(std::string_view pat, std::size_t pi, std::string_view text, std::s
 // when it is a link, as git does not follow it.
 QByteArray ReadRulesFile(const QString& path, bool followLink) {
   constexpr qint64 MaxSize = 8 << 20;
-  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
-  const int fd = ::open(EncodeFileName(path).constData(), flags);
+  struct stat st {};
+  int error = 0;
+  const int fd = OpenRegularFile(path, st, error, O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
   if (fd < 0) return {};
   QByteArray bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxSize) {
+  if (st.st_size <= MaxSize) {
     bytes.resize(static_cast<qsizetype>(st.st_size));
     qsizetype done = 0;
     while (done < bytes.size()) {
