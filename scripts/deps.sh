@@ -15,7 +15,7 @@ packages=(
   libcups2-dev cups printer-driver-cups-pdf cups-ipp-utils
   libsource-highlight-dev
   libarchive-dev libuchardet-dev libicu-dev unicode-data
-  bash-completion
+  bash-completion locales
 )
 
 missing=()
