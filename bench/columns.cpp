@@ -3,6 +3,7 @@
 // cost of columns and of composed sheets against the plain print. TESS_BENCH_OUT
 // names a folder that keeps the PDFs ("columns-C-N.pdf") for a look.
 #include "BenchMain.h"
+#include "Corpus.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
 #include "pdf/PdfFilePrinter.h"
@@ -18,17 +19,6 @@
 
 namespace {
 
-// The reference corpus: the C headers that Debian's libc6-dev installs.
-QStringList LibcCorpus() {
-  QFile list("/var/lib/dpkg/info/libc6-dev:amd64.list");
-  QStringList files;
-  if (list.open(QIODevice::ReadOnly))
-    for (const QByteArray& line : list.readAll().split('\n'))
-      if (line.endsWith(".h") && QFileInfo(QString::fromUtf8(line)).isFile())
-        files << QString::fromUtf8(line);
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // Arguments: columns, pages per sheet, landscape paper.
 void BM_LibcCorpus(benchmark::State& state) {

@@ -2,6 +2,7 @@
 // canvas and written to a file, fonts subset at the end. Reports pages per second
 // and the bytes per page. The deflate level is an argument, to choose the best one.
 #include "BenchMain.h"
+#include "Corpus.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
 #include "platform/Canvas.h"
@@ -89,13 +90,7 @@ BENCHMARK(BM_DeflateLevel)->DenseRange(1, 9, 2)->Arg(12);
 // file names and dates: through QPrinter (0) and through the writer (1), with the
 // file's size.
 void BM_LibcCorpus(benchmark::State& state) {
-  QFile list("/var/lib/dpkg/info/libc6-dev:amd64.list");
-  QStringList files;
-  if (list.open(QIODevice::ReadOnly))
-    for (const QByteArray& line : list.readAll().split('\n'))
-      if (line.endsWith(".h") && QFileInfo(QString::fromUtf8(line)).isFile())
-        files << QString::fromUtf8(line);
-  std::sort(files.begin(), files.end());
+  const QStringList files = LibcCorpus();
   if (files.isEmpty()) {
     state.SkipWithError("libc6-dev is not installed");
     return;

@@ -1,6 +1,7 @@
 // Lays out and prints to PDF a corpus of real text: the first 1,000 headers under
 // /usr/include (sorted by path). Reports pages and lines per second and peak memory.
 #include "BenchMain.h"
+#include "Corpus.h"
 #include "engine/FileMan.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
@@ -27,25 +28,7 @@ QStringList Corpus(int count) {
   return files;
 }
 
-// The reference corpus: the C headers that Debian's libc6-dev installs.
-QStringList LibcCorpus() {
-  QFile list("/var/lib/dpkg/info/libc6-dev:amd64.list");
-  QStringList files;
-  if (list.open(QIODevice::ReadOnly))
-    for (const QByteArray& line : list.readAll().split('\n'))
-      if (line.endsWith(".h") && QFileInfo(QString::fromUtf8(line)).isFile())
-        files << QString::fromUtf8(line);
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
-long PeakRssKb() {
-  QFile f("/proc/self/status");
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
-  return 0;
-}
 
 void SetUp(TPrintOptions& options) {
   options.SetDefaultFonts();
