@@ -109,7 +109,13 @@ TEST_F(SettingKeys, DefaultsAreWrittenInTheirOrderAndForms) {
                                "Highlight=0\n"
                                "HighlightLanguage=\"\"\n"
                                "AmbiguousWide=0\n"
-                               "ParagraphDirection=0\n";
+                               "ParagraphDirection=0\n"
+                               "FileAlign=0\n"
+                               "Margin.Binding=\"0mm\"\n"
+                               "MirrorMargins=0\n"
+                               "WrapMark=0\n"
+                               "DateSource=0\n"
+                               "LineRange=\"\"\n";
   EXPECT_EQ(ReadBytes(FPath), expected);
 }
 
