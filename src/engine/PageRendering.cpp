@@ -260,7 +260,7 @@ void TPageRenderer::Body(int page) {
     bool whole = false;
     files.GetLayout(file, line, startRow, rowCount, whole);
     const int i = startRow - firstRow;
-    if (line == 1) {
+    if (line == 1 && !d.FileWithoutRows(file)) {
       if (o.Distribution == dsSolid || o.Distribution == dsDotted) {
         // The rule lies in the separating row above the file's start row. It is
         // drawn only on the page of the file's first line (the loop also reaches the

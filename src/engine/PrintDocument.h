@@ -171,6 +171,9 @@ public:
   // the file's modification time when the options say so (a file that stands for
   // what a pipe delivered has none of its own).
   QDateTime FileDate(int file);
+  // Whether the layout left the file out: none of its lines is in the range of
+  // lines that print.
+  bool FileWithoutRows(int file) const;
   // The geometry of one page: an even page's body moves with mirrored margins.
   TPageGeometry PageGeometry(int page) const;
   QString LineNumberText(int n) const;
@@ -274,7 +277,6 @@ private:
   // A file none of whose lines is in the range of lines that print takes no rows.
   bool AnyLineInRange(int file);
   void SkipFile(int file, std::int64_t r);
-  bool FileWithoutRows(int file) const;
   // The pages that the file's page numbers count over.
   void FilePages(int index, int& first, int& last);
 
