@@ -114,7 +114,8 @@ void TPrintDocument::TReadLines::Keep(int file, int line, int inputCode, const T
   // A file's run begins at the first line it prints, line 1 unless a range of lines
   // begins later.
   const bool newFile = static_cast<std::size_t>(file) >= FFileStarts.size();
-  const bool next = newFile || (!FLines.empty() && FLines.back().File == file && FLines.back().Line == line - 1);
+  const bool next =
+      newFile || (!FLines.empty() && FLines.back().File == file && FLines.back().Line == line - 1);
   // A line out of order, or one too long to keep, ends the run kept.
   if (!next || text.Length() > LongestKeptLine || FBytes + bytes > ReadLinesBudget) {
     FFull = true;
@@ -718,12 +719,14 @@ void TPrintDocument::SkipFile(int file, std::int64_t r) {
   const int lines = FFileMan->GetLineCount(file);
   for (int n = 1; n <= lines; ++n)
     FFileMan->SetLayout(file, n, static_cast<int>(r), 0, false);
-  if (static_cast<std::size_t>(file) >= FSkippedFiles.size()) FSkippedFiles.resize(static_cast<std::size_t>(file) + 1);
+  if (static_cast<std::size_t>(file) >= FSkippedFiles.size())
+    FSkippedFiles.resize(static_cast<std::size_t>(file) + 1);
   FSkippedFiles[static_cast<std::size_t>(file)] = true;
 }
 
 bool TPrintDocument::FileWithoutRows(int file) const {
-  return static_cast<std::size_t>(file) < FSkippedFiles.size() && FSkippedFiles[static_cast<std::size_t>(file)];
+  return static_cast<std::size_t>(file) < FSkippedFiles.size() &&
+         FSkippedFiles[static_cast<std::size_t>(file)];
 }
 
 QString TPrintDocument::DateText(const QDateTime& t) const {

@@ -600,7 +600,7 @@ void TForm_Option::UpdateControls() {
   UpdatePageNumberControls();
   UpdateFontButton();
   UpdatePageSample();
-UpdatePageLayoutControls();
+  UpdatePageLayoutControls();
   UpdatePaperControls();
   UpdateHighlightControls();
 }

@@ -161,7 +161,8 @@ void TForm_Option::BuildPaperPage() {
 }
 
 void TForm_Option::PaperToDialog(const TPrintOptions& options) {
-  Named<QComboBox>(this, "LstFileAlign")->setCurrentIndex(options.FileAlign <= faSheet ? options.FileAlign : -1);
+  Named<QComboBox>(this, "LstFileAlign")
+      ->setCurrentIndex(options.FileAlign <= faSheet ? options.FileAlign : -1);
   Named<QLineEdit>(this, "EditMarginBinding")->setText(LengthToText(options.BindingMargin));
   Named<QCheckBox>(this, "ChkMirrorMargins")->setChecked(options.MirrorMargins);
   Named<QCheckBox>(this, "ChkWrapMark")->setChecked(options.WrapMark);

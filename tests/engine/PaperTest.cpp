@@ -140,7 +140,8 @@ TEST_F(PaperTest, FilesBeginOnTheSideOfThePaperTheAlignmentAsksAndBlankPagesAreN
                 r += 2;
               }
               for (int n = 1; n <= lines[f]; ++n, ++r)
-                rowsOnPage[r / perPage + 1].push_back({r % perPage / RowsPerColumn * 60, r % RowsPerColumn * Pitch,
+                rowsOnPage[r / perPage + 1].push_back({r % perPage / RowsPerColumn * 60,
+                                                       r % RowsPerColumn * Pitch,
                                                        std::string(1, char('a' + f)) + std::to_string(n)});
             }
             const int pages = up(r, perPage) / perPage;
@@ -148,7 +149,8 @@ TEST_F(PaperTest, FilesBeginOnTheSideOfThePaperTheAlignmentAsksAndBlankPagesAreN
             for (int f = 0; f < 4; ++f) {
               EXPECT_EQ(doc->FirstPageOfFile(f), firstPages[static_cast<std::size_t>(f)]) << "file " << f;
               if (align == faOdd) EXPECT_EQ(firstPages[static_cast<std::size_t>(f)] % 2, 1);
-              if (align == faSheet) EXPECT_EQ((firstPages[static_cast<std::size_t>(f)] - 1) % (2 * perSheet), 0);
+              if (align == faSheet)
+                EXPECT_EQ((firstPages[static_cast<std::size_t>(f)] - 1) % (2 * perSheet), 0);
             }
             const std::vector<TPage> drawn = Draw(*doc);
             int rowsDrawn = 0;
@@ -184,9 +186,9 @@ TEST_F(PaperTest, TheBindingMarginWidensTheBoundSideAndEvenPagesMirrorOddOnes) {
     int PerSheet;
     int OffsetX; // the printer's unprintable strip at the left
   } cases[] = {
-      {0, false, 1, 1, 0},  {20, false, 1, 1, 0}, {0, true, 1, 1, 0},  {20, true, 1, 1, 0},
-      {20, true, 2, 1, 0},  {20, true, 1, 2, 0},  {20, true, 2, 4, 0}, {20, true, 1, 1, 40},
-      {0, true, 1, 1, 40},  {20, false, 2, 2, 40},
+      {0, false, 1, 1, 0}, {20, false, 1, 1, 0},  {0, true, 1, 1, 0},  {20, true, 1, 1, 0},
+      {20, true, 2, 1, 0}, {20, true, 1, 2, 0},   {20, true, 2, 4, 0}, {20, true, 1, 1, 40},
+      {0, true, 1, 1, 40}, {20, false, 2, 2, 40},
   };
   std::vector<std::string> plainTexts; // the rows without binding or mirror, one column
   for (const auto& c : cases) {
@@ -276,7 +278,8 @@ TEST_F(PaperTest, MirroringMarginsOfOneWidthMovesNothing) {
 
 TEST_F(PaperTest, EveryRowThatGoesOnGetsItsMarkInTheMarginAndNoBreakMoves) {
   const std::string word(25, 'x');
-  const QString path = File("m", "a1\n" + word + "\n  " + word + "\nshort words that wrap here and there\na5\n");
+  const QString path =
+      File("m", "a1\n" + word + "\n  " + word + "\nshort words that wrap here and there\na5\n");
   for (TWrapStyle wrap : {wsLeft, wsRight, wsAlignPrev, wsNoWrap})
     for (int columns : {1, 2})
       for (bool numbers : {false, true}) {
@@ -492,11 +495,13 @@ TEST(LineRangeText, TakesTheFormsOfARangeAndRefusesTheRest) {
     int To;
     const char* Back;
   } cases[] = {
-      {"", true, 1, 0, ""},          {" 100-200 ", true, 100, 200, "100-200"}, {"100-", true, 100, 0, "100-"},
-      {"-50", true, 1, 50, "-50"},   {"1-", true, 1, 0, ""},                 {"7-7", true, 7, 7, "7-7"},
-      {"-", false, 0, 0, ""},        {"0-5", false, 0, 0, ""},               {"5-4", false, 0, 0, ""},
-      {"a-b", false, 0, 0, ""},      {"3", false, 0, 0, ""},                 {"1-2-3", false, 0, 0, ""},
-      {"+1-2", false, 0, 0, ""},     {"99999999999-", false, 0, 0, ""},
+      {"", true, 1, 0, ""},           {" 100-200 ", true, 100, 200, "100-200"},
+      {"100-", true, 100, 0, "100-"}, {"-50", true, 1, 50, "-50"},
+      {"1-", true, 1, 0, ""},         {"7-7", true, 7, 7, "7-7"},
+      {"-", false, 0, 0, ""},         {"0-5", false, 0, 0, ""},
+      {"5-4", false, 0, 0, ""},       {"a-b", false, 0, 0, ""},
+      {"3", false, 0, 0, ""},         {"1-2-3", false, 0, 0, ""},
+      {"+1-2", false, 0, 0, ""},      {"99999999999-", false, 0, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);

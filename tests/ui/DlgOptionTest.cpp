@@ -192,10 +192,9 @@ TEST_F(DlgOptionTest, ControlsHaveTheirCaptionsAndHelpNumbers) {
     EXPECT_EQ(text, QString::fromUtf8(row.Text));
   }
   // Every label's accelerator reaches the box beside it.
-  for (const char* label :
-       {"LblMarginLeft", "LblMarginRight", "LblMarginTop", "LblMarginBottom", "LblSepHeader", "LblSepFooter",
-        "LblTabWidth", "LblLineSpace", "LblWrapStyle", "LblFonts", "LblFileAlign", "LblMarginBinding",
-        "LblDateSource", "LblLineRange"})
+  for (const char* label : {"LblMarginLeft", "LblMarginRight", "LblMarginTop", "LblMarginBottom",
+                            "LblSepHeader", "LblSepFooter", "LblTabWidth", "LblLineSpace", "LblWrapStyle",
+                            "LblFonts", "LblFileAlign", "LblMarginBinding", "LblDateSource", "LblLineRange"})
     EXPECT_NE(Get<QLabel>(label)->buddy(), nullptr) << label;
   EXPECT_EQ(Get<QLabel>("LblUnitDesc")->text(),
             "以下の単位が指定できます。\nmm : ミリメートル\ncm : センチメートル\n"
@@ -985,8 +984,9 @@ TEST_F(DlgOptionTest, PaperForBindingGoesThroughTheDialogAndABadRangeBlocksOk) {
   QString message;
   AnswerMessageBox(message);
   QTest::mouseClick(Get<QPushButton>("CmdOK"), Qt::LeftButton);
-  EXPECT_EQ(message, Format(Str::FieldError(), {d.FieldName(Edit("EditLineRange")),
-                                                Format(Str::OptionBadLineRange(), {QStringLiteral("20-10")})}));
+  EXPECT_EQ(message,
+            Format(Str::FieldError(), {d.FieldName(Edit("EditLineRange")),
+                                       Format(Str::OptionBadLineRange(), {QStringLiteral("20-10")})}));
   EXPECT_EQ(d.result(), 0);
   EXPECT_EQ(Get<QTabWidget>("OptionPages")->currentWidget(), Get("PagePaper"));
   EXPECT_EQ(d.focusWidget(), Edit("EditLineRange"));
