@@ -123,10 +123,18 @@ public:
     }
     return {};
   }
-  // Whether nothing new has come within the time.
-  bool NothingNew(int ms) const {
+  // Whether nothing new has come within the time; with a title, nothing of a job of
+  // that title (cups-pdf names its files so), whatever the other tests print meanwhile.
+  bool NothingNew(int ms, const QString& title = {}) const {
     QTest::qWait(ms);
-    return Scan() == FFiles;
+    if (title.isEmpty()) return Scan() == FFiles;
+    const auto ours = [&](const QMap<QString, QString>& files) {
+      QMap<QString, QString> kept;
+      for (const auto& [path, stamp] : files.asKeyValueRange())
+        if (QFileInfo(path).fileName().startsWith(title + QLatin1String("-job_"))) kept.insert(path, stamp);
+      return kept;
+    };
+    return ours(Scan()) == ours(FFiles);
   }
 
 private:
@@ -533,7 +541,7 @@ TEST_F(CupsPrintTest, AnAbortedJobIsNotSentToTheQueue) {
   EXPECT_FALSE(PrintPages(*doc, scoped.Get(), "t", [](int page, int) { return page < 3; }));
   EXPECT_TRUE(scoped.Get().Aborted());
   EXPECT_EQ(JobCount(QueueName), jobs);
-  EXPECT_TRUE(before.NothingNew(2000));
+  EXPECT_TRUE(before.NothingNew(2000, "t"));
 }
 
 // The batch mode on a queue, ended by a signal half-way: its spool file goes with
@@ -563,7 +571,7 @@ TEST_F(CupsPrintTest, TheBatchModeLeavesNoSpoolFileBehind) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationDirPath() + "/Tessaline",
-            {"--printer=" + QueueName, many.Path(), "*.txt"});
+            {"--printer=" + QueueName, "--title=spoolfull", many.Path(), "*.txt"});
     // Half-way: the spool file has been begun (standard error is no terminal and
     // shows no pages to wait for).
     const auto begun = [&] {
@@ -592,7 +600,7 @@ TEST_F(CupsPrintTest, TheBatchModeLeavesNoSpoolFileBehind) {
     ::setrlimit(RLIMIT_FSIZE, &lower);
   });
   p.start(QCoreApplication::applicationDirPath() + "/Tessaline",
-          {"--printer=" + QueueName, many.Path(), "*.txt"});
+          {"--printer=" + QueueName, "--title=spoolfull", many.Path(), "*.txt"});
   ASSERT_TRUE(p.waitForFinished(120000));
   const QString err = QString::fromLocal8Bit(p.readAllStandardError());
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -604,7 +612,7 @@ TEST_F(CupsPrintTest, TheBatchModeLeavesNoSpoolFileBehind) {
   EXPECT_TRUE(leftOver().isEmpty()) << leftOver().join(' ').toStdString();
 
   EXPECT_EQ(JobCount(QueueName), jobs);
-  EXPECT_TRUE(before.NothingNew(2000));
+  EXPECT_TRUE(before.NothingNew(2000, "spoolfull"));
 }
 
 // Paper for binding on a queue: each file on an odd page or on a fresh sheet, the
