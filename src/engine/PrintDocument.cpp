@@ -640,7 +640,8 @@ void TPrintDocument::GetFileInfo(int index, TPrintFileInfo& info) {
   info = TPrintFileInfo();
   if (index < 0 || index >= FFileMan->Count()) return;
   info.FileName = FFileMan->GetName(index);
-  FilePages(index, info.FirstPage, info.LastPage);
+  // A file left out by the range of lines has no page: no bookmark, none to list.
+  if (!FileWithoutRows(index)) FilePages(index, info.FirstPage, info.LastPage);
   info.LineCount = FFileMan->GetLineCount(index);
 }
 

@@ -479,10 +479,15 @@ TEST_F(PaperTest, ARangeOfLinesPrintsThoseLinesUnderTheirOwnNumbers) {
             EXPECT_EQ(rowsDrawn, inRange);
             // Only the lines that print are read, each once, for layout and drawing.
             EXPECT_EQ(doc->LinesRead(), inRange);
-            // A file keeps its own line count.
+            // A file keeps its own line count; one left out has no page.
             TPrintFileInfo info;
             doc->GetFileInfo(1, info);
             EXPECT_EQ(info.LineCount, 15);
+            for (int f = 0; f < 3; ++f) {
+              doc->GetFileInfo(f, info);
+              EXPECT_EQ(info.FirstPage == 0, lines[f] < from) << f;
+              EXPECT_EQ(info.LastPage == 0, lines[f] < from) << f;
+            }
             if (HasFailure()) return;
           }
 }
