@@ -66,7 +66,8 @@ protected:
     return m.hasMatch() ? m.captured(1).toInt() : -1;
   }
   static QString PageText(const QString& pdf, int page) {
-    return RunTool("pdftotext", {"-enc", "UTF-8", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"})
+    return RunTool("pdftotext",
+                   {"-enc", "UTF-8", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"})
         .trimmed();
   }
   // The left edge, in points, of the first word on the page that is text.
@@ -235,11 +236,15 @@ TEST_F(PaperBatchTest, AWrongValueIsAUsageError) {
     QStringList Args;
     QString Message;
   } cases[] = {
-      {{"--file-align=even"}, Format(Str::BatchBadSwitchValue(), {QStringLiteral("--file-align"), QStringLiteral("even")})},
-      {{"--lines=5-2"}, Format(Str::BatchBadSwitchValue(), {QStringLiteral("--lines"), QStringLiteral("5-2")})},
+      {{"--file-align=even"},
+       Format(Str::BatchBadSwitchValue(), {QStringLiteral("--file-align"), QStringLiteral("even")})},
+      {{"--lines=5-2"},
+       Format(Str::BatchBadSwitchValue(), {QStringLiteral("--lines"), QStringLiteral("5-2")})},
       {{"--lines=0-"}, Format(Str::BatchBadSwitchValue(), {QStringLiteral("--lines"), QStringLiteral("0-")})},
-      {{"--binding=2"}, Format(Str::BatchBadSwitchValue(), {QStringLiteral("--binding"), QStringLiteral("2")})},
-      {{"--binding=-2mm"}, Format(Str::BatchBadSwitchValue(), {QStringLiteral("--binding"), QStringLiteral("-2mm")})},
+      {{"--binding=2"},
+       Format(Str::BatchBadSwitchValue(), {QStringLiteral("--binding"), QStringLiteral("2")})},
+      {{"--binding=-2mm"},
+       Format(Str::BatchBadSwitchValue(), {QStringLiteral("--binding"), QStringLiteral("-2mm")})},
       {{"--set", "Format.FileAlign=3"},
        Format(Str::SetBadValue(), {QStringLiteral("Format.FileAlign"), QStringLiteral("3")})},
   };
@@ -259,10 +264,11 @@ TEST_F(PaperBatchTest, TheNewKeysAtTheirDefaultsPrintTheSameBytes) {
   const QStringList files{a, FFiles.filePath("w.txt")};
   const QString before = Print("before", QStringList{"--line-numbers"} + files);
   const QString after =
-      Print("after", QStringList{"--line-numbers", "--set", "Format.FileAlign=0", "--set", "Format.Margin.Binding=0mm",
-                                 "--set", "Format.MirrorMargins=0", "--set", "Format.WrapMark=0", "--set",
-                                 "Format.DateSource=0", "--set", "Format.LineRange="} +
-                         files);
+      Print("after",
+            QStringList{"--line-numbers", "--set", "Format.FileAlign=0", "--set", "Format.Margin.Binding=0mm",
+                        "--set", "Format.MirrorMargins=0", "--set", "Format.WrapMark=0", "--set",
+                        "Format.DateSource=0", "--set", "Format.LineRange="} +
+                files);
   // Equal but for the moment each was made.
   const auto withoutDates = [](const QString& pdf) {
     QFile f(pdf);
