@@ -363,7 +363,7 @@ inline QString UsageEnglish() {
       "  --binding=LENGTH    add a binding margin (15mm) on the bound side (--set Format.Margin.Binding)\n"
       "  --mirror-margins    swap the left and right margins of even pages (--set Format.MirrorMargins=1)\n"
       "  --mark-wrapped      mark each wrapped row in the right margin (--set Format.WrapMark=1)\n"
-      "  --file-date         the header's date is each file's modification time (--set Format.DateSource=1)\n"
+      "  --file-date         the header shows each file's modification time (--set Format.DateSource=1)\n"
       "  --lines=RANGE       print only these lines of each file (100-200  100-  -50), numbered as\n"
       "                      in the file (--set Format.LineRange=RANGE)\n"
       "  --gitignore         leave out of a listing the files git ignores (--set Config.GitIgnore=1)\n"
