@@ -171,6 +171,19 @@ inline QString OptionSampleSuffix() { return QStringLiteral(" ABCxyz123"); }
 // The syntax highlighting on the font page: the language found by the file's name,
 // a stored language the list does not have, and the sample's lines of C.
 inline QString OptionHighlightAuto() { return QStringLiteral("ファイル名から自動判定"); }
+// The page "用紙" of the print settings dialog.
+inline QString OptionPaperPage() { return QStringLiteral("用紙"); }
+inline QString OptionPaperGroup() { return QStringLiteral("両面印刷と綴じ"); }
+inline QString OptionFileAlignLabel() { return QStringLiteral("ファイルの開始(&A):"); }
+inline QString OptionFileAlignItems() { return QStringLiteral("続けて印刷する,奇数ページから,新しい用紙から"); }
+inline QString OptionBindingLabel() { return QStringLiteral("綴じしろ(&G):"); }
+inline QString OptionMirrorMargins() { return QStringLiteral("偶数ページは左右の余白を入れ替える(&M)"); }
+inline QString OptionWrapMark() { return QStringLiteral("折り返した行に印を付ける(&W)"); }
+inline QString OptionDateSourceLabel() { return QStringLiteral("ヘッダの日付(&E):"); }
+inline QString OptionDateSourceItems() { return QStringLiteral("印刷した日時,ファイルの更新日時"); }
+inline QString OptionLineRangeLabel() { return QStringLiteral("印刷する行(&I):"); }
+inline QString OptionLineRangeHint() { return QStringLiteral("すべて (例: 100-200、100-、-50)"); }
+inline QString OptionBadLineRange() { return QStringLiteral("'%s' は行の範囲ではありません (例: 100-200、100-、-50)"); }
 inline QString OptionHighlightUnknownLanguage() { return QStringLiteral("%s (不明な言語)"); }
 inline QString OptionHighlightSampleJapanese() {
   return QStringLiteral("#include <stdio.h>\n/* 挨拶を表示する */\nint main(void) {\n"
@@ -263,6 +276,14 @@ inline QString UsageJapanese() {
       "  --columns=N, -1..-4 本文を N 段 (1-4) に組む (--set Format.Columns=N と同じ)\n"
       "  --pages-per-sheet=N 1 枚の用紙に N ページ (1, 2, 4) を割り付ける\n"
       "                      (--set Format.PagesPerSheet=N と同じ)\n"
+      "  --file-align=WHERE  各ファイルの始まり: none 続けて、odd 奇数ページ、sheet 新しい用紙の表\n"
+      "                      (--set Format.FileAlign=0/1/2 と同じ。空けたページも数える)\n"
+      "  --binding=LENGTH    綴じしろ (例: 15mm) を綴じる側の余白に足す (--set Format.Margin.Binding)\n"
+      "  --mirror-margins    偶数ページは左右の余白を入れ替える (--set Format.MirrorMargins=1)\n"
+      "  --mark-wrapped      折り返した行の右の余白に印を付ける (--set Format.WrapMark=1)\n"
+      "  --file-date         ヘッダの日付を各ファイルの更新日時にする (--set Format.DateSource=1)\n"
+      "  --lines=RANGE       各ファイルのこの行だけを印刷する (例: 100-200  100-  -50。行番号は元のまま)\n"
+      "                      (--set Format.LineRange=RANGE と同じ)\n"
       "  --gitignore         git が無視するファイル (.gitignore) をディレクトリの一覧から除く\n"
       "                      (--set Config.GitIgnore=1 と同じ)\n"
       "  --encoding=NAME     入力ファイルの文字コード (auto、UTF-8、latin1、windows-1251、GB18030 など)\n"
@@ -337,6 +358,14 @@ inline QString UsageEnglish() {
       "                      (--set Format.PrintFileName=0 --set Format.PrintDate=0)\n"
       "  --columns=N, -1..-4 set the body in N columns, 1-4 (--set Format.Columns=N)\n"
       "  --pages-per-sheet=N put N pages (1, 2, 4) on each sheet (--set Format.PagesPerSheet=N)\n"
+      "  --file-align=WHERE  where each file begins: none runs on, odd on an odd page, sheet on the\n"
+      "                      front of a fresh sheet (--set Format.FileAlign=0/1/2; blank pages count)\n"
+      "  --binding=LENGTH    add a binding margin (15mm) on the bound side (--set Format.Margin.Binding)\n"
+      "  --mirror-margins    swap the left and right margins of even pages (--set Format.MirrorMargins=1)\n"
+      "  --mark-wrapped      mark each wrapped row in the right margin (--set Format.WrapMark=1)\n"
+      "  --file-date         the header shows each file's modification time (--set Format.DateSource=1)\n"
+      "  --lines=RANGE       print only these lines of each file (100-200  100-  -50), numbered as\n"
+      "                      in the file (--set Format.LineRange=RANGE)\n"
       "  --gitignore         leave out of a listing the files git ignores (--set Config.GitIgnore=1)\n"
       "  --encoding=NAME     the input encoding (auto, UTF-8, latin1, windows-1251, GB18030, ...)\n"
       "                      (--set JConvert.Encoding=NAME; auto detects)\n"

@@ -27,8 +27,8 @@ QStringView UpToNul(QStringView s) {
 // Draws one page of a laid-out document where its page geometry puts things.
 class TPageRenderer {
 public:
-  TPageRenderer(TPrintDocument& doc, TPrinterSurface& surface, TCanvas& canvas)
-      : FDoc(doc), FGeo(doc.Geometry()), FOptions(doc.Options()), FSurface(surface), FCanvas(canvas),
+  TPageRenderer(TPrintDocument& doc, const TPageGeometry& geometry, TPrinterSurface& surface, TCanvas& canvas)
+      : FDoc(doc), FGeo(geometry), FOptions(doc.Options()), FSurface(surface), FCanvas(canvas),
         FRuleWidth(FGeo.RuleWidth) {}
 
   void Body(int page);
@@ -178,6 +178,11 @@ private:
   int WholeLine(int file, int line, int i);
   // The line's number right-aligned against the text of the column of row i.
   void LineNumber(int line, int i);
+  // The mark of a row that goes on in the next: a small return arrow in the margin
+  // right of the column (or in the gap to the next column), so that it takes no room
+  // from the text and never moves a break. Drawn with the pen, never as a character,
+  // so the text of the page reads as it did.
+  void WrapMark(int i);
   // The text of a row from unit at of its line, at x: in the body font, or run by run
   // in the faces and inks of its styled ranges, each run where the one before it
   // ends as measured in its own face.
@@ -218,7 +223,8 @@ void TPrintDocument::DrawPage(int page, TCanvas& canvas, TPrinter& printer) {
   if (page < 1 || page > FTotalPages) return;
   TPrinterSurface surface(printer);
   canvas.Pen.Width = FGeometry.RuleWidth;
-  TPageRenderer(*this, surface, canvas).Body(page);
+  const TPageGeometry geometry = PageGeometry(page);
+  TPageRenderer(*this, geometry, surface, canvas).Body(page);
 }
 
 void TPageRenderer::Body(int page) {
@@ -234,7 +240,7 @@ void TPageRenderer::Body(int page) {
   // be the file of the first line drawn.
   const int head = d.FileOfPage(page);
   if (o.PrintFlags.Contains(PrintPageNumber)) FooterText(taCenter, d.PageNumberText(page, head));
-  const QString date = o.PrintFlags.Contains(PrintDate) ? d.DateText(d.CreatedAt) : QString();
+  const QString date = o.PrintFlags.Contains(PrintDate) ? d.DateText(d.FileDate(head)) : QString();
   if (o.PrintFlags.Contains(PrintFileName) && head >= 0 && head < files.Count())
     HeaderText(taLeft, d.FileNameText(files.GetName(head)), date);
   if (o.PrintFlags.Contains(PrintDate)) HeaderText(taRight, date);
@@ -254,7 +260,7 @@ void TPageRenderer::Body(int page) {
     bool whole = false;
     files.GetLayout(file, line, startRow, rowCount, whole);
     const int i = startRow - firstRow;
-    if (line == 1) {
+    if (line == 1 && !d.FileWithoutRows(file)) {
       if (o.Distribution == dsSolid || o.Distribution == dsDotted) {
         // The rule lies in the separating row above the file's start row. It is
         // drawn only on the page of the file's first line (the loop also reaches the
@@ -275,7 +281,9 @@ void TPageRenderer::Body(int page) {
         FCanvas.TextOut(ColumnLeft(i) + blank, (top + bottom - FSurface.TextHeight(name)) / 2, name);
       }
     }
-    const int after = whole ? WholeLine(file, line, i) : LineRows(file, line, i);
+    // A line outside the lines that print has no row; line 1 of a file stands, all
+    // the same, where the file begins.
+    const int after = rowCount == 0 ? i : whole ? WholeLine(file, line, i) : LineRows(file, line, i);
     more = files.NextLine(file, line) && after < FGeo.RowsPerPage;
   }
 }
@@ -329,12 +337,33 @@ int TPageRenderer::LineRows(int file, int line, int i) {
         // A NUL ends what is drawn; the row was still measured with the characters after it.
         RowText(x, y, UpToNul(shown), row.Offset, ranges);
       }
+      if (o.WrapMark && !rows.Done()) WrapMark(i);
     }
     ++i;
     // The row that begins a page is where that page resumes the line.
     if (i % FGeo.RowsPerPage == 0) walked.Note(rows);
   }
   return i;
+}
+
+void TPageRenderer::WrapMark(int i) {
+  const int h = FGeo.LineHeight;
+  const int w = std::max(2, h / 2);
+  const int left = ColumnRight(i) + std::max(1, h / 8);
+  const int right = left + w;
+  const int y = RowTop(i);
+  const int level = y + h * 3 / 4;
+  const int head = std::max(1, w / 3);
+  const TPen saved = FCanvas.Pen;
+  FCanvas.Pen.Style = psSolid;
+  FCanvas.Pen.Width = std::max(1, FRuleWidth);
+  FCanvas.MoveTo(right, y + h / 4);
+  FCanvas.LineTo(right, level);
+  FCanvas.LineTo(left, level);
+  FCanvas.LineTo(left + head, level - head);
+  FCanvas.MoveTo(left, level);
+  FCanvas.LineTo(left + head, level + head);
+  FCanvas.Pen = saved;
 }
 
 void TPageRenderer::LineNumber(int line, int i) {

@@ -102,6 +102,7 @@ void TPrintDocument::TReadLines::Clear() {
   FLines.clear();
   FLines.shrink_to_fit();
   FFileStarts.clear();
+  FFirstLines.clear();
   FBytes = 0;
   FFull = false;
 }
@@ -110,23 +111,30 @@ void TPrintDocument::TReadLines::Keep(int file, int line, int inputCode, const T
   if (FFull) return;
   // The text is shared with the layout's copy, not copied.
   const std::size_t bytes = sizeof(TEntry) + static_cast<std::size_t>(text.Length()) * 2;
-  const bool next = line == 1
-                        ? static_cast<std::size_t>(file) >= FFileStarts.size()
-                        : !FLines.empty() && FLines.back().File == file && FLines.back().Line == line - 1;
+  // A file's run begins at the first line it prints, line 1 unless a range of lines
+  // begins later.
+  const bool newFile = static_cast<std::size_t>(file) >= FFileStarts.size();
+  const bool next =
+      newFile || (!FLines.empty() && FLines.back().File == file && FLines.back().Line == line - 1);
   // A line out of order, or one too long to keep, ends the run kept.
   if (!next || text.Length() > LongestKeptLine || FBytes + bytes > ReadLinesBudget) {
     FFull = true;
     return;
   }
   if (FLines.empty()) FLines.reserve(ReadLinesBudget / (sizeof(TEntry) + 64));
-  if (line == 1) FFileStarts.resize(static_cast<std::size_t>(file) + 1, FLines.size());
+  if (newFile) {
+    FFileStarts.resize(static_cast<std::size_t>(file) + 1, FLines.size());
+    FFirstLines.resize(static_cast<std::size_t>(file) + 1, line);
+  }
   FLines.push_back(TEntry{file, line, inputCode, text});
   FBytes += bytes;
 }
 
 const TLineText* TPrintDocument::TReadLines::Find(int file, int line, int inputCode) const {
-  if (file < 0 || static_cast<std::size_t>(file) >= FFileStarts.size() || line < 1) return nullptr;
-  const std::size_t i = FFileStarts[static_cast<std::size_t>(file)] + static_cast<std::size_t>(line - 1);
+  if (file < 0 || static_cast<std::size_t>(file) >= FFileStarts.size()) return nullptr;
+  const int first = FFirstLines[static_cast<std::size_t>(file)];
+  if (line < first) return nullptr;
+  const std::size_t i = FFileStarts[static_cast<std::size_t>(file)] + static_cast<std::size_t>(line - first);
   if (i >= FLines.size()) return nullptr;
   const TEntry& e = FLines[i];
   return e.File == file && e.Line == line && e.InputCode == inputCode ? &e.Text : nullptr;
@@ -311,7 +319,10 @@ void TPrintDocument::Layout(TPrinter& printer) {
   const int bottomBand = physicalHeight - pageHeight - offsetY;
 
   // Margins are measured from the paper's edges, then clipped to the printable area.
-  FGeometry.BodyLeft = std::max(0, LengthToDevice(o.GetMargin(MarginLeft), axHorizontal, &dc) - offsetX);
+  // The binding margin widens the bound side, the left of an odd page.
+  const int binding = std::max(0, LengthToDevice(o.BindingMargin, axHorizontal, &dc));
+  const int leftMargin = LengthToDevice(o.GetMargin(MarginLeft), axHorizontal, &dc);
+  FGeometry.BodyLeft = std::max(0, (binding > 0 ? leftMargin + binding : leftMargin) - offsetX);
   FGeometry.BodyTop = std::max(0, LengthToDevice(o.GetMargin(MarginTop), axVertical, &dc) - offsetY);
   FGeometry.BodyRight = std::min(pageWidth, pageWidth + rightBand -
                                                 LengthToDevice(o.GetMargin(MarginRight), axHorizontal, &dc));
@@ -354,6 +365,17 @@ void TPrintDocument::Layout(TPrinter& printer) {
   FGeometry.RowsPerPage = FGeometry.RowsPerColumn * FGeometry.Columns;
   FGeometry.Paper = QSize(physicalWidth, physicalHeight);
   FGeometry.PaperOffset = QPoint(offsetX, offsetY);
+  // An even page of a leaf is the odd page's mirror image: its body as wide, at the
+  // same distances from the other edges of the paper, and kept within the printable
+  // area. Rows break alike on both.
+  FGeometry.EvenPageShift = 0;
+  if (o.MirrorMargins) {
+    const int mirroredLeft = physicalWidth - 2 * offsetX - FGeometry.BodyRight;
+    int shift = mirroredLeft - FGeometry.BodyLeft;
+    shift = std::min(shift, pageWidth - FGeometry.BodyRight);
+    shift = std::max(shift, -FGeometry.BodyLeft);
+    FGeometry.EvenPageShift = shift;
+  }
   FGeometry.HeaderSep = LengthToDevice(o.SepHeader, axVertical, &dc);
   FGeometry.FooterSep = LengthToDevice(o.SepFooter, axVertical, &dc);
   // A rule is drawn within a row: one thicker than a row of text (from a settings
@@ -391,6 +413,7 @@ void TPrintDocument::Layout(TPrinter& printer) {
     FStyledMeasureForms = !o.AmbiguousWide && !faces->SameAdvances(true);
     FHighlight->SetMeasured((FStyledMeasure || FStyledMeasureForms) && WrapsLines(o));
   }
+  FSkippedFiles.clear();
   const int rows = AssignRows(dc, FStyledMeasure || FStyledMeasureForms ? &*faces : nullptr);
   FTotalPages = (rows + FGeometry.RowsPerPage - 1) / FGeometry.RowsPerPage;
   if (PageLimit > 0 && PageLimit < FTotalPages) FTotalPages = PageLimit;
@@ -440,8 +463,26 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
   auto checkRows = [&] {
     if (r > mostRows) throw Exception(Str::DocumentTooLong());
   };
+  int placed = 0; // files given rows so far
   for (int i = 0; i < FFileMan->Count(); ++i) {
-    if (i > 0) {
+    // A file none of whose lines print takes no rows at all: no separation, no box.
+    if (o.LineFrom > 1 && !AnyLineInRange(i)) {
+      SkipFile(i, r);
+      continue;
+    }
+    const bool after = placed++ > 0; // a file is printed before this one
+    if (after && o.FileAlign != faNone) {
+      // Each file begins on a page of its own, on the side of the paper the options
+      // ask for; the blank pages before it are pages like any other.
+      pageAlign();
+      const std::int64_t period = o.FileAlign == faOdd ? 2 : 2 * static_cast<std::int64_t>(PagesPerSheet());
+      while (r / FGeometry.RowsPerPage % period != 0)
+        r += FGeometry.RowsPerPage;
+      if (PageLimit > 0 && r >= limitRows) {
+        FFileMan->DeleteFrom(i);
+        break;
+      }
+    } else if (after) {
       const bool newPage = o.Distribution == dsPage;
       r += SeparatorRows(o.Distribution);
       // The two header rows and at least one row of text must fit in the column
@@ -469,6 +510,11 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
       if (j > 0 && o.HandlePageBreak) pageAlign();
       const int lines = FFileMan->GetSectionLineCount(i, j);
       for (int k = 0; k < lines; ++k, ++n) {
+        // A line outside the lines that print takes no row and is never read.
+        if (!o.LineInRange(n)) {
+          FFileMan->SetLayout(i, n, static_cast<int>(r), 0, false);
+          continue;
+        }
         // A line that is one row drawn whole is marked so, and drawing it measures
         // nothing again.
         bool whole = false;
@@ -533,7 +579,7 @@ void TPrintDocument::AssignPageHeads() {
   for (int i = 0; i < n; ++i) {
     TRows& f = rows[static_cast<std::size_t>(i)];
     files.GetFileRows(i, f.Start, f.Last);
-    f.Lines = files.GetLineCount(i) > 0;
+    f.Lines = files.GetLineCount(i) > 0 && !FileWithoutRows(i);
     int count = 0;
     f.FirstLine = f.Start;
     if (f.Lines) files.GetLayout(i, 1, f.FirstLine, count);
@@ -594,7 +640,8 @@ void TPrintDocument::GetFileInfo(int index, TPrintFileInfo& info) {
   info = TPrintFileInfo();
   if (index < 0 || index >= FFileMan->Count()) return;
   info.FileName = FFileMan->GetName(index);
-  FilePages(index, info.FirstPage, info.LastPage);
+  // A file left out by the range of lines has no page: no bookmark, none to list.
+  if (!FileWithoutRows(index)) FilePages(index, info.FirstPage, info.LastPage);
   info.LineCount = FFileMan->GetLineCount(index);
 }
 
@@ -642,6 +689,45 @@ QString TPrintDocument::FileNameText(const QString& path) const {
   // A name whose bytes are not UTF-8 prints its odd bytes as \xNN, so that two such
   // names stay apart on paper.
   return Format(FOptions->GetFormat(FormatFileName), {DisplayFileName(name)});
+}
+
+QDateTime TPrintDocument::FileDate(int file) {
+  if (FOptions->DateSource != dtFileTime || file < 0 || file >= FFileMan->Count()) return CreatedAt;
+  const QString path = FFileMan->GetName(file);
+  if (FShownNames.contains(path)) return CreatedAt;
+  // The time the file's scan found, not a second look at the file.
+  const TFileStamp& stamp = FFileMan->GetInfo(file).Stamp;
+  if (!stamp.Known) return CreatedAt;
+  return QDateTime::fromMSecsSinceEpoch(stamp.ModifiedNs / 1000000);
+}
+
+TPageGeometry TPrintDocument::PageGeometry(int page) const {
+  TPageGeometry g = FGeometry;
+  if (page % 2 == 0 && g.EvenPageShift != 0) {
+    g.BodyLeft += g.EvenPageShift;
+    g.BodyRight += g.EvenPageShift;
+  }
+  return g;
+}
+
+bool TPrintDocument::AnyLineInRange(int file) {
+  const int from = FOptions->LineFrom;
+  return FFileMan->GetLineCount(file) >= std::max(1, from);
+}
+
+void TPrintDocument::SkipFile(int file, std::int64_t r) {
+  FFileMan->SetStartRow(file, static_cast<int>(r));
+  const int lines = FFileMan->GetLineCount(file);
+  for (int n = 1; n <= lines; ++n)
+    FFileMan->SetLayout(file, n, static_cast<int>(r), 0, false);
+  if (static_cast<std::size_t>(file) >= FSkippedFiles.size())
+    FSkippedFiles.resize(static_cast<std::size_t>(file) + 1);
+  FSkippedFiles[static_cast<std::size_t>(file)] = true;
+}
+
+bool TPrintDocument::FileWithoutRows(int file) const {
+  return static_cast<std::size_t>(file) < FSkippedFiles.size() &&
+         FSkippedFiles[static_cast<std::size_t>(file)];
 }
 
 QString TPrintDocument::DateText(const QDateTime& t) const {

@@ -75,6 +75,9 @@ struct TPageGeometry {
   // The paper: its size and where its printable area begins.
   QSize Paper;
   QPoint PaperOffset;
+  // How far right an even page's body lies of an odd page's: with mirrored margins
+  // (the bound side then on the right), 0 otherwise.
+  int EvenPageShift = 0;
 
   // The left edge of the column that holds page row i.
   int ColumnLeft(int i) const { return BodyLeft + i / RowsPerColumn * (ColumnWidth + ColumnGap); }
@@ -164,6 +167,15 @@ public:
   QString PageNumberText(int page, int file);
   QString FileNameText(const QString& path) const;
   QString DateText(const QDateTime& t) const;
+  // The moment the header of a page headed by the file shows: the document's, or
+  // the file's modification time when the options say so (a file that stands for
+  // what a pipe delivered has none of its own).
+  QDateTime FileDate(int file);
+  // Whether the layout left the file out: none of its lines is in the range of
+  // lines that print.
+  bool FileWithoutRows(int file) const;
+  // The geometry of one page: an even page's body moves with mirrored margins.
+  TPageGeometry PageGeometry(int page) const;
   QString LineNumberText(int n) const;
   // The width of one column: with or without its line-number column.
   int BodyWidth(bool withLineNumbers) const;
@@ -247,9 +259,10 @@ private:
     };
     // The layout reads every line in order until the budget is spent: the lines
     // kept are the document's first ones, and each file's run of them begins with
-    // its line 1.
+    // the first line it prints.
     std::vector<TEntry> FLines;
     std::vector<std::size_t> FFileStarts; // where each file's lines begin in FLines
+    std::vector<int> FFirstLines;         // the line each file's run begins with
     std::size_t FBytes = 0;
     bool FFull = false;
   };
@@ -261,6 +274,9 @@ private:
   int AssignRows(const TDeviceContext& dc, const TStyleFaces* faces);
   // Which file heads each page, and the last page of each file.
   void AssignPageHeads();
+  // A file none of whose lines is in the range of lines that print takes no rows.
+  bool AnyLineInRange(int file);
+  void SkipFile(int file, std::int64_t r);
   // The pages that the file's page numbers count over.
   void FilePages(int index, int& first, int& last);
 
@@ -272,6 +288,7 @@ private:
   int FTotalPages = 0;
   std::vector<int> FPageHeads;     // the file that heads each page, from page 1
   std::vector<int> FFileLastPages; // the last page of each file: of its rows or headed by it
+  std::vector<bool> FSkippedFiles; // by file: no line of it prints
   TBreakRules FBreakRules;         // of the options, on the layout's body width
   TReadLines FReadLines;
   std::int64_t FLinesRead = 0;

@@ -270,9 +270,15 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
         throw EBatchUsage(e.Message());
       }
       break;
-    case swSpelling:
+    case swSpelling: {
+      QString spelled = value.value_or(QString());
+      if (s->Words) {
+        const qsizetype n = QString::fromLatin1(s->Words).split(u' ').indexOf(spelled);
+        if (n < 0) throw EBatchUsage(Format(Str::BatchBadSwitchValue(), {name, spelled}));
+        spelled = QString::number(n);
+      }
       for (const QString& one : QString::fromLatin1(s->Settings).split(u' ')) {
-        const QString text = value ? QString(one).replace(QLatin1String("%s"), *value) : one;
+        const QString text = value ? QString(one).replace(QLatin1String("%s"), spelled) : one;
         try {
           r.Overrides.push_back(ParseSettingOverride(text));
         } catch (const Exception&) {
@@ -280,6 +286,7 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
         }
       }
       break;
+    }
     case swLandscape:
       r.Landscape = true;
       r.Portrait = false;

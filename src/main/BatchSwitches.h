@@ -30,6 +30,9 @@ struct TSwitchName {
   bool TakesValue; // after "=" or as the next argument
   // For a spelling: "SECTION.KEY=VALUE" separated by blanks; %s: the switch's value.
   const char* Settings = nullptr;
+  // For a spelling whose value is a word: the words, blank-separated; the n-th stands
+  // for the number n.
+  const char* Words = nullptr;
 };
 
 // A switch that only spells settings is a line here and nothing else.
@@ -53,6 +56,13 @@ inline constexpr TSwitchName BatchSwitches[] = {
     {"--encoding", swSpelling, true, "JConvert.Encoding=%s"},
     {"--binary", swSpelling, false, "Config.PrintBinary=1"},
     {"--gitignore", swSpelling, false, "Config.GitIgnore=1"},
+    // Paper for binding.
+    {"--file-align", swSpelling, true, "Format.FileAlign=%s", "none odd sheet"},
+    {"--binding", swSpelling, true, "Format.Margin.Binding=%s"},
+    {"--mirror-margins", swSpelling, false, "Format.MirrorMargins=1"},
+    {"--mark-wrapped", swSpelling, false, "Format.WrapMark=1"},
+    {"--file-date", swSpelling, false, "Format.DateSource=1"},
+    {"--lines", swSpelling, true, "Format.LineRange=%s"},
     {"--landscape", swLandscape, false},
     {"--portrait", swPortrait, false},
     {"--paper", swPaper, true},

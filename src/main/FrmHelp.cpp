@@ -37,7 +37,7 @@ const TTopic Topics[] = {
     {"preview.html", Str::HelpTopicPreview, {15, 18}},
     {"printsettings.html", Str::HelpTopicPrintSettings, {16, 40, 41, 42, 43, 44, 45, 46, 50,
                                                          51, 52, 53, 54, 55, 56, 57, 58, 59,
-                                                         60, 61, 62, 63, 64, 65, 66, 94, 119, 120, 121}},
+                                                         60, 61, 62, 63, 64, 65, 66, 94, 119, 120, 121, 130}},
     {"config.html", Str::HelpTopicConfig, {109, 110, 111}},
     {"commandline.html", Str::HelpTopicCommandLine, {}},
     {"about.html", Str::HelpTopicAbout, {37}},

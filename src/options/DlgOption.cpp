@@ -359,6 +359,7 @@ void TForm_Option::FormCreate() {
   // A list of its own height that scrolls, not one as tall as the screen.
   u.LstHighlightLanguage->setStyleSheet(QStringLiteral("combobox-popup: 0;"));
   u.PicPageSample->setFixedSize(112, 80);
+  BuildPaperPage();
 }
 
 void TForm_Option::BindControls() {
@@ -521,6 +522,7 @@ void TForm_Option::OptionsToDialog(const TPrintOptions& options) {
     UpdateFontItem(i);
   }
   u.PicFontSample->update();
+  PaperToDialog(options);
   UpdateControls();
 }
 
@@ -588,6 +590,7 @@ void TForm_Option::DialogToOptions(TPrintOptions& options) {
 
   for (TFontIndex i : AllFontIndices)
     options.SetFont(i, DialogFont(i));
+  DialogToPaper(options);
 }
 
 // ---- Enabled states and pictures ----
@@ -598,6 +601,7 @@ void TForm_Option::UpdateControls() {
   UpdateFontButton();
   UpdatePageSample();
   UpdatePageLayoutControls();
+  UpdatePaperControls();
   UpdateHighlightControls();
 }
 

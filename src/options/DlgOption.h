@@ -66,6 +66,11 @@ QPixmap PageSamplePicture(int distribution, bool fileHeader, qreal pixelRatio);
 // the turned paper for two), each page's body in columns of grey text bars.
 QPixmap PageLayoutPicture(int columns, bool rule, int perSheet, bool frame, qreal pixelRatio);
 
+// The picture of paper for binding: an open leaf (an even page left of an odd one),
+// the binding margin shaded on each page's bound side, the next file's first page
+// where the alignment puts it, and the marks of wrapped rows.
+QPixmap PaperPicture(int fileAlign, bool binding, bool mirror, bool wrapMark, qreal pixelRatio);
+
 // The pages per sheet of the items of the layout list, in item order.
 inline constexpr int PagesPerSheetItems[] = {1, 2, 4};
 
@@ -112,6 +117,13 @@ public:
   // The language choice only while highlighting is on; the sample in the body font
   // with the styles of the chosen mode.
   void UpdateHighlightControls();
+
+  // The page "用紙": paper for binding (DlgOptionPaper.cpp). Its controls are found
+  // by name; the line range raises EConvertError as a length does.
+  void BuildPaperPage();
+  void PaperToDialog(const TPrintOptions& options);
+  void DialogToPaper(TPrintOptions& options);
+  void UpdatePaperControls();
 
   // The dialog's working copy of a role's font; null when absent.
   const TFont* DialogFont(TFontIndex i) const { return FFonts.at(static_cast<std::size_t>(i)).get(); }

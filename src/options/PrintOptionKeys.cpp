@@ -81,6 +81,18 @@ template <TFormatIndex Index> constexpr TOptionAccess FormatText() {
           [](TPrintOptions& o, const TOptionValue& v) { o.SetFormat(Index, std::get<QString>(v)); }};
 }
 
+// The lines that print, one text of both ends; a text that is no range loads as
+// every line.
+constexpr TOptionAccess LineRange() {
+  return {[](const TPrintOptions& o) -> TOptionValue { return LineRangeToText(o.LineFrom, o.LineTo); },
+          [](TPrintOptions& o, const TOptionValue& v) {
+            if (!TextToLineRange(std::get<QString>(v), o.LineFrom, o.LineTo)) {
+              o.LineFrom = 1;
+              o.LineTo = 0;
+            }
+          }};
+}
+
 using O = TPrintOptions;
 
 // clang-format off
@@ -136,6 +148,13 @@ const TPrintOptionKey Keys[] = {
     {"HighlightLanguage", vkLanguage, 0, 0, orKeep, Field<&O::HighlightLanguage>()},
     {"AmbiguousWide", vkBool, 0, 1, orKeep, Field<&O::AmbiguousWide>()},
     {"ParagraphDirection", vkInteger, pdAuto, pdRightToLeft, orDefault, Field<&O::ParagraphDirection>()},
+    // Paper for binding.
+    {"FileAlign", vkInteger, faNone, faSheet, orDefault, Field<&O::FileAlign>()},
+    {"Margin.Binding", vkLength, 0, 0, orKeep, Field<&O::BindingMargin>()},
+    {"MirrorMargins", vkBool, 0, 1, orKeep, Field<&O::MirrorMargins>()},
+    {"WrapMark", vkBool, 0, 1, orKeep, Field<&O::WrapMark>()},
+    {"DateSource", vkInteger, dtDocument, dtFileTime, orDefault, Field<&O::DateSource>()},
+    {"LineRange", vkLineRange, 0, 0, orKeep, LineRange()},
 };
 // clang-format on
 

@@ -135,6 +135,14 @@ void TPrintOptions::Assign(const TPrintOptions& source) {
   PageFrame = source.PageFrame;
   AmbiguousWide = source.AmbiguousWide;
   ParagraphDirection = source.ParagraphDirection;
+  // Paper for binding.
+  FileAlign = source.FileAlign;
+  BindingMargin = source.BindingMargin;
+  MirrorMargins = source.MirrorMargins;
+  WrapMark = source.WrapMark;
+  DateSource = source.DateSource;
+  LineFrom = source.LineFrom;
+  LineTo = source.LineTo;
   for (const TFontIndex i : AllFontIndices)
     SetFont(i, source.GetFont(i));
 }
@@ -214,4 +222,38 @@ std::string TPrintOptions::DefaultKinsokuChars(TKinsokuIndex i) {
   default:
     return {};
   }
+}
+
+bool TextToLineRange(const QString& text, int& from, int& to) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) {
+    from = 1;
+    to = 0;
+    return true;
+  }
+  const qsizetype dash = t.indexOf(u'-');
+  if (dash < 0 || t.indexOf(u'-', dash + 1) >= 0) return false;
+  const QString first = t.left(dash).trimmed();
+  const QString last = t.mid(dash + 1).trimmed();
+  if (first.isEmpty() && last.isEmpty()) return false;
+  const auto number = [](const QString& s, int& n) {
+    bool ok = false;
+    // Digits only: no sign, no blanks inside.
+    for (const QChar c : s)
+      if (c < u'0' || c > u'9') return false;
+    n = s.toInt(&ok);
+    return ok && n >= 1;
+  };
+  int f = 1;
+  int l = 0;
+  if (!first.isEmpty() && !number(first, f)) return false;
+  if (!last.isEmpty() && (!number(last, l) || l < f)) return false;
+  from = f;
+  to = l;
+  return true;
+}
+
+QString LineRangeToText(int from, int to) {
+  if (from <= 1 && to <= 0) return {};
+  return (from > 1 ? QString::number(from) : QString()) + u'-' + (to > 0 ? QString::number(to) : QString());
 }

@@ -64,6 +64,18 @@ enum TWrapStyle : std::uint8_t { wsLeft = 0, wsRight = 1, wsAlignPrev = 2, wsNoW
 
 enum TParagraphDirection : std::uint8_t { pdAuto = 0, pdLeftToRight = 1, pdRightToLeft = 2 };
 
+// Paper printed on both sides: where each file after the first begins, and which
+// date the header shows.
+enum TFileAlign : std::uint8_t {
+  faNone = 0,  // where the file before leaves off, as the separation says
+  faOdd = 1,   // on an odd page: the front of a leaf
+  faSheet = 2, // on the front of a fresh sheet of paper: the first page of an odd sheet side
+};
+enum TDateSource : std::uint8_t {
+  dtDocument = 0, // the moment the document was made, on every page
+  dtFileTime = 1, // the modification time of the file that heads the page
+};
+
 enum TPrintFlag : std::uint8_t {
   PrintLineNumber = 0,
   PrintPageNumber = 1,
@@ -118,6 +130,13 @@ inline constexpr TKinsokuIndex AllKinsokuSets[] = {CharClassKinsokuBol, CharClas
 inline constexpr TFormatIndex AllFormats[] = {FormatPageNumber, FormatTotalPages, FormatFileName, FormatDate,
                                               FormatLineNumber};
 
+// A range of lines as typed: "FROM-TO", "FROM-" (through the last line), "-TO" (from
+// the first), or empty for every line; false, leaving from and to alone, for any
+// other text or a range that holds no line.
+bool TextToLineRange(const QString& text, int& from, int& to);
+// Its text form; empty for every line.
+QString LineRangeToText(int from, int to);
+
 // The rows that separate a file from the one before it, on the same page.
 int SeparatorRows(TDistribution distribution);
 
@@ -163,6 +182,19 @@ public:
   // The direction of every line as a paragraph: by its first strong character, or
   // the same for all.
   TParagraphDirection ParagraphDirection = pdAuto;
+  // Paper for binding: where files begin, a margin added on the bound side (the
+  // left, or with mirrored margins the left of odd pages and the right of even ones,
+  // whose left and right margins swap), marks on the rows that wrap, the date of the
+  // header, and the lines of each file that print (LineTo 0: through the last).
+  TFileAlign FileAlign = faNone;
+  TLength BindingMargin{0.0, luMillimeter};
+  bool MirrorMargins = false;
+  bool WrapMark = false;
+  TDateSource DateSource = dtDocument;
+  int LineFrom = 1;
+  int LineTo = 0;
+  // Whether line n of a file is within the lines that print.
+  bool LineInRange(int n) const { return n >= LineFrom && (LineTo <= 0 || n <= LineTo); }
 
   TLength GetMargin(TMarginSide side) const { return FMargins.at(static_cast<std::size_t>(side)); }
   void SetMargin(TMarginSide side, const TLength& length) {

@@ -149,6 +149,11 @@ bool ValueFits(const TKnown& key, const QString& raw) {
     return FormatTakes(value, {QStringLiteral("a.txt")});
   case vkFont:
     return false;
+  case vkLineRange: {
+    int from = 1;
+    int to = 0;
+    return TextToLineRange(value, from, to);
+  }
   }
   return false;
 }

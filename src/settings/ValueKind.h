@@ -18,4 +18,5 @@ enum TValueKind : std::uint8_t {
   vkLanguage,      // empty, or a language the highlighter knows
   vkEncoding,      // "auto", or an encoding the charset converter knows
   vkFont,          // a font sub-section: its own keys take the values, never the key itself
+  vkLineRange,     // empty, "FROM-TO", "FROM-" or "-TO": lines counted from 1
 };

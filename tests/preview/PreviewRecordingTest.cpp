@@ -509,3 +509,52 @@ TEST_F(PreviewEqualsPrintTest, HighlightedPagesShowTheirBoldAndItalicAsPrinted) 
 }
 
 } // namespace
+
+// Paper for binding: an odd page with the binding margin on its left and the marks
+// of its wrapped rows, the even page after it mirrored, and the blank page before
+// the next file, which begins on an odd page. The preview shows each as printed,
+// on the writer of our own and on Qt's.
+TEST_F(PreviewEqualsPrintTest, MirroredPagesMarksAndBlankPagesShowAsPrinted) {
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  FOptions.FileAlign = faOdd;
+  FOptions.BindingMargin = {15, luMillimeter};
+  FOptions.MirrorMargins = true;
+  FOptions.WrapMark = true;
+  FOptions.Distribution = dsPage;
+  TFont body = *FOptions.GetFont(BodyFont);
+  body.Size = 28; // the lines wrap and the first file takes two pages
+  FOptions.SetFont(BodyFont, &body);
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own ? "own writer" : "Qt");
+    const QString pdf = FDir.filePath("out.pdf");
+    TScopedPrinter printer(own ? CreatePdfFilePrinter(pdf, PrinterDpi)
+                               : std::unique_ptr<TPrinter>(TQtPrinter::CreatePdfPrinter(pdf, PrinterDpi)));
+    auto printed = Doc(false);
+    ASSERT_TRUE(PrintPages(*printed, printer.Get(), "Tessaline"));
+    auto previewed = Doc(true);
+    ASSERT_EQ(previewed->PageCount(), printed->PageCount());
+    // The second file begins on an odd page after a blank one.
+    const int second = previewed->FirstPageOfFile(1);
+    ASSERT_EQ(second % 2, 1);
+    ASSERT_GT(second, 2);
+    for (const int page : {1, 2, second - 1}) {
+      SCOPED_TRACE(page);
+      TPreviewBox box;
+      box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) { previewed->DrawSheetOfPage(page, canvas); };
+      box.UpdatePage();
+      const QString prefix = FDir.filePath(QString("paper-%1").arg(page));
+      RunTool("pdftoppm", {"-r", QString::number(ShotDpi), "-gray", "-f", QString::number(page), "-l",
+                           QString::number(page), "-singlefile", pdf, prefix});
+      const QImage paper(prefix + ".pgm");
+      ASSERT_FALSE(paper.isNull());
+      const QImage screen = Replay(box.Page());
+      Keep(paper, QString("paper-binding-%1-%2").arg(page).arg(own));
+      Keep(screen, QString("screen-binding-%1-%2").arg(page).arg(own));
+      const QRect area = screen.rect() & paper.rect();
+      const TInkComparison compared = CompareInk(screen, paper, area, area);
+      EXPECT_GT(compared.Paper.Ink, area.width() * area.height() / 400); // header and footer at least
+      EXPECT_TRUE(compared.Agrees()) << compared;
+    }
+  }
+}

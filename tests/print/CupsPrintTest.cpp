@@ -123,10 +123,18 @@ public:
     }
     return {};
   }
-  // Whether nothing new has come within the time.
-  bool NothingNew(int ms) const {
+  // Whether nothing new has come within the time; with a title, nothing of a job of
+  // that title (cups-pdf names its files so), whatever the other tests print meanwhile.
+  bool NothingNew(int ms, const QString& title = {}) const {
     QTest::qWait(ms);
-    return Scan() == FFiles;
+    if (title.isEmpty()) return Scan() == FFiles;
+    const auto ours = [&](const QMap<QString, QString>& files) {
+      QMap<QString, QString> kept;
+      for (const auto& [path, stamp] : files.asKeyValueRange())
+        if (QFileInfo(path).fileName().startsWith(title + QLatin1String("-job_"))) kept.insert(path, stamp);
+      return kept;
+    };
+    return ours(Scan()) == ours(FFiles);
   }
 
 private:
@@ -533,7 +541,7 @@ TEST_F(CupsPrintTest, AnAbortedJobIsNotSentToTheQueue) {
   EXPECT_FALSE(PrintPages(*doc, scoped.Get(), "t", [](int page, int) { return page < 3; }));
   EXPECT_TRUE(scoped.Get().Aborted());
   EXPECT_EQ(JobCount(QueueName), jobs);
-  EXPECT_TRUE(before.NothingNew(2000));
+  EXPECT_TRUE(before.NothingNew(2000, "t"));
 }
 
 // The batch mode on a queue, ended by a signal half-way: its spool file goes with
@@ -563,7 +571,7 @@ TEST_F(CupsPrintTest, TheBatchModeLeavesNoSpoolFileBehind) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationDirPath() + "/Tessaline",
-            {"--printer=" + QueueName, many.Path(), "*.txt"});
+            {"--printer=" + QueueName, "--title=spoolfull", many.Path(), "*.txt"});
     // Half-way: the spool file has been begun (standard error is no terminal and
     // shows no pages to wait for).
     const auto begun = [&] {
@@ -592,7 +600,7 @@ TEST_F(CupsPrintTest, TheBatchModeLeavesNoSpoolFileBehind) {
     ::setrlimit(RLIMIT_FSIZE, &lower);
   });
   p.start(QCoreApplication::applicationDirPath() + "/Tessaline",
-          {"--printer=" + QueueName, many.Path(), "*.txt"});
+          {"--printer=" + QueueName, "--title=spoolfull", many.Path(), "*.txt"});
   ASSERT_TRUE(p.waitForFinished(120000));
   const QString err = QString::fromLocal8Bit(p.readAllStandardError());
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -604,5 +612,47 @@ TEST_F(CupsPrintTest, TheBatchModeLeavesNoSpoolFileBehind) {
   EXPECT_TRUE(leftOver().isEmpty()) << leftOver().join(' ').toStdString();
 
   EXPECT_EQ(JobCount(QueueName), jobs);
-  EXPECT_TRUE(before.NothingNew(2000));
+  EXPECT_TRUE(before.NothingNew(2000, "spoolfull"));
+}
+
+// Paper for binding on a queue: each file on an odd page or on a fresh sheet, the
+// blank pages counted among the pages and the sheets, and the mirrored binding
+// margin where the PDF has it.
+TEST_F(CupsPrintTest, TheQueueGetsTheBlankPagesAndTheBoundSideOfEachPage) {
+  const struct {
+    QStringList Args;
+    int Sheets;
+  } cases[] = {
+      {{"--file-align=odd"}, 5},                          // three pages of one file each: pages 1, 3, 5
+      {{"--file-align=sheet", "--pages-per-sheet=2"}, 5}, // pages 1, 5, 9: sheets 1, 3, 5
+      {{"--file-align=odd", "--binding=30mm", "--mirror-margins"}, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    const TOutputSnapshot before;
+    QString err;
+    EXPECT_EQ(RunProgram(c.Args + QStringList{"--printer=" + QueueName, FTree.Path(), "*.txt"}, err), 0)
+        << err.toStdString();
+    const QString pdf = before.WaitForNew();
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF in " << OutputDir.toStdString();
+    EXPECT_EQ(PdfPages(pdf), c.Sheets);
+    if (c.Args.contains("--mirror-margins")) {
+      // The leftmost ink of page 1 (its header) 40 mm from the edge, of page 2 10 mm.
+      QTemporaryDir dir;
+      const auto leftmost = [&](int page) {
+        RunTool(QStringLiteral("pdftoppm"), {"-gray", "-r", "72", "-f", QString::number(page), "-l",
+                                             QString::number(page), "-singlefile", pdf, dir.filePath("p")});
+        const QImage image(dir.filePath("p.pgm"));
+        int left = image.width();
+        for (int y = 0; y < image.height() / 3; ++y)
+          for (int x = 0; x < left; ++x)
+            if (qGray(image.pixel(x, y)) < 128) left = x;
+        return left;
+      };
+      const double mm = 72 / 25.4;
+      EXPECT_NEAR(leftmost(1), 40 * mm, 2);
+      EXPECT_NEAR(leftmost(2), 10 * mm, 2);
+    }
+    QFile::remove(pdf);
+  }
 }

@@ -109,7 +109,13 @@ TEST_F(SettingKeys, DefaultsAreWrittenInTheirOrderAndForms) {
                                "Highlight=0\n"
                                "HighlightLanguage=\"\"\n"
                                "AmbiguousWide=0\n"
-                               "ParagraphDirection=0\n";
+                               "ParagraphDirection=0\n"
+                               "FileAlign=0\n"
+                               "Margin.Binding=\"0mm\"\n"
+                               "MirrorMargins=0\n"
+                               "WrapMark=0\n"
+                               "DateSource=0\n"
+                               "LineRange=\"\"\n";
   EXPECT_EQ(ReadBytes(FPath), expected);
 }
 
@@ -128,6 +134,8 @@ TEST(SettingKeysRange, SetTakesExactlyTheRangeOfEachEnumerationAndLimit) {
       {"Format.BodyFont.Pitch", fpDefault, fpFixed},
       {"Format.FooterFont.Charset", 0, 255},
       {"Format.HeaderFont.Size", 1, MaxFontSize},
+      {"Format.FileAlign", faNone, faSheet},
+      {"Format.DateSource", dtDocument, dtFileTime},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Key);
@@ -215,3 +223,40 @@ TEST_F(SettingKeys, FontSubSectionsHoldTheFontKeys) {
 }
 
 } // namespace
+
+// Paper for binding as the file holds it: written values come back, and what a
+// hand-edited file holds that means nothing loads as the default, never half a range.
+TEST_F(SettingKeys, PaperForBindingLoadsAsStoredOrAsItsDefault) {
+  const struct {
+    const char* Stored;
+    TFileAlign Align;
+    double Binding;
+    TDateSource Date;
+    int From;
+    int To;
+  } cases[] = {
+      {"FileAlign=2\nMargin.Binding=\"1.5cm\"\nDateSource=1\nLineRange=\"100-200\"\n", faSheet, 1.5,
+       dtFileTime, 100, 200},
+      {"FileAlign=1\nLineRange=\"-50\"\n", faOdd, 0, dtDocument, 1, 50},
+      {"FileAlign=7\nDateSource=9\nLineRange=\"200-100\"\nMargin.Binding=\"15\"\n", faNone, 0, dtDocument, 1,
+       0},
+      {"LineRange=\"ten-\"\n", faNone, 0, dtDocument, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    WriteBytes(FPath, std::string("[Format]\n") + c.Stored);
+    TPrintOptions options;
+    options.LoadOptions();
+    EXPECT_EQ(options.FileAlign, c.Align);
+    EXPECT_EQ(options.BindingMargin.Value, c.Binding);
+    EXPECT_EQ(options.DateSource, c.Date);
+    EXPECT_EQ(std::pair(options.LineFrom, options.LineTo), std::pair(c.From, c.To));
+    // Saved and loaded again, the same.
+    options.SaveOptions();
+    TPrintOptions again;
+    again.LoadOptions();
+    EXPECT_EQ(again.FileAlign, options.FileAlign);
+    EXPECT_EQ(again.BindingMargin, options.BindingMargin);
+    EXPECT_EQ(std::pair(again.LineFrom, again.LineTo), std::pair(options.LineFrom, options.LineTo));
+  }
+}

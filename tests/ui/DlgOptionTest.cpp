@@ -112,7 +112,7 @@ TEST_F(DlgOptionTest, ControlsHaveTheirCaptionsAndHelpNumbers) {
   EXPECT_EQ(d.windowTitle(), "印刷の設定");
   EXPECT_EQ(d.windowModality(), Qt::WindowModal);
   auto* pages = Get<QTabWidget>("OptionPages");
-  ASSERT_EQ(pages->count(), 4);
+  ASSERT_EQ(pages->count(), 5);
   EXPECT_EQ(pages->currentIndex(), 0);
   const struct {
     const char* Name;
@@ -161,6 +161,14 @@ TEST_F(DlgOptionTest, ControlsHaveTheirCaptionsAndHelpNumbers) {
       {"LstFonts", nullptr, 65},
       {"CmdModifyFont", "変更(&M)...", 66},
       {"GrpFontSample", "サンプル", 64},
+      {"PagePaper", "用紙", 130},
+      {"GrpPaper", "両面印刷と綴じ", 130},
+      {"LblFileAlign", "ファイルの開始(&A):", 130},
+      {"LblMarginBinding", "綴じしろ(&G):", 130},
+      {"ChkMirrorMargins", "偶数ページは左右の余白を入れ替える(&M)", 130},
+      {"ChkWrapMark", "折り返した行に印を付ける(&W)", 130},
+      {"LblDateSource", "ヘッダの日付(&E):", 130},
+      {"LblLineRange", "印刷する行(&I):", 130},
       {"CmdOK", "OK", 50},
       {"CmdCancel", "キャンセル", 51},
       {"CmdPrinterSetup", "プリンタの設定...", 52},
@@ -184,9 +192,9 @@ TEST_F(DlgOptionTest, ControlsHaveTheirCaptionsAndHelpNumbers) {
     EXPECT_EQ(text, QString::fromUtf8(row.Text));
   }
   // Every label's accelerator reaches the box beside it.
-  for (const char* label :
-       {"LblMarginLeft", "LblMarginRight", "LblMarginTop", "LblMarginBottom", "LblSepHeader", "LblSepFooter",
-        "LblTabWidth", "LblLineSpace", "LblWrapStyle", "LblFonts"})
+  for (const char* label : {"LblMarginLeft", "LblMarginRight", "LblMarginTop", "LblMarginBottom",
+                            "LblSepHeader", "LblSepFooter", "LblTabWidth", "LblLineSpace", "LblWrapStyle",
+                            "LblFonts", "LblFileAlign", "LblMarginBinding", "LblDateSource", "LblLineRange"})
     EXPECT_NE(Get<QLabel>(label)->buddy(), nullptr) << label;
   EXPECT_EQ(Get<QLabel>("LblUnitDesc")->text(),
             "以下の単位が指定できます。\nmm : ミリメートル\ncm : センチメートル\n"
@@ -933,4 +941,56 @@ TEST_F(DlgOptionMainTest, PreviewFromTheDialogThenCancelKeepsTheUsersOptions) {
   // Nothing of the options was written (the preview window keeps its own section).
   const QString ini = QString::fromStdString(ReadBytes(FIni.filePath("Tessaline.ini")));
   EXPECT_FALSE(ini.contains("[Format]")) << ini.toStdString();
+}
+
+// ---- Paper for binding ----
+
+TEST_F(DlgOptionTest, PaperForBindingGoesThroughTheDialogAndABadRangeBlocksOk) {
+  FOptions.FileAlign = faSheet;
+  FOptions.BindingMargin = {12.5, luMillimeter};
+  FOptions.MirrorMargins = true;
+  FOptions.WrapMark = true;
+  FOptions.DateSource = dtFileTime;
+  FOptions.LineFrom = 100;
+  FOptions.LineTo = 0;
+  TForm_Option& d = Open();
+  auto* align = Get<QComboBox>("LstFileAlign");
+  ASSERT_EQ(align->count(), 3);
+  EXPECT_EQ(align->currentIndex(), 2);
+  EXPECT_EQ(Edit("EditMarginBinding")->text(), "12.5mm");
+  EXPECT_TRUE(Get<QCheckBox>("ChkMirrorMargins")->isChecked());
+  EXPECT_TRUE(Get<QCheckBox>("ChkWrapMark")->isChecked());
+  EXPECT_EQ(Get<QComboBox>("LstDateSource")->currentIndex(), 1);
+  EXPECT_EQ(Edit("EditLineRange")->text(), "100-");
+  TPrintOptions back;
+  d.DialogToOptions(back);
+  EXPECT_EQ(back.FileAlign, faSheet);
+  EXPECT_EQ(back.BindingMargin, (TLength{12.5, luMillimeter}));
+  EXPECT_TRUE(back.MirrorMargins);
+  EXPECT_TRUE(back.WrapMark);
+  EXPECT_EQ(back.DateSource, dtFileTime);
+  EXPECT_EQ(back.LineFrom, 100);
+  EXPECT_EQ(back.LineTo, 0);
+
+  // The picture follows the choices.
+  const QImage before = Get<QLabel>("PicPaper")->pixmap().toImage();
+  EXPECT_FALSE(before.isNull());
+  align->setCurrentIndex(0);
+  EXPECT_NE(Get<QLabel>("PicPaper")->pixmap().toImage(), before);
+
+  // A range that is no range is refused at its box, on its page.
+  ShowPage("PageFont");
+  Edit("EditLineRange")->setText("20-10");
+  QString message;
+  AnswerMessageBox(message);
+  QTest::mouseClick(Get<QPushButton>("CmdOK"), Qt::LeftButton);
+  EXPECT_EQ(message,
+            Format(Str::FieldError(), {d.FieldName(Edit("EditLineRange")),
+                                       Format(Str::OptionBadLineRange(), {QStringLiteral("20-10")})}));
+  EXPECT_EQ(d.result(), 0);
+  EXPECT_EQ(Get<QTabWidget>("OptionPages")->currentWidget(), Get("PagePaper"));
+  EXPECT_EQ(d.focusWidget(), Edit("EditLineRange"));
+  Edit("EditLineRange")->setText("");
+  QTest::mouseClick(Get<QPushButton>("CmdOK"), Qt::LeftButton);
+  EXPECT_EQ(d.result(), QDialog::Accepted);
 }

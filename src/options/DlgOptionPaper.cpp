@@ -1,0 +1,199 @@
+// The page "用紙" of the print settings dialog: paper printed on both sides and
+// bound. Its controls are made here, not in the window design, and found by name.
+
+#include "options/DlgOption.h"
+
+#include "ui_DlgOption.h"
+
+#include "platform/SysUtils.h"
+#include "res/Strings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The help context of the page and its controls.
+constexpr int PaperHelpContext = 130;
+
+template <typename T> T* Named(const QObject* dialog, const char* name) {
+  return dialog->findChild<T*>(QLatin1String(name));
+}
+
+QLabel* Label(const char* name, const QString& text, QWidget* buddy) {
+  auto* label = new QLabel(text);
+  label->setObjectName(QLatin1String(name));
+  label->setBuddy(buddy);
+  return label;
+}
+
+} // namespace
+
+QPixmap PaperPicture(int fileAlign, bool binding, bool mirror, bool wrapMark, qreal pixelRatio) {
+  const QSize size(112, 80);
+  QPixmap picture(size * pixelRatio);
+  picture.setDevicePixelRatio(pixelRatio);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  // Three pages: an even page and an odd one open side by side, and the next odd
+  // page. The first file ends on the first of them; where the next begins is the
+  // alignment's: on the odd page beside it, or one leaf on (a fresh sheet).
+  const QSizeF page(32, 45);
+  const double top = (size.height() - page.height()) / 2;
+  const QRectF pages[] = {QRectF(QPointF(4, top), page), QRectF(QPointF(4 + page.width(), top), page),
+                          QRectF(QPointF(size.width() - 4 - page.width(), top), page)};
+  const int nextFileOn = fileAlign == faNone ? 0 : fileAlign == faOdd ? 1 : 2;
+  for (int i = 0; i < 3; ++i) {
+    const QRectF r = pages[i];
+    p.setPen(QPen(Qt::black, 0));
+    p.setBrush(Qt::white);
+    p.drawRect(r);
+    // The bound side: the left of an odd page, the right of an even one when mirrored.
+    const bool even = i == 0;
+    const bool boundRight = even && mirror;
+    const double strip = binding ? page.width() * 0.18 : 0;
+    if (binding)
+      p.fillRect(boundRight ? QRectF(r.right() - strip, r.top() + 1, strip, r.height() - 1)
+                            : QRectF(r.left() + 1, r.top() + 1, strip, r.height() - 1),
+                 QColor(200, 200, 230));
+    const double margin = page.width() * 0.1;
+    const double left = r.left() + margin + (boundRight ? 0 : strip);
+    const double right = r.right() - margin - (boundRight ? strip : 0);
+    // Bars of text: the first file's on the even page, the next file's where it begins.
+    const bool firstFile = i == 0;
+    const bool nextFile = nextFileOn == 0 ? i == 0 : i == nextFileOn;
+    if (!firstFile && !nextFile) continue;
+    int row = 0;
+    for (double y = r.top() + 5; y + 2 <= r.bottom() - 4; y += 4, ++row) {
+      if (nextFileOn == 0 && i == 0 && row == 5) {
+        y += 2; // the next file follows on the same page
+        continue;
+      }
+      const bool dark = !firstFile || (nextFileOn == 0 && row > 5);
+      const bool wrapped = row % 4 == 1;
+      const double length = wrapped ? right - left : (right - left) * (0.5 + 0.1 * (row % 4));
+      p.fillRect(QRectF(left, y, length, 2), dark ? QColor(60, 60, 60) : QColor(150, 150, 150));
+      if (wrapMark && wrapped) {
+        p.setPen(QPen(Qt::black, 0));
+        const double x = right + 1;
+        p.drawLine(QPointF(x + 2, y - 1), QPointF(x + 2, y + 1));
+        p.drawLine(QPointF(x + 2, y + 1), QPointF(x, y + 1));
+      }
+    }
+  }
+  return picture;
+}
+
+void TForm_Option::BuildPaperPage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("PagePaper"));
+  page->setProperty("HelpContext", PaperHelpContext);
+  auto* layout = new QHBoxLayout(page);
+
+  auto* group = new QGroupBox(Str::OptionPaperGroup());
+  group->setObjectName(QStringLiteral("GrpPaper"));
+  auto* grid = new QGridLayout(group);
+
+  auto* align = new QComboBox;
+  align->setObjectName(QStringLiteral("LstFileAlign"));
+  align->addItems(Str::OptionFileAlignItems().split(u','));
+  grid->addWidget(Label("LblFileAlign", Str::OptionFileAlignLabel(), align), 0, 0);
+  grid->addWidget(align, 0, 1);
+
+  auto* binding = new QLineEdit;
+  binding->setObjectName(QStringLiteral("EditMarginBinding"));
+  binding->setMaxLength(32);
+  binding->setAttribute(Qt::WA_InputMethodEnabled, false);
+  grid->addWidget(Label("LblMarginBinding", Str::OptionBindingLabel(), binding), 1, 0);
+  grid->addWidget(binding, 1, 1);
+
+  auto* mirror = new QCheckBox(Str::OptionMirrorMargins());
+  mirror->setObjectName(QStringLiteral("ChkMirrorMargins"));
+  grid->addWidget(mirror, 2, 0, 1, 2);
+
+  auto* mark = new QCheckBox(Str::OptionWrapMark());
+  mark->setObjectName(QStringLiteral("ChkWrapMark"));
+  grid->addWidget(mark, 3, 0, 1, 2);
+
+  auto* date = new QComboBox;
+  date->setObjectName(QStringLiteral("LstDateSource"));
+  date->addItems(Str::OptionDateSourceItems().split(u','));
+  grid->addWidget(Label("LblDateSource", Str::OptionDateSourceLabel(), date), 4, 0);
+  grid->addWidget(date, 4, 1);
+
+  auto* lines = new QLineEdit;
+  lines->setObjectName(QStringLiteral("EditLineRange"));
+  lines->setMaxLength(32);
+  lines->setPlaceholderText(Str::OptionLineRangeHint());
+  lines->setAttribute(Qt::WA_InputMethodEnabled, false);
+  grid->addWidget(Label("LblLineRange", Str::OptionLineRangeLabel(), lines), 5, 0);
+  grid->addWidget(lines, 5, 1);
+  grid->setRowStretch(6, 1);
+
+  auto* picture = new QLabel;
+  picture->setObjectName(QStringLiteral("PicPaper"));
+  picture->setFixedSize(112, 80);
+  auto* side = new QVBoxLayout;
+  side->addWidget(picture);
+  side->addStretch(1);
+
+  layout->addWidget(group, 1);
+  layout->addLayout(side);
+  FUi->OptionPages->addTab(page, Str::OptionPaperPage());
+
+  const auto update = [this] {
+    if (FUpdating <= 0) UpdatePaperControls();
+  };
+  connect(align, &QComboBox::currentIndexChanged, this, update);
+  connect(mirror, &QCheckBox::toggled, this, update);
+  connect(mark, &QCheckBox::toggled, this, update);
+  connect(binding, &QLineEdit::textChanged, this, update);
+}
+
+void TForm_Option::PaperToDialog(const TPrintOptions& options) {
+  Named<QComboBox>(this, "LstFileAlign")
+      ->setCurrentIndex(options.FileAlign <= faSheet ? options.FileAlign : -1);
+  Named<QLineEdit>(this, "EditMarginBinding")->setText(LengthToText(options.BindingMargin));
+  Named<QCheckBox>(this, "ChkMirrorMargins")->setChecked(options.MirrorMargins);
+  Named<QCheckBox>(this, "ChkWrapMark")->setChecked(options.WrapMark);
+  Named<QComboBox>(this, "LstDateSource")
+      ->setCurrentIndex(options.DateSource <= dtFileTime ? options.DateSource : -1);
+  Named<QLineEdit>(this, "EditLineRange")->setText(LineRangeToText(options.LineFrom, options.LineTo));
+}
+
+void TForm_Option::DialogToPaper(TPrintOptions& options) {
+  if (const int align = Named<QComboBox>(this, "LstFileAlign")->currentIndex(); align >= 0)
+    options.FileAlign = static_cast<TFileAlign>(align);
+  options.BindingMargin = ReadLength(Named<QLineEdit>(this, "EditMarginBinding"));
+  options.MirrorMargins = Named<QCheckBox>(this, "ChkMirrorMargins")->isChecked();
+  options.WrapMark = Named<QCheckBox>(this, "ChkWrapMark")->isChecked();
+  if (const int date = Named<QComboBox>(this, "LstDateSource")->currentIndex(); date >= 0)
+    options.DateSource = static_cast<TDateSource>(date);
+  QLineEdit* lines = Named<QLineEdit>(this, "EditLineRange");
+  if (!TextToLineRange(lines->text(), options.LineFrom, options.LineTo)) {
+    FFaultyEdit = lines;
+    throw EConvertError(Format(Str::OptionBadLineRange(), {lines->text()}));
+  }
+}
+
+void TForm_Option::UpdatePaperControls() {
+  bool binding = false;
+  try {
+    binding = TextToLength(Named<QLineEdit>(this, "EditMarginBinding")->text()).Value > 0;
+  } catch (const EConvertError&) {
+  }
+  Named<QLabel>(this, "PicPaper")
+      ->setPixmap(PaperPicture(std::max(0, Named<QComboBox>(this, "LstFileAlign")->currentIndex()), binding,
+                               Named<QCheckBox>(this, "ChkMirrorMargins")->isChecked(),
+                               Named<QCheckBox>(this, "ChkWrapMark")->isChecked(), devicePixelRatioF()));
+}

@@ -1,0 +1,281 @@
+// Paper for binding through the program's batch mode, read back from the PDF it
+// writes: pages and their text (pdfinfo, pdftotext), where the words stand
+// (pdftotext -bbox), and what a wrong value of a switch says.
+
+#include "TestUtil.h"
+#include "platform/SysUtils.h"
+#include "res/Strings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PaperBatchTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!HavePdfTools()) GTEST_SKIP() << "no pdftotext or pdfinfo";
+    FProgram = QCoreApplication::applicationDirPath() + "/Tessaline";
+    if (!QFileInfo(FProgram).isExecutable()) GTEST_SKIP() << "the program is not built";
+    QDir().mkpath(FConfig.filePath("Tessaline"));
+    // A4, default margins of 1 cm, 10 pt in the default face: 72 rows a page.
+    WriteBytes(FConfig.filePath("Tessaline/Tessaline.ini"), "[Format]\nPrintDate=0\n");
+    FEnv = QProcessEnvironment::systemEnvironment();
+    FEnv.insert("XDG_CONFIG_HOME", FConfig.path());
+    FEnv.insert("XDG_RUNTIME_DIR", FRuntime.path());
+    FEnv.remove("DISPLAY");
+    FEnv.remove("WAYLAND_DISPLAY");
+  }
+
+  // A file of n lines "<name> line <k>".
+  QString Lines(const QString& name, int n) {
+    std::string text;
+    for (int k = 1; k <= n; ++k)
+      text += name.toStdString() + " line " + std::to_string(k) + "\n";
+    const QString path = FFiles.filePath(name + ".txt");
+    WriteBytes(path, text);
+    return path;
+  }
+
+  int Run(const QStringList& args, QString& err) {
+    QProcess p;
+    p.setProcessEnvironment(FEnv);
+    p.start(FProgram, args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    err = QString::fromLocal8Bit(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+  // Prints to a PDF of its own; its path.
+  QString Print(const QString& name, QStringList args) {
+    const QString pdf = FFiles.filePath(name + ".pdf");
+    QString err;
+    args.prepend("--print-to=" + pdf);
+    EXPECT_EQ(Run(args, err), 0) << err.toStdString();
+    return pdf;
+  }
+  static int Pages(const QString& pdf) {
+    const QString info = RunTool("pdfinfo", {pdf});
+    const QRegularExpressionMatch m = QRegularExpression(R"(Pages:\s+(\d+))").match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+  }
+  static QString PageText(const QString& pdf, int page) {
+    return RunTool("pdftotext",
+                   {"-enc", "UTF-8", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"})
+        .trimmed();
+  }
+  // The left edge, in points, of the first word on the page that is text.
+  static double FirstWordLeft(const QString& pdf, int page, const QString& word) {
+    const QString html =
+        RunTool("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+    const QRegularExpression re(R"rx(<word xMin="([0-9.]+)"[^>]*>([^<]*)</word>)rx");
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      // A file name is printed with its path.
+      if (m.captured(2) == word || m.captured(2).endsWith(u'/' + word)) return m.captured(1).toDouble();
+    }
+    return -1;
+  }
+
+  QString FProgram;
+  QTemporaryDir FConfig;
+  QTemporaryDir FRuntime;
+  QTemporaryDir FFiles;
+  QProcessEnvironment FEnv;
+};
+
+} // namespace
+
+TEST_F(PaperBatchTest, EachFileBeginsOnTheSideOfThePaperAsked) {
+  // 72 rows a page: a takes one page, b two, c one.
+  const QString a = Lines("a", 70);
+  const QString b = Lines("b", 140);
+  const QString c = Lines("c", 3);
+  const struct {
+    const char* Align;
+    int PerSheet;
+    int Pages; // in the PDF: sheets
+    std::vector<int> FirstPages;
+  } cases[] = {
+      {"none", 1, 4, {1, 2, 4}},
+      {"odd", 1, 5, {1, 3, 5}},   // a blank page after a; b ends on page 4
+      {"sheet", 1, 5, {1, 3, 5}}, // one page a side: the same as odd
+      {"sheet", 2, 5, {1, 5, 9}}, // a fresh sheet every four pages: sheets 1, 3 and 5
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.Align << ", " << k.PerSheet << " per sheet");
+    const QString pdf = Print("align", {QStringLiteral("--file-align=") + k.Align,
+                                        "--pages-per-sheet=" + QString::number(k.PerSheet), a, b, c});
+    ASSERT_EQ(Pages(pdf), k.Pages);
+    for (std::size_t f = 0; f < 3; ++f) {
+      const int page = k.FirstPages[f];
+      const int sheet = (page - 1) / k.PerSheet + 1;
+      const QString text = PageText(pdf, sheet);
+      const QString first = QString("abc"[f]) + " line 1\n";
+      EXPECT_TRUE(text.section(u'\n', 0, 0).endsWith(QString("/") + "abc"[f] + ".txt")) << text.toStdString();
+      EXPECT_TRUE(text.contains(first)) << f;
+      // Every page is numbered, the blank ones too.
+      EXPECT_TRUE(text.contains(QString("- %1 -").arg(page))) << text.toStdString();
+    }
+    if (QLatin1String(k.Align) == QLatin1String("odd")) {
+      // The blank page after a holds its header and its number, no row.
+      EXPECT_EQ(PageText(pdf, 2), a + "\n\n- 2 -");
+    }
+  }
+}
+
+TEST_F(PaperBatchTest, TheBindingMarginIsOnTheBoundSideOfEachPage) {
+  const QString b = Lines("b", 140);
+  const double mm = 72 / 25.4;
+  const struct {
+    QStringList Args;
+    double OddLeft; // mm
+    double EvenLeft;
+  } cases[] = {
+      {{}, 10, 10},
+      {{"--binding=20mm"}, 30, 30},
+      {{"--mirror-margins"}, 10, 10},
+      {{"--binding=20mm", "--mirror-margins"}, 30, 10},
+      {{"--binding=20mm", "--mirror-margins", "--set", "Format.Margin.Right=25mm"}, 30, 25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    const QString pdf = Print("binding", c.Args + QStringList{b});
+    ASSERT_EQ(Pages(pdf), 2);
+    // The header's file name stands at the body's left edge, and so does each row.
+    EXPECT_NEAR(FirstWordLeft(pdf, 1, "b.txt"), c.OddLeft * mm, 0.5);
+    EXPECT_NEAR(FirstWordLeft(pdf, 1, "b"), c.OddLeft * mm, 0.5);
+    EXPECT_NEAR(FirstWordLeft(pdf, 2, "b.txt"), c.EvenLeft * mm, 0.5);
+    EXPECT_NEAR(FirstWordLeft(pdf, 2, "b"), c.EvenLeft * mm, 0.5);
+  }
+}
+
+TEST_F(PaperBatchTest, MarkedRowsReadBackAsTheyDoWithoutMarks) {
+  std::string text;
+  for (int i = 0; i < 30; ++i)
+    text += "A line long enough to wrap across the width of the page body more than once: " +
+            std::string(static_cast<std::size_t>(i * 3), 'x') + " end\n";
+  const QString path = FFiles.filePath("wrap.txt");
+  WriteBytes(path, text);
+  const QString plain = Print("plain", {path});
+  const QString marked = Print("marked", {"--mark-wrapped", path});
+  ASSERT_EQ(Pages(marked), Pages(plain));
+  EXPECT_EQ(PdfText(marked, true), PdfText(plain, true));
+  // The marks are ink in the right margin, beside the rows.
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) return;
+  const auto margin = [&](const QString& pdf) {
+    const QString prefix = FFiles.filePath("shot");
+    RunTool("pdftoppm", {"-r", "72", "-gray", "-f", "1", "-l", "1", "-singlefile", pdf, prefix});
+    const QImage image(prefix + ".pgm");
+    // Right of the body (10 mm margin: x from 567 pt), below the header.
+    int ink = 0;
+    for (int y = 40; y < image.height() - 40; ++y)
+      for (int x = 568; x < image.width(); ++x)
+        if (qGray(image.pixel(x, y)) < 128) ++ink;
+    return ink;
+  };
+  EXPECT_EQ(margin(plain), 0);
+  EXPECT_GT(margin(marked), 20);
+}
+
+TEST_F(PaperBatchTest, TheHeaderShowsEachFilesOwnDate) {
+  const QString a = Lines("a", 3);
+  const QString b = Lines("b", 3);
+  for (const auto& [path, time] : {std::pair{a, QDateTime(QDate(2019, 3, 4), QTime(5, 6))},
+                                   std::pair{b, QDateTime(QDate(2024, 7, 8), QTime(9, 10))}}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+  }
+  const QStringList date{"--set", "Format.PrintDate=1", "--set", "Format.Format.Date=yyyy-mm-dd hh:nn"};
+  const QString pdf = Print("dates", date + QStringList{"--file-date", a, b});
+  ASSERT_EQ(Pages(pdf), 2);
+  EXPECT_TRUE(PageText(pdf, 1).contains("2019-03-04 05:06"));
+  EXPECT_TRUE(PageText(pdf, 2).contains("2024-07-08 09:10"));
+  const QString now = Print("now", date + QStringList{a, b});
+  EXPECT_FALSE(PdfText(now).contains("2019-03-04"));
+  EXPECT_TRUE(PdfText(now).contains(QDate::currentDate().toString("yyyy-MM-dd")) ||
+              PdfText(now).contains(QDate::currentDate().addDays(-1).toString("yyyy-MM-dd")));
+}
+
+TEST_F(PaperBatchTest, ARangeOfLinesPrintsThemUnderTheirOwnNumbers) {
+  const QString a = Lines("a", 50);
+  const QString b = Lines("b", 300);
+  const QString c = Lines("c", 120);
+  const QString pdf = Print("lines", {"--lines=100-105", "--line-numbers", a, b, c});
+  // a has no line 100 and prints nothing; b and c a page each.
+  ASSERT_EQ(Pages(pdf), 2);
+  const QString first = PageText(pdf, 1);
+  EXPECT_TRUE(first.section(u'\n', 0, 0).endsWith("/b.txt")) << first.toStdString();
+  for (int n = 100; n <= 105; ++n)
+    EXPECT_TRUE(first.contains(QString("%1 : b line %1\n").arg(n))) << n;
+  EXPECT_FALSE(first.contains("b line 99\n"));
+  EXPECT_FALSE(first.contains("b line 106"));
+  EXPECT_FALSE(PdfText(pdf).contains("a line"));
+  EXPECT_TRUE(PageText(pdf, 2).contains("105 : c line 105"));
+  // The numbers' column is as wide as the largest line number of all files: a
+  // three-digit number stands where it stands with all lines printed.
+  const QString all = Print("all", {"--line-numbers", b});
+  EXPECT_NEAR(FirstWordLeft(pdf, 1, "b"), FirstWordLeft(all, 1, "b"), 0.01);
+  // To the end, and from the start.
+  EXPECT_EQ(Pages(Print("tail", {"--lines=290-", b})), 1);
+  EXPECT_TRUE(PdfText(Print("tail", {"--lines=290-", b})).contains("b line 300"));
+  EXPECT_EQ(PdfText(Print("head", {"--lines=-3", a})).count(" line "), 3);
+}
+
+TEST_F(PaperBatchTest, AWrongValueIsAUsageError) {
+  const QString a = Lines("a", 3);
+  const QString pdf = FFiles.filePath("bad.pdf");
+  const struct {
+    QStringList Args;
+    QString Message;
+  } cases[] = {
+      {{"--file-align=even"},
+       Format(Str::BatchBadSwitchValue(), {QStringLiteral("--file-align"), QStringLiteral("even")})},
+      {{"--lines=5-2"},
+       Format(Str::BatchBadSwitchValue(), {QStringLiteral("--lines"), QStringLiteral("5-2")})},
+      {{"--lines=0-"}, Format(Str::BatchBadSwitchValue(), {QStringLiteral("--lines"), QStringLiteral("0-")})},
+      {{"--binding=2"},
+       Format(Str::BatchBadSwitchValue(), {QStringLiteral("--binding"), QStringLiteral("2")})},
+      {{"--binding=-2mm"},
+       Format(Str::BatchBadSwitchValue(), {QStringLiteral("--binding"), QStringLiteral("-2mm")})},
+      {{"--set", "Format.FileAlign=3"},
+       Format(Str::SetBadValue(), {QStringLiteral("Format.FileAlign"), QStringLiteral("3")})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    QString err;
+    EXPECT_EQ(Run(QStringList{"--print-to=" + pdf} + c.Args + QStringList{a}, err), 2);
+    EXPECT_TRUE(err.contains(c.Message)) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+  }
+}
+
+TEST_F(PaperBatchTest, TheNewKeysAtTheirDefaultsPrintTheSameBytes) {
+  const QString a = Lines("a", 100);
+  std::string wrapped(400, 'w');
+  WriteBytes(FFiles.filePath("w.txt"), wrapped + "\n");
+  const QStringList files{a, FFiles.filePath("w.txt")};
+  const QString before = Print("before", QStringList{"--line-numbers"} + files);
+  const QString after =
+      Print("after",
+            QStringList{"--line-numbers", "--set", "Format.FileAlign=0", "--set", "Format.Margin.Binding=0mm",
+                        "--set", "Format.MirrorMargins=0", "--set", "Format.WrapMark=0", "--set",
+                        "Format.DateSource=0", "--set", "Format.LineRange="} +
+                files);
+  // Equal but for the moment each was made.
+  const auto withoutDates = [](const QString& pdf) {
+    QFile f(pdf);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    static const QRegularExpression date(R"(/CreationDate \(D:[^)]*\))");
+    return QString::fromLatin1(bytes).replace(date, QString());
+  };
+  EXPECT_EQ(withoutDates(before), withoutDates(after));
+}
