@@ -27,6 +27,7 @@ cleanup() {
     wait "$pid" 2>/dev/null
   fi
   rm -rf "$dir"
+  rm -f "${conf:-}"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -75,14 +76,17 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
+# cups-pdf reads /etc/cups/cups-pdf-NAME.conf for a device cups-pdf:/NAME: one of
+# this run's own sends the queue's output into a folder of this run, so that runs
+# side by side never see each other's files. It is removed with the daemon.
+name=tessaline-${dir##*.}
+conf=/etc/cups/cups-pdf-$name.conf
+mkdir -p "$dir/out"
+{ grep -v '^[[:space:]]*Out[[:space:]]' /etc/cups/cups-pdf.conf 2>/dev/null; echo "Out $dir/out"; } >"$conf"
 if lpstat -r >/dev/null 2>&1 &&
-  lpadmin -p PDF -v cups-pdf:/ -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null; then
-  # cups-pdf writes into its "Out" folder, ${HOME}/PDF of the job's owner by default.
-  home=$(getent passwd "$(id -un)" | cut -d: -f6)
-  out=$(sed -n 's/^Out[[:space:]]\+//p' /etc/cups/cups-pdf.conf 2>/dev/null | tail -n 1)
-  out=${out:-'${HOME}/PDF'}
+  lpadmin -p PDF -v "cups-pdf:/$name" -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null; then
   export TESS_CUPS_QUEUE=PDF
-  export TESS_CUPS_OUTPUT=${out//'${HOME}'/$home}
+  export TESS_CUPS_OUTPUT=$dir/out
   say "queue PDF on cupsd $pid, output in $TESS_CUPS_OUTPUT"
 else
   say "cupsd did not start or took no queue (see $dir/log/error_log); the CUPS tests skip"

@@ -274,7 +274,7 @@ TEST_F(PaperBatchTest, TheNewKeysAtTheirDefaultsPrintTheSameBytes) {
     QFile f(pdf);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
-    static const QRegularExpression date(R"(/CreationDate \(D:[^)]*\))");
+    static const QRegularExpression date(R"(/CreationDate ?\(D:[^)]*\))");
     return QString::fromLatin1(bytes).replace(date, QString());
   };
   EXPECT_EQ(withoutDates(before), withoutDates(after));

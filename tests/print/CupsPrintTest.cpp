@@ -123,18 +123,11 @@ public:
     }
     return {};
   }
-  // Whether nothing new has come within the time; with a title, nothing of a job of
-  // that title (cups-pdf names its files so), whatever the other tests print meanwhile.
-  bool NothingNew(int ms, const QString& title = {}) const {
+  // Whether nothing new has come within the time. The queue's output folder is
+  // this run's own and the queue's tests take turns, so anything new is ours.
+  bool NothingNew(int ms) const {
     QTest::qWait(ms);
-    if (title.isEmpty()) return Scan() == FFiles;
-    const auto ours = [&](const QMap<QString, QString>& files) {
-      QMap<QString, QString> kept;
-      for (const auto& [path, stamp] : files.asKeyValueRange())
-        if (QFileInfo(path).fileName().startsWith(title + QLatin1String("-job_"))) kept.insert(path, stamp);
-      return kept;
-    };
-    return ours(Scan()) == ours(FFiles);
+    return Scan() == FFiles;
   }
 
 private:
@@ -541,7 +534,7 @@ TEST_F(CupsPrintTest, AnAbortedJobIsNotSentToTheQueue) {
   EXPECT_FALSE(PrintPages(*doc, scoped.Get(), "t", [](int page, int) { return page < 3; }));
   EXPECT_TRUE(scoped.Get().Aborted());
   EXPECT_EQ(JobCount(QueueName), jobs);
-  EXPECT_TRUE(before.NothingNew(2000, "t"));
+  EXPECT_TRUE(before.NothingNew(2000));
 }
 
 // The batch mode on a queue, ended by a signal half-way: its spool file goes with
@@ -612,7 +605,7 @@ TEST_F(CupsPrintTest, TheBatchModeLeavesNoSpoolFileBehind) {
   EXPECT_TRUE(leftOver().isEmpty()) << leftOver().join(' ').toStdString();
 
   EXPECT_EQ(JobCount(QueueName), jobs);
-  EXPECT_TRUE(before.NothingNew(2000, "spoolfull"));
+  EXPECT_TRUE(before.NothingNew(2000));
 }
 
 // Paper for binding on a queue: each file on an odd page or on a fresh sheet, the
