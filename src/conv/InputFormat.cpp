@@ -260,7 +260,11 @@ TInputHead ReadInputHead(const QString& path, std::int64_t size) {
     n += r;
   }
   head.Bytes.resize(static_cast<std::size_t>(n));
+  head.Stamp = FileStampOf(st);
+  // A read that returned nothing before the head was full met the file's end.
+  head.Whole = head.Error == 0 && n < size;
   head.Compression = DetectCompression(head.Bytes);
+  if (head.Compression != czNone) head.Whole = false;
   if (head.Compression != czNone && head.Error == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
     TDecompressor inflater(fd, head.Compression);
     head.Bytes.resize(static_cast<std::size_t>(size));

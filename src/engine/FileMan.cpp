@@ -197,20 +197,6 @@ std::int64_t TLineText::SkipBlanks(std::int64_t offset) const {
   return at.Raw < size ? at.Offset : FLength;
 }
 
-namespace {
-
-TFileStamp StampOf(const struct stat& st) {
-  TFileStamp stamp;
-  stamp.Known = true;
-  stamp.Size = st.st_size;
-  stamp.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp.Device = st.st_dev;
-  stamp.Inode = st.st_ino;
-  return stamp;
-}
-
-} // namespace
-
 EInputFileLost::EInputFileLost(const QString& path, const QString& reason)
     : EFOpenError(Format(Str::CannotOpenFile(), {path})), FPath(path), FReason(reason) {}
 
@@ -243,15 +229,30 @@ public:
       ::close(fd);
       if (!stream) reason = SystemErrorText(errno);
     }
-    if (stream) stream->FStamp = StampOf(st);
+    if (stream) stream->FStamp = FileStampOf(st);
     return stream;
   }
-  ~TStream() { ::close(FFd); }
+  // A small file's bytes already read: nothing is opened.
+  static std::unique_ptr<TStream> OfBytes(std::shared_ptr<const std::string> bytes, const TFileStamp& stamp) {
+    std::unique_ptr<TStream> stream(new TStream(-1, static_cast<std::int64_t>(bytes->size())));
+    stream->FBytes = std::move(bytes);
+    stream->FStamp = stamp;
+    return stream;
+  }
+  ~TStream() {
+    if (FFd >= 0) ::close(FFd);
+  }
   TStream(const TStream&) = delete;
   TStream& operator=(const TStream&) = delete;
 
   // Up to n bytes from offset; fewer at the end of the file, and none after a failure.
   std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t n) {
+    if (FBytes) {
+      const std::int64_t size = static_cast<std::int64_t>(FBytes->size());
+      const std::int64_t count = std::clamp<std::int64_t>(size - offset, 0, n);
+      if (count > 0) std::memcpy(buffer, FBytes->data() + offset, static_cast<std::size_t>(count));
+      return count;
+    }
     std::int64_t done = 0;
     while (done < n) {
       const ssize_t r = ::pread(FFd, buffer + done, static_cast<std::size_t>(n - done), offset + done);
@@ -317,6 +318,7 @@ private:
 
   int FFd;
   std::int64_t FSize;
+  std::shared_ptr<const std::string> FBytes; // instead of a descriptor
   TFileStamp FStamp;
   TCompression FCompression = czNone;
   QString FFault;
@@ -350,8 +352,28 @@ TFileInfo& TFileMan::GetInfo(int index) {
     entry.Info->Stamp = FStream->Stamp();
     entry.Info->InputCode = GetConverterCode(GetCurrentConverter());
     Scan(*entry.Info, entry.Encoding);
+    // A file that the window held whole is drawn from its bytes, not opened again.
+    if (!entry.Bytes && FStream->Compression() == czNone && FWindowOffset == 0 &&
+        FWindowLength == FStream->Size() && FStream->Size() <= WindowSize)
+      Keep(entry, std::string(FWindow.get(), static_cast<std::size_t>(FWindowLength)), FStream->Stamp());
   }
   return *entry.Info;
+}
+
+bool TFileMan::GiveBytes(int index, std::string bytes, const TFileStamp& stamp) {
+  CheckIndex(index);
+  TEntry& entry = FList[static_cast<std::size_t>(index)];
+  if (entry.Info || entry.Bytes || static_cast<std::int64_t>(bytes.size()) > WindowSize) return false;
+  return Keep(entry, std::move(bytes), stamp);
+}
+
+bool TFileMan::Keep(TEntry& entry, std::string bytes, const TFileStamp& stamp) {
+  const std::int64_t cost = static_cast<std::int64_t>(bytes.size()) + KeptFileOverhead;
+  if (FKeptBytes + cost > KeptBytesBudget) return false;
+  FKeptBytes += cost;
+  entry.Bytes = std::make_shared<const std::string>(std::move(bytes));
+  entry.BytesStamp = stamp;
+  return true;
 }
 
 namespace {
@@ -926,8 +948,11 @@ void TFileMan::DeleteFrom(int index) {
     CloseFile();
   }
   std::erase_if(FKept, [&](const auto& k) { return k.first >= index; });
-  while (Count() > index)
+  while (Count() > index) {
+    if (const auto& bytes = FList.back().Bytes)
+      FKeptBytes -= static_cast<std::int64_t>(bytes->size()) + KeptFileOverhead;
     FList.pop_back();
+  }
   FFilesWithLinesKnown = false;
 }
 
@@ -941,6 +966,15 @@ void TFileMan::OpenFile(int index) {
   if (kept != FKept.end()) {
     FStream = std::move(kept->second);
     FKept.erase(kept);
+    FOpenIndex = index;
+    return;
+  }
+  const TEntry& entry = FList[static_cast<std::size_t>(index)];
+  if (entry.Bytes) {
+    // Read again after its scan, the file must still be the one its bytes are; a
+    // look at its name tells, without an open.
+    if (entry.Info && entry.Info->Stamp.Known) CheckStamp(entry);
+    FStream = TStream::OfBytes(entry.Bytes, entry.BytesStamp);
     FOpenIndex = index;
     return;
   }
@@ -961,12 +995,16 @@ void TFileMan::Verify(int index) {
   CheckIndex(index);
   const TEntry& entry = FList[static_cast<std::size_t>(index)];
   if (!entry.Info || !entry.Info->Stamp.Known) return;
+  CheckStamp(entry);
+}
+
+void TFileMan::CheckStamp(const TEntry& entry) {
   struct stat st {};
   if (::stat(EncodeFileName(entry.Path).constData(), &st) != 0)
     throw EInputFileLost(entry.Path, SystemErrorText(errno));
   if (S_ISDIR(st.st_mode)) throw EInputFileLost(entry.Path, SystemErrorText(EISDIR));
   if (!S_ISREG(st.st_mode)) throw EInputFileLost(entry.Path, Str::NotARegularFile());
-  if (!(StampOf(st) == entry.Info->Stamp)) throw EInputFileLost(entry.Path, Str::FileChangedSinceScan());
+  if (!(FileStampOf(st) == entry.Info->Stamp)) throw EInputFileLost(entry.Path, Str::FileChangedSinceScan());
 }
 
 void TFileMan::CloseFile() {
