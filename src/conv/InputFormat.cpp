@@ -253,11 +253,15 @@ TInputHead ReadInputHead(const QString& path, std::int64_t size) {
       room = size;
       head.Bytes.resize(static_cast<std::size_t>(room));
     }
-    const ssize_t r = ::read(fd, head.Bytes.data() + n, static_cast<std::size_t>(room - n));
+    const std::int64_t want = room - n;
+    const ssize_t r = ::read(fd, head.Bytes.data() + n, static_cast<std::size_t>(want));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) head.Error = errno;
     if (r <= 0) break;
     n += r;
+    // A regular file reads short only at its end: at the size it had when it was
+    // opened, asking again would only hear so.
+    if (r < want && n >= st.st_size) break;
   }
   head.Bytes.resize(static_cast<std::size_t>(n));
   head.Stamp = FileStampOf(st);
