@@ -207,8 +207,12 @@ public:
   // nullptr when the path cannot be opened as a regular file. A compressed file is
   // decompressed into a temporary file that no name reaches (it vanishes with its
   // descriptor, whatever ends the program), and read from there.
-  // reason says why it is nullptr.
-  static std::unique_ptr<TStream> Open(const QString& path, QString& reason) {
+  // reason says why it is nullptr. The file's first WindowSize bytes come with the
+  // open, into window (windowLength of them; none for a compressed file): the read
+  // that tells a compressed file is the one that a scan or a line needs first.
+  static std::unique_ptr<TStream> Open(const QString& path, QString& reason, char* window,
+                                       std::int64_t& windowLength) {
+    windowLength = 0;
     // A FIFO given as a file is refused like every other file that is not a regular one.
     struct stat st {};
     int error = 0;
@@ -217,14 +221,14 @@ public:
       reason = error == EINVAL ? Str::NotARegularFile() : SystemErrorText(error);
       return nullptr;
     }
-    char magic[CompressionMagicLength] = {};
-    const ssize_t m = ::pread(fd, magic, sizeof magic, 0);
-    const TCompression compression =
-        m > 0 ? DetectCompression(std::string_view(magic, static_cast<std::size_t>(m))) : czNone;
-    std::unique_ptr<TStream> stream;
+    std::unique_ptr<TStream> stream(new TStream(fd, st.st_size));
+    const std::int64_t n = stream->ReadAt(0, window, WindowSize);
+    const TCompression compression = DetectCompression(std::string_view(
+        window, static_cast<std::size_t>(std::min<std::int64_t>(n, CompressionMagicLength))));
     if (compression == czNone) {
-      stream.reset(new TStream(fd, st.st_size));
+      windowLength = n;
     } else {
+      stream->FFd = -1; // the decompression reads the descriptor, closed after it
       stream = Decompress(fd, compression);
       ::close(fd);
       if (!stream) reason = SystemErrorText(errno);
@@ -979,7 +983,9 @@ void TFileMan::OpenFile(int index) {
     return;
   }
   QString reason;
-  FStream = TStream::Open(path, reason);
+  if (!FWindow) FWindow = std::make_unique_for_overwrite<char[]>(WindowSize);
+  std::int64_t windowLength = 0;
+  FStream = TStream::Open(path, reason, FWindow.get(), windowLength);
   if (!FStream) throw EInputFileLost(path, reason);
   // A file read again after its scan must be the file scanned: its lines are where
   // the scan found them only in that file.
@@ -989,6 +995,8 @@ void TFileMan::OpenFile(int index) {
     throw EInputFileLost(path, Str::FileChangedSinceScan());
   }
   FOpenIndex = index;
+  FWindowOffset = 0;
+  FWindowLength = windowLength;
 }
 
 void TFileMan::Verify(int index) {
