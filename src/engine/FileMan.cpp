@@ -96,21 +96,25 @@ TLineText::TLineText(QString text, int tabWidth, std::int64_t eagerLimit) : FTab
   QString out;
   out.reserve(size + 2 * tabWidth);
   std::int64_t column = 0;
+  // The text between two tabs goes over as one run; only its columns are counted
+  // character by character.
+  std::int64_t run = 0;
   for (std::int64_t i = 0; i < size;) {
     const QChar c = p[i];
     if (c == QLatin1Char(TAB)) {
+      out.append(p + run, static_cast<qsizetype>(i - run));
       // At least one blank, then on to the next multiple of the tab width.
       const std::int64_t blanks = FTabWidth - column % FTabWidth;
-      out.append(QString(static_cast<qsizetype>(blanks), QLatin1Char(' ')));
+      out.resize(out.size() + static_cast<qsizetype>(blanks), QLatin1Char(' '));
       column += blanks;
-      ++i;
+      run = ++i;
       continue;
     }
     int len = 1;
     column += CharColumns(CodePoint(p, size, i, len));
-    out.append(p + i, len);
     i += len;
   }
+  out.append(p + run, static_cast<qsizetype>(size - run));
   FLength = out.size();
   FText = std::move(out);
 }
