@@ -173,9 +173,15 @@ void TPdfCanvas::BeginPage(double height) {
   // drawn; the page's height in points comes from the same layout as the media box.
   const double scale = 72.0 / FDc.Dpi();
   if (height < 0) height = FDc.PageLayout().fullRect(QPageLayout::Point).height();
-  char cm[96];
-  std::snprintf(cm, sizeof cm, "%.9g 0 0 %.9g 0 %.9g cm\n", scale, -scale, height);
-  FOut.append(cm);
+  // The same on every page of a document, mostly: written out once.
+  if (scale != FPageScale || height != FPageHeight || FPageMatrix.empty()) {
+    char cm[96];
+    std::snprintf(cm, sizeof cm, "%.9g 0 0 %.9g 0 %.9g cm\n", scale, -scale, height);
+    FPageMatrix = cm;
+    FPageScale = scale;
+    FPageHeight = height;
+  }
+  FOut.append(FPageMatrix);
 }
 
 const std::string& TPdfCanvas::EndPage() {
