@@ -43,6 +43,14 @@ constexpr auto IsLineBreakByte = [] {
   return table;
 }();
 
+// Whether one of the eight bytes at p is below 0x0E, as every line end and form
+// feed is (and tabs and other control bytes).
+inline bool HasControlByte(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return ((word - 0x0E0E0E0E0E0E0E0Eu) & ~word & 0x8080808080808080u) != 0;
+}
+
 // Decompressed files kept for reading again; each holds a temporary file.
 constexpr std::size_t MaxKeptStreams = 8;
 
@@ -468,7 +476,16 @@ QString DecodeUnicode(TTextEncoding encoding, std::string_view line) {
 // of U+FFFD, so each one stands for bytes that were not text. Only a byte above
 // 0x7F can be one, so most lines of most files are not looked at again.
 std::int64_t CountMarks(std::string_view bytes, const QString& text) {
-  const bool high = std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+  // Eight bytes at a time: most lines are ASCII throughout.
+  std::size_t i = 0;
+  bool high = false;
+  for (; i + 8 <= bytes.size() && !high; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    high = (word & 0x8080808080808080u) != 0;
+  }
+  for (; i < bytes.size() && !high; ++i)
+    high = static_cast<unsigned char>(bytes[i]) > 0x7F;
   return high ? text.count(QChar(0xFFFD)) : 0;
 }
 
@@ -593,10 +610,17 @@ void TFileMan::ScanBytes(TFileInfo& info, std::int64_t start, TUtf8Checker* chec
       }
     }
     while (p < end) {
-      // Most bytes belong to a line; skip over them as a run.
+      // Most bytes belong to a line; skip over them as a run, eight at a time
+      // where none of the eight is a control byte.
       const auto* q = p;
-      while (q < end && !IsLineBreakByte[*q])
-        ++q;
+      for (;;) {
+        while (end - q >= 8 && !HasControlByte(q))
+          q += 8;
+        const auto* const stop = std::min(end, q + 8);
+        while (q < stop && !IsLineBreakByte[*q])
+          ++q;
+        if (q < stop || q == end) break;
+      }
       table.LineLength += q - p;
       if (q == end) break;
       const std::int64_t next = pos + (q - begin) + 1;
