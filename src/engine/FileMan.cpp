@@ -768,7 +768,11 @@ TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
   const TLineRec* rec = LocateLine(info, lineNo);
   if (!rec) return {};
   OpenFile(index);
-  std::string line = ReadBytes(rec->Offset(), info.LineLength(*rec));
+  // A line of ordinary length is read into the buffer the line before it left.
+  const std::int64_t length = info.LineLength(*rec);
+  std::string longLine;
+  std::string& line = length > WindowSize ? longLine : FLine;
+  ReadBytes(rec->Offset(), length, line);
   // The marks of a line are counted when it is first read; the layout reads every
   // line in order before anything is drawn, so each is counted once.
   std::int64_t marks = 0;
@@ -845,9 +849,9 @@ std::int64_t TFileInfo::LineLength(const TLineRec& rec) const {
   return it != LongLines.end() && it->first == rec.Offset() ? it->second : 0;
 }
 
-std::string TFileMan::ReadBytes(std::int64_t offset, std::int64_t length) {
-  if (length <= 0) return {};
-  std::string out;
+void TFileMan::ReadBytes(std::int64_t offset, std::int64_t length, std::string& out) {
+  out.clear();
+  if (length <= 0) return;
   std::int64_t available = 0;
   if (length > WindowSize) {
     out.resize(static_cast<std::size_t>(length));
@@ -862,7 +866,6 @@ std::string TFileMan::ReadBytes(std::int64_t offset, std::int64_t length) {
   // lines as blanks.
   if (available < length && FOpenIndex >= 0)
     throw EInputFileLost(FList[static_cast<std::size_t>(FOpenIndex)].Path, Str::FileChangedSinceScan());
-  return out;
 }
 
 void TFileMan::SetStartRow(int index, int row) {

@@ -232,7 +232,8 @@ private:
   TLineRec* LocateLine(TFileInfo& info, int lineNo, int* section = nullptr, int* indexInSection = nullptr);
   void OpenFile(int index);
   void CloseFile();
-  std::string ReadBytes(std::int64_t offset, std::int64_t length);
+  // Into out; raises EInputFileLost when the file has fewer bytes there.
+  void ReadBytes(std::int64_t offset, std::int64_t length, std::string& out);
   // The open file's bytes from pos through the window, as far as it reaches; empty at
   // the file's end. A file that fits the window is read once, by its scan, and its
   // lines are then taken from the window.
@@ -250,6 +251,7 @@ private:
   std::vector<std::pair<int, std::unique_ptr<TStream>>> FKept;
   std::unique_ptr<TCharsetDecoder> FDecoder;
   std::int64_t FKeptBytes = 0;
+  std::string FLine; // the bytes of the line being read
   // A window of the open file, so that reading its lines one after the other costs
   // one read per window, not one per line.
   std::unique_ptr<char[]> FWindow;
