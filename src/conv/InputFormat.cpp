@@ -253,14 +253,22 @@ TInputHead ReadInputHead(const QString& path, std::int64_t size) {
       room = size;
       head.Bytes.resize(static_cast<std::size_t>(room));
     }
-    const ssize_t r = ::read(fd, head.Bytes.data() + n, static_cast<std::size_t>(room - n));
+    const std::int64_t want = room - n;
+    const ssize_t r = ::read(fd, head.Bytes.data() + n, static_cast<std::size_t>(want));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) head.Error = errno;
     if (r <= 0) break;
     n += r;
+    // A regular file reads short only at its end: at the size it had when it was
+    // opened, asking again would only hear so.
+    if (r < want && n >= st.st_size) break;
   }
   head.Bytes.resize(static_cast<std::size_t>(n));
+  head.Stamp = FileStampOf(st);
+  // A read that returned nothing before the head was full met the file's end.
+  head.Whole = head.Error == 0 && n < size;
   head.Compression = DetectCompression(head.Bytes);
+  if (head.Compression != czNone) head.Whole = false;
   if (head.Compression != czNone && head.Error == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
     TDecompressor inflater(fd, head.Compression);
     head.Bytes.resize(static_cast<std::size_t>(size));

@@ -4,6 +4,8 @@
 // and UTF-32 text that announces itself by the pattern of its zero bytes rather
 // than by a byte order mark.
 
+#include "platform/FileName.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -73,5 +75,9 @@ struct TInputHead {
   TCompression Compression = czNone;
   int Error = 0; // errno when the file could not be opened or read
   QString Fault; // a compressed stream that broke off within the head
+  // The file as it was opened, and whether Bytes hold all of it (a file shorter
+  // than the head, not compressed): then nothing more need be read of it.
+  TFileStamp Stamp;
+  bool Whole = false;
 };
 TInputHead ReadInputHead(const QString& path, std::int64_t size = InputHeadSize);

@@ -43,6 +43,14 @@ constexpr auto IsLineBreakByte = [] {
   return table;
 }();
 
+// Whether one of the eight bytes at p is below 0x0E, as every line end and form
+// feed is (and tabs and other control bytes).
+inline bool HasControlByte(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return ((word - 0x0E0E0E0E0E0E0E0Eu) & ~word & 0x8080808080808080u) != 0;
+}
+
 // Decompressed files kept for reading again; each holds a temporary file.
 constexpr std::size_t MaxKeptStreams = 8;
 
@@ -96,21 +104,25 @@ TLineText::TLineText(QString text, int tabWidth, std::int64_t eagerLimit) : FTab
   QString out;
   out.reserve(size + 2 * tabWidth);
   std::int64_t column = 0;
+  // The text between two tabs goes over as one run; only its columns are counted
+  // character by character.
+  std::int64_t run = 0;
   for (std::int64_t i = 0; i < size;) {
     const QChar c = p[i];
     if (c == QLatin1Char(TAB)) {
+      out.append(p + run, static_cast<qsizetype>(i - run));
       // At least one blank, then on to the next multiple of the tab width.
       const std::int64_t blanks = FTabWidth - column % FTabWidth;
-      out.append(QString(static_cast<qsizetype>(blanks), QLatin1Char(' ')));
+      out.resize(out.size() + static_cast<qsizetype>(blanks), QLatin1Char(' '));
       column += blanks;
-      ++i;
+      run = ++i;
       continue;
     }
     int len = 1;
     column += CharColumns(CodePoint(p, size, i, len));
-    out.append(p + i, len);
     i += len;
   }
+  out.append(p + run, static_cast<qsizetype>(size - run));
   FLength = out.size();
   FText = std::move(out);
 }
@@ -197,20 +209,6 @@ std::int64_t TLineText::SkipBlanks(std::int64_t offset) const {
   return at.Raw < size ? at.Offset : FLength;
 }
 
-namespace {
-
-TFileStamp StampOf(const struct stat& st) {
-  TFileStamp stamp;
-  stamp.Known = true;
-  stamp.Size = st.st_size;
-  stamp.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp.Device = st.st_dev;
-  stamp.Inode = st.st_ino;
-  return stamp;
-}
-
-} // namespace
-
 EInputFileLost::EInputFileLost(const QString& path, const QString& reason)
     : EFOpenError(Format(Str::CannotOpenFile(), {path})), FPath(path), FReason(reason) {}
 
@@ -221,8 +219,12 @@ public:
   // nullptr when the path cannot be opened as a regular file. A compressed file is
   // decompressed into a temporary file that no name reaches (it vanishes with its
   // descriptor, whatever ends the program), and read from there.
-  // reason says why it is nullptr.
-  static std::unique_ptr<TStream> Open(const QString& path, QString& reason) {
+  // reason says why it is nullptr. The file's first WindowSize bytes come with the
+  // open, into window (windowLength of them; none for a compressed file): the read
+  // that tells a compressed file is the one that a scan or a line needs first.
+  static std::unique_ptr<TStream> Open(const QString& path, QString& reason, char* window,
+                                       std::int64_t& windowLength) {
+    windowLength = 0;
     // A FIFO given as a file is refused like every other file that is not a regular one.
     struct stat st {};
     int error = 0;
@@ -231,27 +233,42 @@ public:
       reason = error == EINVAL ? Str::NotARegularFile() : SystemErrorText(error);
       return nullptr;
     }
-    char magic[CompressionMagicLength] = {};
-    const ssize_t m = ::pread(fd, magic, sizeof magic, 0);
-    const TCompression compression =
-        m > 0 ? DetectCompression(std::string_view(magic, static_cast<std::size_t>(m))) : czNone;
-    std::unique_ptr<TStream> stream;
+    std::unique_ptr<TStream> stream(new TStream(fd, st.st_size));
+    const std::int64_t n = stream->ReadAt(0, window, WindowSize);
+    const TCompression compression = DetectCompression(std::string_view(
+        window, static_cast<std::size_t>(std::min<std::int64_t>(n, CompressionMagicLength))));
     if (compression == czNone) {
-      stream.reset(new TStream(fd, st.st_size));
+      windowLength = n;
     } else {
+      stream->FFd = -1; // the decompression reads the descriptor, closed after it
       stream = Decompress(fd, compression);
       ::close(fd);
       if (!stream) reason = SystemErrorText(errno);
     }
-    if (stream) stream->FStamp = StampOf(st);
+    if (stream) stream->FStamp = FileStampOf(st);
     return stream;
   }
-  ~TStream() { ::close(FFd); }
+  // A small file's bytes already read: nothing is opened.
+  static std::unique_ptr<TStream> OfBytes(std::shared_ptr<const std::string> bytes, const TFileStamp& stamp) {
+    std::unique_ptr<TStream> stream(new TStream(-1, static_cast<std::int64_t>(bytes->size())));
+    stream->FBytes = std::move(bytes);
+    stream->FStamp = stamp;
+    return stream;
+  }
+  ~TStream() {
+    if (FFd >= 0) ::close(FFd);
+  }
   TStream(const TStream&) = delete;
   TStream& operator=(const TStream&) = delete;
 
   // Up to n bytes from offset; fewer at the end of the file, and none after a failure.
   std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t n) {
+    if (FBytes) {
+      const std::int64_t size = static_cast<std::int64_t>(FBytes->size());
+      const std::int64_t count = std::clamp<std::int64_t>(size - offset, 0, n);
+      if (count > 0) std::memcpy(buffer, FBytes->data() + offset, static_cast<std::size_t>(count));
+      return count;
+    }
     std::int64_t done = 0;
     while (done < n) {
       const ssize_t r = ::pread(FFd, buffer + done, static_cast<std::size_t>(n - done), offset + done);
@@ -317,6 +334,7 @@ private:
 
   int FFd;
   std::int64_t FSize;
+  std::shared_ptr<const std::string> FBytes; // instead of a descriptor
   TFileStamp FStamp;
   TCompression FCompression = czNone;
   QString FFault;
@@ -350,8 +368,28 @@ TFileInfo& TFileMan::GetInfo(int index) {
     entry.Info->Stamp = FStream->Stamp();
     entry.Info->InputCode = GetConverterCode(GetCurrentConverter());
     Scan(*entry.Info, entry.Encoding);
+    // A file that the window held whole is drawn from its bytes, not opened again.
+    if (!entry.Bytes && FStream->Compression() == czNone && FWindowOffset == 0 &&
+        FWindowLength == FStream->Size() && FStream->Size() <= WindowSize)
+      Keep(entry, std::string(FWindow.get(), static_cast<std::size_t>(FWindowLength)), FStream->Stamp());
   }
   return *entry.Info;
+}
+
+bool TFileMan::GiveBytes(int index, std::string bytes, const TFileStamp& stamp) {
+  CheckIndex(index);
+  TEntry& entry = FList[static_cast<std::size_t>(index)];
+  if (entry.Info || entry.Bytes || static_cast<std::int64_t>(bytes.size()) > WindowSize) return false;
+  return Keep(entry, std::move(bytes), stamp);
+}
+
+bool TFileMan::Keep(TEntry& entry, std::string bytes, const TFileStamp& stamp) {
+  const std::int64_t cost = static_cast<std::int64_t>(bytes.size()) + KeptFileOverhead;
+  if (FKeptBytes + cost > KeptBytesBudget) return false;
+  FKeptBytes += cost;
+  entry.Bytes = std::make_shared<const std::string>(std::move(bytes));
+  entry.BytesStamp = stamp;
+  return true;
 }
 
 namespace {
@@ -438,7 +476,16 @@ QString DecodeUnicode(TTextEncoding encoding, std::string_view line) {
 // of U+FFFD, so each one stands for bytes that were not text. Only a byte above
 // 0x7F can be one, so most lines of most files are not looked at again.
 std::int64_t CountMarks(std::string_view bytes, const QString& text) {
-  const bool high = std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+  // Eight bytes at a time: most lines are ASCII throughout.
+  std::size_t i = 0;
+  bool high = false;
+  for (; i + 8 <= bytes.size() && !high; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    high = (word & 0x8080808080808080u) != 0;
+  }
+  for (; i < bytes.size() && !high; ++i)
+    high = static_cast<unsigned char>(bytes[i]) > 0x7F;
   return high ? text.count(QChar(0xFFFD)) : 0;
 }
 
@@ -563,10 +610,17 @@ void TFileMan::ScanBytes(TFileInfo& info, std::int64_t start, TUtf8Checker* chec
       }
     }
     while (p < end) {
-      // Most bytes belong to a line; skip over them as a run.
+      // Most bytes belong to a line; skip over them as a run, eight at a time
+      // where none of the eight is a control byte.
       const auto* q = p;
-      while (q < end && !IsLineBreakByte[*q])
-        ++q;
+      for (;;) {
+        while (end - q >= 8 && !HasControlByte(q))
+          q += 8;
+        const auto* const stop = std::min(end, q + 8);
+        while (q < stop && !IsLineBreakByte[*q])
+          ++q;
+        if (q < stop || q == end) break;
+      }
       table.LineLength += q - p;
       if (q == end) break;
       const std::int64_t next = pos + (q - begin) + 1;
@@ -714,7 +768,11 @@ TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
   const TLineRec* rec = LocateLine(info, lineNo);
   if (!rec) return {};
   OpenFile(index);
-  std::string line = ReadBytes(rec->Offset(), info.LineLength(*rec));
+  // A line of ordinary length is read into the buffer the line before it left.
+  const std::int64_t length = info.LineLength(*rec);
+  std::string longLine;
+  std::string& line = length > WindowSize ? longLine : FLine;
+  ReadBytes(rec->Offset(), length, line);
   // The marks of a line are counted when it is first read; the layout reads every
   // line in order before anything is drawn, so each is counted once.
   std::int64_t marks = 0;
@@ -791,9 +849,9 @@ std::int64_t TFileInfo::LineLength(const TLineRec& rec) const {
   return it != LongLines.end() && it->first == rec.Offset() ? it->second : 0;
 }
 
-std::string TFileMan::ReadBytes(std::int64_t offset, std::int64_t length) {
-  if (length <= 0) return {};
-  std::string out;
+void TFileMan::ReadBytes(std::int64_t offset, std::int64_t length, std::string& out) {
+  out.clear();
+  if (length <= 0) return;
   std::int64_t available = 0;
   if (length > WindowSize) {
     out.resize(static_cast<std::size_t>(length));
@@ -808,7 +866,6 @@ std::string TFileMan::ReadBytes(std::int64_t offset, std::int64_t length) {
   // lines as blanks.
   if (available < length && FOpenIndex >= 0)
     throw EInputFileLost(FList[static_cast<std::size_t>(FOpenIndex)].Path, Str::FileChangedSinceScan());
-  return out;
 }
 
 void TFileMan::SetStartRow(int index, int row) {
@@ -926,8 +983,11 @@ void TFileMan::DeleteFrom(int index) {
     CloseFile();
   }
   std::erase_if(FKept, [&](const auto& k) { return k.first >= index; });
-  while (Count() > index)
+  while (Count() > index) {
+    if (const auto& bytes = FList.back().Bytes)
+      FKeptBytes -= static_cast<std::int64_t>(bytes->size()) + KeptFileOverhead;
     FList.pop_back();
+  }
   FFilesWithLinesKnown = false;
 }
 
@@ -944,8 +1004,19 @@ void TFileMan::OpenFile(int index) {
     FOpenIndex = index;
     return;
   }
+  const TEntry& entry = FList[static_cast<std::size_t>(index)];
+  if (entry.Bytes) {
+    // Read again after its scan, the file must still be the one its bytes are; a
+    // look at its name tells, without an open.
+    if (entry.Info && entry.Info->Stamp.Known) CheckStamp(entry);
+    FStream = TStream::OfBytes(entry.Bytes, entry.BytesStamp);
+    FOpenIndex = index;
+    return;
+  }
   QString reason;
-  FStream = TStream::Open(path, reason);
+  if (!FWindow) FWindow = std::make_unique_for_overwrite<char[]>(WindowSize);
+  std::int64_t windowLength = 0;
+  FStream = TStream::Open(path, reason, FWindow.get(), windowLength);
   if (!FStream) throw EInputFileLost(path, reason);
   // A file read again after its scan must be the file scanned: its lines are where
   // the scan found them only in that file.
@@ -955,18 +1026,24 @@ void TFileMan::OpenFile(int index) {
     throw EInputFileLost(path, Str::FileChangedSinceScan());
   }
   FOpenIndex = index;
+  FWindowOffset = 0;
+  FWindowLength = windowLength;
 }
 
 void TFileMan::Verify(int index) {
   CheckIndex(index);
   const TEntry& entry = FList[static_cast<std::size_t>(index)];
   if (!entry.Info || !entry.Info->Stamp.Known) return;
+  CheckStamp(entry);
+}
+
+void TFileMan::CheckStamp(const TEntry& entry) {
   struct stat st {};
   if (::stat(EncodeFileName(entry.Path).constData(), &st) != 0)
     throw EInputFileLost(entry.Path, SystemErrorText(errno));
   if (S_ISDIR(st.st_mode)) throw EInputFileLost(entry.Path, SystemErrorText(EISDIR));
   if (!S_ISREG(st.st_mode)) throw EInputFileLost(entry.Path, Str::NotARegularFile());
-  if (!(StampOf(st) == entry.Info->Stamp)) throw EInputFileLost(entry.Path, Str::FileChangedSinceScan());
+  if (!(FileStampOf(st) == entry.Info->Stamp)) throw EInputFileLost(entry.Path, Str::FileChangedSinceScan());
 }
 
 void TFileMan::CloseFile() {

@@ -6,6 +6,7 @@
 
 #include "conv/InputFormat.h"
 #include "conv/UnicodeText.h"
+#include "platform/FileName.h"
 #include "platform/SysUtils.h"
 
 #include <QByteArray>
@@ -99,16 +100,6 @@ static_assert(sizeof(TLineRec) == 16);
 
 using TSection = std::vector<TLineRec>;
 
-// A file as its scan found it, to tell it from what lies under its name later.
-struct TFileStamp {
-  bool Known = false;
-  std::int64_t Size = 0;
-  std::int64_t ModifiedNs = 0;
-  std::uint64_t Device = 0;
-  std::uint64_t Inode = 0;
-  bool operator==(const TFileStamp&) const = default;
-};
-
 // A scanned file of the document that can no longer be read as its scan found it:
 // gone, no longer a regular file, unreadable, or changed since (in size, time or
 // identity). The message is that of any file that cannot be opened; the path and
@@ -171,6 +162,15 @@ public:
   // encoding names the file's encoding ("UTF-8", "windows-1252"...); empty takes the
   // settings' choice, which is to detect it unless the user named one.
   void AddFile(const QString& path, const QString& encoding = {});
+  // The whole of a file not yet scanned, as it was just read from the file of that
+  // stamp: its scan and its drawing read these bytes and do not open it. False, and
+  // nothing kept, when they would take the kept bytes beyond KeptBytesBudget.
+  bool GiveBytes(int index, std::string bytes, const TFileStamp& stamp);
+  // The bytes of small files kept for reading again, in all: what a file costs on
+  // top of its bytes counted in. A file kept is opened at most once per job; one
+  // that does not fit is opened again for drawing.
+  static constexpr std::int64_t KeptBytesBudget = std::int64_t{64} << 20;
+  static constexpr std::int64_t KeptFileOverhead = 64;
   int Count() const { return static_cast<int>(FList.size()); }
   QString GetName(int index) const;
   // Scans the file when it has not been scanned yet. Raises EFOpenError when the
@@ -209,10 +209,17 @@ private:
     QString Path;
     QString Encoding;
     std::unique_ptr<TFileInfo> Info; // none until the first scan
+    // All of a small file's bytes, given or kept by its scan, and the file they are.
+    std::shared_ptr<const std::string> Bytes;
+    TFileStamp BytesStamp;
   };
   class TStream;
 
   void CheckIndex(int index) const;
+  // Raises EInputFileLost when the file under the entry's name is not the one its
+  // scan read. One look at the name.
+  static void CheckStamp(const TEntry& entry);
+  bool Keep(TEntry& entry, std::string bytes, const TFileStamp& stamp);
   void Scan(TFileInfo& info, const QString& encoding);
   void ScanBytes(TFileInfo& info, std::int64_t start, TUtf8Checker* checker);
   void ScanUnits(TFileInfo& info, TTextEncoding encoding, std::int64_t start);
@@ -225,7 +232,8 @@ private:
   TLineRec* LocateLine(TFileInfo& info, int lineNo, int* section = nullptr, int* indexInSection = nullptr);
   void OpenFile(int index);
   void CloseFile();
-  std::string ReadBytes(std::int64_t offset, std::int64_t length);
+  // Into out; raises EInputFileLost when the file has fewer bytes there.
+  void ReadBytes(std::int64_t offset, std::int64_t length, std::string& out);
   // The open file's bytes from pos through the window, as far as it reaches; empty at
   // the file's end. A file that fits the window is read once, by its scan, and its
   // lines are then taken from the window.
@@ -242,6 +250,8 @@ private:
   int FOpenIndex = -1;
   std::vector<std::pair<int, std::unique_ptr<TStream>>> FKept;
   std::unique_ptr<TCharsetDecoder> FDecoder;
+  std::int64_t FKeptBytes = 0;
+  std::string FLine; // the bytes of the line being read
   // A window of the open file, so that reading its lines one after the other costs
   // one read per window, not one per line.
   std::unique_ptr<char[]> FWindow;

@@ -380,6 +380,14 @@ struct TBatchPrint::TJob {
   QString BaseDir;
   QHash<QString, QString> ShownNames; // path → the name printed for it
   QStringList BinaryPaths;            // left out for looking binary
+  // The whole bytes of the small files their check read, for their scan: each of
+  // them is then opened once. Kept within the store's budget for such bytes.
+  struct TWholeFile {
+    std::string Bytes;
+    TFileStamp Stamp;
+  };
+  QHash<QString, TWholeFile> WholeFiles;
+  std::int64_t WholeBytes = 0;
   // Standard input and other streams, copied into files so that they scan as files.
   // The guard goes after the folder: a signal while the folder is removed still
   // finds it guarded.
@@ -599,7 +607,14 @@ int TBatchPrint::CheckInput(TJob& job, const QString& path, bool& binary, const 
   // One open tells whether the file can be read, is a regular file and is text.
   const TInputHead head = ReadInputHead(path, job.Config.PrintBinary ? 0 : InputHeadSize);
   if (head.Error != 0) return head.Error;
-  if (job.Config.PrintBinary || !LooksBinary(head.Bytes)) return 0;
+  if (job.Config.PrintBinary || !LooksBinary(head.Bytes)) {
+    const std::int64_t cost = static_cast<std::int64_t>(head.Bytes.size()) + TFileMan::KeptFileOverhead;
+    if (head.Whole && !job.WholeFiles.contains(path) && job.WholeBytes + cost <= TFileMan::KeptBytesBudget) {
+      job.WholeBytes += cost;
+      job.WholeFiles.insert(path, {std::move(head.Bytes), head.Stamp});
+    }
+    return 0;
+  }
   binary = true;
   ++job.Result.BinaryFiles;
   job.BinaryPaths.append(shown.isEmpty() ? path : shown);
@@ -731,8 +746,14 @@ std::unique_ptr<TPrintDocument> TBatchPrint::BuildDocument(TJob& job, TPrinter& 
   auto doc = std::make_unique<TPrintDocument>();
   doc->BaseDir = job.BaseDir.isEmpty() ? IncludeTrailingPathDelimiter(CurrentDirectory()) : job.BaseDir;
   doc->SetOptions(job.Options);
-  for (const QString& path : job.Paths)
+  for (const QString& path : job.Paths) {
     doc->AddFile(path);
+    if (const auto whole = job.WholeFiles.find(path); whole != job.WholeFiles.end()) {
+      doc->FileMan().GiveBytes(doc->FileCount() - 1, std::move(whole->Bytes), whole->Stamp);
+      job.WholeFiles.erase(whole);
+    }
+  }
+  job.WholeBytes = 0;
   for (auto it = job.ShownNames.cbegin(); it != job.ShownNames.cend(); ++it)
     doc->SetShownName(it.key(), it.value());
   return doc;

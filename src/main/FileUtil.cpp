@@ -116,9 +116,31 @@ QString FormatFileTime(qint64 time) {
   const time_t t = static_cast<time_t>(time);
   struct tm local {};
   if (!localtime_r(&t, &local)) return {};
+  // The files of a listing mostly share their day, and many their time: each half
+  // is formatted once for all of them (the locale's formats are asked of the
+  // system every time).
+  struct TCache {
+    QLocale Locale;
+    int Day = -1; // tm_year, tm_mon and tm_mday in one
+    QString Date;
+    int Second = -1; // of the day
+    QString Time;
+  };
+  thread_local TCache cache;
   const QLocale locale;
-  return locale.toString(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), QLocale::ShortFormat) +
-         u' ' + locale.toString(QTime(local.tm_hour, local.tm_min, local.tm_sec), QLocale::ShortFormat);
+  if (cache.Locale != locale) cache = TCache{locale};
+  const int day = (local.tm_year * 13 + local.tm_mon) * 32 + local.tm_mday;
+  if (day != cache.Day) {
+    cache.Date =
+        locale.toString(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), QLocale::ShortFormat);
+    cache.Day = day;
+  }
+  const int second = (local.tm_hour * 60 + local.tm_min) * 61 + local.tm_sec;
+  if (second != cache.Second) {
+    cache.Time = locale.toString(QTime(local.tm_hour, local.tm_min, local.tm_sec), QLocale::ShortFormat);
+    cache.Second = second;
+  }
+  return cache.Date + u' ' + cache.Time;
 }
 
 namespace {

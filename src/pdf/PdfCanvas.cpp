@@ -48,15 +48,18 @@ public:
     const double moved = -std::strtod(number.c_str(), nullptr) * size / 1000.0;
     if (moved == 0) return;
     CloseString();
+    Spill();
     FRun.append(number);
     FFileX += moved;
     FAdjusted = true;
   }
 
-  // The glyph's two bytes, escaped, in one append: this runs for every glyph
-  // printed. fileAdvance is its width in the file, in pixels.
+  // The glyph's two bytes, escaped: this runs for every glyph printed, so they go
+  // to a buffer of the operator's own, which reaches the run a few hundred bytes at
+  // a time. fileAdvance is its width in the file, in pixels.
   void Append(char16_t cid, double fileAdvance) {
-    char code[5];
+    if (FPendingLength + 6 > sizeof FPending) Spill();
+    char* const code = FPending + FPendingLength;
     std::size_t k = 0;
     if (!FInString) {
       code[k++] = '(';
@@ -73,13 +76,14 @@ public:
         code[k++] = c;
       }
     }
-    FRun.append(code, k);
+    FPendingLength += k;
     FFileX += fileAdvance;
   }
 
   // Writes what was built; the text position carries on from its end.
   void Flush() {
     CloseString();
+    Spill();
     if (FRun.empty()) return;
     if (FAdjusted) {
       FOut.push_back('[');
@@ -96,9 +100,14 @@ public:
 private:
   void CloseString() {
     if (FInString) {
-      FRun.push_back(')');
+      if (FPendingLength + 1 > sizeof FPending) Spill();
+      FPending[FPendingLength++] = ')';
       FInString = false;
     }
+  }
+  void Spill() {
+    FRun.append(FPending, FPendingLength);
+    FPendingLength = 0;
   }
 
   std::string& FOut;
@@ -106,6 +115,8 @@ private:
   double FFileX = 0; // where a reader puts the next glyph
   bool FAdjusted = false;
   bool FInString = false;
+  char FPending[512];
+  std::size_t FPendingLength = 0;
 };
 
 void TPdfCanvas::SelectTextFont(TPdfEmbeddedFont& font, int size, TTextOperator& op) {
@@ -162,9 +173,15 @@ void TPdfCanvas::BeginPage(double height) {
   // drawn; the page's height in points comes from the same layout as the media box.
   const double scale = 72.0 / FDc.Dpi();
   if (height < 0) height = FDc.PageLayout().fullRect(QPageLayout::Point).height();
-  char cm[96];
-  std::snprintf(cm, sizeof cm, "%.9g 0 0 %.9g 0 %.9g cm\n", scale, -scale, height);
-  FOut.append(cm);
+  // The same on every page of a document, mostly: written out once.
+  if (scale != FPageScale || height != FPageHeight || FPageMatrix.empty()) {
+    char cm[96];
+    std::snprintf(cm, sizeof cm, "%.9g 0 0 %.9g 0 %.9g cm\n", scale, -scale, height);
+    FPageMatrix = cm;
+    FPageScale = scale;
+    FPageHeight = height;
+  }
+  FOut.append(FPageMatrix);
 }
 
 const std::string& TPdfCanvas::EndPage() {

@@ -66,6 +66,10 @@ private:
   TPdfFontSet* FSet = nullptr;
   std::vector<TPdfEmbeddedFont*> FEmbedded; // by face index of FSet
   std::string FOut;
+  // The page's matrix as BeginPage last wrote it, for the scale and height it had.
+  std::string FPageMatrix;
+  double FPageScale = 0;
+  double FPageHeight = 0;
   std::string FRun; // one text operator being built
   // The state the stream has reached, to write only what changes.
   bool FInText = false;

@@ -81,7 +81,7 @@ private:
   const TPdfFace& FFace;
   int FResource;
   int FObject;
-  std::vector<bool> FUsed;
+  std::vector<std::uint8_t> FUsed; // bytes, not bits: looked at for every glyph drawn
   std::vector<std::uint32_t> FGlyphOf;
   std::vector<char32_t> FUnicodeOf;
   std::unordered_map<char32_t, char16_t> FBeyondBmp;

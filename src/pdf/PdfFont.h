@@ -185,7 +185,7 @@ private:
   bool FSyntheticItalic = false;
   // By code point in the BMP, and for the characters beyond it.
   std::vector<TPdfGlyph> FGlyphs;
-  std::vector<bool> FKnown;
+  std::vector<std::uint8_t> FKnown; // bytes, not bits: looked at for every character
   std::unordered_map<char32_t, TPdfGlyph> FBeyondBmp;
   std::array<float, LatinEnd> FLatinAdvances = MakeUnknownAdvances();
   float FMaxAsciiAdvance = -1;

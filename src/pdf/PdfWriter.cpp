@@ -5,6 +5,7 @@
 #include <libdeflate.h>
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -158,13 +159,23 @@ bool TPdfWriter::Finish(int root, int info) {
   std::string out = "xref\n0 ";
   PdfSyntax::Int(out, static_cast<long long>(FOffsets.size()));
   out.append("\n0000000000 65535 f \n");
-  char entry[24];
+  char entry[40];
   for (std::size_t i = 1; i < FOffsets.size(); ++i) {
     // Every reserved object is written; one that is not would be a free entry.
-    if (FOffsets[i] == 0)
-      std::snprintf(entry, sizeof entry, "0000000000 65535 f \n");
-    else
-      std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(FOffsets[i]));
+    if (FOffsets[i] == 0) {
+      out.append("0000000000 65535 f \n");
+      continue;
+    }
+    // The offset in ten digits, zeros first, and the entry's first 20 bytes, as
+    // "%010lld 00000 n \n" gives them; one entry per object, so no printf.
+    char* const digitsEnd = std::to_chars(entry, entry + 20, static_cast<long long>(FOffsets[i])).ptr;
+    auto digits = static_cast<std::size_t>(digitsEnd - entry);
+    if (digits < 10) {
+      std::memmove(entry + 10 - digits, entry, digits);
+      std::memset(entry, '0', 10 - digits);
+      digits = 10;
+    }
+    std::memcpy(entry + digits, " 00000 n \n", 10);
     out.append(entry, 20);
   }
   out.append("trailer\n<</Size ");

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <atomic>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -181,6 +182,24 @@ QString AbsolutePath(const QString& path) {
   return QDir::cleanPath(cwd + u'/' + path);
 }
 
+namespace {
+std::atomic<std::uint64_t> RegularOpens{0};
+} // namespace
+
+std::uint64_t RegularFileOpens() {
+  return RegularOpens.load(std::memory_order_relaxed);
+}
+
+TFileStamp FileStampOf(const struct stat& st) {
+  TFileStamp stamp;
+  stamp.Known = true;
+  stamp.Size = st.st_size;
+  stamp.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.Device = st.st_dev;
+  stamp.Inode = st.st_ino;
+  return stamp;
+}
+
 int OpenRegularFile(const QString& path, struct stat& st, int& error, int flags) {
   error = 0;
   const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
@@ -192,7 +211,10 @@ int OpenRegularFile(const QString& path, struct stat& st, int& error, int flags)
     error = errno;
   else if (!S_ISREG(st.st_mode))
     error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  if (error == 0) return fd;
+  if (error == 0) {
+    RegularOpens.fetch_add(1, std::memory_order_relaxed);
+    return fd;
+  }
   ::close(fd);
   return -1;
 }

@@ -11,6 +11,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstdint>
+
 // The name or path of bytes as the program keeps it.
 QString DecodeFileName(QByteArrayView bytes);
 // The bytes of a name or path from DecodeFileName, exactly as they were.
@@ -29,6 +31,20 @@ QString DisplayFileName(const QString& name);
 // not block, so a FIFO in a file's place cannot hold the program up; flags adds
 // O_NOFOLLOW or O_NOCTTY where they are wanted.
 int OpenRegularFile(const QString& path, struct stat& st, int& error, int flags = 0);
+// How many descriptors OpenRegularFile has handed out in this process: what the
+// tests count to see how often a job opens its files.
+std::uint64_t RegularFileOpens();
+
+// A file as it was found, to tell it from what lies under its name later.
+struct TFileStamp {
+  bool Known = false;
+  std::int64_t Size = 0;
+  std::int64_t ModifiedNs = 0;
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp FileStampOf(const struct stat& st);
 
 // True when path names a directory (links followed).
 bool DirectoryExists(const QString& path);

@@ -5,6 +5,7 @@
 
 #include "conv/FileConv.h"
 #include "platform/Codepage.h"
+#include "platform/FileName.h"
 #include "platform/OutputFile.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
@@ -400,6 +401,74 @@ TEST_F(FileManTest, MissingFileRaisesTheOpenErrorOnceAndThenHasNoLines) {
   int first = -1, last = -1;
   fm.GetFileRows(0, first, last);
   EXPECT_EQ(first, last);
+}
+
+// A file that its scan's window holds whole is read again from those bytes: its
+// lines are drawn without a second open, and a look at its name still tells when it
+// changed. A larger file is opened again for every pass over its lines.
+TEST_F(FileManTest, ASmallFileIsOpenedOnceForItsScanAndItsLines) {
+  std::string big;
+  for (int i = 0; i < 3000; ++i)
+    big += "line " + std::to_string(i) + " of a file larger than the reading window\n";
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    std::uint64_t Opens; // per file, for its scan and two passes over its lines
+  };
+  const TCase cases[] = {
+      {"small", "first\nsecond\nthird\n", 1},
+      {"empty", "", 1},
+      {"larger than the window", big, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFileMan fm;
+    const int files = 5;
+    for (int i = 0; i < files; ++i)
+      fm.AddFile(Write(QStringLiteral("%1-%2.txt").arg(c.Name).arg(i), c.Bytes));
+    const std::uint64_t before = RegularFileOpens();
+    // The layout scans every file, then the drawing reads each one's lines.
+    for (int i = 0; i < files; ++i)
+      fm.GetLineCount(i);
+    for (int pass = 0; pass < 2; ++pass)
+      for (int i = 0; i < files; ++i)
+        for (const int line : {1, fm.GetLineCount(i)})
+          if (fm.GetLineCount(i) > 0) EXPECT_FALSE(Cp932Line(fm, i, line, 0).empty());
+    EXPECT_EQ(RegularFileOpens() - before, c.Opens * files);
+  }
+}
+
+// Bytes read before the scan (by the check that the file is text) are its text:
+// the file is not opened at all, and is still told apart when it changes.
+TEST_F(FileManTest, BytesGivenBeforeTheScanAreTheFile) {
+  const QString path = Write(QStringLiteral("given.txt"), "one\ntwo\n");
+  const QString other = Write(QStringLiteral("other.txt"), "other\n");
+  TInputHead head = ReadInputHead(path);
+  ASSERT_TRUE(head.Whole);
+  TFileMan fm;
+  fm.AddFile(path);
+  fm.AddFile(other);
+  const std::uint64_t before = RegularFileOpens();
+  ASSERT_TRUE(fm.GiveBytes(0, std::move(head.Bytes), head.Stamp));
+  EXPECT_EQ(fm.GetLineCount(0), 2);
+  EXPECT_EQ(Cp932Line(fm, 0, 2, 0), "two");
+  EXPECT_EQ(Cp932Line(fm, 1, 1, 0), "other");
+  EXPECT_EQ(Cp932Line(fm, 0, 1, 0), "one");
+  EXPECT_EQ(RegularFileOpens() - before, 1u) << "only the file given no bytes is opened";
+  EXPECT_FALSE(fm.GiveBytes(0, "late\n", head.Stamp)) << "a scanned file keeps what its scan read";
+  WriteBytes(path, "changed in size\n");
+  EXPECT_THROW(fm.Verify(0), EInputFileLost);
+  try {
+    Cp932Line(fm, 1, 1, 0);
+    Cp932Line(fm, 0, 1, 0);
+    ADD_FAILURE() << "read as before";
+  } catch (const EInputFileLost& e) {
+    EXPECT_EQ(e.Reason(), Str::FileChangedSinceScan());
+  }
+
+  // A head that stops short of the file's end is not all of it.
+  std::string longer(static_cast<std::size_t>(InputHeadSize) + 10, 'x');
+  EXPECT_FALSE(ReadInputHead(Write(QStringLiteral("long.txt"), longer)).Whole);
 }
 
 TEST_F(FileManTest, OnlyRegularFilesOpen) {

@@ -134,7 +134,7 @@ TEST(PdfEndToEnd, ShapedRowsAreShapedOncePerJob) {
     int Words;
     double PerRow;      // shapings a row, at most, in the whole job
     double DrawnPerRow; // and in the drawing
-  } cases[] = {{"one row a line", 400, 4, 1.1, 0.1}, {"lines of many rows", 60, 60, 1.5, 0.5}};
+  } cases[] = {{"one row a line", 400, 4, 1.1, 0.1}, {"lines of many rows", 60, 60, 1.1, 0.1}};
   for (const TCase& c : cases) {
     QTemporaryDir tmp;
     WriteBytes(tmp.filePath("hindi.txt"), HindiLines(c.Lines, c.Words));

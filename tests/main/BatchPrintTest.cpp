@@ -811,3 +811,31 @@ TEST(ReplacedChars, SummaryNamesTheFilesAndCountsTheMarks) {
   // Only bytes that are not UTF-8 count: é, 😀 and 𠮷 print as themselves.
   EXPECT_EQ(ReplacedCharsSummary(files), Format(Str::StatusReplacedChars(), {1, QStringLiteral("c\\x1b.txt")}));
 }
+
+// A job of many small files opens each once: the check that it is text reads all
+// of it, and its scan and its drawing read those bytes. Files changed under the job
+// are still found (the hostile-input tests change them while pages are drawn).
+TEST_F(BatchPrintTest, AJobOfSmallFilesOpensEachFileOnce) {
+  TFileTree many;
+  const int files = 120;
+  for (int i = 0; i < files; ++i) {
+    std::string text;
+    for (int line = 0; line <= i % 7; ++line)
+      text += "file " + std::to_string(i) + ", line " + std::to_string(line) + (i % 5 == 0 ? "\r\n" : "\n");
+    if (i % 11 == 0) text += "\fafter a form feed\n";
+    many.Bytes(QStringLiteral("d%1/%2.txt").arg(i % 4).arg(i, 3, 10, QLatin1Char('0')), text);
+  }
+  many.Bytes("d0/empty.txt", "");
+  const QString pdf = FIni.filePath("many.pdf");
+  TBatchPrint batch;
+  const std::uint64_t before = RegularFileOpens();
+  const TBatchResult r = batch.RunToPdf(TStartupArgs({many.Path(), "*.txt", "-R"}), pdf, MakePdfPrinter);
+  const std::uint64_t opens = RegularFileOpens() - before;
+  EXPECT_EQ(r.Files, files + 1);
+  EXPECT_TRUE(r.Complete());
+  EXPECT_EQ(opens, static_cast<std::uint64_t>(files + 1));
+  const QString text = PdfText(pdf);
+  EXPECT_TRUE(text.contains("file 0, line 0") && text.contains("file 119, line 0") &&
+              text.contains("after a form feed"))
+      << text.toStdString();
+}
