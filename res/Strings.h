@@ -276,6 +276,8 @@ inline QString UsageJapanese() {
       "  -q, --quiet         エラーだけを表示する\n"
       "  -v, --verbose       端末でなくても進み具合を表示する\n"
       "  --list-keys         --set で指定できるキーを表示する\n"
+      "  --list-languages    色分けできる言語を、--set Format.HighlightLanguage=名前 に使える名前と、\n"
+      "                      ファイルの言語を決める拡張子、ファイル名、1 行目 (#! やモード行) とともに表示する\n"
       "\n"
       "例:\n"
       "  Tessaline --print-to=src.pdf ~/src/project '*.c' '*.h' -R\n"
@@ -349,6 +351,9 @@ inline QString UsageEnglish() {
       "  -q, --quiet         write only errors\n"
       "  -v, --verbose       write what goes on also where standard error is no terminal\n"
       "  --list-keys         show the keys --set takes\n"
+      "  --list-languages    show the languages highlighting knows, the names\n"
+      "                      --set Format.HighlightLanguage=NAME takes, and the extensions, file names\n"
+      "                      and first lines (#!, mode lines) that choose each for a file\n"
       "\n"
       "Examples:\n"
       "  Tessaline --print-to=src.pdf ~/src/project '*.c' '*.h' -R\n"
@@ -364,6 +369,11 @@ inline QString UsageEnglish() {
       "The batch mode never writes the settings file. Messages follow the locale (Japanese or English).\n");
 }
 inline QString Usage() { return Cli(UsageJapanese(), UsageEnglish()); }
+// The labels of --list-languages.
+inline QString LanguagesNames() { return Cli(QStringLiteral("名前:"), QStringLiteral("names:")); }
+inline QString LanguagesExtensions() { return Cli(QStringLiteral("拡張子:"), QStringLiteral("extensions:")); }
+inline QString LanguagesFileNames() { return Cli(QStringLiteral("ファイル名:"), QStringLiteral("file names:")); }
+inline QString LanguagesFirstLine() { return Cli(QStringLiteral("1 行目 (#!、モード行):"), QStringLiteral("first line (#!, mode line):")); }
 inline QString BatchRequestId() { return Cli(QStringLiteral("リクエスト ID は %s-%d です (%d個のファイル)"), QStringLiteral("request id is %s-%d (%d file(s))")); }
 inline QString BatchNoDefaultPrinter() { return Cli(QStringLiteral("既定のプリンタがありません。-P でプリンタを指定してください"), QStringLiteral("there is no default printer; name one with -P")); }
 inline QString BatchOneTarget() { return Cli(QStringLiteral("--print-to と --printer は同時に指定できません"), QStringLiteral("--print-to and --printer cannot be given together")); }

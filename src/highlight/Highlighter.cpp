@@ -782,7 +782,10 @@ QString THighlighter::DefinitionOf(const QString& language) {
   std::string definition;
   try {
     srchilite::LangMap& map = lib.Map();
-    definition = map.getMappedFileName(lower.toStdString());
+    // An extension names the language it gives a file ("pl" is Perl, "yml" YAML).
+    if (auto it = OwnExtensions().find(lower); it != OwnExtensions().end())
+      definition = it->second.toStdString();
+    if (definition.empty()) definition = map.getMappedFileName(lower.toStdString());
     // A language by its definition's own name ("rust", which the map knows only by
     // its extension), or by a name its users call it ("c++", "bash", "make").
     if (definition.empty() && (lib.Own.count(lower.toStdString() + ".lang") ||
@@ -813,6 +816,73 @@ QStringList THighlighter::Languages() {
   for (const std::string& definition : lib.Own)
     names.insert(QString::fromStdString(definition.substr(0, definition.size() - 5)));
   return QStringList(names.begin(), names.end());
+}
+
+std::vector<THighlighter::TLanguageInfo> THighlighter::LanguageTable() {
+  // The candidates come from the tables; what each selects is asked of DefinitionOf
+  // and LanguageFor themselves, so the list says what a run does with them.
+  std::set<QString> names;
+  std::set<QString> extensions;
+  {
+    TLibrary& lib = Library();
+    const std::lock_guard guard(lib.Lock);
+    try {
+      srchilite::LangMap& map = lib.Map();
+      for (auto it = map.begin(); it != map.end(); ++it) {
+        if (it->second.empty()) continue;
+        const QString key = QString::fromStdString(it->first);
+        names.insert(key.toLower());
+        extensions.insert(key);
+      }
+    } catch (...) {
+    }
+  }
+  for (const auto& [ext, definition] : OwnExtensions()) {
+    extensions.insert(ext);
+    names.insert(ext);
+  }
+  for (const auto& [name, definition] : Interpreters())
+    names.insert(name);
+  const QStringList languages = Languages();
+  for (const QString& language : languages)
+    names.insert(language);
+
+  std::vector<TLanguageInfo> table;
+  std::map<QString, std::size_t> byDefinition;
+  for (const QString& language : languages) {
+    TLanguageInfo info;
+    info.Name = language;
+    info.Definition = DefinitionOf(language);
+    byDefinition.emplace(info.Definition, table.size());
+    table.push_back(std::move(info));
+  }
+  const auto entry = [&](const QString& definition) -> TLanguageInfo* {
+    const auto it = byDefinition.find(definition);
+    return definition.isEmpty() || it == byDefinition.end() ? nullptr : &table[it->second];
+  };
+  for (const QString& name : names)
+    if (TLanguageInfo* info = entry(DefinitionOf(name))) info->Names << name;
+  for (const QString& ext : extensions) {
+    const QString file = QStringLiteral("name.") + ext;
+    QString definition = LanguageFor(file, QString());
+    // A manual page's section number selects roff only with a roff first line.
+    if (definition.isEmpty()) definition = LanguageFor(file, QStringLiteral(".\\\""));
+    if (TLanguageInfo* info = entry(definition)) info->Extensions << ext;
+  }
+  for (const auto& [name, definition] : WellKnownNames())
+    if (TLanguageInfo* info = entry(LanguageFor(name, QString()))) info->FileNames << name;
+  if (TLanguageInfo* info = entry(LanguageFor(QStringLiteral("dockerfile.dev"), QString())))
+    info->FileNames << QStringLiteral("dockerfile.*");
+  for (const auto& [name, definition] : Interpreters())
+    if (TLanguageInfo* info =
+            entry(LanguageFor(QStringLiteral("script"), QStringLiteral("#!/usr/bin/") + name)))
+      info->FirstLine << name;
+  for (TLanguageInfo& info : table)
+    for (QStringList* list : {&info.Names, &info.Extensions, &info.FileNames, &info.FirstLine}) {
+      list->removeDuplicates();
+      list->sort();
+    }
+  return table;
 }
 
 struct THighlighter::TImpl {
