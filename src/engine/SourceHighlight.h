@@ -89,8 +89,9 @@ private:
 class TDocumentHighlight {
 public:
   static constexpr int StateStep = 64;
-  // Lines longer than this print plain, and the state passes them unchanged: the
-  // library's regular expressions would take minutes over a line of megabytes.
+  // A file is highlighted ahead only up to its first line longer than this: what
+  // the threads are handed must stay small. That line and the ones after it are
+  // highlighted as they are asked for (the highlighter bounds its work on a line).
   static constexpr std::int64_t MaxLineLength = 1 << 16;
 
   // A file highlighted ahead holds at most this many lines in advance; the lines

@@ -182,6 +182,12 @@ public:
   // longer ones through the window.
   static constexpr std::size_t ExactBytes = 256;
   static constexpr std::size_t Window = 1024;
+  // The text the rules of a windowed line may search in all, counted over every
+  // window they are handed: the bound on the work for one line, about a second for
+  // the worst definitions. What lies beyond where it runs out prints plain. Lines up
+  // to 64 K characters of code stay well within it, and so do about 200 K of
+  // minified JavaScript.
+  static constexpr std::size_t SearchBudget = std::size_t{128} << 20;
 
   TLineMatcher(const srchilite::HighlightStatePtr& main, std::vector<TPiece>& pieces)
       : FMain(main), FPieces(pieces) {}
@@ -202,14 +208,23 @@ private:
   };
 
   void Put(const std::string& element, std::size_t bytes, const srchilite::HighlightState& state);
-  bool BestMatch(const srchilite::HighlightState& state, const std::string& text, std::size_t start,
+  bool BestMatch(const srchilite::HighlightStatePtr& state, const std::string& text, std::size_t start,
                  const srchilite::MatchingParameters& params, srchilite::HighlightToken& token);
+  std::vector<TFound>& FoundIn(const srchilite::HighlightStatePtr& state);
   srchilite::HighlightStatePtr NextState(const srchilite::HighlightToken& token,
                                          const srchilite::HighlightStatePtr& current) const;
 
   const srchilite::HighlightStatePtr& FMain;
   std::vector<TPiece>& FPieces;
-  std::vector<TFound> FFound;
+  // What the rules of each state found, kept while the matching is in other states:
+  // a string's or a comment's rules leave the results of the code around them
+  // standing. The state is held, so that its address names no other.
+  struct TStateFound {
+    srchilite::HighlightStatePtr State;
+    std::vector<TFound> Found;
+  };
+  std::vector<TStateFound> FFound;
+  std::size_t FSearched = 0;
 };
 
 void TLineMatcher::Put(const std::string& element, std::size_t bytes,
@@ -238,30 +253,48 @@ srchilite::HighlightStatePtr TLineMatcher::NextState(const srchilite::HighlightT
   return copy;
 }
 
-bool TLineMatcher::BestMatch(const srchilite::HighlightState& state, const std::string& text,
+std::vector<TLineMatcher::TFound>& TLineMatcher::FoundIn(const srchilite::HighlightStatePtr& state) {
+  for (TStateFound& f : FFound)
+    if (f.State == state) return f.Found;
+  // A definition that makes a state of each match (a here-document's end word) would
+  // keep them all.
+  if (FFound.size() >= 16) FFound.clear();
+  FFound.push_back({state, std::vector<TFound>(state->getRuleList().size())});
+  return FFound.back().Found;
+}
+
+bool TLineMatcher::BestMatch(const srchilite::HighlightStatePtr& state, const std::string& text,
                              std::size_t start, const srchilite::MatchingParameters& params,
                              srchilite::HighlightToken& token) {
   // Each rule searches a window from start; what it found (or that it found nothing
   // in the window's first half) holds until the matching passes it, so a rule is
   // searched again only then, not once for every piece of the line.
-  const srchilite::RuleList& rules = state.getRuleList();
-  if (FFound.size() != rules.size()) FFound.assign(rules.size(), TFound());
+  const srchilite::RuleList& rules = state->getRuleList();
+  std::vector<TFound>& founds = FoundIn(state);
   const std::size_t stop = std::min(text.size(), start + Window);
   const std::size_t blanks = std::min(text.size(), text.find_first_not_of(" \t", start));
   const TFound* best = nullptr;
   for (std::size_t i = 0; i < rules.size(); ++i) {
-    TFound& found = FFound[i];
+    TFound& found = founds[i];
     const bool stale = !found.Tried || (found.Matched ? found.Start < start : found.Start <= start);
     if (stale) {
-      found = TFound();
-      found.Tried = true;
-      if (rules[i]->tryToMatch(text.begin() + static_cast<std::ptrdiff_t>(start),
-                               text.begin() + static_cast<std::ptrdiff_t>(stop), found.Token, params)) {
+      // A match that runs to the window's end may go on beyond it (a comment to the
+      // end of a long line, a long string): the window doubles until it ends inside.
+      for (std::size_t end = stop;;) {
+        found = TFound();
+        found.Tried = true;
+        if (FSearched > SearchBudget) throw std::length_error("search budget");
+        FSearched += end - start;
+        if (!rules[i]->tryToMatch(text.begin() + static_cast<std::ptrdiff_t>(start),
+                                  text.begin() + static_cast<std::ptrdiff_t>(end), found.Token, params)) {
+          found.Start = end == text.size() ? text.size() + 1 : start + (end - start) / 2;
+          break;
+        }
         found.Matched = true;
         found.Start = start + found.Token.prefix.size();
         found.Token.rule = rules[i].get();
-      } else {
-        found.Start = stop == text.size() ? text.size() + 1 : start + Window / 2;
+        if (end == text.size() || found.Start + found.Token.matchedSize < end) break;
+        end = std::min(text.size(), start + 2 * (end - start));
       }
     }
     if (!found.Matched) continue;
@@ -284,6 +317,7 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
   srchilite::HighlightToken token;
   std::size_t start = 0;
   FFound.clear();
+  FSearched = 0;
   // A definition whose rules match nothing over and over (an empty match that enters
   // and leaves states) would never end the line.
   std::size_t turns = 4 * text.size() + 64;
@@ -292,7 +326,7 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
     try {
       if (turns-- == 0) throw std::runtime_error("no progress");
       token = srchilite::HighlightToken();
-      matched = windowed ? BestMatch(*current, text, start, params, token)
+      matched = windowed ? BestMatch(current, text, start, params, token)
                          : current->findBestMatch(text.begin() + static_cast<std::ptrdiff_t>(start),
                                                   text.end(), token, params);
     } catch (const std::exception&) {
@@ -321,7 +355,6 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
       Put(element, matchedText.size(), *current);
     if (token.matchedSize) params.beginningOfLine = false;
     const srchilite::HighlightStatePtr next = NextState(token, current);
-    const srchilite::HighlightState* before = current.get();
     if (next) {
       stack.push(current);
       current = next;
@@ -338,7 +371,6 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
         stack.pop();
       }
     }
-    if (current.get() != before) FFound.clear();
     start = std::min(text.size(), start + token.prefix.size() + token.matchedSize);
   }
 }

@@ -476,3 +476,47 @@ TEST(HighlighterTest, OurOwnDefinitionsHighlightTheirSamples) {
     }
   }
 }
+
+// A line far beyond the exact matching, of code, of a comment, or of minified script
+// that asks for more work than a line may take: each highlights as its pieces do up
+// to where the bound stops, plain from there, and the next line goes on from where
+// the highlighting stood.
+TEST(HighlighterTest, AVeryLongLineHighlightsUpToTheBoundAndGoesOn) {
+  const struct {
+    const char* Definition;
+    const char* Head;
+    const char* Piece;
+    int Length;
+    bool Bounded;
+    const char* Next;       // the line after it
+    const char* NextMarked; // how the line after it prints
+  } cases[] = {
+      {"c.lang", "int a; ", "if (a) a = 0x1F; ", 100000, false, "return 1;", "[K:return] [N:1];"},
+      {"c.lang", "/* ", "word ", 100000, false, "word */ return 1;", "[C:word */] [K:return] [N:1];"},
+      {"python.lang", "# ", "a long comment ", 300000, false, "return 1", "[K:return] [N:1]"},
+      {"javascript.lang", "", "function f(a,b){if(a<b){return \"x\"+a;}var c=[1,2,3];/*c*/}", 1000000, true,
+       "return 1;", "[K:return] [N:1];"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Definition);
+    const THighlighter h(QString::fromUtf8(c.Definition));
+    const QString piece = QString::fromUtf8(c.Piece);
+    QString line = QString::fromUtf8(c.Head);
+    while (line.size() < c.Length)
+      line += piece;
+    THighlightState state;
+    bool gaveUp = !c.Bounded;
+    const QString marked = Marked(line, h.Line(line, state, &gaveUp));
+    EXPECT_EQ(gaveUp, c.Bounded);
+    // The end of the line is highlighted, or plain where the bound stopped.
+    const QString tail = line.right(2000);
+    if (c.Bounded) {
+      EXPECT_TRUE(marked.endsWith(tail));
+      const QString head = MarkAll(h, {piece}).value(0);
+      EXPECT_TRUE(marked.startsWith(head.repeated(100))) << marked.left(400).toStdString();
+    } else {
+      EXPECT_FALSE(marked.endsWith(tail));
+    }
+    EXPECT_EQ(MarkAll(h, {QString::fromUtf8(c.Next)}, state).value(0), QString::fromUtf8(c.NextMarked));
+  }
+}
