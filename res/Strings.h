@@ -415,7 +415,7 @@ inline QString BatchListTotal() { return Cli(QStringLiteral("合計: %d個のフ
 inline QString BatchReplacedChars() { return Cli(QStringLiteral("ファイル %s: 文字として読めない%dバイトを「\uFFFD」で印刷しました"), QStringLiteral("file %s: %d bytes that are no characters were printed as \"\uFFFD\"")); }
 inline QString StatusReplacedChars() { return QStringLiteral("文字として読めない%dバイトを「\uFFFD」に置き換えました: %s"); }
 // Highlighting: a line the library could not match prints plain.
-inline QString BatchHighlightGaveUp() { return QStringLiteral("ファイル %s: 色分けできない行があり、その部分は色分けせずに印刷しました"); }
+inline QString BatchHighlightGaveUp() { return Cli(QStringLiteral("ファイル %s: 色分けできない行があり、その部分は色分けせずに印刷しました"), QStringLiteral("file %s: part of a line could not be highlighted and printed plain")); }
 inline QString StatusHighlightGaveUp() { return QStringLiteral("色分けできない行を色分けせずに印刷しました: %s"); }
 inline QString StatusReplacedCharsSeparator() { return QStringLiteral("、"); }
 
