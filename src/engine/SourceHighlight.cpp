@@ -214,18 +214,30 @@ void THighlightStore::Shrink() {
 
 namespace {
 
-// A pool of the highlighting's own, one thread a core: the application's global pool
-// is left to whoever else needs it, and a batch of many files keeps every core busy.
+// A pool of the highlighting's own, one thread a core up to MostThreads: the
+// application's global pool is left to whoever else needs it. Beyond 8 threads the
+// libc6-dev headers print no sooner (the drawing and the library's shared state set
+// the pace) and each thread more only costs processor time on a shared machine.
+constexpr int MostThreads = 8;
+
 QThreadPool& HighlightPool() {
   struct TPool {
     QThreadPool Pool;
-    TPool() { Pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount())); }
+    TPool() { Pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MostThreads)); }
   };
   static TPool pool;
   return pool.Pool;
 }
 
 } // namespace
+
+int TDocumentHighlight::Threads() {
+  return HighlightPool().maxThreadCount();
+}
+
+void TDocumentHighlight::SetThreads(int count) {
+  HighlightPool().setMaxThreadCount(std::max(1, count));
+}
 
 // What the document and the pool's tasks share: the tasks outlive neither, but a
 // document that goes stops the ones still running.
@@ -372,9 +384,9 @@ void TDocumentHighlight::Adopt(int file) {
   }
   // Pages drawn in order meet no file before the ones pending.
   if (!FPending.empty() && FPending.front().File < file) return;
-  // Twice as many files as threads, so that a thread that is done finds the next
-  // one waiting; the lines read for them stay within the budget.
-  const std::size_t most = 2 * static_cast<std::size_t>(HighlightPool().maxThreadCount());
+  // Many files a thread, so that threads done with small files go on past a large
+  // one that the drawing waits for; the lines read for them stay within the budget.
+  const std::size_t most = 32 * static_cast<std::size_t>(HighlightPool().maxThreadCount());
   while (FPending.size() < most && (FPending.empty() || FPendingLines < AheadBudget) &&
          FStoreBytes < StoreBudget && StartAhead(std::max(file, FScanned)) >= 0) {
   }

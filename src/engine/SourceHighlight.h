@@ -104,6 +104,10 @@ public:
   // drawn, from the states kept on the way.
   static constexpr std::size_t StoreBudget = std::size_t{128} << 20;
 
+  // The threads that highlight files ahead, for every document of the process.
+  static int Threads();
+  static void SetThreads(int count);
+
   // names gives the name a file goes by (its language may follow from it). With
   // ahead, the document is drawn from its start to its end (a print job): while
   // one file is drawn, the next ones are highlighted on a pool of threads.

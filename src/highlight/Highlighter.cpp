@@ -1,5 +1,6 @@
 #include "highlight/Highlighter.h"
 
+#include <boost/regex/config.hpp>
 #include <srchilite/highlighttoken.h>
 #include <srchilite/matchingparameters.h>
 #include <srchilite/highlightrule.h>
@@ -22,6 +23,55 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+
+// Boost.Regex's matcher takes a 4 KB block for its backtracking stack from one cache
+// that the whole process shares, and gives it back after every search: with several
+// threads highlighting, every search of every thread contends for the same few cache
+// lines, a fifth of all the time with 8 threads. The program defines the library's two
+// functions for those blocks itself, so the dynamic linker binds the matcher's calls
+// to these, and each thread keeps a few blocks of its own. The blocks have the size
+// and the allocator of the library's own, so a block may pass between the two.
+namespace {
+
+struct TRegexBlocks {
+  static constexpr int Most = 8;
+  void* Block[Most] = {};
+  int Count = 0;
+  ~TRegexBlocks();
+};
+// Set once the thread's blocks are gone: a search made later in the thread's end
+// allocates its block as the library would.
+thread_local bool RegexBlocksGone = false;
+thread_local TRegexBlocks RegexBlocks;
+std::atomic<long> RegexBlocksTaken{0};
+
+TRegexBlocks::~TRegexBlocks() {
+  RegexBlocksGone = true;
+  for (int i = 0; i < Count; ++i)
+    ::operator delete(Block[i]);
+  Count = 0;
+}
+
+} // namespace
+
+namespace boost::BOOST_REGEX_DETAIL_NS {
+
+void* BOOST_REGEX_CALL get_mem_block() {
+  if (RegexBlocksTaken.load(std::memory_order_relaxed) == 0)
+    RegexBlocksTaken.store(1, std::memory_order_relaxed);
+  if (!RegexBlocksGone && RegexBlocks.Count > 0) return RegexBlocks.Block[--RegexBlocks.Count];
+  return ::operator new(BOOST_REGEX_BLOCKSIZE);
+}
+
+void BOOST_REGEX_CALL put_mem_block(void* block) {
+  if (!RegexBlocksGone && RegexBlocks.Count < TRegexBlocks::Most) {
+    RegexBlocks.Block[RegexBlocks.Count++] = block;
+    return;
+  }
+  ::operator delete(block);
+}
+
+} // namespace boost::BOOST_REGEX_DETAIL_NS
 
 namespace {
 
@@ -960,6 +1010,10 @@ THighlighter::THighlighter(const QString& definition) : FDefinition(definition) 
 }
 
 THighlighter::~THighlighter() = default;
+
+bool THighlighter::RegexBlocksPerThread() {
+  return RegexBlocksTaken.load() != 0;
+}
 
 long THighlighter::LinesHighlighted() {
   return LinesRun.load();

@@ -96,6 +96,9 @@ public:
   std::vector<THighlightRange> Line(QStringView line, THighlightState& state, bool* gaveUp = nullptr) const;
   // Lines run through any highlighter of the process so far, on any thread.
   static long LinesHighlighted();
+  // Whether the regular expressions of the process took the blocks of their stacks
+  // from the program's per-thread cache, not from the library's shared one.
+  static bool RegexBlocksPerThread();
 
 private:
   struct TImpl;

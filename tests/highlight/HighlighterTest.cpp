@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -519,4 +521,30 @@ TEST(HighlighterTest, AVeryLongLineHighlightsUpToTheBoundAndGoesOn) {
     }
     EXPECT_EQ(MarkAll(h, {QString::fromUtf8(c.Next)}, state).value(0), QString::fromUtf8(c.NextMarked));
   }
+}
+
+// Threads highlighting at once find what one thread finds, and the regular
+// expressions take their stacks from the program's per-thread blocks, not from the
+// library's cache that every thread contends for.
+TEST(HighlighterTest, ThreadsHighlightAlikeOnBlocksOfTheirOwn) {
+  const THighlighter c(QStringLiteral("c.lang"));
+  QStringList lines;
+  for (int k = 0; k < 200; ++k)
+    lines << QStringLiteral("/* %1 */ static int f%1(char *s) { return s[%1] == '\\\\n' ? 0x%1 : \"x\"[0]; }")
+                 .arg(k);
+  lines << LongWordLine("c.lang");
+  const QStringList alone = MarkAll(c, lines);
+  std::vector<QStringList> found(4);
+  std::vector<std::thread> threads;
+  for (QStringList& f : found)
+    threads.emplace_back([&] {
+      // A highlighter is one thread's; the language's states are shared.
+      const THighlighter own(QStringLiteral("c.lang"));
+      f = MarkAll(own, lines);
+    });
+  for (std::thread& t : threads)
+    t.join();
+  for (const QStringList& f : found)
+    EXPECT_EQ(f, alone);
+  EXPECT_TRUE(THighlighter::RegexBlocksPerThread());
 }
