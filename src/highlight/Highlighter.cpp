@@ -222,17 +222,19 @@ struct TPiece {
 };
 
 // Runs the library's states over one line the way its own highlighter does, with
-// two differences: what the library cannot match (its regular expressions run out of
-// stack on a long word) ends the matching there and the rest of the line prints
-// plain, and a long line is matched through a window, so that the work per byte
-// stays bounded however the definition's expressions backtrack.
+// three differences: what the library cannot match (its regular expressions run out
+// of stack on a long word) ends the matching there and the rest of the line prints
+// plain; a line is matched through a window, so that the work per byte stays bounded
+// however the definition's expressions backtrack; and what a rule found is kept
+// until the matching passes it, so that a rule is searched again only then, not at
+// every piece of the line. The library searches the rest of the line after each
+// piece as a text of its own, which puts a word's start where the piece ended: its
+// number rule then takes the digits of "bzip2" or "lib64" for a number. Here a rule
+// sees the line from where it was last searched, and they stay part of the word.
 class TLineMatcher {
 public:
-  // Lines up to this many bytes are matched exactly as the library matches them;
-  // longer ones through the window.
-  static constexpr std::size_t ExactBytes = 256;
   static constexpr std::size_t Window = 1024;
-  // The text the rules of a windowed line may search in all, counted over every
+  // The text the rules of a line may search in all, counted over every
   // window they are handed: the bound on the work for one line, about a second for
   // the worst definitions. What lies beyond where it runs out prints plain. Lines up
   // to 64 K characters of code stay well within it, and so do about 200 K of
@@ -362,7 +364,6 @@ bool TLineMatcher::BestMatch(const srchilite::HighlightStatePtr& state, const st
 
 bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& current,
                        srchilite::HighlightStateStack& stack) {
-  const bool windowed = text.size() > ExactBytes;
   srchilite::MatchingParameters params;
   srchilite::HighlightToken token;
   std::size_t start = 0;
@@ -376,9 +377,7 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
     try {
       if (turns-- == 0) throw std::runtime_error("no progress");
       token = srchilite::HighlightToken();
-      matched = windowed ? BestMatch(current, text, start, params, token)
-                         : current->findBestMatch(text.begin() + static_cast<std::ptrdiff_t>(start),
-                                                  text.end(), token, params);
+      matched = BestMatch(current, text, start, params, token);
     } catch (const std::exception&) {
       // The state stays where the matching stood: a comment open before the
       // trouble is still open after it.
@@ -386,7 +385,7 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
       return false;
     }
     if (!matched) {
-      if (windowed && start + Window < text.size()) {
+      if (start + Window < text.size()) {
         // Nothing in the window: its first half is the state's own text. A
         // character is never cut.
         std::size_t next = start + Window / 2;

@@ -120,6 +120,10 @@ TEST(HighlighterTest, StylesLinesAndCarriesCommentsAndStringsAcrossThem) {
        {"def f():  # 𠮷野家", "    return 'ö'"},
        {"[K:def] f():  [C:# 𠮷野家]", "    [K:return] [S:'ö']"}},
       {"makefile.lang", {"# build", "all: x"}, {"[C:# build]", "all: x"}},
+      // The digits of a word are the word's, wherever a piece before them ends.
+      {"sh.lang",
+       {"bzip2 -cv9 \"$i\" >> $tmp", "LIB=/usr/lib64/krb5-config", "cut -d: -f5"},
+       {"bzip2 -cv9 [S:\"$i\"] >> [V:$tmp]", "[V:LIB]=/usr/lib64/krb5-config", "cut -d: -f5"}},
       // A link or a mail address inside a comment is the comment's, as the text around it.
       {"c.lang",
        {"/* see", "   <https://www.gnu.org/licenses/>.  */", "// mail <bug@example.org> now"},
