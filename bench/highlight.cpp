@@ -91,6 +91,45 @@ BENCHMARK(BM_HighlightWorstLine)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(WorstLines) - 1, 1), {1024, 4096, 16384}})
     ->Unit(benchmark::kMillisecond);
 
+// Lines beyond 64 K characters as they occur: minified JavaScript, a C array of
+// data on one line, a base64 blob in a shell script, a long comment in Python, and
+// the worst line above repeated. Each is highlighted within the per-line bound, or
+// plain from where the bound stops; the time per line must level off, not grow with
+// the line.
+struct TLongLine {
+  const char* Definition;
+  const char* Head;
+  const char* Unit;
+};
+const TLongLine LongLines[] = {
+    {"javascript.lang", "", "function f(a,b){if(a<b){return \"x\"+a;}var c=[1,2,3];/*c*/}"},
+    {"c.lang", "static const unsigned char data[] = {", "0x1f, 0x8b, 0x08, 123, "},
+    {"sh.lang", "DATA='", "H4sIAAAAAAAAA+3OMQ6AIBAF0Z"},
+    {"python.lang", "# ", "a long comment that goes on "},
+    {"sh.lang", "", "/"},
+    {"c.lang", "x = ", "a"},
+};
+
+void BM_HighlightLongLine(benchmark::State& state) {
+  const TLongLine& longLine = LongLines[state.range(0)];
+  const auto chars = static_cast<qsizetype>(state.range(1));
+  QString line = QString::fromUtf8(longLine.Head);
+  while (line.size() < chars)
+    line += QString::fromUtf8(longLine.Unit);
+  line.truncate(chars);
+  const THighlighter h(QString::fromUtf8(longLine.Definition));
+  bool gaveUp = false;
+  for (auto _ : state) {
+    THighlightState at;
+    benchmark::DoNotOptimize(h.Line(line, at, &gaveUp));
+  }
+  state.SetLabel(QStringLiteral("%1%2").arg(longLine.Definition, gaveUp ? " (bound)" : "").toStdString());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * chars);
+}
+BENCHMARK(BM_HighlightLongLine)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(LongLines) - 1, 1), {1 << 16, 1 << 18, 1 << 20}})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

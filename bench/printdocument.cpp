@@ -88,6 +88,7 @@ void PrintToPdf(benchmark::State& state, const QStringList& files, bool ownWrite
   long lines = 0;
   long pages = 0;
   long highlighted = 0;
+  long ahead = 0;
   for (auto _ : state) {
     auto old = SetPrinter(ownWriter ? CreatePdfFilePrinter(dir.filePath("p.pdf"), 1200)
                                     : TQtPrinter::CreatePdfPrinter(dir.filePath("p.pdf"), 1200));
@@ -95,10 +96,17 @@ void PrintToPdf(benchmark::State& state, const QStringList& files, bool ownWrite
     PrintPages(*doc, *Printer(), "Tessaline");
     pages = doc->PageCount();
     lines = Lines(*doc);
-    if (doc->Highlight()) highlighted = doc->Highlight()->LinesHighlighted();
+    if (doc->Highlight()) {
+      highlighted = doc->Highlight()->LinesHighlighted();
+      ahead = doc->Highlight()->LinesHighlightedAhead();
+    }
     SetPrinter(std::move(old));
   }
-  if (highlight != hmOff) state.counters["highlighted/line"] = static_cast<double>(highlighted) / lines;
+  if (highlight != hmOff) {
+    state.counters["highlighted/line"] = static_cast<double>(highlighted) / lines;
+    // Of the lines highlighted, those the pool's threads did; the drawing did the rest.
+    state.counters["ahead/line"] = static_cast<double>(ahead) / lines;
+  }
   state.counters["pages"] = pages;
   state.counters["pages/s"] =
       benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);
@@ -136,7 +144,13 @@ void BM_PrintLibcCorpusHighlighted(benchmark::State& state) {
   state.counters["files"] = files.size();
   PrintToPdf(state, files, true, THighlightMode(state.range(0)));
 }
-BENCHMARK(BM_PrintLibcCorpusHighlighted)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_PrintLibcCorpusHighlighted)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
 
 // The reference corpus in colour, in the default (monospaced) body font (0) and in
 // DejaVu Sans (1), whose bold is wider: every row is then measured run by run, and
@@ -153,6 +167,30 @@ BENCHMARK(BM_PrintLibcCorpusHighlightedFace)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+
+// The reference corpus in colour with 1, 2, 4, 8 and 16 threads highlighting ahead (0:
+// highlighting off, the plain run to compare with): wall time, and the processor
+// time of the whole process beside it. Where a thread more stops taking wall time
+// off, the threads wait on each other.
+void BM_PrintLibcCorpusHighlightedThreads(benchmark::State& state) {
+  const QStringList files = LibcCorpus();
+  const int before = TDocumentHighlight::Threads();
+  if (state.range(0) > 0) TDocumentHighlight::SetThreads(static_cast<int>(state.range(0)));
+  state.counters["threads"] = static_cast<double>(state.range(0));
+  PrintToPdf(state, files, true, state.range(0) > 0 ? hmColor : hmOff);
+  TDocumentHighlight::SetThreads(before);
+}
+BENCHMARK(BM_PrintLibcCorpusHighlightedThreads)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 } // namespace
 

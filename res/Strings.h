@@ -297,6 +297,9 @@ inline QString UsageJapanese() {
       "  -q, --quiet         エラーだけを表示する\n"
       "  -v, --verbose       端末でなくても進み具合を表示する\n"
       "  --list-keys         --set で指定できるキーを表示する\n"
+      "  --list-languages    色分けできる言語を表示する。言語ごとに、\n"
+      "                      --set Format.HighlightLanguage=名前 に使える名前と、ファイルの\n"
+      "                      言語を決める拡張子、ファイル名、1 行目 (#! やモード行) を示す\n"
       "\n"
       "例:\n"
       "  Tessaline --print-to=src.pdf ~/src/project '*.c' '*.h' -R\n"
@@ -378,6 +381,9 @@ inline QString UsageEnglish() {
       "  -q, --quiet         write only errors\n"
       "  -v, --verbose       write what goes on also where standard error is no terminal\n"
       "  --list-keys         show the keys --set takes\n"
+      "  --list-languages    show the languages highlighting knows, the names that\n"
+      "                      --set Format.HighlightLanguage=NAME takes for each, and the\n"
+      "                      extensions, file names and first lines (#!, mode lines) that choose it\n"
       "\n"
       "Examples:\n"
       "  Tessaline --print-to=src.pdf ~/src/project '*.c' '*.h' -R\n"
@@ -393,6 +399,11 @@ inline QString UsageEnglish() {
       "The batch mode never writes the settings file. Messages follow the locale (Japanese or English).\n");
 }
 inline QString Usage() { return Cli(UsageJapanese(), UsageEnglish()); }
+// The labels of --list-languages.
+inline QString LanguagesNames() { return Cli(QStringLiteral("名前:"), QStringLiteral("names:")); }
+inline QString LanguagesExtensions() { return Cli(QStringLiteral("拡張子:"), QStringLiteral("extensions:")); }
+inline QString LanguagesFileNames() { return Cli(QStringLiteral("ファイル名:"), QStringLiteral("file names:")); }
+inline QString LanguagesFirstLine() { return Cli(QStringLiteral("1 行目 (#!、モード行):"), QStringLiteral("first line (#!, mode line):")); }
 inline QString BatchRequestId() { return Cli(QStringLiteral("リクエスト ID は %s-%d です (%d個のファイル)"), QStringLiteral("request id is %s-%d (%d file(s))")); }
 inline QString BatchNoDefaultPrinter() { return Cli(QStringLiteral("既定のプリンタがありません。-P でプリンタを指定してください"), QStringLiteral("there is no default printer; name one with -P")); }
 inline QString BatchOneTarget() { return Cli(QStringLiteral("--print-to と --printer は同時に指定できません"), QStringLiteral("--print-to and --printer cannot be given together")); }
@@ -434,7 +445,7 @@ inline QString BatchListTotal() { return Cli(QStringLiteral("合計: %d個のフ
 inline QString BatchReplacedChars() { return Cli(QStringLiteral("ファイル %s: 文字として読めない%dバイトを「\uFFFD」で印刷しました"), QStringLiteral("file %s: %d bytes that are no characters were printed as \"\uFFFD\"")); }
 inline QString StatusReplacedChars() { return QStringLiteral("文字として読めない%dバイトを「\uFFFD」に置き換えました: %s"); }
 // Highlighting: a line the library could not match prints plain.
-inline QString BatchHighlightGaveUp() { return QStringLiteral("ファイル %s: 色分けできない行があり、その部分は色分けせずに印刷しました"); }
+inline QString BatchHighlightGaveUp() { return Cli(QStringLiteral("ファイル %s: 色分けできない行があり、その部分は色分けせずに印刷しました"), QStringLiteral("file %s: part of a line could not be highlighted and printed plain")); }
 inline QString StatusHighlightGaveUp() { return QStringLiteral("色分けできない行を色分けせずに印刷しました: %s"); }
 inline QString StatusReplacedCharsSeparator() { return QStringLiteral("、"); }
 

@@ -214,18 +214,30 @@ void THighlightStore::Shrink() {
 
 namespace {
 
-// A pool of the highlighting's own, one thread a core: the application's global pool
-// is left to whoever else needs it, and a batch of many files keeps every core busy.
+// A pool of the highlighting's own, one thread a core up to MostThreads: the
+// application's global pool is left to whoever else needs it. Beyond 8 threads the
+// libc6-dev headers print no sooner (the drawing and the library's shared state set
+// the pace) and each thread more only costs processor time on a shared machine.
+constexpr int MostThreads = 8;
+
 QThreadPool& HighlightPool() {
   struct TPool {
     QThreadPool Pool;
-    TPool() { Pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount())); }
+    TPool() { Pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MostThreads)); }
   };
   static TPool pool;
   return pool.Pool;
 }
 
 } // namespace
+
+int TDocumentHighlight::Threads() {
+  return HighlightPool().maxThreadCount();
+}
+
+void TDocumentHighlight::SetThreads(int count) {
+  HighlightPool().setMaxThreadCount(std::max(1, count));
+}
 
 // What the document and the pool's tasks share: the tasks outlive neither, but a
 // document that goes stops the ones still running.
@@ -290,20 +302,20 @@ int TDocumentHighlight::StartAheadOf(int file) {
     // only.
     auto own = std::make_shared<const THighlighter>(h->Definition());
     // The lines are read here: the store is this thread's alone.
-    const int count = std::min(FFiles.GetLineCount(next), AheadLines);
-    auto lines = std::make_shared<std::vector<QString>>(static_cast<std::size_t>(count));
-    auto skipped = std::make_shared<std::vector<bool>>(static_cast<std::size_t>(count), false);
-    for (int k = 1; k <= count; ++k) {
+    const int most = std::min(FFiles.GetLineCount(next), AheadLines);
+    auto lines = std::make_shared<std::vector<QString>>();
+    lines->reserve(static_cast<std::size_t>(most));
+    for (int k = 1; k <= most; ++k) {
       const TLineText text = FFiles.GetText(next, k, FTabWidth);
-      if (text.Length() > MaxLineLength)
-        (*skipped)[static_cast<std::size_t>(k - 1)] = true;
-      else
-        (*lines)[static_cast<std::size_t>(k - 1)] = text.Expanded();
+      if (text.Length() > MaxLineLength) break;
+      lines->push_back(text.Expanded());
     }
+    const int count = static_cast<int>(lines->size());
+    if (count == 0) continue;
     auto promise = std::make_shared<std::promise<TAhead>>();
     FPending.push_back({next, count, promise->get_future()});
     FPendingLines += count;
-    HighlightPool().start([promise, own, lines, skipped, shared = FShared] {
+    HighlightPool().start([promise, own, lines, shared = FShared] {
       TAhead found;
       try {
         found.Saved.assign(1, THighlightState());
@@ -314,13 +326,10 @@ int TDocumentHighlight::StartAheadOf(int file) {
             stopped = true;
             break;
           }
-          ranges.clear();
-          if (!(*skipped)[k]) {
-            bool gaveUp = false;
-            ranges = own->Line((*lines)[k], found.Next, &gaveUp);
-            found.GaveUp = found.GaveUp || gaveUp;
-            shared->Lines.fetch_add(1, std::memory_order_relaxed);
-          }
+          bool gaveUp = false;
+          ranges = own->Line((*lines)[k], found.Next, &gaveUp);
+          found.GaveUp = found.GaveUp || gaveUp;
+          shared->Lines.fetch_add(1, std::memory_order_relaxed);
           found.Store.Append(ranges);
           if ((k + 1) % StateStep == 0) found.Saved.push_back(found.Next);
         }
@@ -375,9 +384,9 @@ void TDocumentHighlight::Adopt(int file) {
   }
   // Pages drawn in order meet no file before the ones pending.
   if (!FPending.empty() && FPending.front().File < file) return;
-  // Twice as many files as threads, so that a thread that is done finds the next
-  // one waiting; the lines read for them stay within the budget.
-  const std::size_t most = 2 * static_cast<std::size_t>(HighlightPool().maxThreadCount());
+  // Many files a thread, so that threads done with small files go on past a large
+  // one that the drawing waits for; the lines read for them stay within the budget.
+  const std::size_t most = 32 * static_cast<std::size_t>(HighlightPool().maxThreadCount());
   while (FPending.size() < most && (FPending.empty() || FPendingLines < AheadBudget) &&
          FStoreBytes < StoreBudget && StartAhead(std::max(file, FScanned)) >= 0) {
   }
@@ -441,14 +450,11 @@ void TDocumentHighlight::Keep(TFileEntry& entry, const THighlightRanges& ranges)
 
 void TDocumentHighlight::Advance(TFileEntry& entry, const THighlighter& h, const TLineText& text,
                                  THighlightRanges* ranges) {
-  THighlightRanges found;
-  if (text.Length() <= MaxLineLength) {
-    const QStringView whole = text.View(0, text.Length()).left(static_cast<qsizetype>(text.Length()));
-    bool gaveUp = false;
-    found = h.Line(whole, entry.Next, &gaveUp);
-    entry.GaveUp = entry.GaveUp || gaveUp;
-    ++FLinesHighlighted;
-  }
+  const QStringView whole = text.View(0, text.Length()).left(static_cast<qsizetype>(text.Length()));
+  bool gaveUp = false;
+  THighlightRanges found = h.Line(whole, entry.Next, &gaveUp);
+  entry.GaveUp = entry.GaveUp || gaveUp;
+  ++FLinesHighlighted;
   const int done = entry.NextLine++;
   // Lines highlighted in order from the file's start are kept for the next pass.
   if (done == entry.Store.Count() + 1) Keep(entry, found);

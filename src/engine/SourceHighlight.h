@@ -89,8 +89,9 @@ private:
 class TDocumentHighlight {
 public:
   static constexpr int StateStep = 64;
-  // Lines longer than this print plain, and the state passes them unchanged: the
-  // library's regular expressions would take minutes over a line of megabytes.
+  // A file is highlighted ahead only up to its first line longer than this: what
+  // the threads are handed must stay small. That line and the ones after it are
+  // highlighted as they are asked for (the highlighter bounds its work on a line).
   static constexpr std::int64_t MaxLineLength = 1 << 16;
 
   // A file highlighted ahead holds at most this many lines in advance; the lines
@@ -102,6 +103,10 @@ public:
   // The packed ranges a document keeps; the lines beyond are highlighted again when
   // drawn, from the states kept on the way.
   static constexpr std::size_t StoreBudget = std::size_t{128} << 20;
+
+  // The threads that highlight files ahead, for every document of the process.
+  static int Threads();
+  static void SetThreads(int count);
 
   // names gives the name a file goes by (its language may follow from it). With
   // ahead, the document is drawn from its start to its end (a print job): while

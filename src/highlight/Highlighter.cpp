@@ -1,5 +1,6 @@
 #include "highlight/Highlighter.h"
 
+#include <boost/regex/config.hpp>
 #include <srchilite/highlighttoken.h>
 #include <srchilite/matchingparameters.h>
 #include <srchilite/highlightrule.h>
@@ -22,6 +23,55 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+
+// Boost.Regex's matcher takes a 4 KB block for its backtracking stack from one cache
+// that the whole process shares, and gives it back after every search: with several
+// threads highlighting, every search of every thread contends for the same few cache
+// lines, a fifth of all the time with 8 threads. The program defines the library's two
+// functions for those blocks itself, so the dynamic linker binds the matcher's calls
+// to these, and each thread keeps a few blocks of its own. The blocks have the size
+// and the allocator of the library's own, so a block may pass between the two.
+namespace {
+
+struct TRegexBlocks {
+  static constexpr int Most = 8;
+  void* Block[Most] = {};
+  int Count = 0;
+  ~TRegexBlocks();
+};
+// Set once the thread's blocks are gone: a search made later in the thread's end
+// allocates its block as the library would.
+thread_local bool RegexBlocksGone = false;
+thread_local TRegexBlocks RegexBlocks;
+std::atomic<long> RegexBlocksTaken{0};
+
+TRegexBlocks::~TRegexBlocks() {
+  RegexBlocksGone = true;
+  for (int i = 0; i < Count; ++i)
+    ::operator delete(Block[i]);
+  Count = 0;
+}
+
+} // namespace
+
+namespace boost::BOOST_REGEX_DETAIL_NS {
+
+void* BOOST_REGEX_CALL get_mem_block() {
+  if (RegexBlocksTaken.load(std::memory_order_relaxed) == 0)
+    RegexBlocksTaken.store(1, std::memory_order_relaxed);
+  if (!RegexBlocksGone && RegexBlocks.Count > 0) return RegexBlocks.Block[--RegexBlocks.Count];
+  return ::operator new(BOOST_REGEX_BLOCKSIZE);
+}
+
+void BOOST_REGEX_CALL put_mem_block(void* block) {
+  if (!RegexBlocksGone && RegexBlocks.Count < TRegexBlocks::Most) {
+    RegexBlocks.Block[RegexBlocks.Count++] = block;
+    return;
+  }
+  ::operator delete(block);
+}
+
+} // namespace boost::BOOST_REGEX_DETAIL_NS
 
 namespace {
 
@@ -172,16 +222,24 @@ struct TPiece {
 };
 
 // Runs the library's states over one line the way its own highlighter does, with
-// two differences: what the library cannot match (its regular expressions run out of
-// stack on a long word) ends the matching there and the rest of the line prints
-// plain, and a long line is matched through a window, so that the work per byte
-// stays bounded however the definition's expressions backtrack.
+// three differences: what the library cannot match (its regular expressions run out
+// of stack on a long word) ends the matching there and the rest of the line prints
+// plain; a line is matched through a window, so that the work per byte stays bounded
+// however the definition's expressions backtrack; and what a rule found is kept
+// until the matching passes it, so that a rule is searched again only then, not at
+// every piece of the line. The library searches the rest of the line after each
+// piece as a text of its own, which puts a word's start where the piece ended: its
+// number rule then takes the digits of "bzip2" or "lib64" for a number. Here a rule
+// sees the line from where it was last searched, and they stay part of the word.
 class TLineMatcher {
 public:
-  // Lines up to this many bytes are matched exactly as the library matches them;
-  // longer ones through the window.
-  static constexpr std::size_t ExactBytes = 256;
   static constexpr std::size_t Window = 1024;
+  // The text the rules of a line may search in all, counted over every
+  // window they are handed: the bound on the work for one line, about a second for
+  // the worst definitions. What lies beyond where it runs out prints plain. Lines up
+  // to 64 K characters of code stay well within it, and so do about 200 K of
+  // minified JavaScript.
+  static constexpr std::size_t SearchBudget = std::size_t{128} << 20;
 
   TLineMatcher(const srchilite::HighlightStatePtr& main, std::vector<TPiece>& pieces)
       : FMain(main), FPieces(pieces) {}
@@ -202,14 +260,23 @@ private:
   };
 
   void Put(const std::string& element, std::size_t bytes, const srchilite::HighlightState& state);
-  bool BestMatch(const srchilite::HighlightState& state, const std::string& text, std::size_t start,
+  bool BestMatch(const srchilite::HighlightStatePtr& state, const std::string& text, std::size_t start,
                  const srchilite::MatchingParameters& params, srchilite::HighlightToken& token);
+  std::vector<TFound>& FoundIn(const srchilite::HighlightStatePtr& state);
   srchilite::HighlightStatePtr NextState(const srchilite::HighlightToken& token,
                                          const srchilite::HighlightStatePtr& current) const;
 
   const srchilite::HighlightStatePtr& FMain;
   std::vector<TPiece>& FPieces;
-  std::vector<TFound> FFound;
+  // What the rules of each state found, kept while the matching is in other states:
+  // a string's or a comment's rules leave the results of the code around them
+  // standing. The state is held, so that its address names no other.
+  struct TStateFound {
+    srchilite::HighlightStatePtr State;
+    std::vector<TFound> Found;
+  };
+  std::vector<TStateFound> FFound;
+  std::size_t FSearched = 0;
 };
 
 void TLineMatcher::Put(const std::string& element, std::size_t bytes,
@@ -238,30 +305,48 @@ srchilite::HighlightStatePtr TLineMatcher::NextState(const srchilite::HighlightT
   return copy;
 }
 
-bool TLineMatcher::BestMatch(const srchilite::HighlightState& state, const std::string& text,
+std::vector<TLineMatcher::TFound>& TLineMatcher::FoundIn(const srchilite::HighlightStatePtr& state) {
+  for (TStateFound& f : FFound)
+    if (f.State == state) return f.Found;
+  // A definition that makes a state of each match (a here-document's end word) would
+  // keep them all.
+  if (FFound.size() >= 16) FFound.clear();
+  FFound.push_back({state, std::vector<TFound>(state->getRuleList().size())});
+  return FFound.back().Found;
+}
+
+bool TLineMatcher::BestMatch(const srchilite::HighlightStatePtr& state, const std::string& text,
                              std::size_t start, const srchilite::MatchingParameters& params,
                              srchilite::HighlightToken& token) {
   // Each rule searches a window from start; what it found (or that it found nothing
   // in the window's first half) holds until the matching passes it, so a rule is
   // searched again only then, not once for every piece of the line.
-  const srchilite::RuleList& rules = state.getRuleList();
-  if (FFound.size() != rules.size()) FFound.assign(rules.size(), TFound());
+  const srchilite::RuleList& rules = state->getRuleList();
+  std::vector<TFound>& founds = FoundIn(state);
   const std::size_t stop = std::min(text.size(), start + Window);
   const std::size_t blanks = std::min(text.size(), text.find_first_not_of(" \t", start));
   const TFound* best = nullptr;
   for (std::size_t i = 0; i < rules.size(); ++i) {
-    TFound& found = FFound[i];
+    TFound& found = founds[i];
     const bool stale = !found.Tried || (found.Matched ? found.Start < start : found.Start <= start);
     if (stale) {
-      found = TFound();
-      found.Tried = true;
-      if (rules[i]->tryToMatch(text.begin() + static_cast<std::ptrdiff_t>(start),
-                               text.begin() + static_cast<std::ptrdiff_t>(stop), found.Token, params)) {
+      // A match that runs to the window's end may go on beyond it (a comment to the
+      // end of a long line, a long string): the window doubles until it ends inside.
+      for (std::size_t end = stop;;) {
+        found = TFound();
+        found.Tried = true;
+        if (FSearched > SearchBudget) throw std::length_error("search budget");
+        FSearched += end - start;
+        if (!rules[i]->tryToMatch(text.begin() + static_cast<std::ptrdiff_t>(start),
+                                  text.begin() + static_cast<std::ptrdiff_t>(end), found.Token, params)) {
+          found.Start = end == text.size() ? text.size() + 1 : start + (end - start) / 2;
+          break;
+        }
         found.Matched = true;
         found.Start = start + found.Token.prefix.size();
         found.Token.rule = rules[i].get();
-      } else {
-        found.Start = stop == text.size() ? text.size() + 1 : start + Window / 2;
+        if (end == text.size() || found.Start + found.Token.matchedSize < end) break;
+        end = std::min(text.size(), start + 2 * (end - start));
       }
     }
     if (!found.Matched) continue;
@@ -279,11 +364,11 @@ bool TLineMatcher::BestMatch(const srchilite::HighlightState& state, const std::
 
 bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& current,
                        srchilite::HighlightStateStack& stack) {
-  const bool windowed = text.size() > ExactBytes;
   srchilite::MatchingParameters params;
   srchilite::HighlightToken token;
   std::size_t start = 0;
   FFound.clear();
+  FSearched = 0;
   // A definition whose rules match nothing over and over (an empty match that enters
   // and leaves states) would never end the line.
   std::size_t turns = 4 * text.size() + 64;
@@ -292,9 +377,7 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
     try {
       if (turns-- == 0) throw std::runtime_error("no progress");
       token = srchilite::HighlightToken();
-      matched = windowed ? BestMatch(*current, text, start, params, token)
-                         : current->findBestMatch(text.begin() + static_cast<std::ptrdiff_t>(start),
-                                                  text.end(), token, params);
+      matched = BestMatch(current, text, start, params, token);
     } catch (const std::exception&) {
       // The state stays where the matching stood: a comment open before the
       // trouble is still open after it.
@@ -302,7 +385,7 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
       return false;
     }
     if (!matched) {
-      if (windowed && start + Window < text.size()) {
+      if (start + Window < text.size()) {
         // Nothing in the window: its first half is the state's own text. A
         // character is never cut.
         std::size_t next = start + Window / 2;
@@ -321,7 +404,6 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
       Put(element, matchedText.size(), *current);
     if (token.matchedSize) params.beginningOfLine = false;
     const srchilite::HighlightStatePtr next = NextState(token, current);
-    const srchilite::HighlightState* before = current.get();
     if (next) {
       stack.push(current);
       current = next;
@@ -338,7 +420,6 @@ bool TLineMatcher::Run(const std::string& text, srchilite::HighlightStatePtr& cu
         stack.pop();
       }
     }
-    if (current.get() != before) FFound.clear();
     start = std::min(text.size(), start + token.prefix.size() + token.matchedSize);
   }
 }
@@ -782,7 +863,10 @@ QString THighlighter::DefinitionOf(const QString& language) {
   std::string definition;
   try {
     srchilite::LangMap& map = lib.Map();
-    definition = map.getMappedFileName(lower.toStdString());
+    // An extension names the language it gives a file ("pl" is Perl, "yml" YAML).
+    if (auto it = OwnExtensions().find(lower); it != OwnExtensions().end())
+      definition = it->second.toStdString();
+    if (definition.empty()) definition = map.getMappedFileName(lower.toStdString());
     // A language by its definition's own name ("rust", which the map knows only by
     // its extension), or by a name its users call it ("c++", "bash", "make").
     if (definition.empty() && (lib.Own.count(lower.toStdString() + ".lang") ||
@@ -813,6 +897,73 @@ QStringList THighlighter::Languages() {
   for (const std::string& definition : lib.Own)
     names.insert(QString::fromStdString(definition.substr(0, definition.size() - 5)));
   return QStringList(names.begin(), names.end());
+}
+
+std::vector<THighlighter::TLanguageInfo> THighlighter::LanguageTable() {
+  // The candidates come from the tables; what each selects is asked of DefinitionOf
+  // and LanguageFor themselves, so the list says what a run does with them.
+  std::set<QString> names;
+  std::set<QString> extensions;
+  {
+    TLibrary& lib = Library();
+    const std::lock_guard guard(lib.Lock);
+    try {
+      srchilite::LangMap& map = lib.Map();
+      for (auto it = map.begin(); it != map.end(); ++it) {
+        if (it->second.empty()) continue;
+        const QString key = QString::fromStdString(it->first);
+        names.insert(key.toLower());
+        extensions.insert(key);
+      }
+    } catch (...) {
+    }
+  }
+  for (const auto& [ext, definition] : OwnExtensions()) {
+    extensions.insert(ext);
+    names.insert(ext);
+  }
+  for (const auto& [name, definition] : Interpreters())
+    names.insert(name);
+  const QStringList languages = Languages();
+  for (const QString& language : languages)
+    names.insert(language);
+
+  std::vector<TLanguageInfo> table;
+  std::map<QString, std::size_t> byDefinition;
+  for (const QString& language : languages) {
+    TLanguageInfo info;
+    info.Name = language;
+    info.Definition = DefinitionOf(language);
+    byDefinition.emplace(info.Definition, table.size());
+    table.push_back(std::move(info));
+  }
+  const auto entry = [&](const QString& definition) -> TLanguageInfo* {
+    const auto it = byDefinition.find(definition);
+    return definition.isEmpty() || it == byDefinition.end() ? nullptr : &table[it->second];
+  };
+  for (const QString& name : names)
+    if (TLanguageInfo* info = entry(DefinitionOf(name))) info->Names << name;
+  for (const QString& ext : extensions) {
+    const QString file = QStringLiteral("name.") + ext;
+    QString definition = LanguageFor(file, QString());
+    // A manual page's section number selects roff only with a roff first line.
+    if (definition.isEmpty()) definition = LanguageFor(file, QStringLiteral(".\\\""));
+    if (TLanguageInfo* info = entry(definition)) info->Extensions << ext;
+  }
+  for (const auto& [name, definition] : WellKnownNames())
+    if (TLanguageInfo* info = entry(LanguageFor(name, QString()))) info->FileNames << name;
+  if (TLanguageInfo* info = entry(LanguageFor(QStringLiteral("dockerfile.dev"), QString())))
+    info->FileNames << QStringLiteral("dockerfile.*");
+  for (const auto& [name, definition] : Interpreters())
+    if (TLanguageInfo* info =
+            entry(LanguageFor(QStringLiteral("script"), QStringLiteral("#!/usr/bin/") + name)))
+      info->FirstLine << name;
+  for (TLanguageInfo& info : table)
+    for (QStringList* list : {&info.Names, &info.Extensions, &info.FileNames, &info.FirstLine}) {
+      list->removeDuplicates();
+      list->sort();
+    }
+  return table;
 }
 
 struct THighlighter::TImpl {
@@ -858,6 +1009,10 @@ THighlighter::THighlighter(const QString& definition) : FDefinition(definition) 
 }
 
 THighlighter::~THighlighter() = default;
+
+bool THighlighter::RegexBlocksPerThread() {
+  return RegexBlocksTaken.load() != 0;
+}
 
 long THighlighter::LinesHighlighted() {
   return LinesRun.load();

@@ -60,6 +60,20 @@ public:
   // The languages a user can choose, by name, sorted.
   static QStringList Languages();
 
+  // A language as the command line lists it: every name DefinitionOf takes for it,
+  // and the extensions, whole file names and first-line names (a "#!" program or an
+  // editor's mode) that LanguageFor gives it. Each list is sorted.
+  struct TLanguageInfo {
+    QString Name; // as Languages() gives it
+    QString Definition;
+    QStringList Names;
+    QStringList Extensions; // without the dot
+    QStringList FileNames;
+    QStringList FirstLine;
+  };
+  // One entry for each of Languages(), in its order.
+  static std::vector<TLanguageInfo> LanguageTable();
+
   // A highlighter for a language definition ("c.lang"). One that cannot be loaded
   // is not Valid and leaves every line plain.
   explicit THighlighter(const QString& definition);
@@ -82,6 +96,9 @@ public:
   std::vector<THighlightRange> Line(QStringView line, THighlightState& state, bool* gaveUp = nullptr) const;
   // Lines run through any highlighter of the process so far, on any thread.
   static long LinesHighlighted();
+  // Whether the regular expressions of the process took the blocks of their stacks
+  // from the program's per-thread cache, not from the library's shared one.
+  static bool RegexBlocksPerThread();
 
 private:
   struct TImpl;

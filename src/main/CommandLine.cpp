@@ -1,5 +1,6 @@
 #include "main/CommandLine.h"
 
+#include "highlight/Highlighter.h"
 #include "main/BatchSwitches.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
@@ -15,7 +16,7 @@
 namespace {
 
 // The switches of the window alone; the batch mode's are in its own table.
-const char* const WindowSwitches[] = {"--help", "--version", "--list-keys"};
+const char* const WindowSwitches[] = {"--help", "--version", "--list-keys", "--list-languages"};
 
 // What people type from the habits of other printing tools, and what it means here.
 struct TShortSwitch {
@@ -235,6 +236,8 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
     if (w.Text == QLatin1String("--help")) result.Action = TCommandAction::Help;
     if (w.Text == QLatin1String("--list-keys") && result.Action == TCommandAction::Run)
       result.Action = TCommandAction::ListKeys;
+    if (w.Text == QLatin1String("--list-languages") && result.Action == TCommandAction::Run)
+      result.Action = TCommandAction::ListLanguages;
     if (w.Text == QLatin1String("--version") && result.Action != TCommandAction::Help)
       result.Action = TCommandAction::Version;
   }
@@ -284,6 +287,25 @@ QString TCommandLine::Usage() {
 
 QString TCommandLine::KeysText() {
   return KnownSettingKeys().join(u'\n') + u'\n';
+}
+
+QString TCommandLine::LanguagesText() {
+  QString text;
+  const auto line = [&](const QString& label, const QStringList& words, const QString& prefix = QString()) {
+    if (words.isEmpty()) return;
+    text += QStringLiteral("  ") + label;
+    for (const QString& w : words)
+      text += u' ' + prefix + w;
+    text += u'\n';
+  };
+  for (const THighlighter::TLanguageInfo& info : THighlighter::LanguageTable()) {
+    text += info.Name + u'\n';
+    line(Str::LanguagesNames(), info.Names);
+    line(Str::LanguagesExtensions(), info.Extensions, QStringLiteral("."));
+    line(Str::LanguagesFileNames(), info.FileNames);
+    line(Str::LanguagesFirstLine(), info.FirstLine);
+  }
+  return text;
 }
 
 QString TCommandLine::VersionText() {

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-enum class TCommandAction { Run, Help, Version, ListKeys, Error };
+enum class TCommandAction { Run, Help, Version, ListKeys, ListLanguages, Error };
 
 struct TCommandLine {
   TCommandAction Action = TCommandAction::Run;
@@ -27,6 +27,9 @@ struct TCommandLine {
   static QString Usage();
   // The settings keys --set takes, one a line (for the shell's completion).
   static QString KeysText();
+  // The languages the highlighting knows, each with the names it goes by and what
+  // selects it for a file: a line of its name, then indented lines.
+  static QString LanguagesText();
   // "Tessaline 1.3.0.1"
   static QString VersionText();
 };

@@ -323,6 +323,12 @@ int main(int argc, char** argv) {
     return WriteOutput(TCommandLine::VersionText() + u'\n');
   case TCommandAction::ListKeys:
     return WriteOutput(TCommandLine::KeysText());
+  case TCommandAction::ListLanguages: {
+    // The program's own definitions are found from where it lies.
+    int coreArgc = 1;
+    QCoreApplication core(coreArgc, argv);
+    return WriteOutput(TCommandLine::LanguagesText());
+  }
   case TCommandAction::Error:
     WriteError(QStringLiteral("Tessaline: ") + EscapeControls(command.Message) + u'\n');
     return ecUsage;

@@ -585,3 +585,59 @@ TEST_F(HighlightRealFontTest, APrintJobHighlightsEachLineOnceInAnyBodyFont) {
     }
   }
 }
+
+// A line beyond 64 K characters is highlighted like any other, in a print job (the
+// file after the first is highlighted ahead up to that line) and in the preview:
+// a comment it opens holds on the next line, and the code after that is code. One
+// beyond the highlighter's bound on a line prints plain from there, the job goes
+// on, and the file is named.
+TEST_F(HighlightTest, ALineBeyond64KCharactersCarriesItsStateToTheNextLine) {
+  std::string comment = "int before; /* ";
+  while (comment.size() < 70000)
+    comment += "word ";
+  const std::string opened = "int first;\n" + comment + "\nstill the comment */ int after;\n";
+  std::string code = "int a = 0; ";
+  while (code.size() < 80000)
+    code += "if (a) a = \"s\"; ";
+  // Minified script: a match every few characters, the most work a line can ask.
+  std::string script;
+  while (script.size() < 600000)
+    script += "function f(a,b){if(a<b){return \"x\"+a;}var c=[1,2,3];/*c*/}";
+  const QStringList files = {File("x.c", "int x;\n"), File("a.c", opened), File("b.c", code + "\nint b;\n"),
+                             File("c.js", script + "\nvar d = 1;\n")};
+  for (bool previewing : {false, true}) {
+    SCOPED_TRACE(previewing);
+    TPrintDocument doc;
+    doc.BaseDir = FDir.path() + "/";
+    doc.Previewing = previewing;
+    doc.SetOptions(FOptions);
+    for (const QString& f : files)
+      doc.AddFile(f);
+    const TCanvasOp* still = nullptr;
+    const TCanvasOp* after = nullptr;
+    const TCanvasOp* b = nullptr;
+    const TCanvasOp* d = nullptr;
+    std::vector<std::vector<TCanvasOp>> pages;
+    for (int page = 1; page <= doc.PageCount(); ++page) {
+      pages.push_back(TextOps(doc, page));
+      const std::vector<TCanvasOp>& ops = pages.back();
+      still = still ? still : FindText(ops, "still the comment */");
+      after = after ? after : FindText(ops, "after");
+      b = b ? b : FindText(ops, " b;");
+      d = d ? d : FindText(ops, " d = ");
+    }
+    ASSERT_TRUE(still && after && b && d);
+    EXPECT_EQ(still->Font, Styled(Body(), hkComment, hmColor));
+    EXPECT_EQ(after->Font, Body());
+    EXPECT_EQ(b->Font, Body());
+    EXPECT_EQ(d->Font, Body());
+    // The long line's last row is highlighted too: its string is a string.
+    const TCanvasOp* last = nullptr;
+    for (const std::vector<TCanvasOp>& ops : pages)
+      for (const TCanvasOp& op : ops)
+        if (op.Text == "\"s\"") last = &op;
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->Font, Styled(Body(), hkString, hmColor));
+    EXPECT_EQ(doc.Highlight()->GaveUpNames(), QStringList{QFileInfo(files[3]).fileName()});
+  }
+}

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +120,10 @@ TEST(HighlighterTest, StylesLinesAndCarriesCommentsAndStringsAcrossThem) {
        {"def f():  # 𠮷野家", "    return 'ö'"},
        {"[K:def] f():  [C:# 𠮷野家]", "    [K:return] [S:'ö']"}},
       {"makefile.lang", {"# build", "all: x"}, {"[C:# build]", "all: x"}},
+      // The digits of a word are the word's, wherever a piece before them ends.
+      {"sh.lang",
+       {"bzip2 -cv9 \"$i\" >> $tmp", "LIB=/usr/lib64/krb5-config", "cut -d: -f5"},
+       {"bzip2 -cv9 [S:\"$i\"] >> [V:$tmp]", "[V:LIB]=/usr/lib64/krb5-config", "cut -d: -f5"}},
       // A link or a mail address inside a comment is the comment's, as the text around it.
       {"c.lang",
        {"/* see", "   <https://www.gnu.org/licenses/>.  */", "// mail <bug@example.org> now"},
@@ -475,4 +481,74 @@ TEST(HighlighterTest, OurOwnDefinitionsHighlightTheirSamples) {
       EXPECT_EQ(it->Kind, piece.Kind) << Marked(line, found).toStdString();
     }
   }
+}
+
+// A line far beyond the exact matching, of code, of a comment, or of minified script
+// that asks for more work than a line may take: each highlights as its pieces do up
+// to where the bound stops, plain from there, and the next line goes on from where
+// the highlighting stood.
+TEST(HighlighterTest, AVeryLongLineHighlightsUpToTheBoundAndGoesOn) {
+  const struct {
+    const char* Definition;
+    const char* Head;
+    const char* Piece;
+    int Length;
+    bool Bounded;
+    const char* Next;       // the line after it
+    const char* NextMarked; // how the line after it prints
+  } cases[] = {
+      {"c.lang", "int a; ", "if (a) a = 0x1F; ", 100000, false, "return 1;", "[K:return] [N:1];"},
+      {"c.lang", "/* ", "word ", 100000, false, "word */ return 1;", "[C:word */] [K:return] [N:1];"},
+      {"python.lang", "# ", "a long comment ", 300000, false, "return 1", "[K:return] [N:1]"},
+      {"javascript.lang", "", "function f(a,b){if(a<b){return \"x\"+a;}var c=[1,2,3];/*c*/}", 1000000, true,
+       "return 1;", "[K:return] [N:1];"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Definition);
+    const THighlighter h(QString::fromUtf8(c.Definition));
+    const QString piece = QString::fromUtf8(c.Piece);
+    QString line = QString::fromUtf8(c.Head);
+    while (line.size() < c.Length)
+      line += piece;
+    THighlightState state;
+    bool gaveUp = !c.Bounded;
+    const QString marked = Marked(line, h.Line(line, state, &gaveUp));
+    EXPECT_EQ(gaveUp, c.Bounded);
+    // The end of the line is highlighted, or plain where the bound stopped.
+    const QString tail = line.right(2000);
+    if (c.Bounded) {
+      EXPECT_TRUE(marked.endsWith(tail));
+      const QString head = MarkAll(h, {piece}).value(0);
+      EXPECT_TRUE(marked.startsWith(head.repeated(100))) << marked.left(400).toStdString();
+    } else {
+      EXPECT_FALSE(marked.endsWith(tail));
+    }
+    EXPECT_EQ(MarkAll(h, {QString::fromUtf8(c.Next)}, state).value(0), QString::fromUtf8(c.NextMarked));
+  }
+}
+
+// Threads highlighting at once find what one thread finds, and the regular
+// expressions take their stacks from the program's per-thread blocks, not from the
+// library's cache that every thread contends for.
+TEST(HighlighterTest, ThreadsHighlightAlikeOnBlocksOfTheirOwn) {
+  const THighlighter c(QStringLiteral("c.lang"));
+  QStringList lines;
+  for (int k = 0; k < 200; ++k)
+    lines << QStringLiteral("/* %1 */ static int f%1(char *s) { return s[%1] == '\\\\n' ? 0x%1 : \"x\"[0]; }")
+                 .arg(k);
+  lines << LongWordLine("c.lang");
+  const QStringList alone = MarkAll(c, lines);
+  std::vector<QStringList> found(4);
+  std::vector<std::thread> threads;
+  for (QStringList& f : found)
+    threads.emplace_back([&] {
+      // A highlighter is one thread's; the language's states are shared.
+      const THighlighter own(QStringLiteral("c.lang"));
+      f = MarkAll(own, lines);
+    });
+  for (std::thread& t : threads)
+    t.join();
+  for (const QStringList& f : found)
+    EXPECT_EQ(f, alone);
+  EXPECT_TRUE(THighlighter::RegexBlocksPerThread());
 }

@@ -2,6 +2,7 @@
 // process of its own, its settings in a configuration folder of its own whose file
 // must come out of every run byte for byte as it went in.
 
+#include "main/CommandLine.h"
 #include "main/BatchPrint.h"
 #include "settings/SettingOverrides.h"
 #include "platform/IniFile.h"
@@ -658,6 +659,9 @@ TEST_F(BatchCommandLineTest, MessagesFollowTheLocale) {
 
     r = Run({"--help"}, {}, env);
     EXPECT_EQ(decoded(r.OutBytes), in(l.English, [] { return Str::Usage(); }));
+    r = Run({"--list-languages"}, {}, env);
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(decoded(r.OutBytes), in(l.English, [] { return TCommandLine::LanguagesText(); }));
   }
 }
 
@@ -886,6 +890,27 @@ TEST_F(BatchCommandLineTest, PagesPrintsExactlyThePagesNamed) {
 }
 
 // --list says what would be printed and writes nothing.
+// Names the list of languages gives, of the library's definitions and of ours, print
+// a file in that language; a name it does not give is refused.
+TEST_F(BatchCommandLineTest, AListedLanguageNamePrintsAFile) {
+  const TRunEnv english{{"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}, {}};
+  const TRun list = Run({"--list-languages"}, {}, english);
+  ASSERT_EQ(list.Code, 0) << list.Err.toStdString();
+  EXPECT_TRUE(list.Err.isEmpty()) << list.Err.toStdString();
+  const QString pdf = FOut.filePath("x.pdf");
+  for (const char* name : {"rs", "c++", "toml", "bash", "yml"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(
+        list.Out.contains(QRegularExpression(QStringLiteral("\n  names:( \\S+)* ") + name + "(\n| )")))
+        << list.Out.toStdString();
+    const TRun r = Run({"--print-to=" + pdf, "--set", "Format.Highlight=2", "--set",
+                        QStringLiteral("Format.HighlightLanguage=") + name, "b.c"});
+    EXPECT_EQ(r.Code, ecPrinted) << r.Err.toStdString();
+  }
+  EXPECT_FALSE(list.Out.contains(QRegularExpression("\\bklingon\\b")));
+  EXPECT_EQ(Run({"--print-to=" + pdf, "--set", "Format.HighlightLanguage=klingon", "b.c"}).Code, ecUsage);
+}
+
 TEST_F(BatchCommandLineTest, ListShowsEachFileAndWritesNothing) {
   FTree.Bytes("sjis.txt", Sjis("シフトJISの本文です\n二行目\n"));
   FTree.Bytes("euc.txt",
@@ -1108,6 +1133,9 @@ TEST(BashCompletion, CompletesInARealBashOnATerminal) {
       {"--paper=Leg", "<--paper=Legal>"},
       {"--paper Lett", "<--paper><Letter>"},
       {"--list-k", "<--list-keys>"},
+      {"--list-la", "<--list-languages>"},
+      {"--set Format.HighlightLanguage=rus", "<--set><Format.HighlightLanguage=rust>"},
+      {"--set=Format.HighlightLanguage=typesc", "<--set=Format.HighlightLanguage=typescript>"},
       {"--set Format.HighlightL", "<--set><Format.HighlightLanguage=>"},
       {"--set Format.Highlight=", "<--set><Format.Highlight=>"},
       {"--set=Format.BodyFont.Si", "<--set=Format.BodyFont.Size=>"},
@@ -1169,7 +1197,10 @@ TEST_F(BatchCommandLineTest, CompressedBinaryAndLegacyInputAsPeopleFeedIt) {
   copy(FixturePath("input/text.gz"), "in/text.gz");
   copy(FixturePath("input/broken.gz"), "in/broken.gz");
   copy(QStringLiteral("/bin/true"), "in/true");
-  FTree.Bytes("in/latin1.txt", "f\xFCr deutsche M\xFCnchen \xFC" "ber gro\xDF" "e Stra\xDF" "en\n");
+  FTree.Bytes("in/latin1.txt", "f\xFCr deutsche M\xFCnchen \xFC"
+                               "ber gro\xDF"
+                               "e Stra\xDF"
+                               "en\n");
   FTree.Bytes("in/nul.txt", std::string("NUL here:\0after\n", 16));
   const QString program = FTree.Abs("in/true");
 
@@ -1177,12 +1208,15 @@ TEST_F(BatchCommandLineTest, CompressedBinaryAndLegacyInputAsPeopleFeedIt) {
   TRun r = Run({"--print-to=" + all, "in"});
   EXPECT_EQ(r.Code, ecIncomplete) << r.Err.toStdString();
   EXPECT_TRUE(r.Err.contains(Format(Str::BatchBinarySkipped(), {program}))) << r.Err.toStdString();
-  EXPECT_TRUE(r.Err.contains(Format(Str::BatchBrokenCompression(), {FTree.Abs("in/broken.gz"), QString()}).chopped(2)))
+  EXPECT_TRUE(r.Err.contains(
+      Format(Str::BatchBrokenCompression(), {FTree.Abs("in/broken.gz"), QString()}).chopped(2)))
       << r.Err.toStdString();
   EXPECT_TRUE(r.Err.contains(Format(Str::BatchReplacedChars(), {FTree.Abs("in/nul.txt"), 1})))
       << r.Err.toStdString();
   const QString text = PdfText(all);
-  for (const char* expected : {"Compressed text, line one", "für deutsche München", "NUL here:\xEF\xBF\xBD" "after"})
+  for (const char* expected : {"Compressed text, line one", "für deutsche München",
+                               "NUL here:\xEF\xBF\xBD"
+                               "after"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 
   // A binary file named by itself is left out too; --binary prints it.

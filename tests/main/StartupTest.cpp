@@ -204,6 +204,8 @@ TEST(CommandLineTest, LongSwitches) {
       {{"--list", "--set", "--verbose=1", "-o", "--x.pdf"}, TCommandAction::Run},
       {{"--list-keys"}, TCommandAction::ListKeys},
       {{"--list-keys", "--help"}, TCommandAction::Help},
+      {{"--list-languages"}, TCommandAction::ListLanguages},
+      {{"--list-languages", "--version"}, TCommandAction::Version},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args.join(' ').toStdString());

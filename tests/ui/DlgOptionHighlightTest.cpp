@@ -10,6 +10,7 @@
 #include "support/FakePrinter.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
+#include "settings/SettingOverrides.h"
 
 #include "TestUtil.h"
 
@@ -18,7 +19,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -28,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -334,4 +338,53 @@ TEST_F(DlgOptionHighlightMainTest, OkStoresTheChoiceAndCancelDiscardsIt) {
     EXPECT_EQ(o->Highlight, hmOff);
     EXPECT_EQ(o->HighlightLanguage, "python");
   }
+}
+
+// The command line's list of languages names the languages the dialog lists, in
+// its order, and every name it gives a language is one --set takes for that same
+// language.
+TEST_F(DlgOptionHighlightTest, TheCommandLineListsTheDialogsLanguagesByNamesItTakes) {
+  const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/Tessaline");
+  if (!QFileInfo(program).isExecutable()) GTEST_SKIP() << "the program is not built";
+  Open();
+  QStringList listed;
+  for (int i = 1; i < Language()->count(); ++i)
+    listed << Language()->itemData(i).toString();
+
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LANG", "C.UTF-8");
+  env.insert("LC_ALL", "C.UTF-8");
+  run.setProcessEnvironment(env);
+  run.start(program, {"--list-languages"});
+  ASSERT_TRUE(run.waitForFinished(60000));
+  EXPECT_EQ(run.exitCode(), 0);
+  const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  QStringList printed;
+  std::map<QString, QStringList> names;
+  for (const QString& line : lines) {
+    if (!line.startsWith(u' ')) {
+      printed << line;
+      names[line] << line;
+    } else if (line.startsWith(QLatin1String("  names: ")) && !printed.isEmpty()) {
+      names[printed.back()] << line.mid(9).split(u' ', Qt::SkipEmptyParts);
+    }
+  }
+  EXPECT_EQ(printed, listed);
+  int aliases = 0;
+  for (const auto& [language, all] : names) {
+    const QString definition = THighlighter::DefinitionOf(language);
+    EXPECT_FALSE(definition.isEmpty()) << language.toStdString();
+    for (const QString& name : all) {
+      SCOPED_TRACE(name.toStdString());
+      EXPECT_NO_THROW(ParseSettingOverride(QStringLiteral("Format.HighlightLanguage=") + name));
+      EXPECT_EQ(THighlighter::DefinitionOf(name), definition) << language.toStdString();
+      aliases += name != language;
+    }
+  }
+  // Names beside the languages' own: "c++" for cpp, "bash" for sh, "rs" for rust.
+  EXPECT_TRUE(names["cpp"].contains("c++"));
+  EXPECT_TRUE(names["sh"].contains("bash"));
+  EXPECT_TRUE(names["rust"].contains("rs"));
+  EXPECT_GT(aliases, 0);
 }
