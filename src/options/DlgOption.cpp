@@ -13,6 +13,7 @@
 #include "preview/FrmPreview.h"
 #include "res/Strings.h"
 #include "ui/Application.h"
+#include "ui/PrinterProperties.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -865,6 +866,7 @@ bool PrinterSetupDialog(QWidget* owner) {
   auto* qt = dynamic_cast<TQtPrinter*>(printer);
   if (QPrinter* queue = qt ? qt->QueuePrinter() : nullptr) {
     QPageSetupDialog dialog(queue, owner);
+    HideProgramLayoutControls(&dialog);
     return dialog.exec() == QDialog::Accepted;
   }
   // The PDF-file printer has no QPrinter of its own: the dialog edits a stand-in
@@ -874,9 +876,7 @@ bool PrinterSetupDialog(QWidget* owner) {
   stand.setFullPage(true);
   stand.setPageLayout(printer->PageLayout());
   QPageSetupDialog dialog(&stand, owner);
-  // Its margins would not reach the file: the margins of the options decide there.
-  if (auto* margin = dialog.findChild<QWidget*>(QStringLiteral("topMargin")))
-    if (auto* group = qobject_cast<QGroupBox*>(margin->parentWidget())) group->hide();
+  HideProgramLayoutControls(&dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
   printer->SetPageLayout(stand.pageLayout());
   return true;
