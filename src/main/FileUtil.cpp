@@ -231,6 +231,12 @@ void ResolveFileType(const TListItem& row) {
   // The type is found by the name alone, so the directory does not matter.
   GetFileTypeInfo(row.Caption, type, row.ImageIndex);
   if (row.ContentKnown && row.Binary) type = Str::BinaryFileType();
+  // A name the type database does not know (".conf", "README"): its head has been
+  // read as text, and a text document it is.
+  else if (row.ContentKnown && row.ImageIndex < 0) {
+    type = Str::TextFileType();
+    row.ImageIndex = SystemImageList::IndexOf(QStringLiteral("text-plain"), QStringLiteral("text-x-generic"));
+  }
 }
 
 QString ElidePathMiddle(const QString& path, int maxChars) {
