@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -86,8 +87,20 @@ QString ResolvedFamily(const QString& face) {
 std::optional<QFont> RunFontDialog(QWidget* owner, const QFont& initial) {
   QFontDialog dialog(initial, owner);
   dialog.setOption(QFontDialog::DontUseNativeDialog);
+  int effectsHeight = 0;
   for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
-    if (auto* group = qobject_cast<QGroupBox*>(box->parentWidget())) group->hide();
+    if (auto* group = qobject_cast<QGroupBox*>(box->parentWidget())) {
+      effectsHeight = std::max(effectsHeight, group->sizeHint().height());
+      group->hide();
+    }
+  // The sample takes only the height its row has left, which the effects gave it,
+  // and shows the text the program prints most.
+  if (auto* sample = dialog.findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"))) {
+    sample->setMinimumHeight(std::max(effectsHeight, 3 * sample->fontMetrics().height()));
+    sample->setText(Str::OptionSampleTextJapanese() + Str::OptionSampleSuffix());
+    // The lists keep the height they had beside the effects.
+    dialog.resize(dialog.size() + QSize(0, effectsHeight));
+  }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.selectedFont();
 }
