@@ -122,14 +122,18 @@ TEST_F(FileListContentTest, ANameOfNoKnownTypeIsTypedByItsHead) {
                              std::string(60, '\0'));
   FList.RefreshFileList(tree.Path(), false);
   ASSERT_EQ(FList.Count(), 3);
+  // Typed as a ".txt" file is.
+  QString text;
+  int textIcon = -1;
+  GetFileTypeInfo("notes.txt", text, textIcon);
   const struct {
     const char* Name;
     QString Before;
     QString After;
     bool TextIcon;
   } cases[] = {
-      {"server.zq9", ".ZQ9", Str::TextFileType(), true},
-      {"NOTESZQ", "", Str::TextFileType(), true},
+      {"server.zq9", ".ZQ9", text, true},
+      {"NOTESZQ", "", text, true},
       {"blob.zq8", ".ZQ8", Str::BinaryFileType(), false},
   };
   // Asked before the look has reached them.
@@ -145,7 +149,8 @@ TEST_F(FileListContentTest, ANameOfNoKnownTypeIsTypedByItsHead) {
   for (const auto& c : cases) {
     EXPECT_EQ(GetListItemText(Item(c.Name), lcType), c.After) << c.Name;
     const int icon = GetListItemImageIndex(Item(c.Name));
-    EXPECT_EQ(icon >= 0 && SystemImageList::IconName(icon) == "text-plain", c.TextIcon) << c.Name;
+    EXPECT_EQ(icon >= 0 && SystemImageList::IconName(icon) == SystemImageList::IconName(textIcon), c.TextIcon)
+        << c.Name;
   }
 }
 
