@@ -427,6 +427,8 @@ inline QString PrintStatusPreparing() { return QStringLiteral("印刷の準備�
 inline QString PrintStatusPrinting() { return QStringLiteral("印刷しています..."); }
 inline QString PrintStatusDone() { return QStringLiteral("印刷が終了しました"); }
 inline QString PrintedToFile() { return QStringLiteral("印刷が終了しました: %s"); }
+// A job handed over to a queue: the queue, then the request id of the queue and the job.
+inline QString PrintedToQueue() { return QStringLiteral("印刷が終了しました: %s (リクエスト ID %s-%d)"); }
 inline QString PrintStatusAborted() { return QStringLiteral("印刷を中断しました"); }
 inline QString PrintProgress() { return QStringLiteral("ページ %d / %d"); }
 // The pages chosen name none of the document's.

@@ -222,6 +222,32 @@ TEST_F(CupsPrintTest, TheWindowPrintsOnTheQueue) {
   EXPECT_EQ(CreateStartPrinter()->PrinterName(), QueueName);
 }
 
+// Once the job is handed over the status bar names the queue and the request id; a
+// print command cancelled afterwards does not name that job again.
+TEST_F(CupsPrintTest, TheStatusBarNamesTheQueuesRequest) {
+  TScopedPrinter scoped(QueuePrinter(QueueName));
+  const TOutputSnapshot before;
+  TForm_Main form({FTree.Path(), "*.txt"});
+  form.show();
+  form.UpdateActions();
+  TModalWatcher watcher;
+  form.findChild<QAction*>("ActPrintExecute")->trigger();
+  EXPECT_EQ(watcher.PrintDialogs, 1);
+  const auto* queue = dynamic_cast<const TQtPrinter*>(Printer());
+  ASSERT_NE(queue, nullptr);
+  ASSERT_GT(queue->LastJobId(), 0);
+  EXPECT_EQ(form.StatusPanel(0)->text(),
+            Format(Str::PrintedToQueue(), {QueueName, QueueName, queue->LastJobId()}));
+  const QString pdf = before.WaitForNew();
+  if (!pdf.isEmpty()) QFile::remove(pdf);
+
+  form.StatusPanel(0)->clear();
+  watcher.OnPrintDialog = [](QPrintDialog& dialog) { dialog.reject(); };
+  form.findChild<QAction*>("ActPrintExecute")->trigger();
+  EXPECT_EQ(watcher.PrintDialogs, 2);
+  EXPECT_EQ(form.StatusPanel(0)->text(), "");
+}
+
 // Pages "2,4", or the even pages, give exactly pages 2 and 4 of four: the queue
 // prints the pages it gets, and picks none of its own.
 TEST_F(CupsPrintTest, APageListOrPageSetPrintsExactlyThosePages) {
