@@ -141,6 +141,8 @@ inline QString ColumnSize() { return QStringLiteral("サイズ"); }
 inline QString ColumnType() { return QStringLiteral("ファイルの種類"); }
 inline QString ColumnDate() { return QStringLiteral("更新日時"); }
 inline QString ColumnLocation() { return QStringLiteral("場所"); }
+// The tip of the column whose arrow stays after rows were moved by hand.
+inline QString ColumnHandMadeOrder() { return QStringLiteral("今は手で並べた順です。クリックするとこの列で並べ替えます"); }
 inline QString ColumnEncoding() { return QStringLiteral("文字コード"); }
 // The type of a file whose head is not text, and of compressed text.
 inline QString BinaryFileType() { return QStringLiteral("バイナリファイル"); }
