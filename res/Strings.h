@@ -141,6 +141,8 @@ inline QString ColumnSize() { return QStringLiteral("サイズ"); }
 inline QString ColumnType() { return QStringLiteral("ファイルの種類"); }
 inline QString ColumnDate() { return QStringLiteral("更新日時"); }
 inline QString ColumnLocation() { return QStringLiteral("場所"); }
+// The tip of the column whose arrow stays after rows were moved by hand.
+inline QString ColumnHandMadeOrder() { return QStringLiteral("今は手で並べた順です。クリックするとこの列で並べ替えます"); }
 inline QString ColumnEncoding() { return QStringLiteral("文字コード"); }
 // The type of a file whose head is not text, and of compressed text.
 inline QString BinaryFileType() { return QStringLiteral("バイナリファイル"); }
@@ -467,6 +469,8 @@ inline QString PrintStatusPreparing() { return QStringLiteral("印刷の準備�
 inline QString PrintStatusPrinting() { return QStringLiteral("印刷しています..."); }
 inline QString PrintStatusDone() { return QStringLiteral("印刷が終了しました"); }
 inline QString PrintedToFile() { return QStringLiteral("印刷が終了しました: %s"); }
+// A job handed over to a queue: the queue, then the request id of the queue and the job.
+inline QString PrintedToQueue() { return QStringLiteral("印刷が終了しました: %s (リクエスト ID %s-%d)"); }
 inline QString PrintStatusAborted() { return QStringLiteral("印刷を中断しました"); }
 inline QString PrintProgress() { return QStringLiteral("ページ %d / %d"); }
 // The pages chosen name none of the document's.

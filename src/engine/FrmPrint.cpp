@@ -14,6 +14,7 @@
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
 #include "ui/Application.h"
+#include "ui/PrinterProperties.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -261,6 +262,8 @@ void PrepareDialog(QPrintDialog& dialog, TPrintDocument& doc, int pageCount, boo
   // An empty document still offers page 1, which prints nothing.
   dialog.setMinMax(1, std::max(1, pageCount));
   dialog.setFromTo(1, std::max(1, pageCount));
+
+  HideProgramLayoutControls(dialog);
 
   QPrinter* printer = dialog.printer();
   if (auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("filename"))) box->setText(file);

@@ -177,7 +177,7 @@ void TFileList::ApplyContentResults() {
       row.Binary = r.Binary;
       row.Compression = r.Compression;
       row.GuessedEncoding = std::move(r.Encoding);
-      if (r.Binary || r.Compression != czNone) row.TypeKnown = false;
+      if (r.Binary || r.Compression != czNone || row.ImageIndex < 0) row.TypeKnown = false;
       if (r.Binary && row.Checked && !row.CheckedByUser) {
         row.Checked = false;
         ticks = true;

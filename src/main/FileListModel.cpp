@@ -80,6 +80,11 @@ QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, in
     return section == lcEncoding ? Str::ColumnEncoding() : FList.ColumnCaption(section);
   if (role == Qt::TextAlignmentRole && section == lcSize)
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+  // While the order is hand-made the arrow still names the last sort's key, and the
+  // sort menu checks none: the arrow's tip says which order is shown.
+  if (role == Qt::ToolTipRole && FList.ManualOrder() &&
+      section == static_cast<int>(MakeSortFlags(FList.SortInfo(), false) & sfColumnMask))
+    return Str::ColumnHandMadeOrder();
   return {};
 }
 

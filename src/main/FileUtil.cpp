@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include <ctime>
 
@@ -215,6 +216,25 @@ void GetFileTypeInfo(const QString& path, QString& typeName, int& iconIndex) {
   iconIndex = it->IconIndex;
 }
 
+namespace {
+
+// Plain text as the type database names it for ".txt" files, so that a file found to
+// be text by its head reads as those rows do.
+void PlainTextTypeInfo(QString& typeName, int& iconIndex) {
+  static const std::pair<QString, int> plain = [] {
+    const QMimeType mime = MimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
+    const bool known = mime.isValid() && !mime.comment().isEmpty();
+    return std::pair{
+        known ? mime.comment() : Str::TextFileType(),
+        SystemImageList::IndexOf(known ? mime.iconName() : QStringLiteral("text-plain"),
+                                 known ? mime.genericIconName() : QStringLiteral("text-x-generic"))};
+  }();
+  typeName = plain.first;
+  iconIndex = plain.second;
+}
+
+} // namespace
+
 void SetListItemFromSearch(TListItem& row, const TSearchRec& entry, const QString& dir,
                            const QString& baseDir) {
   row.Data = TFileItemData{};
@@ -246,13 +266,17 @@ void ResolveFileType(const TListItem& row) {
     // compression's suffix is gone.
     const QString inner = row.Caption.left(row.Caption.lastIndexOf(u'.'));
     GetFileTypeInfo(inner, type, row.ImageIndex);
-    if (row.ImageIndex < 0) type = Str::TextFileType();
+    if (row.ImageIndex < 0) PlainTextTypeInfo(type, row.ImageIndex);
     type = Format(Str::CompressedFileType(), {type, CompressionName(row.Compression)});
     return;
   }
   // The type is found by the name alone, so the directory does not matter.
   GetFileTypeInfo(row.Caption, type, row.ImageIndex);
   if (row.ContentKnown && row.Binary) type = Str::BinaryFileType();
+  // A name the type database does not know (".conf", "README"): its head has been
+  // read as text, and a text document it is.
+  else if (row.ContentKnown && row.ImageIndex < 0)
+    PlainTextTypeInfo(type, row.ImageIndex);
 }
 
 QString ElidePathMiddle(const QString& path, int maxChars) {

@@ -16,6 +16,7 @@
 #include "engine/PrintDocument.h"
 #include "engine/SourceHighlight.h"
 #include "platform/Printer.h"
+#include "printer/QtPrinter.h"
 #include "preview/FrmPreview.h"
 #include "settings/DlgConfig.h"
 #include "settings/PrintConfig.h"
@@ -1414,8 +1415,17 @@ void TForm_Main::ActPrintExecuteExecute() {
   if (!notes.isEmpty()) FPanels[0]->setText(notes.join(QStringLiteral("  ")));
   // A file shows nothing of its own when it is done: the status bar names it, and
   // what printed as marks and the files whose highlighting gave up on a line.
+  // A queue's job shows nothing either once it is handed over: the status bar names
+  // the queue and the request id, as lp does. Request ids are never reused, so a
+  // cancelled command does not name an earlier job again.
+  const auto* queueBefore = dynamic_cast<const TQtPrinter*>(Printer());
+  const int jobBefore = queueBefore ? queueBefore->LastJobId() : 0;
   if (const QString pdf = ExecutePrint(this, *doc); !pdf.isEmpty())
     notes.prepend(Format(Str::PrintedToFile(), {DisplayFileName(pdf)}));
+  else if (const auto* queue = dynamic_cast<const TQtPrinter*>(Printer());
+           queue && queue->QueuePrinter() && queue->LastJobId() > 0 && queue->LastJobId() != jobBefore)
+    notes.prepend(
+        Format(Str::PrintedToQueue(), {queue->QueueName(), queue->QueueName(), queue->LastJobId()}));
   if (const QString replaced = ReplacedCharsSummary(doc->FileMan()); !replaced.isEmpty()) notes << replaced;
   if (const QString gaveUp = HighlightGaveUpNote(*doc); !gaveUp.isEmpty()) notes << gaveUp;
   if (!notes.isEmpty()) FPanels[0]->setText(notes.join(QStringLiteral("  ")));

@@ -13,6 +13,7 @@
 #include "preview/FrmPreview.h"
 #include "res/Strings.h"
 #include "ui/Application.h"
+#include "ui/PrinterProperties.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -25,6 +26,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -85,8 +87,20 @@ QString ResolvedFamily(const QString& face) {
 std::optional<QFont> RunFontDialog(QWidget* owner, const QFont& initial) {
   QFontDialog dialog(initial, owner);
   dialog.setOption(QFontDialog::DontUseNativeDialog);
+  int effectsHeight = 0;
   for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
-    if (auto* group = qobject_cast<QGroupBox*>(box->parentWidget())) group->hide();
+    if (auto* group = qobject_cast<QGroupBox*>(box->parentWidget())) {
+      effectsHeight = std::max(effectsHeight, group->sizeHint().height());
+      group->hide();
+    }
+  // The sample takes only the height its row has left, which the effects gave it,
+  // and shows the text the program prints most.
+  if (auto* sample = dialog.findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"))) {
+    sample->setMinimumHeight(std::max(effectsHeight, 3 * sample->fontMetrics().height()));
+    sample->setText(Str::OptionSampleTextJapanese() + Str::OptionSampleSuffix());
+    // The lists keep the height they had beside the effects.
+    dialog.resize(dialog.size() + QSize(0, effectsHeight));
+  }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.selectedFont();
 }
@@ -869,6 +883,7 @@ bool PrinterSetupDialog(QWidget* owner) {
   auto* qt = dynamic_cast<TQtPrinter*>(printer);
   if (QPrinter* queue = qt ? qt->QueuePrinter() : nullptr) {
     QPageSetupDialog dialog(queue, owner);
+    HideProgramLayoutControls(&dialog);
     return dialog.exec() == QDialog::Accepted;
   }
   // The PDF-file printer has no QPrinter of its own: the dialog edits a stand-in
@@ -878,9 +893,7 @@ bool PrinterSetupDialog(QWidget* owner) {
   stand.setFullPage(true);
   stand.setPageLayout(printer->PageLayout());
   QPageSetupDialog dialog(&stand, owner);
-  // Its margins would not reach the file: the margins of the options decide there.
-  if (auto* margin = dialog.findChild<QWidget*>(QStringLiteral("topMargin")))
-    if (auto* group = qobject_cast<QGroupBox*>(margin->parentWidget())) group->hide();
+  HideProgramLayoutControls(&dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
   printer->SetPageLayout(stand.pageLayout());
   return true;

@@ -334,6 +334,9 @@ void TForm_Preview::CreateToolBar() {
   auto* close = new QToolButton(FToolBar);
   close->setObjectName(QStringLiteral("tbClose"));
   close->setDefaultAction(Action(QStringLiteral("CmdClose")));
+  // Beside the print button, alike: an icon and the caption.
+  Action(QStringLiteral("CmdClose"))->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+  close->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   close->setMinimumSize(65, 20);
   close->setFocusPolicy(Qt::NoFocus);
   FToolBar->addWidget(close);

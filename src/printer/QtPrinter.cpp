@@ -51,6 +51,11 @@ bool SelectsPages(const QString& option) {
   return option == QLatin1String("page-ranges") || option == QLatin1String("page-set");
 }
 
+// So is putting several pages on a sheet: 割り付け composes the sheets the queue gets.
+bool ComposesSheets(const QString& option) {
+  return option == QLatin1String("number-up") || option == QLatin1String("number-up-layout");
+}
+
 void ClearPageSelection(QPrinter& printer) {
   printer.setPrintRange(QPrinter::AllPages);
   printer.setPageRanges(QPageRanges());
@@ -304,7 +309,7 @@ void TQtPrinter::SubmitSpool() {
   // The print dialog's own CUPS options, as name and value pairs.
   const QStringList extra = FPrinter->printEngine()->property(CupsOptionsKey).toStringList();
   for (qsizetype i = 0; i + 1 < extra.size(); i += 2)
-    if (!SelectsPages(extra[i])) add(extra[i].toUtf8(), extra[i + 1].toUtf8());
+    if (!SelectsPages(extra[i]) && !ComposesSheets(extra[i])) add(extra[i].toUtf8(), extra[i + 1].toUtf8());
   // The caller's own options last, parsed as lp parses them, so that they win.
   for (const QString& text : FJobOptions)
     count = cupsParseOptions(text.toUtf8().constData(), count, &options);

@@ -110,6 +110,50 @@ TEST_F(FileListContentTest, TypesTicksAndEncodingsFollowTheFilesHeads) {
   EXPECT_EQ(GetListItemText(Item("notes.txt"), lcType), inner);
 }
 
+// Names the type database does not know: the extension (or nothing) until the heads
+// are read, then a text document with the text icon, or a binary file.
+TEST_F(FileListContentTest, ANameOfNoKnownTypeIsTypedByItsHead) {
+  TFileTree tree;
+  tree.Bytes("server.zq9", "key=value\n");
+  tree.Bytes("NOTESZQ", "plain notes\n");
+  tree.Bytes("blob.zq8", std::string("\x7f"
+                                     "ELF",
+                                     4) +
+                             std::string(60, '\0'));
+  FList.RefreshFileList(tree.Path(), false);
+  ASSERT_EQ(FList.Count(), 3);
+  // Typed as a ".txt" file is.
+  QString text;
+  int textIcon = -1;
+  GetFileTypeInfo("notes.txt", text, textIcon);
+  const struct {
+    const char* Name;
+    QString Before;
+    QString After;
+    bool TextIcon;
+  } cases[] = {
+      {"server.zq9", ".ZQ9", text, true},
+      {"NOTESZQ", "", text, true},
+      {"blob.zq8", ".ZQ8", Str::BinaryFileType(), false},
+  };
+  // Asked before the look has reached them.
+  FList.SetContentCheck(false);
+  FList.RefreshFileList(tree.Path(), false);
+  for (const auto& c : cases)
+    EXPECT_EQ(GetListItemText(Item(c.Name), lcType), c.Before) << c.Name;
+  FList.SetContentCheck(true);
+  FList.RefreshFileList(tree.Path(), false);
+  for (const auto& c : cases)
+    GetListItemText(Item(c.Name), lcType); // looked up from the name first
+  FList.WaitForContentCheck();
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetListItemText(Item(c.Name), lcType), c.After) << c.Name;
+    const int icon = GetListItemImageIndex(Item(c.Name));
+    EXPECT_EQ(icon >= 0 && SystemImageList::IconName(icon) == SystemImageList::IconName(textIcon), c.TextIcon)
+        << c.Name;
+  }
+}
+
 TEST_F(FileListContentTest, AHandMadeTickAndAMovedRowKeepWhatTheyShould) {
   FList.RefreshFileList(FTree.Path(), false);
   // Before the look reaches them: the binary ticked by hand stays ticked, a text

@@ -587,6 +587,23 @@ TEST_F(FrmPreviewTest, ThePrintCommandInTheToolbarAndTheContextMenu) {
   EXPECT_EQ(form.PopupZoom()->actions().last(), form.Action("CmdZoomCustom"));
 }
 
+// The toolbar's two command buttons look alike: the theme's icon beside the caption.
+TEST_F(FrmPreviewTest, ThePrintAndCloseButtonsShowAnIconBesideTheirCaption) {
+  TForm_Preview& form = Open({2});
+  const struct {
+    const char* Button;
+    const char* Icon;
+  } cases[] = {{"tbPrint", "document-print"}, {"tbClose", "window-close"}};
+  for (const auto& c : cases) {
+    auto* button = form.PreviewToolBar()->findChild<QToolButton*>(c.Button);
+    ASSERT_NE(button, nullptr) << c.Button;
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << c.Button;
+    // The test's platform may have no icon theme at all.
+    if (QIcon::hasThemeIcon(c.Icon)) EXPECT_EQ(button->defaultAction()->icon().name(), c.Icon) << c.Button;
+    EXPECT_FALSE(button->text().isEmpty()) << c.Button;
+  }
+}
+
 // Ctrl with the wheel zooms by ten points a notch, a half notch waits for the other
 // half; the wheel alone scrolls and leaves the zoom.
 TEST_F(FrmPreviewTest, CtrlAndTheWheelZoom) {

@@ -7,6 +7,7 @@
 #include "engine/PrintJob.h"
 #include "main/FrmMain.h"
 #include "engine/StartPrinter.h"
+#include "options/DlgOption.h"
 #include "print/PrintTestUtil.h"
 #include "pdf/PdfPrinter.h"
 #include "printer/QtPrinter.h"
@@ -23,6 +24,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPrintEngine>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -219,6 +221,32 @@ TEST_F(CupsPrintTest, TheWindowPrintsOnTheQueue) {
   QFile::remove(pdf);
   // The next start begins on this queue.
   EXPECT_EQ(CreateStartPrinter()->PrinterName(), QueueName);
+}
+
+// Once the job is handed over the status bar names the queue and the request id; a
+// print command cancelled afterwards does not name that job again.
+TEST_F(CupsPrintTest, TheStatusBarNamesTheQueuesRequest) {
+  TScopedPrinter scoped(QueuePrinter(QueueName));
+  const TOutputSnapshot before;
+  TForm_Main form({FTree.Path(), "*.txt"});
+  form.show();
+  form.UpdateActions();
+  TModalWatcher watcher;
+  form.findChild<QAction*>("ActPrintExecute")->trigger();
+  EXPECT_EQ(watcher.PrintDialogs, 1);
+  const auto* queue = dynamic_cast<const TQtPrinter*>(Printer());
+  ASSERT_NE(queue, nullptr);
+  ASSERT_GT(queue->LastJobId(), 0);
+  EXPECT_EQ(form.StatusPanel(0)->text(),
+            Format(Str::PrintedToQueue(), {QueueName, QueueName, queue->LastJobId()}));
+  const QString pdf = before.WaitForNew();
+  if (!pdf.isEmpty()) QFile::remove(pdf);
+
+  form.StatusPanel(0)->clear();
+  watcher.OnPrintDialog = [](QPrintDialog& dialog) { dialog.reject(); };
+  form.findChild<QAction*>("ActPrintExecute")->trigger();
+  EXPECT_EQ(watcher.PrintDialogs, 2);
+  EXPECT_EQ(form.StatusPanel(0)->text(), "");
 }
 
 // Pages "2,4", or the even pages, give exactly pages 2 and 4 of four: the queue
@@ -463,6 +491,92 @@ TEST_F(CupsPrintTest, TheQueueGetsComposedSheets) {
   QFile::remove(pdf);
 }
 
+namespace {
+
+// What a page setup offers: the groups of the margins, of the pages per sheet and
+// of the paper, each shown or not (or missing).
+struct TPageSetupSeen {
+  bool Opened = false;
+  bool Margins = false;
+  bool PagesPerSheet = false;
+  bool Paper = false;
+};
+
+bool GroupShown(QWidget* dialog, const char* control) {
+  auto* w = dialog->findChild<QWidget*>(QLatin1String(control));
+  return w && w->parentWidget() && w->parentWidget()->isVisibleTo(dialog);
+}
+
+// Looks at the next modal dialog other than the print dialog, then closes it.
+void SeeNextPageSetup(TPageSetupSeen& seen) {
+  auto* timer = new QTimer;
+  auto* deadline = new QElapsedTimer;
+  deadline->start();
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, deadline, &seen] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    if (dialog && (qobject_cast<QPrintDialog*>(dialog) || !dialog->isVisible())) dialog = nullptr;
+    if (!dialog && deadline->elapsed() < 10000) return;
+    timer->stop();
+    timer->deleteLater();
+    delete deadline;
+    if (!dialog) return;
+    seen.Opened = true;
+    seen.Margins = GroupShown(dialog, "topMargin");
+    seen.PagesPerSheet = GroupShown(dialog, "pagesPerSheetCombo");
+    seen.Paper = GroupShown(dialog, "pageSizeCombo");
+    dialog->reject();
+  });
+  timer->start();
+}
+
+// Qt's property of a print engine that carries the CUPS options the dialog sets.
+const auto DialogCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+} // namespace
+
+// The margins and the pages per sheet are the program's own (the options' margins,
+// 割り付け): the printer's properties, from the print dialog on the queue or on a
+// file and from the settings dialog's printer setup, offer neither, but the paper.
+TEST_F(CupsPrintTest, ThePrintersPropertiesOfferNeitherMarginsNorPagesPerSheet) {
+  QTemporaryDir out;
+  enum TWhere { woQueue, woFile, woSetup };
+  for (const TWhere where : {woQueue, woFile, woSetup}) {
+    SCOPED_TRACE(where);
+    TScopedPrinter scoped(QueuePrinter(QueueName));
+    TPageSetupSeen seen;
+    if (where == woSetup) {
+      SeeNextPageSetup(seen);
+      PrinterSetupDialog(nullptr);
+    } else {
+      TModalWatcher watcher;
+      watcher.OnPrintDialog = [&](QPrintDialog& dialog) {
+        if (where == woFile) ChoosePrintToFile(dialog, out.filePath("p.pdf"));
+        auto* properties = dialog.findChild<QPushButton*>(QStringLiteral("properties"));
+        ASSERT_NE(properties, nullptr);
+        SeeNextPageSetup(seen);
+        properties->click();
+        // Twice: the dialog shows the same properties again.
+        TPageSetupSeen again;
+        SeeNextPageSetup(again);
+        properties->click();
+        EXPECT_TRUE(again.Opened && !again.Margins && !again.PagesPerSheet);
+        dialog.reject();
+      };
+      TForm_Main form({FTree.Path(), "*.txt"});
+      form.show();
+      form.UpdateActions();
+      form.findChild<QAction*>("ActPrintExecute")->trigger();
+      EXPECT_EQ(watcher.PrintDialogs, 1);
+    }
+    EXPECT_TRUE(seen.Opened);
+    EXPECT_TRUE(seen.Paper);
+    EXPECT_FALSE(seen.Margins);
+    EXPECT_FALSE(seen.PagesPerSheet);
+  }
+}
+
 // A queue that takes no jobs is an error in the window and in the batch mode alike,
 // and nothing reaches it.
 TEST_F(CupsPrintTest, AQueueThatRefusesJobsIsAnError) {
@@ -535,6 +649,25 @@ TEST_F(CupsPrintTest, AnAbortedJobIsNotSentToTheQueue) {
   EXPECT_TRUE(scoped.Get().Aborted());
   EXPECT_EQ(JobCount(QueueName), jobs);
   EXPECT_TRUE(before.NothingNew(2000));
+}
+
+// Pages per sheet that the print dialog left among a queue's CUPS options would make
+// the queue put the program's pages on its sheets once more: three pages stay three.
+TEST_F(CupsPrintTest, TheQueueDoesNotPutSeveralPagesOnASheetItself) {
+  auto printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(QueueName), QPrinter::HighResolution);
+  QPrintEngine* engine = printer->printEngine();
+  ASSERT_NE(engine, nullptr);
+  QStringList options = engine->property(DialogCupsOptions).toStringList();
+  options.append({"number-up", "2", "number-up-layout", "lrtb"});
+  engine->setProperty(DialogCupsOptions, options);
+  TScopedPrinter scoped(std::make_unique<TQtPrinter>(std::move(printer)));
+  auto doc = TreeDocument(FTree, {"a.txt", "b.txt", "c.txt"});
+  const TOutputSnapshot before;
+  EXPECT_TRUE(PrintPages(*doc, scoped.Get(), "t"));
+  const QString pdf = before.WaitForNew();
+  ASSERT_FALSE(pdf.isEmpty()) << "no PDF in " << OutputDir.toStdString();
+  EXPECT_EQ(PdfPages(pdf), 3);
+  QFile::remove(pdf);
 }
 
 // The batch mode on a queue, ended by a signal half-way: its spool file goes with

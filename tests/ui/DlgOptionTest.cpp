@@ -559,6 +559,29 @@ TEST_F(DlgOptionTest, TheFontDialogKeepsTheFaceNameWhileTheUserKeepsItsFont) {
   EXPECT_EQ(d.DialogFont(LineNumberFont)->Size, 14);
 }
 
+// Without the effects beside it the font dialog's sample still has room for a row
+// of text, and shows Japanese text in the chosen face.
+TEST_F(DlgOptionTest, TheFontDialogsSampleShowsARowOfText) {
+  Open();
+  ShowPage("PageFont");
+  int height = 0;
+  int rowHeight = 0;
+  QString text;
+  WhenModal<QFontDialog>([&](QFontDialog* dialog) {
+    auto* sample = dialog->findChild<QLineEdit*>("qt_fontDialog_sampleEdit");
+    if (sample && sample->isVisibleTo(dialog)) {
+      height = sample->height();
+      rowHeight = sample->fontMetrics().height();
+      text = sample->text();
+    }
+    dialog->reject();
+  });
+  QTest::mouseClick(Get<QPushButton>("CmdModifyFont"), Qt::LeftButton);
+  EXPECT_GT(rowHeight, 0);
+  EXPECT_GE(height, 2 * rowHeight) << height << " " << rowHeight;
+  EXPECT_TRUE(text.startsWith(Str::OptionSampleTextJapanese())) << text.toStdString();
+}
+
 // ---- The sample page ----
 
 TEST_F(DlgOptionTest, SamplePageShowsTheDefaultTextsInTheDialogsFonts) {

@@ -183,6 +183,31 @@ TEST_F(FrmMainTest, ColumnClicksSortAndShowTheArrow) {
   EXPECT_FALSE(Get("ActSortByLocation")->isEnabled()); // a flat listing
 }
 
+// After a move by hand the arrow stays on the last sort's key while the sort menu
+// checks none: only then does the arrow's tip say that the order is hand-made.
+TEST_F(FrmMainTest, TheArrowOfAHandMadeOrderSaysSo) {
+  Start({FTree.Path(), "*.txt"});
+  QAbstractItemModel* model = Detail()->model();
+  const auto tip = [model](int section) {
+    return model->headerData(section, Qt::Horizontal, Qt::ToolTipRole);
+  };
+  EXPECT_FALSE(tip(lcName).isValid());
+  Detail()->setFocus();
+  QTest::mouseClick(Detail()->viewport(), Qt::LeftButton, {},
+                    Detail()->visualRect(Detail()->model()->index(0, 2)).center());
+  FForm->UpdateActions();
+  QTest::keyClick(Detail(), Qt::Key_Down, Qt::AltModifier);
+  FForm->UpdateActions();
+  EXPECT_EQ(Names(), QStringList({"b.txt", "a.txt", "日本語.txt"}));
+  EXPECT_FALSE(Get("ActSortByName")->isChecked());
+  EXPECT_EQ(model->headerData(lcName, Qt::Horizontal).toString(), Str::ColumnName() + "↓");
+  EXPECT_EQ(tip(lcName).toString(), Str::ColumnHandMadeOrder());
+  EXPECT_FALSE(tip(lcSize).isValid());
+  // A sort ends the hand-made order and the tip.
+  Get("ActSortByName")->trigger();
+  EXPECT_FALSE(tip(lcName).isValid());
+}
+
 TEST_F(FrmMainTest, TickingSelectingAndTheStatusPanels) {
   Start({FTree.Path(), "*.txt"});
   ASSERT_EQ(Names(), QStringList({"a.txt", "b.txt", "日本語.txt"}));

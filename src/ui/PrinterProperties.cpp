@@ -1,0 +1,58 @@
+#include "ui/PrinterProperties.h"
+
+#include <QChildEvent>
+#include <QDialog>
+#include <QEvent>
+#include <QGroupBox>
+#include <QPrintDialog>
+
+namespace {
+
+// Each control's group: the group is what the user sees, with its caption.
+QWidget* GroupOf(QWidget* control) {
+  for (QWidget* w = control ? control->parentWidget() : nullptr; w; w = w->parentWidget())
+    if (qobject_cast<QGroupBox*>(w)) return w;
+  return control;
+}
+
+// Watches the print dialog for the properties dialogs it makes, and trims each as
+// it is shown, when its controls exist.
+class TPropertiesTrimmer : public QObject {
+public:
+  explicit TPropertiesTrimmer(QObject* parent) : QObject(parent) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded) {
+      // The child is still being made: it is looked at once it shows.
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      if (child && child->isWidgetType()) child->installEventFilter(this);
+    } else if (event->type() == QEvent::Show) {
+      if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+        if (HideProgramLayoutControls(dialog)) dialog->adjustSize();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+} // namespace
+
+bool HideProgramLayoutControls(QWidget* root) {
+  bool hidden = false;
+  if (!root) return hidden;
+  for (const char* name : {"topMargin", "pagesPerSheetCombo"}) {
+    QWidget* group = GroupOf(root->findChild<QWidget*>(QLatin1String(name)));
+    if (group && !group->isHidden()) {
+      group->hide();
+      hidden = true;
+    }
+  }
+  return hidden;
+}
+
+void HideProgramLayoutControls(QPrintDialog& dialog) {
+  auto* trimmer = new TPropertiesTrimmer(&dialog);
+  dialog.installEventFilter(trimmer);
+  for (QWidget* child : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    child->installEventFilter(trimmer);
+}
