@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace ShapedText {
 
@@ -144,6 +145,30 @@ TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row, bool rightT
     LaidOut.Bytes += bytes;
   }
   return e.Row;
+}
+
+TRowInk Ink(TFontFaces& rule, int pixelHeight, QStringView row) {
+  const auto* p = reinterpret_cast<const char16_t*>(row.data());
+  const auto n = static_cast<std::size_t>(row.size());
+  bool shaped = false;
+  for (std::size_t pos = 0; pos < n && !shaped;) {
+    int len = 1;
+    shaped = NeedsShapingOrBidi(CodePointAt(p, n, pos, len));
+    pos += static_cast<std::size_t>(len);
+  }
+  if (!shaped) return {};
+  double above = 0;
+  double below = 0;
+  for (const TRowGlyph& g : Shape(rule, pixelHeight, row).Glyphs) {
+    if (g.Glyph == 0 || g.Missing) continue;
+    const TFontFace& face = rule.ShapeFace(g.Face);
+    hb_glyph_extents_t e{};
+    if (!face.IsValid() || !hb_font_get_glyph_extents(face.HbFont(), g.Glyph, &e) || e.height == 0) continue;
+    const double scale = static_cast<double>(pixelHeight) / face.UnitsPerEm();
+    above = std::max(above, e.y_bearing * scale + g.Y);
+    below = std::max(below, -(e.y_bearing + e.height) * scale - g.Y);
+  }
+  return {static_cast<int>(std::ceil(above)), static_cast<int>(std::ceil(below))};
 }
 
 void ForgetLaidOutRows() {
