@@ -545,6 +545,17 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
           } else {
             count = CountRows(dc, text, whole);
           }
+        } else if (FFileMan->GetInfo(i).Encoding != teLegacy) {
+          // Without wrapping a line is one row and need not be read, but for the ink
+          // of what a Unicode file's row draws; a Japanese file's glyphs are the
+          // font's own.
+          const int inputCode = FFileMan->GetInfo(i).InputCode;
+          ++FLinesRead;
+          const TLineText text = FFileMan->GetText(i, n, o.TabWidth);
+          FReadLines.Keep(i, n, inputCode, text);
+          dc.SetUnicodeForms(UnicodeForms(text));
+          TRowBreaker breaker(*this, dc, text);
+          count = CountRowsNotingInk(breaker, dc, text, whole);
         }
         if (count >= MaxLineRows) throw Exception(Str::DocumentTooLong());
         FFileMan->SetLayout(i, n, static_cast<int>(r), count, whole);

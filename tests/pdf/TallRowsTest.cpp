@@ -16,7 +16,8 @@ struct TTallCase {
 const TTallCase TallCases[] = {
     {"TibetanStacks", u"བསྒྲུབས་ བརྒྱུད་ སྐྱོང་ ཕྱོགས་ རྣམ་ གྲྭ་ སྒྲིག་འགོད་ ཀྱི་ཡིག"},
     {"Myanmar", u"ကြီးဘုတ် ဗဟိုကို စာရင်းမှတ်က ဖမ်းကိုင်၊ မကိုင် ဆုံးဖြတ်ပေးတဲ့ တခု"},
-    {"Khmer", u"កំណែ​នៅ​ក្នុង​កញ្ចប់​គឺ​ដូចគ្នា​នឹង​កំណែ​ដំឡើង​ចុង​ក្រោយ ។"},
+    {"Khmer", u"កំណែ​នៅ​ក្នុង​កញ្ចប់​គឺ​ដូចគ្នា​នឹង​កំណែ​ដំឡើង​ចុង​ក្រោយ "
+              u"។"},
     {"FourStackedMarks", u"a\u0301\u0302\u0303\u0304 e\u0308\u0301\u0300\u0306 o\u0323\u0324\u0325\u0326"},
 };
 
@@ -95,6 +96,10 @@ TEST_P(TallRowsOf, InkOfARowNeverReachesTheNext) {
   TPrintedDoc qt = Print(Path(QStringLiteral("one-qt.pdf")), {one}, Options(), QtWriter);
   EXPECT_EQ(qt.Doc->LinePitch(), pitch);
   EXPECT_EQ(qt.Doc->RowsPerPage(), ours.Doc->RowsPerPage());
+  // Lines cut at the edge instead of wrapped grow alike.
+  TPrintOptions& cut = Options();
+  cut.WrapStyle = wsNoWrap;
+  EXPECT_EQ(Print(Path(QStringLiteral("cut.pdf")), {one}, cut, NewWriter).Doc->LinePitch(), pitch);
 }
 
 // A document of several pages of such lines: every page draws exactly the rows the
