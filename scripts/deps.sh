@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-urw-base35 fontconfig adwaita-icon-theme
   fonts-noto-core fonts-noto-cjk
-  poppler-utils xvfb xauth gettext fonts-symbola
+  poppler-utils mupdf-tools xvfb xauth gettext fonts-symbola
   desktop-file-utils appstream lintian man-db
   libharfbuzz-dev libfribidi-dev libfontconfig-dev libdeflate-dev qpdf
   libcups2-dev cups printer-driver-cups-pdf cups-ipp-utils

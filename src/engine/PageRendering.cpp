@@ -131,6 +131,8 @@ private:
   }
 
   int RowTop(int i) const { return FGeo.RowTop(i); }
+  // Where the text of row i stands: lower than the row's top where tall ink needs room.
+  int TextTop(int i) const { return FGeo.RowTop(i) + FGeo.TextOffset; }
   bool RowVisible(int i) const { return i >= 0 && i < FGeo.RowsPerPage; }
   int ColumnLeft(int i) const { return FGeo.ColumnLeft(i); }
   int ColumnRight(int i) const { return FGeo.ColumnRight(i); }
@@ -314,7 +316,7 @@ int TPageRenderer::LineRows(int file, int line, int i) {
   // Rows on earlier pages are measured, never drawn; rows on later pages are left
   // for the pages they are on.
   while (!rows.Done() && i < FGeo.RowsPerPage) {
-    const int y = RowTop(i);
+    const int y = TextTop(i);
     if (!rows.Index() && RowVisible(i)) LineNumber(line, i);
     LineModes(forms, rightToLeft);
     SelectRoleOrBody(BodyFont);
@@ -371,12 +373,12 @@ void TPageRenderer::LineNumber(int line, int i) {
   const QString s = FDoc.LineNumberText(line);
   Forms(false);
   SelectRoleOrBody(LineNumberFont);
-  FCanvas.TextOut(TextLeft(i) - FSurface.TextWidth(s), RowTop(i), s);
+  FCanvas.TextOut(TextLeft(i) - FSurface.TextWidth(s), TextTop(i), s);
 }
 
 int TPageRenderer::WholeLine(int file, int line, int i) {
   if (!RowVisible(i)) return i + 1;
-  const int y = RowTop(i);
+  const int y = TextTop(i);
   LineNumber(line, i);
   const TLineText text = FDoc.LineText(file, line);
   const bool rightToLeft = FDoc.RightToLeft(text);

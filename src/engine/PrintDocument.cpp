@@ -73,6 +73,20 @@ int TPrintDocument::CountRows(const TDeviceContext& dc, const TLineText& line, b
   return rows.CountAll(whole);
 }
 
+int TPrintDocument::CountRowsNotingInk(TRowBreaker& rows, const TDeviceContext& dc, const TLineText& text,
+                                       bool& whole) {
+  int count = 0;
+  whole = false;
+  for (; !rows.Done() && count < MaxLineRows; ++count) {
+    const TRow row = rows.Next();
+    if (count == 0) whole = rows.Done() && row.Draw == text.Length();
+    const TRowInk ink = dc.GetRowInk(text.View(row.Offset, row.Draw));
+    FInk.Above = std::max(FInk.Above, ink.Above);
+    FInk.Below = std::max(FInk.Below, ink.Below);
+  }
+  return count;
+}
+
 bool TPrintDocument::RightToLeft(const TLineText& text) const {
   switch (FOptions->ParagraphDirection) {
   case pdLeftToRight:
@@ -414,7 +428,8 @@ void TPrintDocument::Layout(TPrinter& printer) {
     FHighlight->SetMeasured((FStyledMeasure || FStyledMeasureForms) && WrapsLines(o));
   }
   FSkippedFiles.clear();
-  const int rows = AssignRows(dc, FStyledMeasure || FStyledMeasureForms ? &*faces : nullptr);
+  int rows = AssignRows(dc, FStyledMeasure || FStyledMeasureForms ? &*faces : nullptr);
+  if (GrowPitchForInk(dc)) rows = AssignRows(dc, nullptr, false);
   FTotalPages = (rows + FGeometry.RowsPerPage - 1) / FGeometry.RowsPerPage;
   if (PageLimit > 0 && PageLimit < FTotalPages) FTotalPages = PageLimit;
   AssignPageHeads();
@@ -439,8 +454,44 @@ void TPrintDocument::CheckFontSizes(int pixelsPerInch, int bodyHeight) {
   }
 }
 
-int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* faces) {
+// Rows are as tall as the body font makes them, unless the ink of shaped glyphs
+// (Tibetan stacks, Myanmar and Khmer vowels, marks on marks) would run into the
+// next row's: then every row of the document grows, so that the tallest ink above
+// the baseline and the deepest below it keep apart by an eighth of a row, and the
+// text stands lower in its row by what reaches above the font's ascent. Ink that
+// could meet by less than a quarter of a row (Thai and Arabic marks, Devanagari
+// vowel signs, a Greek descender from a fallback face) leaves the rows as they
+// are: the tallest and the deepest glyph so rarely stand one above the other. One
+// pitch for the whole document keeps its rows of equal height, so a page still
+// holds a fixed number of them; Japanese and Latin text never grows, as its glyphs
+// are the font's own.
+bool TPrintDocument::GrowPitchForInk(const TDeviceContext& dc) {
+  TPageGeometry& g = FGeometry;
+  g.TextOffset = 0;
+  if (FInk == TRowInk{}) return false;
+  dc.SetUnicodeForms(false);
+  const int ascent = dc.GetTextMetrics().tmAscent;
+  const int needed = FInk.Above + FInk.Below;
+  if (needed <= g.LinePitch + g.LineHeight / 4) return false;
+  // A row grows by at most one more row's height: a pile of dozens of marks on one
+  // letter overlaps its neighbours rather than spreading every row of the document.
+  const int pitch = std::min(needed + g.LineHeight / 8, g.LinePitch + g.LineHeight);
+  const int extra = pitch - g.LinePitch;
+  // A pitch beyond the body's height helps nobody: the rows keep what they had.
+  const int bodyHeight = g.BodyBottom - g.BodyTop;
+  const int tallest = g.LineHeight + extra;
+  if (tallest > bodyHeight) return false;
+  g.TextOffset = std::clamp(FInk.Above - ascent, 0, extra);
+  g.LinePitch = pitch;
+  // The last row needs no room beyond its own.
+  g.RowsPerColumn = (bodyHeight - tallest) / g.LinePitch + 1;
+  g.RowsPerPage = g.RowsPerColumn * g.Columns;
+  return true;
+}
+
+int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* faces, bool measure) {
   const TPrintOptions& o = *FOptions;
+  if (measure) FInk = {};
   // Each line is measured in the forms it prints in; whatever measures after the
   // layout, in the fonts' own.
   struct TOwnForms {
@@ -519,7 +570,11 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
         // nothing again.
         bool whole = false;
         int count = 1;
-        if (WrapsLines(o)) {
+        if (!measure) {
+          // The rows of each line are known: only where they start changes.
+          int start = 0;
+          FFileMan->GetLayout(i, n, start, count, whole);
+        } else if (WrapsLines(o)) {
           const int inputCode = FFileMan->GetInfo(i).InputCode;
           ++FLinesRead;
           const TLineText text = FFileMan->GetText(i, n, o.TabWidth);
@@ -530,13 +585,27 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
             TRowBreaker breaker(*this, dc, text);
             breaker.SetStyles(*faces, FHighlight->Ranges(i, n, text));
             count = breaker.CountAll(whole);
+          } else if (text.Origin() == TLineText::toUnicode) {
+            TRowBreaker breaker(*this, dc, text);
+            count = CountRowsNotingInk(breaker, dc, text, whole);
           } else {
             count = CountRows(dc, text, whole);
           }
+        } else if (FFileMan->GetInfo(i).Encoding != teLegacy) {
+          // Without wrapping a line is one row and need not be read, but for the ink
+          // of what a Unicode file's row draws; a Japanese file's glyphs are the
+          // font's own.
+          const int inputCode = FFileMan->GetInfo(i).InputCode;
+          ++FLinesRead;
+          const TLineText text = FFileMan->GetText(i, n, o.TabWidth);
+          FReadLines.Keep(i, n, inputCode, text);
+          dc.SetUnicodeForms(UnicodeForms(text));
+          TRowBreaker breaker(*this, dc, text);
+          count = CountRowsNotingInk(breaker, dc, text, whole);
         }
         if (count >= MaxLineRows) throw Exception(Str::DocumentTooLong());
         FFileMan->SetLayout(i, n, static_cast<int>(r), count, whole);
-        if (FFileMan->GetInfo(i).InputCode == 0) unsettled = n;
+        if (measure && FFileMan->GetInfo(i).InputCode == 0) unsettled = n;
         r += count;
         checkRows();
       }

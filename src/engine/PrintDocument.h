@@ -67,6 +67,9 @@ struct TPageGeometry {
   int LineNumberWidth = 0;
   int LineHeight = 0;
   int LinePitch = 0;
+  // How far a row's text stands below the row's top: room for ink that reaches
+  // above the body font's ascent.
+  int TextOffset = 0;
   int RowsPerPage = 1; // the rows of all columns of a page
   int Columns = 1;
   int ColumnWidth = 0;
@@ -271,7 +274,13 @@ private:
   void OptionsChanged();
   // Raises an error when a font in use is taller than the body.
   void CheckFontSizes(int pixelsPerInch, int bodyHeight);
-  int AssignRows(const TDeviceContext& dc, const TStyleFaces* faces);
+  // measure false: the rows of every line are those counted before, and only
+  // where they start is assigned anew.
+  int AssignRows(const TDeviceContext& dc, const TStyleFaces* faces, bool measure = true);
+  // Counts the rows of a line of a Unicode file, noting how far their ink reaches.
+  int CountRowsNotingInk(TRowBreaker& rows, const TDeviceContext& dc, const TLineText& text, bool& whole);
+  // Grows the pitch so that no row's ink runs into its neighbours; true when it did.
+  bool GrowPitchForInk(const TDeviceContext& dc);
   // Which file heads each page, and the last page of each file.
   void AssignPageHeads();
   // A file none of whose lines is in the range of lines that print takes no rows.
@@ -296,4 +305,5 @@ private:
   std::unique_ptr<TDocumentHighlight> FHighlight;
   bool FStyledMeasure = false;
   bool FStyledMeasureForms = false; // the same for lines in the forms of Unicode files
+  TRowInk FInk;                     // how far the ink of the rows counted reaches
 };

@@ -295,6 +295,19 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
       r.Portrait = true;
       r.Landscape = false;
       break;
+    case swDirection: {
+      // By name, as a reader says it; the settings file keeps the number.
+      static constexpr const char* directions[] = {"auto", "ltr", "rtl"};
+      static_assert(pdAuto == 0 && pdLeftToRight == 1 && pdRightToLeft == 2);
+      const auto* found = std::find_if(std::begin(directions), std::end(directions), [&](const char* d) {
+        return value->compare(QLatin1String(d), Qt::CaseInsensitive) == 0;
+      });
+      if (found == std::end(directions))
+        throw EBatchUsage(Format(Str::BatchBadSwitchValue(), {name, *value}));
+      r.Overrides.push_back(ParseSettingOverride(
+          QStringLiteral("Format.ParagraphDirection=%1").arg(found - std::begin(directions))));
+      break;
+    }
     case swPaper: {
       bool found = false;
       for (const TPaperName& paper : Papers) {

@@ -436,11 +436,37 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
   // first glyph in the mark starts to where the last one ends: the mark holds the
   // glyphs on the baseline, and the raised or lowered ones follow it, standing for
   // nothing, so that the text does not climb off its row.
-  enum : std::uint8_t { OpensSpan = 1, ClosesSpan = 2, CarriesText = 4 };
+  // The raised or lowered glyphs after the mark are marked as standing for no
+  // text (an empty ActualText): a reader that finds no character for a glyph would
+  // otherwise give it back as a replacement character.
+  enum : std::uint8_t { OpensSpan = 1, ClosesSpan = 2, CarriesText = 4, Silent = 8, Shared = 16 };
   const std::size_t count = row.Glyphs.size();
   std::vector<std::size_t> order;
   std::vector<std::uint8_t> flags(count, 0); // by position in order
   order.reserve(count);
+  // What each glyph of a marked cluster gives back through ToUnicode, by position
+  // in order: a reader that ignores the mark (MuPDF) then still reads the cluster's
+  // text once, in its order, from its glyphs as they are drawn. Each glyph takes a
+  // character of it, the last one the rest; a glyph beyond the characters (the
+  // second part of a split vowel) a zero-width space, which such a reader shows as
+  // nothing rather than as a replacement character.
+  std::vector<std::u16string> pieces(count);
+  const auto share = [&](std::size_t from, std::size_t to, const TRowGlyph& g) {
+    std::vector<std::u16string> chars;
+    for (qsizetype i = g.Cluster; i < g.ClusterEnd && i < text.size(); ++i) {
+      const char16_t u = text[i] == u'\t' ? u' ' : static_cast<char16_t>(text[i].unicode());
+      if (!chars.empty() && QChar::isLowSurrogate(u) && QChar::isHighSurrogate(chars.back().back()))
+        chars.back().push_back(u);
+      else
+        chars.emplace_back(1, u);
+    }
+    for (std::size_t c = 0; c < chars.size(); ++c)
+      pieces[std::min(from + c, to - 1)] += chars[c];
+    for (std::size_t at = from + chars.size(); at < to; ++at)
+      pieces[at] = u"\u200B";
+    for (std::size_t at = from; at < to; ++at)
+      flags[at] |= Shared;
+  };
   for (std::size_t k = 0; k < count;) {
     std::size_t end = k + 1;
     while (end < count && !row.Glyphs[end].First)
@@ -457,7 +483,11 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
       flags[order.size() - 1] |= ClosesSpan;
       if (baseline)
         for (std::size_t m = k; m < end; ++m)
-          if (std::abs(row.Glyphs[m].Y) > PositionTolerance) order.push_back(m);
+          if (std::abs(row.Glyphs[m].Y) > PositionTolerance) {
+            flags[order.size()] |= Silent;
+            order.push_back(m);
+          }
+      share(opens, order.size(), row.Glyphs[k]);
     } else {
       if (!row.Glyphs[k].Nominal) flags[order.size()] |= CarriesText;
       for (std::size_t m = k; m < end; ++m)
@@ -478,6 +508,10 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
       }
       FOut.append(">>>BDC\n");
     }
+    if ((flags[at] & Silent) && (at == 0 || !(flags[at - 1] & Silent)) && !FInkOnly) {
+      flush();
+      FOut.append("/Span<</ActualText()>>BDC\n");
+    }
     TPdfEmbeddedFont& font = Embedded(static_cast<int>(set.SetFace(g.Face)));
     SelectTextFont(font, size, op);
     char16_t cid;
@@ -486,6 +520,8 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
       const char32_t c = g.Char == U'\t' ? U' ' : g.Char;
       cid = font.Face().Cff() ? static_cast<char16_t>(g.Glyph) : font.CharCid(c, g.Glyph);
       font.Use(cid, g.Glyph, c);
+    } else if (flags[at] & Shared) {
+      cid = font.ClusterCid(g.Glyph, pieces[at]);
     } else {
       if (flags[at] & CarriesText)
         textOf(g);
@@ -502,6 +538,10 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     op.MoveTo(g.X, size);
     op.Append(cid, font.Face().PdfWidth(g.Glyph) * size / 1000.0);
     if ((flags[at] & ClosesSpan) && !FInkOnly) {
+      flush();
+      FOut.append("EMC\n");
+    }
+    if ((flags[at] & Silent) && (at + 1 == count || !(flags[at + 1] & Silent)) && !FInkOnly) {
       flush();
       FOut.append("EMC\n");
     }

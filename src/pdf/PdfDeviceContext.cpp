@@ -137,6 +137,12 @@ bool TPdfDeviceContext::GetTextFit(QStringView s, int maxExtent, int& fit) const
   return true;
 }
 
+TRowInk TPdfDeviceContext::GetRowInk(QStringView row) const {
+  TPdfFontSet* set = Current();
+  if (!set) return {};
+  return ShapedText::Ink(set->Rule(), set->PixelHeight(), row);
+}
+
 bool TPdfDeviceContext::GeneralTextFit(QStringView s, int maxExtent, int& fit) const {
   fit = 0;
   TPdfFontSet* set = Current();

@@ -25,6 +25,7 @@ public:
   TTextMetric GetTextMetrics() const override;
   QSize GetTextExtent(QStringView s) const override;
   bool GetTextFit(QStringView s, int maxExtent, int& fit) const override;
+  TRowInk GetRowInk(QStringView row) const override;
   // The same measures through the general rule alone, character by character or
   // shaped, without the table of Latin advances.
   QSize GeneralTextExtent(QStringView s) const;

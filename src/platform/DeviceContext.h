@@ -22,6 +22,12 @@ enum TDeviceCap : int {
   PHYSICALOFFSETY = 113,
 };
 
+struct TRowInk {
+  int Above = 0;
+  int Below = 0;
+  friend bool operator==(const TRowInk&, const TRowInk&) = default;
+};
+
 struct TTextMetric {
   int tmHeight = 0; // ascent + descent
   int tmAscent = 0;
@@ -50,6 +56,14 @@ public:
   // surrogate pair is never split) whose width is at most maxExtent; false when
   // nothing can be measured (no font).
   virtual bool GetTextFit(QStringView s, int maxExtent, int& fit) const = 0;
+  // How far the ink of a row's shaped glyphs (a Tibetan stack, Myanmar vowels,
+  // marks stacked on marks) reaches above and below the baseline, in whole pixels;
+  // nothing for a row that keeps its glyph per character, whose ink the font's own
+  // ascent and descent hold.
+  virtual TRowInk GetRowInk(QStringView row) const {
+    (void)row;
+    return {};
+  }
 
   // While on, text is measured in the forms a Unicode text editor shows
   // (TFont::UnicodeForms), whatever font is selected; the selected font stays the

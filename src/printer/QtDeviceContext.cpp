@@ -124,6 +124,12 @@ QSize TQtDeviceContext::GetTextExtent(QStringView s) const {
                             [&](char32_t c) { return Advance(*cache, c); });
 }
 
+TRowInk TQtDeviceContext::GetRowInk(QStringView row) const {
+  TFontCache* cache = Cache();
+  if (!cache) return {};
+  return ShapedText::Ink(cache->Faces, cache->PixelHeight, row);
+}
+
 bool TQtDeviceContext::GetTextFit(QStringView s, int maxExtent, int& fit) const {
   fit = 0;
   TFontCache* cache = Cache();

@@ -27,6 +27,7 @@ public:
   TTextMetric GetTextMetrics() const override;
   QSize GetTextExtent(QStringView s) const override;
   bool GetTextFit(QStringView s, int maxExtent, int& fit) const override;
+  TRowInk GetRowInk(QStringView row) const override;
 
   QPaintDevice* Device() const { return FDevice; }
 

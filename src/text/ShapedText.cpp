@@ -8,9 +8,11 @@
 #include <QString>
 
 #include <hb.h>
+#include <unicode/unorm2.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace ShapedText {
 
@@ -27,6 +29,37 @@ QStringView WithoutTabs(QStringView s, QString& copy) {
   copy = s.toString();
   copy.replace(QLatin1Char('\t'), QLatin1Char(' '));
   return copy;
+}
+
+// The composed form (NFC) of a decomposed cluster, when composing shortens it:
+// conjoining jamo that make a syllable, a letter with a mark that has a precomposed
+// form. Empty otherwise, so that a character that NFC merely replaces by another
+// (a CJK compatibility ideograph, the Angstrom sign) keeps its own glyph.
+QString Composed(QStringView cluster) {
+  const UNormalizer2* nfc = nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  nfc = unorm2_getNFCInstance(&status);
+  if (U_FAILURE(status) || !nfc) return {};
+  const auto* src = reinterpret_cast<const UChar*>(cluster.data());
+  const auto n = static_cast<int32_t>(cluster.size());
+  std::array<UChar, 32> out{};
+  status = U_ZERO_ERROR;
+  const int32_t len = unorm2_normalize(nfc, src, n, out.data(), static_cast<int32_t>(out.size()), &status);
+  if (U_FAILURE(status) || len <= 0 || len > static_cast<int32_t>(out.size())) return {};
+  const QString composed(reinterpret_cast<const QChar*>(out.data()), len);
+  if (composed.toUcs4().size() >= cluster.toUcs4().size()) return {};
+  return composed;
+}
+
+// Whether the row may hold a decomposed cluster: NFC's quick check says yes for
+// nearly every row, without looking at a cluster.
+bool MayCompose(QStringView row) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+  if (U_FAILURE(status) || !nfc) return false;
+  const UNormalizationCheckResult check = unorm2_quickCheck(nfc, reinterpret_cast<const UChar*>(row.data()),
+                                                            static_cast<int32_t>(row.size()), &status);
+  return U_SUCCESS(status) && check != UNORM_YES;
 }
 
 } // namespace
@@ -114,6 +147,30 @@ TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row, bool rightT
   return e.Row;
 }
 
+TRowInk Ink(TFontFaces& rule, int pixelHeight, QStringView row) {
+  const auto* p = reinterpret_cast<const char16_t*>(row.data());
+  const auto n = static_cast<std::size_t>(row.size());
+  bool shaped = false;
+  for (std::size_t pos = 0; pos < n && !shaped;) {
+    int len = 1;
+    shaped = NeedsShapingOrBidi(CodePointAt(p, n, pos, len));
+    pos += static_cast<std::size_t>(len);
+  }
+  if (!shaped) return {};
+  double above = 0;
+  double below = 0;
+  for (const TRowGlyph& g : Shape(rule, pixelHeight, row).Glyphs) {
+    if (g.Glyph == 0 || g.Missing) continue;
+    const TFontFace& face = rule.ShapeFace(g.Face);
+    hb_glyph_extents_t e{};
+    if (!face.IsValid() || !hb_font_get_glyph_extents(face.HbFont(), g.Glyph, &e) || e.height == 0) continue;
+    const double scale = static_cast<double>(pixelHeight) / face.UnitsPerEm();
+    above = std::max(above, e.y_bearing * scale + g.Y);
+    below = std::max(below, -(e.y_bearing + e.height) * scale - g.Y);
+  }
+  return {static_cast<int>(std::ceil(above)), static_cast<int>(std::ceil(below))};
+}
+
 void ForgetLaidOutRows() {
   LaidOut.Rows.clear();
   LaidOut.Rows.squeeze();
@@ -139,12 +196,34 @@ TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row, bool ri
   std::vector<int> keyOf(static_cast<std::size_t>(n));
   std::vector<hb_script_t> scriptOf(static_cast<std::size_t>(n));
   hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  // A decomposed cluster (conjoining jamo, a letter and its mark) is shaped in its
+  // composed form wherever some face has that: NFD text then prints as the same
+  // text in NFC does, a Hangul syllable at a syllable's width, in the face that
+  // draws the precomposed character. Only what HarfBuzz sees changes: glyphs keep
+  // the row's own offsets, and the PDF gives back the file's characters.
+  struct TComposed {
+    qsizetype Start, End;
+    QString Text;
+  };
+  std::vector<TComposed> composed;
+  const bool mayCompose = MayCompose(t);
   TGraphemes graphemes(t);
   for (qsizetype a = 0; a < n;) {
     const qsizetype b = graphemes.Next(a);
     int len = 1;
     const char32_t base = CodePointAt(p, static_cast<std::size_t>(n), static_cast<std::size_t>(a), len);
-    const int key = b - a == len ? rule.Lookup(base) : rule.ClusterLookup(t.mid(a, b - a));
+    int key = b - a == len ? rule.Lookup(base) : rule.ClusterLookup(t.mid(a, b - a));
+    if (mayCompose && b - a > len) {
+      QString nfc = Composed(t.mid(a, b - a));
+      if (!nfc.isEmpty()) {
+        const int nfcKey =
+            nfc.toUcs4().size() == 1 ? rule.Lookup(nfc.toUcs4().front()) : rule.ClusterLookup(nfc);
+        if ((nfcKey & 1) == 0) {
+          key = nfcKey;
+          composed.push_back({a, b, std::move(nfc)});
+        }
+      }
+    }
     const hb_script_t script = hb_unicode_script(unicode, base);
     std::fill(keyOf.begin() + a, keyOf.begin() + b, key);
     std::fill(scriptOf.begin() + a, scriptOf.begin() + b, script);
@@ -167,8 +246,47 @@ TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row, bool ri
   }
 
   const TBidiParagraph paragraph(t, rightToLeft ? TTextDirection::RightToLeft : TTextDirection::LeftToRight);
+  const std::vector<TBidiRun> runs = paragraph.VisualRuns(0, n);
+  // What HarfBuzz shapes, and where each of its units lies in the row. A cluster
+  // that a change of direction cuts stays as it is.
+  QString shapedText;
+  std::vector<qsizetype> toShaped;   // per unit of the row, and its end
+  std::vector<qsizetype> fromShaped; // per unit shaped: the row's unit
+  if (!composed.empty()) {
+    std::erase_if(composed, [&](const TComposed& c) {
+      return std::any_of(runs.begin(), runs.end(),
+                         [&](const TBidiRun& r) { return r.Start > c.Start && r.Start < c.End; });
+    });
+    toShaped.resize(static_cast<std::size_t>(n) + 1);
+    std::size_t next = 0;
+    for (qsizetype i = 0; i < n;) {
+      if (next < composed.size() && composed[next].Start == i) {
+        const TComposed& c = composed[next++];
+        for (qsizetype k = c.Start; k < c.End; ++k)
+          toShaped[static_cast<std::size_t>(k)] = shapedText.size();
+        for (qsizetype k = 0; k < c.Text.size(); ++k)
+          fromShaped.push_back(c.Start);
+        shapedText += c.Text;
+        i = c.End;
+        continue;
+      }
+      toShaped[static_cast<std::size_t>(i)] = shapedText.size();
+      fromShaped.push_back(i);
+      shapedText += t[i];
+      ++i;
+    }
+    toShaped[static_cast<std::size_t>(n)] = shapedText.size();
+  }
+  const bool mapped = !composed.empty();
+  const QStringView shaping = mapped ? QStringView(shapedText) : t;
+  const auto shapedAt = [&](qsizetype i) { return mapped ? toShaped[static_cast<std::size_t>(i)] : i; };
+  const auto rowAt = [&](qsizetype k) {
+    return mapped
+               ? (k < static_cast<qsizetype>(fromShaped.size()) ? fromShaped[static_cast<std::size_t>(k)] : n)
+               : k;
+  };
   double pen = 0;
-  for (const TBidiRun& run : paragraph.VisualRuns(0, n)) {
+  for (const TBidiRun& run : runs) {
     // The run's pieces of one face and one script, in logical order.
     struct TItem {
       qsizetype Start, End;
@@ -196,8 +314,12 @@ TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row, bool ri
         hb_tag_to_string(hb_script_to_iso15924_tag(script), tag);
         options.Script = QByteArray(tag, 4);
       }
-      const TShapedRun shaped =
-          ::Shape(shapeFace, pixelHeight, t, item.Start, item.End - item.Start, options);
+      TShapedRun shaped = ::Shape(shapeFace, pixelHeight, shaping, shapedAt(item.Start),
+                                  shapedAt(item.End) - shapedAt(item.Start), options);
+      if (mapped) {
+        for (TShapedGlyph& g : shaped.Glyphs)
+          g.Cluster = rowAt(g.Cluster);
+      }
       const int upem = shapeFace.UnitsPerEm();
       // Where each cluster ends: at the next cluster of the item in logical order.
       std::vector<qsizetype> starts;

@@ -12,6 +12,7 @@
 // shaped with HarfBuzz; its width is the sum of the shaped advances.
 
 #include "platform/Codepage.h"
+#include "platform/DeviceContext.h"
 #include "text/TextOffset.h"
 #include "text/TextShaper.h"
 
@@ -54,6 +55,10 @@ namespace ShapedText {
 // within a bounded number of bytes, so that the drawing finds what the layout
 // shaped. A row of a right-to-left line is ordered in a right-to-left paragraph.
 TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row, bool rightToLeft = false);
+
+// How far the ink of the row's glyphs reaches above and below the baseline, in
+// pixels, when the row needs shaping; nothing otherwise.
+TRowInk Ink(TFontFaces& rule, int pixelHeight, QStringView row);
 
 // Drops the rows kept: a new layout shapes its own.
 void ForgetLaidOutRows();

@@ -23,6 +23,7 @@ constexpr TRange ComplexBlocks[] = {
     {0x0900, 0x0DFF},   // Devanagari, Bengali, Gurmukhi, Gujarati, Oriya, Tamil, Telugu, Kannada, Malayalam, Sinhala
     {0x0E00, 0x0FFF},   // Thai, Lao, Tibetan
     {0x1000, 0x109F},   // Myanmar
+    {0x1100, 0x11FF},   // Hangul conjoining jamo: they make syllables
     {0x1700, 0x18AF},   // Philippine scripts, Khmer, Mongolian
     {0x1900, 0x1AAF},   // Limbu, Tai Le, New Tai Lue, Khmer symbols, Buginese, Tai Tham
     {0x1B00, 0x1C4F},   // Balinese, Sundanese, Batak, Lepcha
@@ -31,8 +32,10 @@ constexpr TRange ComplexBlocks[] = {
     {0xA800, 0xA82F},   // Syloti Nagri
     {0xA840, 0xA8FF},   // Phags-pa, Saurashtra, Devanagari extended
     {0xA900, 0xA95F},   // Kayah Li, Rejang
+    {0xA960, 0xA97F},   // Hangul jamo extended A
     {0xA980, 0xAAFF},   // Javanese, Myanmar extended, Cham, Tai Viet, Meetei Mayek extensions
     {0xABC0, 0xABFF},   // Meetei Mayek
+    {0xD7B0, 0xD7FF},   // Hangul jamo extended B
     {0xFB1D, 0xFDFF},   // Hebrew and Arabic presentation forms
     {0xFE00, 0xFE0F},   // variation selectors
     {0xFE70, 0xFEFE},   // Arabic presentation forms B

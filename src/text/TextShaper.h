@@ -22,9 +22,9 @@
 
 // True when some character of text needs shaping: a character of a complex script
 // (Arabic, Hebrew, Syriac, Thaana, N'Ko, the Indic scripts, Thai, Lao, Tibetan,
-// Myanmar, Khmer, Mongolian and their kin), a combining mark, a zero-width joiner
-// or non-joiner, a variation selector or an emoji skin tone. Text of Latin,
-// Greek, Cyrillic, CJK and kana letters without marks does not.
+// Myanmar, Khmer, Mongolian and their kin), conjoining Hangul jamo, a combining
+// mark, a zero-width joiner or non-joiner, a variation selector or an emoji skin
+// tone. Text of Latin, Greek, Cyrillic, CJK and kana letters without marks does not.
 bool NeedsShaping(QStringView text);
 
 // Default ignorable characters (the soft hyphen, bidi controls, joiners, variation

@@ -721,6 +721,14 @@ TEST_F(BatchCommandLineTest, ABadCommandLineEndsTheRunBeforeAnythingIsWritten) {
        {"--pages-per-sheet=3", "a.txt"},
        2,
        "Tessaline: " + Format(Str::BatchBadSwitchValue(), {"--pages-per-sheet", "3"})},
+      {"a direction given by its number",
+       {"--direction=2", "a.txt"},
+       2,
+       "Tessaline: " + Format(Str::BatchBadSwitchValue(), {"--direction", "2"})},
+      {"a direction without a value",
+       {"--direction=", "a.txt"},
+       2,
+       "Tessaline: " + Format(Str::BatchSwitchNeedsArgument(), {"--direction="})},
       {"pages that are no range",
        {"--pages=5-2", "a.txt"},
        2,
@@ -765,6 +773,9 @@ TEST_F(BatchCommandLineTest, EachNamedSwitchPrintsAsItsSettings) {
       {{"--columns=2", "--set", "Format.ColumnRule=1"},
        {"--set", "Format.Columns=2", "--set", "Format.ColumnRule=1"}},
       {{"--pages-per-sheet=4"}, {"--set", "Format.PagesPerSheet=4"}},
+      // Latin lines of a right-to-left paragraph stand against the right edge.
+      {{"--direction=rtl"}, {"--set", "Format.ParagraphDirection=2"}},
+      {{"--direction", "RTL"}, {"--set", "Format.ParagraphDirection=2"}},
       {{"--no-header"}, {"--set", "Format.PrintFileName=0", "--set", "Format.PrintDate=0"}},
   };
   const QString plain = FOut.filePath("plain.pdf");
