@@ -710,7 +710,8 @@ void TForm_Main::FitDefaultSize() {
   const int tree = std::max(220, FUi->PanelLeft->minimumWidth());
   // The splitter's handle and the margins of the window's layout.
   const int chrome = FUi->Splitter->handleWidth() + 24;
-  resize(std::max(width(), tree + list + chrome), height());
+  FColumnsFitWidth = tree + list + chrome;
+  resize(std::max(width(), FColumnsFitWidth), height());
   FUi->Splitter->setSizes({tree, list});
 }
 
@@ -732,11 +733,12 @@ void TForm_Main::LoadWindowSettings() {
     // A place that is off every screen now (a screen taken away) is not used.
     if (frame && IsOnSomeScreen(*frame)) move(s.Left, s.Top);
   } else if (const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen()) {
-    // The first time: a good share of the screen, in the middle of it, and never
-    // less than the columns need.
+    // The first time: a good share of the screen, in the middle of it, as wide as
+    // the columns need where the screen has the room, and never beyond the screen:
+    // on a small one the list scrolls sideways instead.
     const QRect area = shown->availableGeometry();
     const QSize size =
-        QSize(area.width() * 2 / 3, area.height() * 3 / 4).boundedTo(area.size()).expandedTo(this->size());
+        QSize(area.width() * 2 / 3, area.height() * 3 / 4).expandedTo(this->size()).boundedTo(area.size());
     QRect frame = QRect(QPoint(0, 0), size).translated(area.center() - QRect(QPoint(0, 0), size).center());
     if (frame.left() < area.left()) frame.moveLeft(area.left());
     if (frame.top() < area.top()) frame.moveTop(area.top());

@@ -125,6 +125,9 @@ public:
   int StatusPanelWidth(int index) const;
   // The width the details view's column starts with.
   int DefaultColumnWidth(int column) const;
+  // The window width at which the tree and every column show whole at their
+  // starting widths; a first window takes it where the screen is that wide.
+  int ColumnsFitWidth() const { return FColumnsFitWidth; }
   QAbstractItemView* CurrentFileView() const;
   QString Directory() const { return FDirectory; }
   QString AppliedFilter() const { return FAppliedFilter; }
@@ -240,6 +243,7 @@ private:
   QMenu* FPopupListContext = nullptr;
 
   QString FDirectory;
+  int FColumnsFitWidth = 0;
   int FDriveIndex = -1;
   int FFilterIndex = -1;
   QString FAppliedFilter;

@@ -682,6 +682,14 @@ TEST_F(FrmMainTest, DefaultSizeShowsPanelsAndColumnsWhole) {
   FForm->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
   QCoreApplication::processEvents();
+  // The first window never reaches beyond the screen, though the test screen is
+  // narrower than the columns need; at the width they need they all show whole.
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(FForm->width(), area.width());
+  EXPECT_LE(FForm->height(), area.height());
+  EXPECT_GT(FForm->ColumnsFitWidth(), area.width());
+  FForm->resize(FForm->ColumnsFitWidth(), FForm->height());
+  QCoreApplication::processEvents();
   for (const auto& [panel, text] : {std::pair{1, Format(Str::FileCountOf(), {5825, 112})},
                                     std::pair{1, Format(Str::FileCountOf(), {99999, 99999})},
                                     std::pair{2, Format(Str::CheckedCount(), {99999})}}) {
