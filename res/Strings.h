@@ -131,6 +131,8 @@ inline QString PreviewPagesCut() { return QStringLiteral("（上限 %dページ�
 inline QString PreviewPagesCutHint() {
   return QStringLiteral("プレビューは環境設定の「プレビュー作成」のページ数までです。印刷ではすべてのページを印刷します");
 }
+// The contents pages: the name their header gives them, and the PDF's bookmark to them.
+inline QString ContentsTitle() { return QStringLiteral("目次"); }
 // The toolbar's print buttons.
 inline QString CmdPrintExecuteCaption() { return QStringLiteral("印刷..."); }
 inline QString CmdPrintPreviewCaption() { return QStringLiteral("プレビュー"); }

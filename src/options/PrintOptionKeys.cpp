@@ -136,6 +136,11 @@ const TPrintOptionKey Keys[] = {
     {"HighlightLanguage", vkLanguage, 0, 0, orKeep, Field<&O::HighlightLanguage>()},
     {"AmbiguousWide", vkBool, 0, 1, orKeep, Field<&O::AmbiguousWide>()},
     {"ParagraphDirection", vkInteger, pdAuto, pdRightToLeft, orDefault, Field<&O::ParagraphDirection>()},
+    // A contents page, an underlay and booklet sheets.
+    {"PrintContents", vkBool, 0, 1, orKeep, Field<&O::PrintContents>()},
+    {"Underlay", vkText, 0, 0, orKeep, Field<&O::Underlay>()},
+    {"UnderlayFont", vkFont, 0, 0, orKeep, Font<UnderlayFont>()},
+    {"Booklet", vkBool, 0, 1, orKeep, Field<&O::Booklet>()},
 };
 // clang-format on
 

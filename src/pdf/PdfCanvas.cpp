@@ -178,6 +178,16 @@ void TPdfCanvas::FontChanged() {
   FDc.SelectFont(Font());
 }
 
+void TPdfCanvas::BeginArtifact() {
+  EndText();
+  FOut.append("/Artifact BMC\n/Span<</ActualText()>>BDC\n");
+}
+
+void TPdfCanvas::EndArtifact() {
+  EndText();
+  FOut.append("EMC\nEMC\n");
+}
+
 void TPdfCanvas::EndText() {
   if (!FInText) return;
   FOut.append("ET\n");
@@ -302,7 +312,7 @@ void TPdfCanvas::TextOut(int x, int y, QStringView text) {
     FInkOnly = true;
     draw();
     FInkOnly = false;
-    FOut.append("EMC\n");
+    FOut.append("EMC\nEMC\n");
   };
   double width = 0;
   if (RightToLeft() || NeedsShaping(text) || NeedsBidi(text)) {
@@ -486,7 +496,7 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     op.Append(cid, font.Face().PdfWidth(g.Glyph) * size / 1000.0);
     if ((flags[at] & ClosesSpan) && !FInkOnly) {
       flush();
-      FOut.append("EMC\n");
+      FOut.append("EMC\nEMC\n");
     }
   }
   flush();

@@ -109,7 +109,10 @@ TEST_F(SettingKeys, DefaultsAreWrittenInTheirOrderAndForms) {
                                "Highlight=0\n"
                                "HighlightLanguage=\"\"\n"
                                "AmbiguousWide=0\n"
-                               "ParagraphDirection=0\n";
+                               "ParagraphDirection=0\n"
+                               "PrintContents=0\n"
+                               "Underlay=\"\"\n"
+                               "Booklet=0\n";
   EXPECT_EQ(ReadBytes(FPath), expected);
 }
 
