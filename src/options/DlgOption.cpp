@@ -25,6 +25,10 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QGridLayout>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -33,6 +37,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -278,6 +283,7 @@ TForm_Option::TForm_Option(QWidget* owner, THost host)
   setWindowModality(Qt::WindowModal);
   ChooseFont = RunFontDialog;
   FormCreate();
+  BuildOfficePage();
   BindControls();
 }
 
@@ -491,6 +497,10 @@ void TForm_Option::OptionsToDialog(const TPrintOptions& options) {
   u.ChkColumnRule->setChecked(options.ColumnRule);
   u.LstPagesPerSheet->setCurrentIndex(options.PagesPerSheet == 4 ? 2 : options.PagesPerSheet == 2 ? 1 : 0);
   u.ChkPageFrame->setChecked(options.PageFrame);
+  // Contents, underlay, booklet.
+  findChild<QCheckBox*>(QStringLiteral("ChkPrintContents"))->setChecked(options.PrintContents);
+  findChild<QLineEdit*>(QStringLiteral("EditUnderlay"))->setText(options.Underlay);
+  findChild<QCheckBox*>(QStringLiteral("ChkBooklet"))->setChecked(options.Booklet);
   for (const TFlagBox& f : FlagBoxes)
     (u.*f.Box)->setChecked(options.PrintFlags.Contains(f.Flag));
 
@@ -574,6 +584,10 @@ void TForm_Option::DialogToOptions(TPrintOptions& options) {
   options.ColumnRule = u.ChkColumnRule->isChecked();
   options.PagesPerSheet = PagesPerSheetItems[std::clamp(u.LstPagesPerSheet->currentIndex(), 0, 2)];
   options.PageFrame = u.ChkPageFrame->isChecked();
+  // Contents, underlay, booklet.
+  options.PrintContents = findChild<QCheckBox*>(QStringLiteral("ChkPrintContents"))->isChecked();
+  options.Underlay = findChild<QLineEdit*>(QStringLiteral("EditUnderlay"))->text();
+  options.Booklet = findChild<QCheckBox*>(QStringLiteral("ChkBooklet"))->isChecked();
 
   // Flags without a box (the full path) keep their values.
   TPrintFlags flags = options.PrintFlags;
@@ -617,6 +631,107 @@ void TForm_Option::UpdateHighlightControls() {
     u.PicHighlightSample->SetBodyFont(u.PicHighlightSample->font(), true);
 }
 
+void TForm_Option::BuildOfficePage() {
+  // A group of its own on the page of the print method, below what the page holds.
+  QWidget* page = FUi->PageDistribution;
+  auto* group = new QGroupBox(Str::OptionOfficeGroup(), page);
+  group->setObjectName(QStringLiteral("GrpOffice"));
+  auto* inner = new QVBoxLayout(group);
+  auto* contents = new QCheckBox(Str::OptionPrintContents(), group);
+  contents->setObjectName(QStringLiteral("ChkPrintContents"));
+  contents->setToolTip(Str::OptionPrintContentsHelp());
+  contents->setWhatsThis(Str::OptionPrintContentsHelp());
+  auto* label = new QLabel(Str::OptionUnderlay(), group);
+  label->setObjectName(QStringLiteral("LblUnderlay"));
+  auto* underlay = new QLineEdit(group);
+  underlay->setObjectName(QStringLiteral("EditUnderlay"));
+  underlay->setToolTip(Str::OptionUnderlayHelp());
+  underlay->setWhatsThis(Str::OptionUnderlayHelp());
+  label->setBuddy(underlay);
+  auto* booklet = new QCheckBox(Str::OptionBooklet(), group);
+  booklet->setObjectName(QStringLiteral("ChkBooklet"));
+  booklet->setToolTip(Str::OptionBookletHelp());
+  booklet->setWhatsThis(Str::OptionBookletHelp());
+  auto* picture = new QLabel(group);
+  picture->setObjectName(QStringLiteral("PicOffice"));
+  picture->setAlignment(Qt::AlignCenter);
+  inner->addWidget(contents);
+  inner->addWidget(label);
+  inner->addWidget(underlay);
+  inner->addWidget(booklet);
+  inner->addWidget(picture);
+  if (auto* grid = qobject_cast<QGridLayout*>(page->layout()))
+    grid->addWidget(group, grid->rowCount(), 0, 1, grid->columnCount());
+  else if (auto* box = qobject_cast<QBoxLayout*>(page->layout()))
+    box->insertWidget(box->count() > 0 && box->itemAt(box->count() - 1)->spacerItem() ? box->count() - 1
+                                                                                      : box->count(),
+                      group);
+  const auto changed = [this] {
+    if (FUpdating) return;
+    UpdateOfficePicture();
+  };
+  connect(contents, &QCheckBox::toggled, this, changed);
+  connect(underlay, &QLineEdit::textChanged, this, changed);
+  connect(booklet, &QCheckBox::toggled, this, [this, changed] {
+    changed();
+    UpdatePageLayoutControls();
+  });
+  UpdateOfficePicture();
+}
+
+void TForm_Option::UpdateOfficePicture() {
+  auto* label = findChild<QLabel*>(QStringLiteral("PicOffice"));
+  if (!label) return;
+  const bool contents = findChild<QCheckBox*>(QStringLiteral("ChkPrintContents"))->isChecked();
+  const QString underlay = findChild<QLineEdit*>(QStringLiteral("EditUnderlay"))->text();
+  const bool booklet = findChild<QCheckBox*>(QStringLiteral("ChkBooklet"))->isChecked();
+  const qreal ratio = devicePixelRatioF();
+  QPixmap pixmap(QSize(160, 100) * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  // One page, or a booklet's side of two with the fold between them; the first page
+  // shows the contents' rows with their numbers, every page the underlay.
+  const int pages = booklet ? 2 : 1;
+  const QRectF sheet = booklet ? QRectF(20, 15, 120, 80) : QRectF(55, 5, 56, 80);
+  p.setPen(Qt::black);
+  p.setBrush(Qt::white);
+  p.drawRect(sheet);
+  for (int i = 0; i < pages; ++i) {
+    const QRectF body =
+        QRectF(sheet.left() + i * sheet.width() / pages, sheet.top(), sheet.width() / pages, sheet.height())
+            .adjusted(6, 8, -6, -8);
+    if (!underlay.isEmpty()) {
+      p.save();
+      p.translate(body.center());
+      p.rotate(-std::atan2(body.height(), body.width()) * 180 / M_PI);
+      QFont f = font();
+      f.setPixelSize(12);
+      p.setFont(f);
+      p.setPen(QColor(0xC8, 0xC8, 0xC8));
+      p.drawText(QRectF(-60, -10, 120, 20), Qt::AlignCenter, underlay);
+      p.restore();
+    }
+    const bool contentsPage = contents && i == pages - 1; // the first page is at the right
+    p.setPen(QPen(Qt::darkGray, 1));
+    for (qreal y = body.top(); y < body.bottom(); y += 6) {
+      if (contentsPage) {
+        p.drawLine(QPointF(body.left(), y), QPointF(body.left() + body.width() * 0.55, y));
+        p.drawLine(QPointF(body.right() - 5, y), QPointF(body.right(), y));
+      } else {
+        p.drawLine(QPointF(body.left(), y), QPointF(body.right() - 4, y));
+      }
+    }
+  }
+  if (booklet) {
+    p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    p.drawLine(QPointF(sheet.center().x(), sheet.top()), QPointF(sheet.center().x(), sheet.bottom()));
+  }
+  p.end();
+  label->setPixmap(pixmap);
+}
+
 void TForm_Option::UpdatePageLayoutControls() {
   Ui::Form_Option& u = *FUi;
   // A gap and its rule exist only between columns; the ticks and the text stay.
@@ -624,7 +739,12 @@ void TForm_Option::UpdatePageLayoutControls() {
   u.LblColumnGap->setEnabled(columns);
   u.EditColumnGap->setEnabled(columns);
   u.ChkColumnRule->setEnabled(columns);
-  const int perSheet = PagesPerSheetItems[std::clamp(u.LstPagesPerSheet->currentIndex(), 0, 2)];
+  int perSheet = PagesPerSheetItems[std::clamp(u.LstPagesPerSheet->currentIndex(), 0, 2)];
+  // A booklet has two pages a side, whatever the box says.
+  const auto* booklet = findChild<QCheckBox*>(QStringLiteral("ChkBooklet"));
+  const bool folded = booklet && booklet->isChecked();
+  u.LstPagesPerSheet->setEnabled(!folded);
+  if (folded) perSheet = 2;
   u.ChkPageFrame->setEnabled(perSheet > 1);
   u.PicPageLayout->setPixmap(PageLayoutPicture(u.SpinColumns->value(),
                                                columns && u.ChkColumnRule->isChecked(), perSheet,

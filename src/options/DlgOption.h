@@ -109,6 +109,10 @@ public:
   // on a sheet; the picture of the choice.
   void UpdatePageLayoutControls();
   void UpdateFontItem(int i);
+  // The page of the office features: contents, underlay and booklet, and the
+  // picture of the choice.
+  void BuildOfficePage();
+  void UpdateOfficePicture();
   // The language choice only while highlighting is on; the sample in the body font
   // with the styles of the chosen mode.
   void UpdateHighlightControls();

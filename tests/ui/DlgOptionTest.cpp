@@ -934,3 +934,37 @@ TEST_F(DlgOptionMainTest, PreviewFromTheDialogThenCancelKeepsTheUsersOptions) {
   const QString ini = QString::fromStdString(ReadBytes(FIni.filePath("Tessaline.ini")));
   EXPECT_FALSE(ini.contains("[Format]")) << ini.toStdString();
 }
+
+// Contents, underlay and booklet: their group on the print method's page, the values
+// in and out, and the pages-per-sheet box idle while a booklet takes two a side.
+TEST_F(DlgOptionTest, ContentsUnderlayAndBookletGoThroughTheDialog) {
+  FOptions.PrintContents = true;
+  FOptions.Underlay = QStringLiteral("社外秘");
+  FOptions.Booklet = true;
+  FOptions.PagesPerSheet = 4;
+  Open();
+  for (const char* name : {"ChkPrintContents", "EditUnderlay", "ChkBooklet", "PicOffice"}) {
+    SCOPED_TRACE(name);
+    QWidget* w = Get(name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(Get("PageDistribution")->isAncestorOf(w));
+  }
+  EXPECT_EQ(Get<QCheckBox>("ChkPrintContents")->text(), Str::OptionPrintContents());
+  EXPECT_FALSE(Get<QCheckBox>("ChkBooklet")->toolTip().isEmpty());
+  EXPECT_FALSE(Get<QLabel>("PicOffice")->pixmap().isNull());
+  EXPECT_FALSE(Get("LstPagesPerSheet")->isEnabled());
+  TPrintOptions back;
+  FDialog->DialogToOptions(back);
+  EXPECT_TRUE(back.PrintContents);
+  EXPECT_EQ(back.Underlay, QStringLiteral("社外秘"));
+  EXPECT_TRUE(back.Booklet);
+  EXPECT_EQ(back.PagesPerSheet, 4); // kept for when the booklet is off again
+  Get<QCheckBox>("ChkBooklet")->setChecked(false);
+  EXPECT_TRUE(Get("LstPagesPerSheet")->isEnabled());
+  Get<QCheckBox>("ChkPrintContents")->setChecked(false);
+  Get<QLineEdit>("EditUnderlay")->clear();
+  FDialog->DialogToOptions(back);
+  EXPECT_FALSE(back.PrintContents);
+  EXPECT_TRUE(back.Underlay.isEmpty());
+  EXPECT_FALSE(back.Booklet);
+}
