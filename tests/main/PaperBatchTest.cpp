@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 class PaperBatchTest : public ::testing::Test {
@@ -80,6 +82,30 @@ TEST_F(PaperBatchTest, ContentsNameEveryFileWithItsPageAndLinkToIt) {
     EXPECT_TRUE(contents.contains(QRegularExpression(QString::fromLatin1(row)))) << row << "\n"
                                                                                  << contents.toStdString();
   EXPECT_TRUE(Output("pdftotext", {"-f", "4", "-l", "4", pdf, "-"}).contains("beta.txt line 1\n"));
+  // Where the words stand: the names at the body's left edge, one row below the
+  // other, and every number flush against the right edge (the 1 cm margin of A4:
+  // 28.35 and 566.93 points).
+  const QRegularExpression word(QStringLiteral(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+  std::map<double, std::pair<double, double>> rows; // top: the row's left and right ends
+  std::vector<double> nameTops;
+  for (auto m = word.globalMatch(Output("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"}));
+       m.hasNext();) {
+    const auto w = m.next();
+    if (w.captured(4) == QStringLiteral("目次")) continue;
+    const double top = w.captured(2).toDouble();
+    auto [at, fresh] = rows.try_emplace(top, w.captured(1).toDouble(), w.captured(3).toDouble());
+    at->second.first = std::min(at->second.first, w.captured(1).toDouble());
+    at->second.second = std::max(at->second.second, w.captured(3).toDouble());
+    if (w.captured(4).endsWith(QStringLiteral(".txt"))) nameTops.push_back(top);
+  }
+  ASSERT_EQ(nameTops.size(), 3u);
+  for (const auto& [top, ends] : rows) {
+    if (top > nameTops.back() + 1) continue; // the footer
+    EXPECT_NEAR(ends.first, 28.35, 0.1) << top;
+    EXPECT_NEAR(ends.second, 566.93, 0.3) << top;
+  }
+  EXPECT_NEAR(nameTops[1] - nameTops[0], nameTops[2] - nameTops[1], 0.01);
 
   const QJsonObject json = QJsonDocument::fromJson(Output("qpdf", {"--json", pdf}).toUtf8()).object();
   // The outline: the contents, then each file at its first page.
