@@ -144,6 +144,10 @@ inline QString OptionUnderlay() { return QStringLiteral("下敷きの文字(&U):
 inline QString OptionUnderlayHelp() {
   return QStringLiteral("各ページの本文の対角線に沿って、本文の後ろに薄い灰色で印刷する文字（「社外秘」など）。空なら印刷しません");
 }
+inline QString OptionUnderlayFont() { return QStringLiteral("下敷きのフォント(&W)..."); }
+inline QString OptionUnderlayFontHelp() {
+  return QStringLiteral("下敷きの文字のフォントと大きさ。本文の対角線の 8 割と本文の高さの 3 分の 1 に収まらない大きさは縮めて印刷します");
+}
 inline QString OptionBooklet() { return QStringLiteral("冊子にする(&K)"); }
 inline QString OptionBookletHelp() {
   return QStringLiteral("用紙の片面に 2 ページずつ、重ねて二つ折りにしたときの順に並べます（最後のページが最初のページの隣）。"

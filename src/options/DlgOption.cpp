@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -522,15 +524,16 @@ void TForm_Option::OptionsToDialog(const TPrintOptions& options) {
   }
   languages->setCurrentIndex(language);
 
-  for (TFontIndex i : AllFontIndices) {
+  for (TFontIndex i : AllFontRoles) {
     std::unique_ptr<TFont>& mine = FFonts.at(static_cast<std::size_t>(i));
     if (const TFont* font = options.GetFont(i))
       mine = std::make_unique<TFont>(*font);
     else
       mine.reset();
-    UpdateFontItem(i);
+    if (i != UnderlayFont) UpdateFontItem(i);
   }
   u.PicFontSample->update();
+  UpdateOfficePicture();
   UpdateControls();
 }
 
@@ -600,7 +603,7 @@ void TForm_Option::DialogToOptions(TPrintOptions& options) {
   if (u.LstHighlightLanguage->currentIndex() >= 0)
     options.HighlightLanguage = u.LstHighlightLanguage->currentData().toString();
 
-  for (TFontIndex i : AllFontIndices)
+  for (TFontIndex i : AllFontRoles)
     options.SetFont(i, DialogFont(i));
 }
 
@@ -648,6 +651,18 @@ void TForm_Option::BuildOfficePage() {
   underlay->setToolTip(Str::OptionUnderlayHelp());
   underlay->setWhatsThis(Str::OptionUnderlayHelp());
   label->setBuddy(underlay);
+  auto* fontRow = new QHBoxLayout;
+  auto* fontLabel = new QLabel(group);
+  fontLabel->setObjectName(QStringLiteral("LblUnderlayFont"));
+  auto* fontButton = new QPushButton(Str::OptionUnderlayFont(), group);
+  fontButton->setObjectName(QStringLiteral("CmdUnderlayFont"));
+  fontButton->setToolTip(Str::OptionUnderlayFontHelp());
+  fontButton->setWhatsThis(Str::OptionUnderlayFontHelp());
+  fontRow->addWidget(fontLabel, 1);
+  fontRow->addWidget(fontButton);
+  connect(fontButton, &QPushButton::clicked, this, [this] {
+    if (ChooseFont && ChooseRoleFont(UnderlayFont)) UpdateOfficePicture();
+  });
   auto* booklet = new QCheckBox(Str::OptionBooklet(), group);
   booklet->setObjectName(QStringLiteral("ChkBooklet"));
   booklet->setToolTip(Str::OptionBookletHelp());
@@ -658,6 +673,7 @@ void TForm_Option::BuildOfficePage() {
   inner->addWidget(contents);
   inner->addWidget(label);
   inner->addWidget(underlay);
+  inner->addLayout(fontRow);
   inner->addWidget(booklet);
   inner->addWidget(picture);
   if (auto* grid = qobject_cast<QGridLayout*>(page->layout()))
@@ -685,6 +701,12 @@ void TForm_Option::UpdateOfficePicture() {
   const bool contents = findChild<QCheckBox*>(QStringLiteral("ChkPrintContents"))->isChecked();
   const QString underlay = findChild<QLineEdit*>(QStringLiteral("EditUnderlay"))->text();
   const bool booklet = findChild<QCheckBox*>(QStringLiteral("ChkBooklet"))->isChecked();
+  // The underlay's font as the list of fonts describes the others; the body's face
+  // stands in for an absent one.
+  if (auto* fontLabel = findChild<QLabel*>(QStringLiteral("LblUnderlayFont"))) {
+    const TFont* f = DialogFont(UnderlayFont);
+    fontLabel->setText(f ? Format(Str::OptionFontDescription(), {f->Name, f->Size}) : QString());
+  }
   const qreal ratio = devicePixelRatioF();
   QPixmap pixmap(QSize(160, 100) * ratio);
   pixmap.setDevicePixelRatio(ratio);
@@ -802,6 +824,13 @@ void TForm_Option::CmdModifyFontClick() {
   if (selected.isEmpty() || !ChooseFont) return;
   const int i = FUi->LstFonts->indexOfTopLevelItem(selected.first());
   if (i < 0 || i > 3) return;
+  if (!ChooseRoleFont(static_cast<TFontIndex>(i))) return;
+  UpdateFontItem(i);
+  FUi->PicFontSample->update();
+  UpdateHighlightControls();
+}
+
+bool TForm_Option::ChooseRoleFont(TFontIndex i) {
   std::unique_ptr<TFont>& font = FFonts.at(static_cast<std::size_t>(i));
 
   // The dialog starts from the installed font the face name stands for.
@@ -813,7 +842,7 @@ void TForm_Option::CmdModifyFontClick() {
     initial.setItalic(font->Style & fsItalic);
   }
   const std::optional<QFont> chosen = ChooseFont(this, initial);
-  if (!chosen) return;
+  if (!chosen) return false;
 
   if (!font) font = std::make_unique<TFont>();
   // The options keep the face name they had while the user stays with the font it
@@ -830,9 +859,7 @@ void TForm_Option::CmdModifyFontClick() {
   if (chosen->bold()) style |= fsBold;
   if (chosen->italic()) style |= fsItalic;
   font->Style = style;
-  UpdateFontItem(i);
-  FUi->PicFontSample->update();
-  UpdateHighlightControls();
+  return true;
 }
 
 TSampleFonts TForm_Option::SampleFonts() const {

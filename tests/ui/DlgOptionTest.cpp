@@ -968,3 +968,35 @@ TEST_F(DlgOptionTest, ContentsUnderlayAndBookletGoThroughTheDialog) {
   EXPECT_TRUE(back.Underlay.isEmpty());
   EXPECT_FALSE(back.Booklet);
 }
+
+// The underlay's font: chosen with its own button, described beside it, and given
+// back to the options; the four fonts of the list stay as they were.
+TEST_F(DlgOptionTest, TheUnderlayFontIsChosenWithItsOwnButton) {
+  TFont underlay = *FOptions.GetFont(BodyFont);
+  underlay.Size = 48;
+  FOptions.SetFont(UnderlayFont, &underlay);
+  Open();
+  const QStringList rows = FontRows();
+  EXPECT_EQ(rows.size(), 4);
+  EXPECT_EQ(Get<QLabel>("LblUnderlayFont")->text(),
+            Format(Str::OptionFontDescription(), {underlay.Name, 48}));
+  QFont offered;
+  FDialog->ChooseFont = [&](QWidget*, const QFont& initial) -> std::optional<QFont> {
+    offered = initial;
+    QFont chosen = initial;
+    chosen.setPointSize(96);
+    chosen.setBold(true);
+    return chosen;
+  };
+  Get<QPushButton>("CmdUnderlayFont")->click();
+  EXPECT_EQ(offered.pointSize(), 48);
+  EXPECT_EQ(Get<QLabel>("LblUnderlayFont")->text(),
+            Format(Str::OptionFontDescription(), {underlay.Name, 96}));
+  EXPECT_EQ(FontRows(), rows);
+  TPrintOptions back;
+  FDialog->DialogToOptions(back);
+  ASSERT_NE(back.GetFont(UnderlayFont), nullptr);
+  EXPECT_EQ(back.GetFont(UnderlayFont)->Size, 96);
+  EXPECT_TRUE(back.GetFont(UnderlayFont)->Style & fsBold);
+  EXPECT_EQ(back.GetFont(BodyFont)->Size, FOptions.GetFont(BodyFont)->Size);
+}
