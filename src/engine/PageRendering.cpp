@@ -12,6 +12,8 @@
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +23,8 @@ enum TAlign { taLeft, taCenter, taRight };
 
 // Light enough that text drawn over it reads as if it were not there.
 const QColor UnderlayInk(0xC8, 0xC8, 0xC8);
+constexpr qsizetype MaxUnderlayLength = 200;
+constexpr int MaxUnderlaySize = 1000; // points
 
 QStringView UpToNul(QStringView s) {
   const qsizetype nul = s.indexOf(QChar(0));
@@ -297,8 +301,16 @@ void TPageRenderer::Body(int page) {
 }
 
 void TPageRenderer::Underlay() {
-  const QString& text = FOptions.Underlay;
-  if (text.isEmpty()) return;
+  // One line of a stamp's length: a settings file written by hand may hold line
+  // breaks or megabytes, which would be measured again on every page.
+  static const QRegularExpression breaks(QStringLiteral("[\\r\\n\\f\\v]"));
+  QString text = FOptions.Underlay.section(breaks, 0, 0);
+  if (text.size() > MaxUnderlayLength) {
+    qsizetype n = MaxUnderlayLength;
+    if (text[n - 1].isHighSurrogate()) --n;
+    text.truncate(n);
+  }
+  if (text.trimmed().isEmpty()) return;
   TDeviceContext& dc = FSurface.Handle();
   const int dpi = dc.GetDeviceCaps(LOGPIXELSY);
   const double width = FGeo.BodyRight - FGeo.BodyLeft;
@@ -310,7 +322,10 @@ void TPageRenderer::Underlay() {
   // its own (a settings file written by hand), the body's face.
   const TFont* own = FOptions.GetFont(UnderlayFont);
   TFont font = own ? *own : FDoc.RoleFont(BodyFont);
-  if (!own) font.Size = DefaultUnderlaySize;
+  // A size of the character cell, or one far beyond any paper, from a hand-written
+  // file: the default, or the largest a page could show.
+  if (!own || font.Size <= 0) font.Size = DefaultUnderlaySize;
+  font.Size = std::min(font.Size, MaxUnderlaySize);
   font.Color = UnderlayInk;
   font.Style &= static_cast<std::uint8_t>(~(fsUnderline | fsStrikeOut));
   const auto select = [&] {

@@ -179,3 +179,52 @@ TEST_F(BookletTest, TheUnderlayStandsAcrossTheBodyBehindEverythingElse) {
     if (HasFailure()) return;
   }
 }
+
+TEST_F(BookletTest, AHandWrittenUnderlayStaysOneShortLineWithinTheBody) {
+  struct TCase {
+    const char* Name;
+    QString Text;
+    int Size; // of the underlay's font; 0: none of its own
+    QString Drawn;
+  };
+  const QString longText(100000, u'x');
+  const TCase cases[] = {
+      {"line breaks", QStringLiteral("DRAFT\nsecond line"), 72, QStringLiteral("DRAFT")},
+      {"a form feed first", QStringLiteral("\fDRAFT"), 72, QString()},
+      {"blanks", QStringLiteral("   "), 72, QString()},
+      {"megabytes", longText, 72, longText.left(200)},
+      {"a cell height", QStringLiteral("AB"), -20, QStringLiteral("AB")},
+      {"far beyond paper", QStringLiteral("AB"), 2000000000, QStringLiteral("AB")},
+      {"no font of its own", QStringLiteral("AB"), 0, QStringLiteral("AB")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FOptions.Underlay = c.Text;
+    if (c.Size == 0) {
+      FOptions.SetFont(UnderlayFont, nullptr);
+    } else {
+      TFont font = *FOptions.GetFont(BodyFont);
+      font.Size = c.Size;
+      FOptions.SetFont(UnderlayFont, &font);
+    }
+    SetBody(100, 10);
+    auto doc = Doc({Lines("a", 2)});
+    ASSERT_TRUE(PrintPages(*doc, *FPrinter, QStringLiteral("t")));
+    ASSERT_EQ(FPrinter->Pages.size(), 1u);
+    std::vector<TCanvasOp> underlays;
+    for (const TCanvasOp& op : FPrinter->Pages[0])
+      if (op.Kind == TCanvasOp::opText && op.Font.Color == QColor(0xC8, 0xC8, 0xC8)) underlays.push_back(op);
+    if (c.Drawn.isEmpty()) {
+      EXPECT_TRUE(underlays.empty());
+      continue;
+    }
+    ASSERT_EQ(underlays.size(), 1u);
+    EXPECT_EQ(underlays[0].Text, c.Drawn);
+    // Within a third of the body's 100 pixels, and no wider than 0.8 of its diagonal
+    // (a single byte is half the height wide), unless it is at the least size.
+    EXPECT_GE(underlays[0].FontHeight, 1);
+    EXPECT_LE(underlays[0].FontHeight, 100 / 3);
+    const qsizetype width = underlays[0].FontHeight / 2 * c.Drawn.size();
+    EXPECT_TRUE(width <= 0.8 * std::hypot(100, 100) || underlays[0].FontHeight == 1) << width;
+  }
+}
