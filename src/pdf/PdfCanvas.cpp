@@ -179,6 +179,8 @@ void TPdfCanvas::FontChanged() {
 }
 
 void TPdfCanvas::BeginArtifact() {
+  // Tagged readers skip an artifact; text extraction that ignores the tag (pdftotext
+  // does) takes the empty ActualText in its place, so a search finds only the page.
   EndText();
   FOut.append("/Artifact BMC\n/Span<</ActualText()>>BDC\n");
 }
