@@ -216,3 +216,21 @@ TEST_F(ContentsTest, FilesCutByAPageLimitLeaveTheirRowsEmpty) {
   ASSERT_EQ(FPrinter->Links.size(), 1u);
   EXPECT_EQ(FPrinter->Links[0].Target, 2);
 }
+
+TEST_F(ContentsTest, ALongNameKeepsItsEndBesideItsNumber) {
+  FOptions.PrintContents = true;
+  SetBody(ColumnWidth, 10);
+  const QString name = QStringLiteral("a-very-long-name-of-a-file.txt");
+  auto doc = Doc({Lines(name, 1)});
+  ASSERT_TRUE(PrintPages(*doc, *FPrinter, QStringLiteral("t")));
+  std::vector<TCanvasOp> texts;
+  for (const TCanvasOp& op : FPrinter->Pages[0])
+    if (op.Kind == TCanvasOp::opText) texts.push_back(op);
+  ASSERT_EQ(texts.size(), 2u);
+  // 100 pixels: the number's 25, two blanks' 10, the ellipsis (a double-byte
+  // character) 10, and eleven single bytes of the name's end.
+  EXPECT_EQ(texts[0].Text, QStringLiteral("- 2 -"));
+  EXPECT_EQ(texts[0].X1, ColumnWidth - 25);
+  EXPECT_EQ(texts[1].Text, QString(QChar(0x2026)) + name.right(11));
+  EXPECT_EQ(texts[1].X1, 0);
+}
