@@ -131,6 +131,28 @@ inline QString PreviewPagesCut() { return QStringLiteral("（上限 %dページ�
 inline QString PreviewPagesCutHint() {
   return QStringLiteral("プレビューは環境設定の「プレビュー作成」のページ数までです。印刷ではすべてのページを印刷します");
 }
+// The contents pages: the name their header gives them, and the PDF's bookmark to them.
+inline QString ContentsTitle() { return QStringLiteral("目次"); }
+// The print settings dialog's page of contents, underlay and booklet.
+inline QString OptionOfficeGroup() { return QStringLiteral("事務用の印刷"); }
+inline QString OptionPrintContents() { return QStringLiteral("目次を付ける(&T)"); }
+inline QString OptionPrintContentsHelp() {
+  return QStringLiteral("最初のファイルの前に目次のページを付けます。1 行に 1 ファイルの名前と、その最初のページに印刷されるページ番号を並べます。"
+                        "目次のページも 1 ページ目から数えるページです。PDF では各行がそのページへのリンクになります");
+}
+inline QString OptionUnderlay() { return QStringLiteral("下敷きの文字(&U):"); }
+inline QString OptionUnderlayHelp() {
+  return QStringLiteral("各ページの本文の対角線に沿って、本文の後ろに薄い灰色で印刷する文字（「社外秘」など）。空なら印刷しません");
+}
+inline QString OptionUnderlayFont() { return QStringLiteral("下敷きのフォント(&W)..."); }
+inline QString OptionUnderlayFontHelp() {
+  return QStringLiteral("下敷きの文字のフォントと大きさ。本文の対角線の 8 割と本文の高さの 3 分の 1 に収まらない大きさは縮めて印刷します");
+}
+inline QString OptionBooklet() { return QStringLiteral("冊子にする(&K)"); }
+inline QString OptionBookletHelp() {
+  return QStringLiteral("用紙の片面に 2 ページずつ、重ねて二つ折りにしたときの順に並べます（最後のページが最初のページの隣）。"
+                        "ページ数は白紙で 4 の倍数にそろえます。両面（短辺とじ）で印刷してください。割り付けの指定は使いません。段組みは各ページの中でそのまま使います");
+}
 // The toolbar's print buttons.
 inline QString CmdPrintExecuteCaption() { return QStringLiteral("印刷..."); }
 inline QString CmdPrintPreviewCaption() { return QStringLiteral("プレビュー"); }
@@ -279,6 +301,9 @@ inline QString UsageJapanese() {
       "  --direction=DIR     段落の向き: auto (行の最初の強い文字で決める、既定)、ltr (左から右)、\n"
       "                      rtl (右から左) (--set Format.ParagraphDirection=0、1、2 と同じ)\n"
       "  --pages-per-sheet=N 1 枚の用紙に N ページ (1, 2, 4) を割り付ける\n"
+      "  --toc               最初のファイルの前に目次を付ける (--set Format.PrintContents=1)\n"
+      "  --underlay=TEXT     各ページの本文の後ろに TEXT を斜めに薄く印刷する\n"
+      "  --booklet           片面 2 ページずつ二つ折りの冊子の順に並べる (--set Format.Booklet=1)\n"
       "                      (--set Format.PagesPerSheet=N と同じ)\n"
       "  --file-align=WHERE  各ファイルの始まり: none 続けて、odd 奇数ページ、sheet 新しい用紙の表\n"
       "                      (--set Format.FileAlign=0/1/2 と同じ。空けたページも数える)\n"
@@ -376,6 +401,9 @@ inline QString UsageEnglish() {
       "  --file-date         the header shows each file's modification time (--set Format.DateSource=1)\n"
       "  --lines=RANGE       print only these lines of each file (100-200  100-  -50), numbered as\n"
       "                      in the file (--set Format.LineRange=RANGE)\n"
+      "  --toc               contents pages before the first file (--set Format.PrintContents=1)\n"
+      "  --underlay=TEXT     TEXT across every page's body, light grey, behind the text\n"
+      "  --booklet           two pages a side in folding order (--set Format.Booklet=1)\n"
       "  --gitignore         leave out of a listing the files git ignores (--set Config.GitIgnore=1)\n"
       "  --encoding=NAME     the input encoding (auto, UTF-8, latin1, windows-1251, GB18030, ...)\n"
       "                      (--set JConvert.Encoding=NAME; auto detects)\n"

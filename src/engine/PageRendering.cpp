@@ -4,6 +4,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/Codepage.h"
+#include "platform/FileName.h"
 #include "engine/FileMan.h"
 #include "platform/Printer.h"
 #include "engine/RowBreaker.h"
@@ -11,11 +12,19 @@
 #include "res/Strings.h"
 #include "platform/SysUtils.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 enum TAlign { taLeft, taCenter, taRight };
+
+// Light enough that text drawn over it reads as if it were not there.
+const QColor UnderlayInk(0xC8, 0xC8, 0xC8);
+constexpr qsizetype MaxUnderlayLength = 200;
+constexpr int MaxUnderlaySize = 1000; // points
 
 QStringView UpToNul(QStringView s) {
   const qsizetype nul = s.indexOf(QChar(0));
@@ -32,6 +41,12 @@ public:
         FRuleWidth(FGeo.RuleWidth) {}
 
   void Body(int page);
+  // A contents page: the document's header and footer, and a row for each file with
+  // its name and the number of its first page at the column's right edge.
+  void Contents(int page);
+  // The options' underlay: across the body from its bottom-left corner to its
+  // top-right, centred, in light grey, before anything else of the page.
+  void Underlay();
 
 private:
   // Selects the font of a role on the canvas and for measuring; false when the
@@ -240,6 +255,11 @@ void TPageRenderer::Body(int page) {
 
   // Header and footer name and count the file that heads the page, which need not
   // be the file of the first line drawn.
+  Underlay();
+  if (d.IsContentsPage(page)) {
+    Contents(page);
+    return;
+  }
   const int head = d.FileOfPage(page);
   if (o.PrintFlags.Contains(PrintPageNumber)) FooterText(taCenter, d.PageNumberText(page, head));
   const QString date = o.PrintFlags.Contains(PrintDate) ? d.DateText(d.FileDate(head)) : QString();
@@ -287,6 +307,82 @@ void TPageRenderer::Body(int page) {
     // the same, where the file begins.
     const int after = rowCount == 0 ? i : whole ? WholeLine(file, line, i) : LineRows(file, line, i);
     more = files.NextLine(file, line) && after < FGeo.RowsPerPage;
+  }
+}
+
+void TPageRenderer::Underlay() {
+  // One line of a stamp's length: a settings file written by hand may hold line
+  // breaks or megabytes, which would be measured again on every page.
+  static const QRegularExpression breaks(QStringLiteral("[\\r\\n\\f\\v]"));
+  QString text = FOptions.Underlay.section(breaks, 0, 0);
+  if (text.size() > MaxUnderlayLength) {
+    qsizetype n = MaxUnderlayLength;
+    if (text[n - 1].isHighSurrogate()) --n;
+    text.truncate(n);
+  }
+  if (text.trimmed().isEmpty()) return;
+  TDeviceContext& dc = FSurface.Handle();
+  const int dpi = dc.GetDeviceCaps(LOGPIXELSY);
+  const double width = FGeo.BodyRight - FGeo.BodyLeft;
+  const double height = FGeo.BodyBottom - FGeo.BodyTop;
+  const double diagonal = std::hypot(width, height);
+  if (diagonal <= 0) return;
+  // Its own font at its own size, made smaller where the text would not fit: at
+  // most most of the diagonal long, and a third of the body tall. Without a font of
+  // its own (a settings file written by hand), the body's face.
+  const TFont* own = FOptions.GetFont(UnderlayFont);
+  TFont font = own ? *own : FDoc.RoleFont(BodyFont);
+  // A size of the character cell, or one far beyond any paper, from a hand-written
+  // file: the default, or the largest a page could show.
+  if (!own || font.Size <= 0) font.Size = DefaultUnderlaySize;
+  font.Size = std::min(font.Size, MaxUnderlaySize);
+  font.Color = UnderlayInk;
+  font.Style &= static_cast<std::uint8_t>(~(fsUnderline | fsStrikeOut));
+  const auto select = [&] {
+    FCanvas.SetFont(font, font.PixelHeight(dpi));
+    if (FCanvas.Handle() != &dc) FSurface.SelectFont(font);
+    FLastRole.reset();
+  };
+  select();
+  const QSize natural = FSurface.TextExtent(text);
+  if (natural.width() <= 0 || natural.height() <= 0) return;
+  const double fit = std::min(0.8 * diagonal / natural.width(), height / 3 / natural.height());
+  if (fit < 1 && font.Size > 1) {
+    font.Size = std::max(1, static_cast<int>(font.Size * fit));
+    select();
+  }
+  const QSize size = FSurface.TextExtent(text);
+  QTransform t;
+  t.translate((FGeo.BodyLeft + FGeo.BodyRight) / 2.0, (FGeo.BodyTop + FGeo.BodyBottom) / 2.0);
+  t.rotate(-std::atan2(height, width) * 180.0 / M_PI);
+  FCanvas.BeginArtifact();
+  FCanvas.PushTransform(t);
+  FCanvas.TextOut(-size.width() / 2, -size.height() / 2, text);
+  FCanvas.PopTransform();
+  FCanvas.EndArtifact();
+}
+
+void TPageRenderer::Contents(int page) {
+  TPrintDocument& d = FDoc;
+  const TPrintOptions& o = FOptions;
+  if (o.PrintFlags.Contains(PrintPageNumber)) FooterText(taCenter, d.PageNumberText(page, -1));
+  const QString date = o.PrintFlags.Contains(PrintDate) ? d.DateText(d.CreatedAt) : QString();
+  if (o.PrintFlags.Contains(PrintFileName)) HeaderText(taLeft, Str::ContentsTitle(), date);
+  if (o.PrintFlags.Contains(PrintDate)) HeaderText(taRight, date);
+  if (o.ColumnRule && FGeo.Columns > 1) ColumnRules();
+  Forms(false);
+  for (int i = 0; i < FGeo.RowsPerPage; ++i) {
+    const int file = d.ContentsFile(page, i);
+    if (file < 0) break;
+    SelectRoleOrBody(BodyFont);
+    const QString number = d.ContentsNumberText(file);
+    const int numberWidth = FSurface.TextWidth(number);
+    const int y = RowTop(i);
+    FCanvas.TextOut(ColumnRight(i) - numberWidth, y, number);
+    // A long path keeps its end, the file's own name, as the header does.
+    const int space = FGeo.ColumnWidth - numberWidth - FSurface.TextWidth(u"  ");
+    const QString name = Elided(DisplayFileName(d.GetFileName(file)), space, true);
+    if (!name.isEmpty()) FCanvas.TextOut(ColumnLeft(i), y, name);
   }
 }
 

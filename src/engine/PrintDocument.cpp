@@ -244,12 +244,54 @@ void TPrintDocument::DrawSheetOfPage(int page, TCanvas& canvas) {
 }
 
 int TPrintDocument::PagesPerSheet() const {
+  if (Booklet()) return 2;
   return ValidPagesPerSheet(FOptions->PagesPerSheet) ? FOptions->PagesPerSheet : 1;
+}
+
+namespace {
+
+// The pages of a booklet: a multiple of four.
+int BookletPages(int pages) {
+  return (pages + 3) / 4 * 4;
+}
+
+} // namespace
+
+int TPrintDocument::SheetOfPage(int page) const {
+  if (!Booklet()) return (page - 1) / PagesPerSheet() + 1;
+  // Side k holds pages k + 1 and M - k.
+  const int m = BookletPages(FTotalPages);
+  return page <= m / 2 ? page : m - page + 1;
+}
+
+int TPrintDocument::FirstPageOfSheet(int sheet) const {
+  if (!Booklet()) return (sheet - 1) * PagesPerSheet() + 1;
+  return sheet;
 }
 
 int TPrintDocument::SheetCount() {
   const int n = PagesPerSheet();
+  if (Booklet()) return BookletPages(PageCount()) / 2;
   return (PageCount() + n - 1) / n;
+}
+
+std::vector<std::vector<int>> TPrintDocument::BookletSides(const std::vector<int>& pages) {
+  const auto m = static_cast<std::size_t>(BookletPages(static_cast<int>(pages.size())));
+  const auto at = [&](std::size_t i) { return i < pages.size() ? pages[i] : 0; };
+  std::vector<std::vector<int>> sides;
+  sides.reserve(m / 2);
+  // A sheet's front has the later page on the left, its back the earlier one.
+  for (std::size_t k = 0; k < m / 2; ++k)
+    sides.push_back(k % 2 == 0 ? std::vector<int>{at(m - 1 - k), at(k)}
+                               : std::vector<int>{at(k), at(m - 1 - k)});
+  return sides;
+}
+
+std::vector<int> TPrintDocument::BookletSideOf(int page) const {
+  const int m = BookletPages(FTotalPages);
+  const int k = SheetOfPage(page) - 1;
+  const auto real = [&](int p) { return p <= FTotalPages ? p : 0; };
+  return k % 2 == 0 ? std::vector<int>{real(m - k), real(k + 1)} : std::vector<int>{real(k + 1), real(m - k)};
 }
 
 QSize TPrintDocument::SheetSize() {
@@ -289,6 +331,10 @@ void TPrintDocument::DrawSheetOfPage(int page, TCanvas& canvas, TPrinter& printe
   const int n = PagesPerSheet();
   if (n == 1) {
     DrawPage(page, canvas, printer);
+    return;
+  }
+  if (Booklet()) {
+    DrawSheet(BookletSideOf(page), canvas, SheetOffset(), printer);
     return;
   }
   const int first = FirstPageOfSheet(SheetOfPage(page));
@@ -428,6 +474,11 @@ void TPrintDocument::Layout(TPrinter& printer) {
     FHighlight->SetMeasured((FStyledMeasure || FStyledMeasureForms) && WrapsLines(o));
   }
   FSkippedFiles.clear();
+  // One row a file: the contents take their pages before the files are laid out,
+  // and the files' rows begin after them.
+  FContentsPages = o.PrintContents && FFileMan->Count() > 0
+                       ? (FFileMan->Count() + FGeometry.RowsPerPage - 1) / FGeometry.RowsPerPage
+                       : 0;
   int rows = AssignRows(dc, FStyledMeasure || FStyledMeasureForms ? &*faces : nullptr);
   if (GrowPitchForInk(dc)) rows = AssignRows(dc, nullptr, false);
   FTotalPages = (rows + FGeometry.RowsPerPage - 1) / FGeometry.RowsPerPage;
@@ -501,7 +552,7 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
   const bool headers = o.PrintFlags.Contains(PrintFileHeader);
   // Counted in 64 bits: rows are numbered in 32, and a document that needs more rows
   // than that is refused rather than wrapped around.
-  std::int64_t r = 0;
+  std::int64_t r = static_cast<std::int64_t>(FContentsPages) * FGeometry.RowsPerPage;
   const std::int64_t limitRows = static_cast<std::int64_t>(PageLimit) * FGeometry.RowsPerPage;
   const std::int64_t mostRows =
       std::numeric_limits<int>::max() - 2 * static_cast<std::int64_t>(FGeometry.RowsPerPage);
@@ -741,7 +792,10 @@ QString TPrintDocument::PageNumberText(int page, int file) {
   const TPrintOptions& o = *FOptions;
   int number = page;
   int total = FTotalPages;
-  if (o.PrintFlags.Contains(FileLocalPageNumber)) {
+  if (IsContentsPage(page) && o.PrintFlags.Contains(FileLocalPageNumber)) {
+    // The contents count as a file of their own.
+    total = FContentsPages;
+  } else if (o.PrintFlags.Contains(FileLocalPageNumber)) {
     if (file < 0) file = FileOfPage(page);
     int first = 1;
     int last = 1;
@@ -805,4 +859,35 @@ QString TPrintDocument::DateText(const QDateTime& t) const {
 
 QString TPrintDocument::LineNumberText(int n) const {
   return Format(FOptions->GetFormat(FormatLineNumber), {n});
+}
+
+// ---- Contents ----
+
+int TPrintDocument::ContentsFile(int page, int i) const {
+  if (!IsContentsPage(page) || i < 0 || i >= FGeometry.RowsPerPage) return -1;
+  const std::int64_t k = static_cast<std::int64_t>(page - 1) * FGeometry.RowsPerPage + i;
+  // Files past a page limit were dropped from the layout: their rows stay empty.
+  return k < FFileMan->Count() ? static_cast<int>(k) : -1;
+}
+
+std::vector<TPrintDocument::TContentsLink> TPrintDocument::ContentsLinks(int page) {
+  std::vector<TContentsLink> links;
+  if (!FLaidOut || !IsContentsPage(page)) return links;
+  for (int i = 0; i < FGeometry.RowsPerPage; ++i) {
+    const int file = ContentsFile(page, i);
+    if (file < 0) break;
+    const int target = FirstPageOfFile(file);
+    if (target > FTotalPages) continue;
+    links.push_back(
+        {QRect(FGeometry.ColumnLeft(i), FGeometry.RowTop(i), FGeometry.ColumnWidth, FGeometry.LineHeight),
+         target});
+  }
+  return links;
+}
+
+QString TPrintDocument::ContentsNumberText(int file) {
+  const int first = FirstPageOfFile(file);
+  int number = first;
+  if (FOptions->PrintFlags.Contains(FileLocalPageNumber)) number = 1;
+  return Format(FOptions->GetFormat(FormatPageNumber), {number});
 }

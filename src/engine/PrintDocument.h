@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QTransform>
@@ -135,9 +136,18 @@ public:
   // counts sheets.
   int PagesPerSheet() const;
   bool SheetTurned() const { return PagesPerSheet() == 2; }
-  int SheetOfPage(int page) const { return (page - 1) / PagesPerSheet() + 1; }
-  int FirstPageOfSheet(int sheet) const { return (sheet - 1) * PagesPerSheet() + 1; }
+  int SheetOfPage(int page) const;
+  int FirstPageOfSheet(int sheet) const;
   int SheetCount();
+  // A booklet: sides of two pages in the order that a stack of sheets printed on
+  // both sides and folded once reads in, the last page beside the first. Blank
+  // pages (0) fill the pages up to a multiple of four. It takes two pages a side
+  // whatever the pages per sheet say; each page keeps its columns.
+  bool Booklet() const { return FOptions->Booklet; }
+  static std::vector<std::vector<int>> BookletSides(const std::vector<int>& pages);
+  // The pages of the side that holds the page, 0 for a blank, in the document's
+  // booklet of all its pages.
+  std::vector<int> BookletSideOf(int page) const;
   // The whole sheet in printer pixels, and where its printable area begins when the
   // printer does not say (the paper's own strips, turned with the sheet).
   QSize SheetSize();
@@ -166,6 +176,25 @@ public:
   // The document's row at which file index begins.
   int FirstRowOfFile(int index);
   int PageOfRow(int row) const { return row / FGeometry.RowsPerPage + 1; }
+
+  // The contents: the document's first pages, one row for each file in the body's
+  // rows and columns. They are pages like any other, counted and numbered from 1,
+  // so that the number a reader sees, a page range and the PDF's page index agree;
+  // the first file begins on the page after them.
+  int ContentsPages() const { return FContentsPages; }
+  bool IsContentsPage(int page) const { return page >= 1 && page <= FContentsPages; }
+  // The file a contents row names, or -1: row i of the page.
+  int ContentsFile(int page, int i) const;
+  // Where the row of each file on a contents page lies, in the page's coordinates,
+  // and the page its file begins on: the links of the page.
+  struct TContentsLink {
+    QRect Area;
+    int Page = 0;
+  };
+  std::vector<TContentsLink> ContentsLinks(int page);
+  // The page number of the file's first page as the contents give it: the number
+  // printed there, in the page-number format.
+  QString ContentsNumberText(int file);
 
   QString PageNumberText(int page, int file);
   QString FileNameText(const QString& path) const;
@@ -295,6 +324,7 @@ private:
   bool FLaidOut = false;
   TPageGeometry FGeometry;
   int FTotalPages = 0;
+  int FContentsPages = 0;
   std::vector<int> FPageHeads;     // the file that heads each page, from page 1
   std::vector<int> FFileLastPages; // the last page of each file: of its rows or headed by it
   std::vector<bool> FSkippedFiles; // by file: no line of it prints

@@ -56,13 +56,36 @@ bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, co
   // Each file's name, as its header shows it, and the sheet that holds its first
   // page among the pages printed (a file begun before its first printed page starts
   // there): the PDF's bookmarks. Files with no page printed have none.
+  // A booklet's sides hold the pages printed in folding order: side k the k-th page
+  // and the k-th from the end.
+  const bool booklet = doc.Booklet() && count > 0;
+  const auto sheetOfPage = [&](int page) {
+    const auto at = std::lower_bound(pages.begin(), pages.end(), page);
+    if (at == pages.end() || *at != page) return 0;
+    const int k = static_cast<int>(at - pages.begin());
+    if (!booklet) return k / perSheet + 1;
+    const int m = static_cast<int>(pages.size() + 3) / 4 * 4;
+    return (k < m / 2 ? k : m - 1 - k) + 1;
+  };
+  // The contents come first in the outline, as on paper.
+  if (doc.ContentsPages() > 0 && count > 0) {
+    const auto first = std::lower_bound(pages.begin(), pages.end(), 1);
+    if (first != pages.end() && *first <= doc.ContentsPages())
+      printer.AddBookmark(Str::ContentsTitle(), sheetOfPage(*first));
+  }
+  // Each row of a contents page leads to its file's first page, when that is printed.
+  const auto addLinks = [&](int page, const QTransform& placement) {
+    if (!doc.IsContentsPage(page)) return;
+    for (const TPrintDocument::TContentsLink& link : doc.ContentsLinks(page))
+      if (const int sheet = sheetOfPage(link.Page))
+        printer.AddLink(placement.mapRect(QRectF(link.Area)), sheet);
+  };
   for (int i = 0; i < doc.FileCount() && count > 0; ++i) {
     TPrintFileInfo info;
     doc.GetFileInfo(i, info);
     const auto first = std::lower_bound(pages.begin(), pages.end(), info.FirstPage);
     if (first == pages.end() || *first > info.LastPage) continue;
-    printer.AddBookmark(DisplayFileName(doc.GetFileName(i)),
-                        static_cast<int>(first - pages.begin()) / perSheet + 1);
+    printer.AddBookmark(DisplayFileName(doc.GetFileName(i)), sheetOfPage(*first));
   }
   printer.BeginDoc();
   try {
@@ -73,7 +96,24 @@ bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, co
           return false;
         }
         doc.DrawPage(pages[i], *printer.Canvas(), printer);
+        addLinks(pages[i], QTransform());
         if (i + 1 < pages.size()) printer.NewPage();
+      }
+    } else if (booklet) {
+      const TDeviceContext& dc = printer.Handle();
+      const QPoint sheetOffset(dc.GetDeviceCaps(PHYSICALOFFSETX), dc.GetDeviceCaps(PHYSICALOFFSETY));
+      const std::vector<std::vector<int>> sides = TPrintDocument::BookletSides(pages);
+      for (std::size_t i = 0; i < sides.size(); ++i) {
+        for (const int page : sides[i]) {
+          if (page > 0 && progress && !progress(page, last)) {
+            if (printer.Printing()) printer.Abort();
+            return false;
+          }
+        }
+        doc.DrawSheet(sides[i], *printer.Canvas(), sheetOffset, printer);
+        for (std::size_t cell = 0; cell < sides[i].size(); ++cell)
+          addLinks(sides[i][cell], doc.PagePlacement(static_cast<int>(cell), sheetOffset));
+        if (i + 1 < sides.size()) printer.NewPage();
       }
     } else {
       // Where the printable area of a sheet begins, now that the job's paper is set.
@@ -91,6 +131,8 @@ bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, co
           }
         }
         doc.DrawSheet(sheet, *printer.Canvas(), sheetOffset, printer);
+        for (std::size_t cell = 0; cell < sheet.size(); ++cell)
+          addLinks(sheet[cell], doc.PagePlacement(static_cast<int>(cell), sheetOffset));
         if (i + n < pages.size()) printer.NewPage();
       }
     }

@@ -54,6 +54,10 @@ inline constexpr TSwitchName BatchSwitches[] = {
     {"--no-header", swSpelling, false, "Format.PrintFileName=0 Format.PrintDate=0"},
     {"--columns", swSpelling, true, "Format.Columns=%s"},
     {"--pages-per-sheet", swSpelling, true, "Format.PagesPerSheet=%s"},
+    // A contents page, an underlay behind every page, booklet sheets.
+    {"--toc", swSpelling, false, "Format.PrintContents=1"},
+    {"--underlay", swSpelling, true, "Format.Underlay=%s"},
+    {"--booklet", swSpelling, false, "Format.Booklet=1"},
     {"--encoding", swSpelling, true, "JConvert.Encoding=%s"},
     {"--binary", swSpelling, false, "Config.PrintBinary=1"},
     {"--gitignore", swSpelling, false, "Config.GitIgnore=1"},

@@ -26,15 +26,21 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -292,6 +298,7 @@ TForm_Option::TForm_Option(QWidget* owner, THost host)
   setWindowModality(Qt::WindowModal);
   ChooseFont = RunFontDialog;
   FormCreate();
+  BuildOfficePage();
   BindControls();
 }
 
@@ -506,6 +513,10 @@ void TForm_Option::OptionsToDialog(const TPrintOptions& options) {
   u.ChkColumnRule->setChecked(options.ColumnRule);
   u.LstPagesPerSheet->setCurrentIndex(options.PagesPerSheet == 4 ? 2 : options.PagesPerSheet == 2 ? 1 : 0);
   u.ChkPageFrame->setChecked(options.PageFrame);
+  // Contents, underlay, booklet.
+  findChild<QCheckBox*>(QStringLiteral("ChkPrintContents"))->setChecked(options.PrintContents);
+  findChild<QLineEdit*>(QStringLiteral("EditUnderlay"))->setText(options.Underlay);
+  findChild<QCheckBox*>(QStringLiteral("ChkBooklet"))->setChecked(options.Booklet);
   for (const TFlagBox& f : FlagBoxes)
     (u.*f.Box)->setChecked(options.PrintFlags.Contains(f.Flag));
 
@@ -527,16 +538,17 @@ void TForm_Option::OptionsToDialog(const TPrintOptions& options) {
   }
   languages->setCurrentIndex(language);
 
-  for (TFontIndex i : AllFontIndices) {
+  for (TFontIndex i : AllFontRoles) {
     std::unique_ptr<TFont>& mine = FFonts.at(static_cast<std::size_t>(i));
     if (const TFont* font = options.GetFont(i))
       mine = std::make_unique<TFont>(*font);
     else
       mine.reset();
-    UpdateFontItem(i);
+    if (i != UnderlayFont) UpdateFontItem(i);
   }
   u.PicFontSample->update();
   PaperToDialog(options);
+  UpdateOfficePicture();
   UpdateControls();
 }
 
@@ -590,6 +602,10 @@ void TForm_Option::DialogToOptions(TPrintOptions& options) {
   options.ColumnRule = u.ChkColumnRule->isChecked();
   options.PagesPerSheet = PagesPerSheetItems[std::clamp(u.LstPagesPerSheet->currentIndex(), 0, 2)];
   options.PageFrame = u.ChkPageFrame->isChecked();
+  // Contents, underlay, booklet.
+  options.PrintContents = findChild<QCheckBox*>(QStringLiteral("ChkPrintContents"))->isChecked();
+  options.Underlay = findChild<QLineEdit*>(QStringLiteral("EditUnderlay"))->text();
+  options.Booklet = findChild<QCheckBox*>(QStringLiteral("ChkBooklet"))->isChecked();
 
   // Flags without a box (the full path) keep their values.
   TPrintFlags flags = options.PrintFlags;
@@ -602,7 +618,7 @@ void TForm_Option::DialogToOptions(TPrintOptions& options) {
   if (u.LstHighlightLanguage->currentIndex() >= 0)
     options.HighlightLanguage = u.LstHighlightLanguage->currentData().toString();
 
-  for (TFontIndex i : AllFontIndices)
+  for (TFontIndex i : AllFontRoles)
     options.SetFont(i, DialogFont(i));
   DialogToPaper(options);
 }
@@ -635,6 +651,126 @@ void TForm_Option::UpdateHighlightControls() {
     u.PicHighlightSample->SetBodyFont(u.PicHighlightSample->font(), true);
 }
 
+void TForm_Option::BuildOfficePage() {
+  // A group of its own on the page of the print method, below what the page holds.
+  QWidget* page = FUi->PageDistribution;
+  auto* group = new QGroupBox(Str::OptionOfficeGroup(), page);
+  group->setObjectName(QStringLiteral("GrpOffice"));
+  auto* inner = new QVBoxLayout(group);
+  auto* contents = new QCheckBox(Str::OptionPrintContents(), group);
+  contents->setObjectName(QStringLiteral("ChkPrintContents"));
+  contents->setToolTip(Str::OptionPrintContentsHelp());
+  contents->setWhatsThis(Str::OptionPrintContentsHelp());
+  auto* label = new QLabel(Str::OptionUnderlay(), group);
+  label->setObjectName(QStringLiteral("LblUnderlay"));
+  auto* underlay = new QLineEdit(group);
+  underlay->setObjectName(QStringLiteral("EditUnderlay"));
+  underlay->setToolTip(Str::OptionUnderlayHelp());
+  underlay->setWhatsThis(Str::OptionUnderlayHelp());
+  label->setBuddy(underlay);
+  auto* fontRow = new QHBoxLayout;
+  auto* fontLabel = new QLabel(group);
+  fontLabel->setObjectName(QStringLiteral("LblUnderlayFont"));
+  auto* fontButton = new QPushButton(Str::OptionUnderlayFont(), group);
+  fontButton->setObjectName(QStringLiteral("CmdUnderlayFont"));
+  fontButton->setToolTip(Str::OptionUnderlayFontHelp());
+  fontButton->setWhatsThis(Str::OptionUnderlayFontHelp());
+  fontRow->addWidget(fontLabel, 1);
+  fontRow->addWidget(fontButton);
+  connect(fontButton, &QPushButton::clicked, this, [this] {
+    if (ChooseFont && ChooseRoleFont(UnderlayFont)) UpdateOfficePicture();
+  });
+  auto* booklet = new QCheckBox(Str::OptionBooklet(), group);
+  booklet->setObjectName(QStringLiteral("ChkBooklet"));
+  booklet->setToolTip(Str::OptionBookletHelp());
+  booklet->setWhatsThis(Str::OptionBookletHelp());
+  auto* picture = new QLabel(group);
+  picture->setObjectName(QStringLiteral("PicOffice"));
+  picture->setAlignment(Qt::AlignCenter);
+  inner->addWidget(contents);
+  inner->addWidget(label);
+  inner->addWidget(underlay);
+  inner->addLayout(fontRow);
+  inner->addWidget(booklet);
+  inner->addWidget(picture);
+  if (auto* grid = qobject_cast<QGridLayout*>(page->layout()))
+    grid->addWidget(group, grid->rowCount(), 0, 1, grid->columnCount());
+  else if (auto* box = qobject_cast<QBoxLayout*>(page->layout()))
+    box->insertWidget(box->count() > 0 && box->itemAt(box->count() - 1)->spacerItem() ? box->count() - 1
+                                                                                      : box->count(),
+                      group);
+  const auto changed = [this] {
+    if (FUpdating) return;
+    UpdateOfficePicture();
+  };
+  connect(contents, &QCheckBox::toggled, this, changed);
+  connect(underlay, &QLineEdit::textChanged, this, changed);
+  connect(booklet, &QCheckBox::toggled, this, [this, changed] {
+    changed();
+    UpdatePageLayoutControls();
+  });
+  UpdateOfficePicture();
+}
+
+void TForm_Option::UpdateOfficePicture() {
+  auto* label = findChild<QLabel*>(QStringLiteral("PicOffice"));
+  if (!label) return;
+  const bool contents = findChild<QCheckBox*>(QStringLiteral("ChkPrintContents"))->isChecked();
+  const QString underlay = findChild<QLineEdit*>(QStringLiteral("EditUnderlay"))->text();
+  const bool booklet = findChild<QCheckBox*>(QStringLiteral("ChkBooklet"))->isChecked();
+  // The underlay's font as the list of fonts describes the others; the body's face
+  // stands in for an absent one.
+  if (auto* fontLabel = findChild<QLabel*>(QStringLiteral("LblUnderlayFont"))) {
+    const TFont* f = DialogFont(UnderlayFont);
+    fontLabel->setText(f ? Format(Str::OptionFontDescription(), {f->Name, f->Size}) : QString());
+  }
+  const qreal ratio = devicePixelRatioF();
+  QPixmap pixmap(QSize(160, 100) * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  // One page, or a booklet's side of two with the fold between them; the first page
+  // shows the contents' rows with their numbers, every page the underlay.
+  const int pages = booklet ? 2 : 1;
+  const QRectF sheet = booklet ? QRectF(20, 15, 120, 80) : QRectF(55, 5, 56, 80);
+  p.setPen(Qt::black);
+  p.setBrush(Qt::white);
+  p.drawRect(sheet);
+  for (int i = 0; i < pages; ++i) {
+    const QRectF body =
+        QRectF(sheet.left() + i * sheet.width() / pages, sheet.top(), sheet.width() / pages, sheet.height())
+            .adjusted(6, 8, -6, -8);
+    if (!underlay.isEmpty()) {
+      p.save();
+      p.translate(body.center());
+      p.rotate(-std::atan2(body.height(), body.width()) * 180 / M_PI);
+      QFont f = font();
+      f.setPixelSize(12);
+      p.setFont(f);
+      p.setPen(QColor(0xC8, 0xC8, 0xC8));
+      p.drawText(QRectF(-60, -10, 120, 20), Qt::AlignCenter, underlay);
+      p.restore();
+    }
+    const bool contentsPage = contents && i == pages - 1; // the first page is at the right
+    p.setPen(QPen(Qt::darkGray, 1));
+    for (qreal y = body.top(); y < body.bottom(); y += 6) {
+      if (contentsPage) {
+        p.drawLine(QPointF(body.left(), y), QPointF(body.left() + body.width() * 0.55, y));
+        p.drawLine(QPointF(body.right() - 5, y), QPointF(body.right(), y));
+      } else {
+        p.drawLine(QPointF(body.left(), y), QPointF(body.right() - 4, y));
+      }
+    }
+  }
+  if (booklet) {
+    p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    p.drawLine(QPointF(sheet.center().x(), sheet.top()), QPointF(sheet.center().x(), sheet.bottom()));
+  }
+  p.end();
+  label->setPixmap(pixmap);
+}
+
 void TForm_Option::UpdatePageLayoutControls() {
   Ui::Form_Option& u = *FUi;
   // A gap and its rule exist only between columns; the ticks and the text stay.
@@ -642,7 +778,12 @@ void TForm_Option::UpdatePageLayoutControls() {
   u.LblColumnGap->setEnabled(columns);
   u.EditColumnGap->setEnabled(columns);
   u.ChkColumnRule->setEnabled(columns);
-  const int perSheet = PagesPerSheetItems[std::clamp(u.LstPagesPerSheet->currentIndex(), 0, 2)];
+  int perSheet = PagesPerSheetItems[std::clamp(u.LstPagesPerSheet->currentIndex(), 0, 2)];
+  // A booklet has two pages a side, whatever the box says.
+  const auto* booklet = findChild<QCheckBox*>(QStringLiteral("ChkBooklet"));
+  const bool folded = booklet && booklet->isChecked();
+  u.LstPagesPerSheet->setEnabled(!folded);
+  if (folded) perSheet = 2;
   u.ChkPageFrame->setEnabled(perSheet > 1);
   u.PicPageLayout->setPixmap(PageLayoutPicture(u.SpinColumns->value(),
                                                columns && u.ChkColumnRule->isChecked(), perSheet,
@@ -700,6 +841,13 @@ void TForm_Option::CmdModifyFontClick() {
   if (selected.isEmpty() || !ChooseFont) return;
   const int i = FUi->LstFonts->indexOfTopLevelItem(selected.first());
   if (i < 0 || i > 3) return;
+  if (!ChooseRoleFont(static_cast<TFontIndex>(i))) return;
+  UpdateFontItem(i);
+  FUi->PicFontSample->update();
+  UpdateHighlightControls();
+}
+
+bool TForm_Option::ChooseRoleFont(TFontIndex i) {
   std::unique_ptr<TFont>& font = FFonts.at(static_cast<std::size_t>(i));
 
   // The dialog starts from the installed font the face name stands for.
@@ -711,7 +859,7 @@ void TForm_Option::CmdModifyFontClick() {
     initial.setItalic(font->Style & fsItalic);
   }
   const std::optional<QFont> chosen = ChooseFont(this, initial);
-  if (!chosen) return;
+  if (!chosen) return false;
 
   if (!font) font = std::make_unique<TFont>();
   // The options keep the face name they had while the user stays with the font it
@@ -728,9 +876,7 @@ void TForm_Option::CmdModifyFontClick() {
   if (chosen->bold()) style |= fsBold;
   if (chosen->italic()) style |= fsItalic;
   font->Style = style;
-  UpdateFontItem(i);
-  FUi->PicFontSample->update();
-  UpdateHighlightControls();
+  return true;
 }
 
 TSampleFonts TForm_Option::SampleFonts() const {

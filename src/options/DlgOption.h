@@ -114,6 +114,12 @@ public:
   // on a sheet; the picture of the choice.
   void UpdatePageLayoutControls();
   void UpdateFontItem(int i);
+  // The page of the office features: contents, underlay and booklet, and the
+  // picture of the choice.
+  void BuildOfficePage();
+  void UpdateOfficePicture();
+  // Lets the user choose the role's font in the font dialog; false when cancelled.
+  bool ChooseRoleFont(TFontIndex i);
   // The language choice only while highlighting is on; the sample in the body font
   // with the styles of the chosen mode.
   void UpdateHighlightControls();
@@ -166,7 +172,7 @@ private:
   std::unique_ptr<Ui::Form_Option> FUi;
   THost FHost;
   int FUpdating = 0;
-  std::array<std::unique_ptr<TFont>, 4> FFonts;
+  std::array<std::unique_ptr<TFont>, 5> FFonts; // by TFontIndex, the underlay's last
   QString FPageSampleName;
   // The box whose text did not parse, for the focus after the message.
   QLineEdit* FFaultyEdit = nullptr;

@@ -155,6 +155,11 @@ const TPrintOptionKey Keys[] = {
     {"WrapMark", vkBool, 0, 1, orKeep, Field<&O::WrapMark>()},
     {"DateSource", vkInteger, dtDocument, dtFileTime, orDefault, Field<&O::DateSource>()},
     {"LineRange", vkLineRange, 0, 0, orKeep, LineRange()},
+    // A contents page, an underlay and booklet sheets.
+    {"PrintContents", vkBool, 0, 1, orKeep, Field<&O::PrintContents>()},
+    {"Underlay", vkText, 0, 0, orKeep, Field<&O::Underlay>()},
+    {"UnderlayFont", vkFont, 0, 0, orKeep, Font<UnderlayFont>()},
+    {"Booklet", vkBool, 0, 1, orKeep, Field<&O::Booklet>()},
 };
 // clang-format on
 

@@ -143,7 +143,10 @@ void TPrintOptions::Assign(const TPrintOptions& source) {
   DateSource = source.DateSource;
   LineFrom = source.LineFrom;
   LineTo = source.LineTo;
-  for (const TFontIndex i : AllFontIndices)
+  PrintContents = source.PrintContents;
+  Underlay = source.Underlay;
+  Booklet = source.Booklet;
+  for (const TFontIndex i : AllFontRoles)
     SetFont(i, source.GetFont(i));
 }
 
@@ -163,6 +166,10 @@ void TPrintOptions::SetDefaultFonts() {
   const TFont font = DefaultPrintFont();
   for (const TFontIndex i : AllFontIndices)
     SetFont(i, &font);
+  // The underlay stands across the page: large, in the same face.
+  TFont underlay = font;
+  underlay.Size = DefaultUnderlaySize;
+  SetFont(UnderlayFont, &underlay);
 }
 
 void TPrintOptions::SetCharClassText(TCharClassIndex i, const std::string& text) {

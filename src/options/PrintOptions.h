@@ -110,7 +110,7 @@ private:
 // A set of byte values.
 using TCharClass = std::bitset<256>;
 
-enum TFontIndex : int { BodyFont = 0, LineNumberFont = 1, HeaderFont = 2, FooterFont = 3 };
+enum TFontIndex : int { BodyFont = 0, LineNumberFont = 1, HeaderFont = 2, FooterFont = 3, UnderlayFont = 4 };
 enum TCharClassIndex : int { CharClassWord = 0, CharClassOpenParen = 1, CharClassCloseParen = 2 };
 enum TKinsokuIndex : int { CharClassKinsokuBol = 0, CharClassKinsokuEol = 1 };
 enum TFormatIndex : int {
@@ -125,6 +125,11 @@ enum TMarginSide : int { MarginLeft = 0, MarginTop = 1, MarginRight = 2, MarginB
 // Every value of each index, for loops over all of them.
 inline constexpr TMarginSide AllMarginSides[] = {MarginLeft, MarginTop, MarginRight, MarginBottom};
 inline constexpr TFontIndex AllFontIndices[] = {BodyFont, LineNumberFont, HeaderFont, FooterFont};
+// The size the underlay's font starts with, in points.
+inline constexpr int DefaultUnderlaySize = 72;
+// Every role the options hold a font for: the text's roles and the underlay's, which
+// has no place in the dialog's list of fonts.
+inline constexpr TFontIndex AllFontRoles[] = {BodyFont, LineNumberFont, HeaderFont, FooterFont, UnderlayFont};
 inline constexpr TCharClassIndex AllCharClasses[] = {CharClassWord, CharClassOpenParen, CharClassCloseParen};
 inline constexpr TKinsokuIndex AllKinsokuSets[] = {CharClassKinsokuBol, CharClassKinsokuEol};
 inline constexpr TFormatIndex AllFormats[] = {FormatPageNumber, FormatTotalPages, FormatFileName, FormatDate,
@@ -195,6 +200,11 @@ public:
   int LineTo = 0;
   // Whether line n of a file is within the lines that print.
   bool LineInRange(int n) const { return n >= LineFrom && (LineTo <= 0 || n <= LineTo); }
+  // Paper for an office: a contents page before the first file, a text drawn
+  // diagonally behind the body of every page, and sheets folded into a booklet.
+  bool PrintContents = false;
+  QString Underlay;
+  bool Booklet = false;
 
   TLength GetMargin(TMarginSide side) const { return FMargins.at(static_cast<std::size_t>(side)); }
   void SetMargin(TMarginSide side, const TLength& length) {
@@ -241,7 +251,7 @@ public:
 private:
   void ExchangeOptions(TConfigIo& io);
 
-  std::array<std::unique_ptr<TFont>, 4> FFonts;
+  std::array<std::unique_ptr<TFont>, 5> FFonts;
   std::array<TLength, 4> FMargins{TLength{1.0, luCentimeter}, TLength{1.0, luCentimeter},
                                   TLength{1.0, luCentimeter}, TLength{1.0, luCentimeter}};
   std::array<TCharClass, 3> FCharClasses;

@@ -195,6 +195,18 @@ void TPdfCanvas::FontChanged() {
   FDc.SelectFont(Font());
 }
 
+void TPdfCanvas::BeginArtifact() {
+  // Tagged readers skip an artifact; text extraction that ignores the tag (pdftotext
+  // does) takes the empty ActualText in its place, so a search finds only the page.
+  EndText();
+  FOut.append("/Artifact BMC\n/Span<</ActualText()>>BDC\n");
+}
+
+void TPdfCanvas::EndArtifact() {
+  EndText();
+  FOut.append("EMC\nEMC\n");
+}
+
 void TPdfCanvas::EndText() {
   if (!FInText) return;
   FOut.append("ET\n");
@@ -319,7 +331,7 @@ void TPdfCanvas::TextOut(int x, int y, QStringView text) {
     FInkOnly = true;
     draw();
     FInkOnly = false;
-    FOut.append("EMC\n");
+    FOut.append("EMC\nEMC\n");
   };
   double width = 0;
   if (RightToLeft() || NeedsShaping(text) || NeedsBidi(text)) {
@@ -539,7 +551,7 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     op.Append(cid, font.Face().PdfWidth(g.Glyph) * size / 1000.0);
     if ((flags[at] & ClosesSpan) && !FInkOnly) {
       flush();
-      FOut.append("EMC\n");
+      FOut.append("EMC\nEMC\n");
     }
     if ((flags[at] & Silent) && (at + 1 == count || !(flags[at + 1] & Silent)) && !FInkOnly) {
       flush();

@@ -25,6 +25,9 @@ public:
   void Rectangle(int left, int top, int right, int bottom) override;
   void TextOut(int x, int y, QStringView text) override;
   const void* Handle() const override;
+  // Marked content of the kind Artifact.
+  void BeginArtifact() override;
+  void EndArtifact() override;
 
   // Starts a page: the content so far is dropped and the graphics state is that
   // of a new page, of the given height in points (by default the paper's).

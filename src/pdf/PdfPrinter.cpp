@@ -70,6 +70,8 @@ void TPdfPrinter::DropJob() {
   FPrinting = false;
   FPages.clear();
   FBookmarks.clear();
+  FPageLinks.clear();
+  FLinks.clear();
 }
 
 void TPdfPrinter::Close() {
@@ -92,6 +94,37 @@ QRectF TPdfPrinter::SheetRect() const {
 
 void TPdfPrinter::AddBookmark(const QString& title, int page) {
   FBookmarks.push_back({title, page});
+}
+
+void TPdfPrinter::AddLink(const QRectF& area, int sheet) {
+  if (!FPrinting || sheet < 1) return;
+  // The canvas draws in device pixels from the sheet's top-left, y downwards.
+  const double scale = 72.0 / FDc.Dpi();
+  const double height = SheetRect().height();
+  const QRectF rect(area.left() * scale, height - area.bottom() * scale, area.width() * scale,
+                    area.height() * scale);
+  FPageLinks.push_back({FWriter->Reserve(), rect, sheet});
+}
+
+void TPdfPrinter::WriteLinks() {
+  const double top = SheetRect().height();
+  for (const TLink& link : FLinks) {
+    const int sheet = std::clamp(link.Sheet, 1, static_cast<int>(FPages.size()));
+    std::string s = "<</Type/Annot/Subtype/Link/Rect[";
+    Num(s, link.Rect.left());
+    s.push_back(' ');
+    Num(s, link.Rect.top());
+    s.push_back(' ');
+    Num(s, link.Rect.right());
+    s.push_back(' ');
+    Num(s, link.Rect.bottom());
+    s.append("]/Border[0 0 0]/Dest[");
+    Int(s, FPages[static_cast<std::size_t>(sheet - 1)]);
+    s.append(" 0 R/XYZ 0 ");
+    Num(s, top);
+    s.append(" null]>>");
+    FWriter->Object(link.Object, s);
+  }
 }
 
 void TPdfPrinter::BeginDoc() {
@@ -131,7 +164,19 @@ void TPdfPrinter::EndPage() {
   Int(s, FResourcesObject);
   s.append(" 0 R/Contents ");
   Int(s, contents);
-  s.append(" 0 R>>");
+  s.append(" 0 R");
+  if (!FPageLinks.empty()) {
+    s.append("/Annots[");
+    for (std::size_t i = 0; i < FPageLinks.size(); ++i) {
+      if (i) s.push_back(' ');
+      Int(s, FPageLinks[i].Object);
+      s.append(" 0 R");
+    }
+    s.push_back(']');
+    FLinks.insert(FLinks.end(), FPageLinks.begin(), FPageLinks.end());
+    FPageLinks.clear();
+  }
+  s.append(">>");
   FWriter->Object(page, s);
   FPages.push_back(page);
 }
@@ -210,6 +255,7 @@ void TPdfPrinter::EndDoc() {
   s.append(">>");
   FWriter->Object(FPagesObject, s);
 
+  WriteLinks();
   const int outlines = FBookmarks.empty() ? 0 : FWriter->Reserve();
   if (outlines) WriteOutline(outlines);
 

@@ -39,6 +39,7 @@ public:
   void SetTitle(const QString& title) override { FTitle = title; }
   void SetSheetTurned(bool turned) override;
   void AddBookmark(const QString& title, int page) override;
+  void AddLink(const QRectF& area, int sheet) override;
   void BeginDoc() override;
   void NewPage() override;
   void EndDoc() override;
@@ -50,6 +51,14 @@ private:
     QString Title;
     int Page;
   };
+  // A link annotation of a page: its rectangle in points and the sheet it leads to,
+  // written at the end, when every page's object is known.
+  struct TLink {
+    int Object;
+    QRectF Rect;
+    int Sheet;
+  };
+  void WriteLinks();
   void EndPage();
   // The sheet in points: the paper, turned for a job of turned sheets.
   QRectF SheetRect() const;
@@ -69,6 +78,8 @@ private:
   std::unique_ptr<TPdfCanvas> FCanvas;
   std::vector<int> FPages; // the page objects, in order
   std::vector<TBookmark> FBookmarks;
+  std::vector<TLink> FPageLinks; // of the page being drawn
+  std::vector<TLink> FLinks;     // of the pages written
   int FPagesObject = 0;
   int FResourcesObject = 0;
   bool FSheetTurned = false;

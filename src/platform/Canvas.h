@@ -68,6 +68,10 @@ public:
   virtual void TextOut(int x, int y, QStringView text) = 0;
   // The identity of the device context the canvas draws on.
   virtual const void* Handle() const { return this; }
+  // What is drawn between the two is decoration, not the page's content: a reader
+  // that extracts text leaves it out, where the device can say so.
+  virtual void BeginArtifact() {}
+  virtual void EndArtifact() {}
 
   // What follows is drawn under t (a page placed on a sheet), applied before the
   // transformation in effect, until PopTransform. Font, pen and brush stay as they are.

@@ -5,6 +5,7 @@
 #include "platform/DeviceContext.h"
 
 #include <QPageLayout>
+#include <QRectF>
 #include <QString>
 
 #include <memory>
@@ -37,6 +38,12 @@ public:
   virtual void AddBookmark(const QString& title, int page) {
     (void)title;
     (void)page;
+  }
+  // A link on the sheet being drawn: the area, in the canvas's coordinates, leads to
+  // the given sheet of the job. Printers without links ignore it.
+  virtual void AddLink(const QRectF& area, int sheet) {
+    (void)area;
+    (void)sheet;
   }
   virtual void BeginDoc() = 0;
   virtual void NewPage() = 0;

@@ -558,3 +558,65 @@ TEST_F(PreviewEqualsPrintTest, MirroredPagesMarksAndBlankPagesShowAsPrinted) {
     }
   }
 }
+
+// Contents, underlay and booklet: the first sheet the preview shows is the one the
+// printer gets, on both writers; the underlay's light grey counts as ink here.
+TEST_F(PreviewEqualsPrintTest, ContentsUnderlayAndBookletShowAsPrinted) {
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  struct TCase {
+    const char* Name;
+    bool Contents;
+    const char* Underlay;
+    bool Booklet;
+    bool OwnWriter;
+  } cases[] = {{"contents, own writer", true, "", false, true},
+               {"contents, Qt", true, "", false, false},
+               {"underlay, own writer", false, "社外秘", false, true},
+               {"underlay, Qt", false, "社外秘", false, false},
+               {"booklet with contents and underlay, own writer", true, "DRAFT", true, true},
+               {"booklet, Qt", false, "", true, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString pdf = FDir.filePath("out.pdf");
+    TScopedPrinter printer(c.OwnWriter
+                               ? CreatePdfFilePrinter(pdf, PrinterDpi)
+                               : std::unique_ptr<TPrinter>(TQtPrinter::CreatePdfPrinter(pdf, PrinterDpi)));
+    FOptions.PrintContents = c.Contents;
+    FOptions.Underlay = QString::fromUtf8(c.Underlay);
+    FOptions.Booklet = c.Booklet;
+    FOptions.Distribution = dsPage;
+    auto printed = Doc(false);
+    ASSERT_TRUE(PrintPages(*printed, printer.Get(), "Tessaline"));
+    auto previewed = Doc(true);
+    ASSERT_EQ(previewed->PageCount(), printed->PageCount());
+    TPreviewBox box;
+    box.SetSheetTurned(previewed->SheetTurned());
+    box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) { previewed->DrawSheetOfPage(1, canvas); };
+    box.UpdatePage();
+    const int dpi = c.Booklet ? 212 : ShotDpi;
+    const QImage paper = Paper(dpi);
+    ASSERT_FALSE(paper.isNull());
+    QImage screen(previewed->SheetSize() * dpi / PrinterDpi, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+      QPainter painter(&screen);
+      painter.scale(double(dpi) / PrinterDpi, double(dpi) / PrinterDpi);
+      box.PaintSheet(painter);
+    }
+    Keep(paper, QString("paper-office-%1-%2-%3").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter));
+    Keep(screen, QString("screen-office-%1-%2-%3").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter));
+    ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
+    ASSERT_LE(std::abs(paper.height() - screen.height()), 1);
+    const QRect area = screen.rect() & paper.rect();
+    const TInkComparison dark = CompareAligned(screen, paper, area, area);
+    EXPECT_GT(dark.Paper.Ink, 100); // the sheet is not blank
+    EXPECT_TRUE(dark.Agrees()) << dark;
+    if (*c.Underlay) {
+      // The underlay's grey: as much of it, in the same places.
+      const TInkComparison light = CompareAligned(screen, paper, area, area, 230, 250);
+      EXPECT_GT(light.Paper.Ink, dark.Paper.Ink + 1000);
+      EXPECT_TRUE(light.Agrees()) << light;
+    }
+  }
+}

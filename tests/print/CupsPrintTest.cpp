@@ -782,3 +782,43 @@ TEST_F(CupsPrintTest, TheQueueGetsTheBlankPagesAndTheBoundSideOfEachPage) {
     QFile::remove(pdf);
   }
 }
+
+// Contents, booklet and underlay on the queue: the sheets it gets, and the underlay's
+// grey in the middle of the page.
+TEST_F(CupsPrintTest, ContentsBookletAndUnderlayReachTheQueue) {
+  const struct {
+    QStringList Switches;
+    int Sheets;
+  } cases[] = {
+      {{"--toc"}, 4},              // a contents page and three files
+      {{"--booklet"}, 2},          // three pages and a blank one on two sides
+      {{"--toc", "--booklet"}, 2}, // four pages on two sides
+      {{"--underlay=社外秘"}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Switches.join(u' ').toStdString());
+    const TOutputSnapshot before;
+    QString err;
+    EXPECT_EQ(
+        RunProgram(QStringList{"--printer=" + QueueName} + c.Switches + QStringList{FTree.Path(), "*.txt"},
+                   err),
+        0)
+        << err.toStdString();
+    const QString pdf = before.WaitForNew();
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF in " << OutputDir.toStdString();
+    EXPECT_EQ(PdfPages(pdf), c.Sheets);
+    if (c.Switches.first().startsWith("--underlay")) {
+      QTemporaryDir dir;
+      RunTool(QStringLiteral("pdftoppm"),
+              {"-gray", "-r", "30", "-f", "1", "-l", "1", "-singlefile", pdf, dir.filePath("sheet")});
+      const QImage sheet(dir.filePath("sheet.pgm"));
+      ASSERT_FALSE(sheet.isNull());
+      int grey = 0;
+      for (int y = sheet.height() / 4; y < sheet.height() * 3 / 4; ++y)
+        for (int x = sheet.width() / 4; x < sheet.width() * 3 / 4; ++x)
+          grey += qGray(sheet.pixel(x, y)) > 150 && qGray(sheet.pixel(x, y)) < 240;
+      EXPECT_GT(grey, 50);
+    }
+    QFile::remove(pdf);
+  }
+}

@@ -115,7 +115,10 @@ TEST_F(SettingKeys, DefaultsAreWrittenInTheirOrderAndForms) {
                                "MirrorMargins=0\n"
                                "WrapMark=0\n"
                                "DateSource=0\n"
-                               "LineRange=\"\"\n";
+                               "LineRange=\"\"\n"
+                               "PrintContents=0\n"
+                               "Underlay=\"\"\n"
+                               "Booklet=0\n";
   EXPECT_EQ(ReadBytes(FPath), expected);
 }
 

@@ -19,13 +19,30 @@ public:
   QString Title;
   // Whether the last job asked for turned sheets.
   bool SheetTurned = false;
+  // The outline and the links of the job: a link's sheet (1 based), area and target.
+  struct TLink {
+    int Sheet;
+    QRectF Area;
+    int Target;
+  };
+  std::vector<std::pair<QString, int>> Bookmarks;
+  std::vector<TLink> Links;
 
   TDeviceContext& Handle() override { return FDc; }
   bool Printing() const override { return FCanvas != nullptr; }
   TCanvas* Canvas() override { return FCanvas.get(); }
   QString PrinterName() const override { return QStringLiteral("Fake"); }
-  void SetTitle(const QString& title) override { Title = title; }
+  // A job begins with its title, before its outline is given.
+  void SetTitle(const QString& title) override {
+    Title = title;
+    Bookmarks.clear();
+    Links.clear();
+  }
   void SetSheetTurned(bool turned) override { SheetTurned = turned; }
+  void AddBookmark(const QString& title, int page) override { Bookmarks.emplace_back(title, page); }
+  void AddLink(const QRectF& area, int sheet) override {
+    Links.push_back({static_cast<int>(Pages.size()) + 1, area, sheet});
+  }
   void BeginDoc() override;
   void NewPage() override;
   void EndDoc() override;

@@ -1017,3 +1017,69 @@ TEST_F(DlgOptionTest, PaperForBindingGoesThroughTheDialogAndABadRangeBlocksOk) {
   QTest::mouseClick(Get<QPushButton>("CmdOK"), Qt::LeftButton);
   EXPECT_EQ(d.result(), QDialog::Accepted);
 }
+
+// Contents, underlay and booklet: their group on the print method's page, the values
+// in and out, and the pages-per-sheet box idle while a booklet takes two a side.
+TEST_F(DlgOptionTest, ContentsUnderlayAndBookletGoThroughTheDialog) {
+  FOptions.PrintContents = true;
+  FOptions.Underlay = QStringLiteral("社外秘");
+  FOptions.Booklet = true;
+  FOptions.PagesPerSheet = 4;
+  Open();
+  for (const char* name : {"ChkPrintContents", "EditUnderlay", "ChkBooklet", "PicOffice"}) {
+    SCOPED_TRACE(name);
+    QWidget* w = Get(name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(Get("PageDistribution")->isAncestorOf(w));
+  }
+  EXPECT_EQ(Get<QCheckBox>("ChkPrintContents")->text(), Str::OptionPrintContents());
+  EXPECT_FALSE(Get<QCheckBox>("ChkBooklet")->toolTip().isEmpty());
+  EXPECT_FALSE(Get<QLabel>("PicOffice")->pixmap().isNull());
+  EXPECT_FALSE(Get("LstPagesPerSheet")->isEnabled());
+  TPrintOptions back;
+  FDialog->DialogToOptions(back);
+  EXPECT_TRUE(back.PrintContents);
+  EXPECT_EQ(back.Underlay, QStringLiteral("社外秘"));
+  EXPECT_TRUE(back.Booklet);
+  EXPECT_EQ(back.PagesPerSheet, 4); // kept for when the booklet is off again
+  Get<QCheckBox>("ChkBooklet")->setChecked(false);
+  EXPECT_TRUE(Get("LstPagesPerSheet")->isEnabled());
+  Get<QCheckBox>("ChkPrintContents")->setChecked(false);
+  Get<QLineEdit>("EditUnderlay")->clear();
+  FDialog->DialogToOptions(back);
+  EXPECT_FALSE(back.PrintContents);
+  EXPECT_TRUE(back.Underlay.isEmpty());
+  EXPECT_FALSE(back.Booklet);
+}
+
+// The underlay's font: chosen with its own button, described beside it, and given
+// back to the options; the four fonts of the list stay as they were.
+TEST_F(DlgOptionTest, TheUnderlayFontIsChosenWithItsOwnButton) {
+  TFont underlay = *FOptions.GetFont(BodyFont);
+  underlay.Size = 48;
+  FOptions.SetFont(UnderlayFont, &underlay);
+  Open();
+  const QStringList rows = FontRows();
+  EXPECT_EQ(rows.size(), 4);
+  EXPECT_EQ(Get<QLabel>("LblUnderlayFont")->text(),
+            Format(Str::OptionFontDescription(), {underlay.Name, 48}));
+  QFont offered;
+  FDialog->ChooseFont = [&](QWidget*, const QFont& initial) -> std::optional<QFont> {
+    offered = initial;
+    QFont chosen = initial;
+    chosen.setPointSize(96);
+    chosen.setBold(true);
+    return chosen;
+  };
+  Get<QPushButton>("CmdUnderlayFont")->click();
+  EXPECT_EQ(offered.pointSize(), 48);
+  EXPECT_EQ(Get<QLabel>("LblUnderlayFont")->text(),
+            Format(Str::OptionFontDescription(), {underlay.Name, 96}));
+  EXPECT_EQ(FontRows(), rows);
+  TPrintOptions back;
+  FDialog->DialogToOptions(back);
+  ASSERT_NE(back.GetFont(UnderlayFont), nullptr);
+  EXPECT_EQ(back.GetFont(UnderlayFont)->Size, 96);
+  EXPECT_TRUE(back.GetFont(UnderlayFont)->Style & fsBold);
+  EXPECT_EQ(back.GetFont(BodyFont)->Size, FOptions.GetFont(BodyFont)->Size);
+}
