@@ -770,6 +770,10 @@ void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& reque
   progress.FilesScanned = progress.Files;
   const int pageCount = doc->PageCount(printer);
   VerifyFiles(*doc);
+  // Only empty files make a document without a page. A PDF needs one, and a queue
+  // would print a blank sheet: neither is what the report could call 0 pages, so
+  // nothing is written.
+  if (pageCount == 0) throw Exception(Str::BatchOnlyEmptyFiles());
   if (Progress) {
     progress.Pages = static_cast<int>(request.Pages.Pages(pageCount).size());
     progress.File.clear();
@@ -899,6 +903,12 @@ std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request
     e.Lines = info.LineCount;
     e.FirstPage = info.FirstPage;
     e.Pages = info.LastPage >= info.FirstPage && info.FirstPage > 0 ? info.LastPage - info.FirstPage + 1 : 0;
+    // Nothing of an empty file is drawn: it has no page of its own, and stands where
+    // the file before it ends (a page past the last is none).
+    if (info.LineCount == 0) {
+      e.Pages = 0;
+      e.FirstPage = std::min(e.FirstPage, doc->PageCount(printer));
+    }
     entries.push_back(e);
   }
   for (const QString& path : job.BinaryPaths) {
@@ -943,13 +953,14 @@ QStringList FontSubstitutions(const TPrintOptions& options) {
   for (const TFontIndex role : {BodyFont, LineNumberFont, HeaderFont, FooterFont}) {
     const TFont* font = options.GetFont(role);
     if (!font) continue;
-    QString line;
+    QStringList found;
     try {
-      line = FontSubstitute(*font);
+      found << FontNotInstalled(*font) << FontSubstitute(*font);
     } catch (const Exception& e) {
-      line = e.Message();
+      found << e.Message();
     }
-    if (!line.isEmpty() && !lines.contains(line)) lines.append(line);
+    for (const QString& line : found)
+      if (!line.isEmpty() && !lines.contains(line)) lines.append(line);
   }
   return lines;
 }

@@ -141,14 +141,22 @@ QString DefaultQueue() {
   for (const char* variable : {"LPDEST", "PRINTER"})
     if (const QString name = qEnvironmentVariable(variable); !name.isEmpty()) return name;
   const QString name = QPrinterInfo::defaultPrinterName();
-  if (name.isEmpty()) throw Exception(Str::BatchNoDefaultPrinter());
+  if (name.isEmpty()) {
+    if (const QString server = PrintServerProblem(); !server.isEmpty()) throw Exception(server);
+    throw Exception(Str::BatchNoDefaultPrinter());
+  }
   return name;
 }
 
 // The printer of a queue, with the job's copies and options.
 std::unique_ptr<TQtPrinter> QueuePrinter(const TBatchRequest& request) {
   const QPrinterInfo info = QPrinterInfo::printerInfo(request.PrinterName);
-  if (info.isNull()) throw Exception(Format(Str::PrinterNotFound(), {request.PrinterName}));
+  if (info.isNull()) {
+    // With no server to ask, no queue is known: that is not a queue that is not there.
+    if (const QString server = PrintServerProblem(); !server.isEmpty())
+      throw Exception(Format(Str::QueueWithProblem(), {request.PrinterName, server}));
+    throw Exception(Format(Str::PrinterNotFound(), {request.PrinterName}));
+  }
   auto qprinter = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
   if (request.Copies > 0) qprinter->setCopyCount(request.Copies);
   auto printer = std::make_unique<TQtPrinter>(std::move(qprinter));
@@ -176,16 +184,15 @@ void CheckSettingsFile(const QString& file) {
   }
 }
 
-bool WriteListing(const std::vector<TBatchListEntry>& entries) {
+// The total's pages are the document's, as many as printing it writes.
+bool WriteListing(const std::vector<TBatchListEntry>& entries, int pages) {
   QString out;
   int lines = 0;
-  int pages = 0;
   for (const TBatchListEntry& e : entries) {
     // A name's control characters would break the line into two.
     out += EscapeControls(e.Path) + u'\t' + e.Encoding + u'\t' + QString::number(e.Lines) + u'\t' +
            QString::number(e.Pages) + u'\t' + QString::number(e.FirstPage) + u'\n';
     lines += e.Lines;
-    pages = std::max(pages, e.FirstPage + e.Pages - 1);
   }
   out += Format(Str::BatchListTotal(), {static_cast<int>(entries.size()), lines, pages}) + u'\n';
   return WriteOutput(out) == ecPrinted;
@@ -236,9 +243,10 @@ int RunBatch(char* program, const QStringList& arguments) {
       // Errors always; the summary and warnings unless quiet; what goes on only where
       // somebody watches. Page lines are for callers without the progress line.
       if (kind == rkProgress && !request.Verbose) return;
+      // Every line says whose it is, as a script's log mixes several programs.
       if (kind == rkError || (!quiet && (kind == rkSummary || kind == rkWarning)) ||
           (!quiet && (terminal || request.Verbose)))
-        writeLine(line);
+        writeLine(QStringLiteral("Tessaline: ") + line);
     };
     QElapsedTimer shown;
     if (terminal && !quiet && !request.ListOnly) {
@@ -249,7 +257,7 @@ int RunBatch(char* program, const QStringList& arguments) {
         shown.start();
         const QString line = Format(Str::BatchProgress(), {p.FilesScanned, p.Files, p.PagesPrinted, p.Pages,
                                                            DisplayFileName(p.File)});
-        WriteError(QStringLiteral("\r") + EscapeControls(line) + QStringLiteral("\x1b[K"));
+        WriteError(QStringLiteral("\rTessaline: ") + EscapeControls(line) + QStringLiteral("\x1b[K"));
         progressShown = true;
       };
     }
@@ -260,7 +268,8 @@ int RunBatch(char* program, const QStringList& arguments) {
                                               : std::unique_ptr<TPrinter>(QueuePrinter(request));
       TPrinter* current = printer.get();
       SetPrinter(std::move(printer));
-      const bool written = WriteListing(batch.ListFiles(request, *current, result));
+      const std::vector<TBatchListEntry> entries = batch.ListFiles(request, *current, result);
+      const bool written = WriteListing(entries, result.Pages);
       DoneConverters();
       return written ? result.ExitCode() : ecError;
     }

@@ -860,7 +860,7 @@ TEST_F(BatchCommandLineTest, PagesPrintsExactlyThePagesNamed) {
   EXPECT_TRUE(pages[0].contains("page 2 first line"));
   EXPECT_TRUE(pages[1].contains("page 3 first line"));
   EXPECT_TRUE(pages[2].contains("page 5 first line"));
-  EXPECT_EQ(r.Err, Format(Str::BatchDone(), {6, 3}) + u'\n');
+  EXPECT_EQ(r.Err, "Tessaline: " + Format(Str::BatchDone(), {6, 3}) + u'\n');
   // A range beyond the document is an error, and nothing is written.
   const QString none = FOut.filePath("none.pdf");
   EXPECT_EQ(Run(QStringList{"--print-to=" + none, "--pages=9"} + files).Code, 1);
@@ -936,7 +936,7 @@ TEST_F(BatchCommandLineTest, GitIgnoreLeavesIgnoredFilesOutOfAListing) {
 // terminal; only errors when quiet; never a message of the toolkit.
 TEST_F(BatchCommandLineTest, StandardErrorFitsWhereItGoes) {
   const QString pdf = FOut.filePath("out.pdf");
-  const QString done = Format(Str::BatchDone(), {2, 2});
+  const QString done = "Tessaline: " + Format(Str::BatchDone(), {2, 2});
   TRun r = Run({"--print-to=" + pdf, "a.txt", "b.c"});
   EXPECT_EQ(r.Err, done + u'\n');
   r = Run({"--print-to=" + pdf, "--quiet", "a.txt", "b.c"});
@@ -966,7 +966,7 @@ TEST_F(BatchCommandLineTest, StandardErrorFitsWhereItGoes) {
   ASSERT_TRUE(term.waitForFinished(120000));
   const QString shown = QString::fromUtf8(term.readAllStandardOutput());
   EXPECT_EQ(term.exitCode(), 0) << shown.toStdString();
-  EXPECT_TRUE(shown.contains("\r" + Format(Str::BatchProgress(), {2, 2, 2, 2, ""}).trimmed()))
+  EXPECT_TRUE(shown.contains("\rTessaline: " + Format(Str::BatchProgress(), {2, 2, 2, 2, ""}).trimmed()))
       << shown.toStdString();
   EXPECT_TRUE(shown.contains("\r\x1b[K" + done)) << shown.toStdString();
 }
