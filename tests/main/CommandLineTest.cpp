@@ -148,6 +148,22 @@ QByteArray WithoutDate(const QString& pdf) {
   return QString::fromLatin1(bytes).replace(date, QString()).toLatin1();
 }
 
+// A character of the Japanese scripts (kana, kanji, full-width forms).
+const QRegularExpression& JapaneseCharacter() {
+  static const QRegularExpression japanese(
+      QStringLiteral("[\\x{3000}-\\x{30ff}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+  return japanese;
+}
+
+// A whole line of a message text, its arguments whatever they are.
+QRegularExpression LineOf(const QString& text) {
+  QString pattern = QRegularExpression::escape(text);
+  // The escape puts a backslash before the % of a specifier.
+  pattern.replace(QRegularExpression(QStringLiteral("\\\\?%s")), QStringLiteral(".*"))
+      .replace(QRegularExpression(QStringLiteral("\\\\?%d")), QStringLiteral("[0-9]+"));
+  return QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$"));
+}
+
 } // namespace
 
 // Files, directories with masks and standard input, in the order given, and the
@@ -658,6 +674,121 @@ TEST_F(BatchCommandLineTest, MessagesFollowTheLocale) {
 
     r = Run({"--help"}, {}, env);
     EXPECT_EQ(decoded(r.OutBytes), in(l.English, [] { return Str::Usage(); }));
+  }
+}
+
+// Each message a run writes, under an English and a Japanese locale: every line of
+// standard error begins with the program's name and is the text of the locale's
+// language, and nothing under the English one is Japanese.
+TEST_F(BatchCommandLineTest, EveryMessageSpeaksTheLocalesLanguage) {
+  FTree.Bytes("empty.txt", "");
+  FTree.Bytes("plain.txt", "plain text\n");
+  const QString pdf = FOut.filePath("out.pdf");
+  struct TCase {
+    const char* Name;
+    QStringList Args;
+    QStringList Env;
+    int Code;
+    std::function<QStringList()> Err; // the lines of standard error, without the name
+    std::function<QStringList()> Out = [] { return QStringList(); };
+  };
+  const TCase cases[] = {
+      {"an unknown option",
+       {"-o", pdf, "--zzz", "plain.txt"},
+       {},
+       2,
+       [] { return QStringList{Str::UnknownSwitch()}; }},
+      {"a mask with no directory",
+       {"-o", pdf, "plain.txt", "*.c"},
+       {},
+       2,
+       [] { return QStringList{Str::BatchMaskWithoutDirectory()}; }},
+      {"a file that is not there",
+       {"-o", pdf, "missing.txt"},
+       {},
+       1,
+       [] { return QStringList{Str::BatchUnreadableFile()}; }},
+      {"only an empty file",
+       {"-o", pdf, "empty.txt"},
+       {},
+       1,
+       [] { return QStringList{Str::BatchOnlyEmptyFiles()}; }},
+      {"pages the document lacks",
+       {"-o", pdf, "--pages=5", "plain.txt"},
+       {},
+       1,
+       [] { return QStringList{Str::PrintNoPages()}; }},
+      {"a face that is not installed",
+       {"-o", pdf, "--set", "Format.BodyFont.TypeFace=No Such Face", "plain.txt"},
+       {},
+       0,
+       [] {
+         return QStringList{Str::FontNotInstalled(), Str::BatchDone()};
+       }},
+      {"what goes on, told",
+       {"-o", pdf, "-v", "dir", "*.txt", "plain.txt"},
+       {},
+       0,
+       [] {
+         return QStringList{QStringLiteral("dir: ") + Str::FileCountOf() + QStringLiteral("  ") +
+                                Str::CheckedCount(),
+                            Str::BatchPage(), Str::BatchPage(), Str::BatchPage(), Str::BatchDone()};
+       }},
+      {"a print server that does not answer",
+       {"-P", "Office", "plain.txt"},
+       {"CUPS_SERVER=127.0.0.1:1"},
+       1,
+       [] {
+         return QStringList{Format(Str::QueueWithProblem(), {"Office", Str::PrintServerUnreachable()})};
+       }},
+      {"a listing of standard input",
+       {"--list", "plain.txt", "-"},
+       {},
+       0,
+       [] { return QStringList(); },
+       [] {
+         return QStringList{QStringLiteral("plain.txt\t%s"),
+                            Str::StandardInputTitle() + QStringLiteral("\t%s"), Str::BatchListTotal()};
+       }},
+  };
+  const auto in = [](bool english, const std::function<QStringList()>& texts) {
+    const bool before = Str::CommandLineInEnglish();
+    Str::CommandLineInEnglish() = english;
+    const QStringList result = texts();
+    Str::CommandLineInEnglish() = before;
+    return result;
+  };
+  const auto expectLines = [](const QString& shown, const QString& prefix, const QStringList& texts) {
+    const QStringList lines = shown.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), texts.size()) << shown.toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(lines[i].startsWith(prefix)) << lines[i].toStdString();
+      EXPECT_TRUE(LineOf(texts[i]).match(lines[i].mid(prefix.size())).hasMatch())
+          << lines[i].toStdString() << "\nis not " << texts[i].toStdString();
+    }
+  };
+  for (const bool english : {true, false}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(english ? "English: " : "Japanese: ") + c.Name);
+      const QString lang = english ? QStringLiteral("C.UTF-8") : QStringLiteral("ja_JP.UTF-8");
+      const TRun r = Run(c.Args, "from standard input\n",
+                         {QStringList{"LANG=" + lang, "LC_CTYPE=" + lang, "LANGUAGE="} + c.Env, {}});
+      EXPECT_EQ(r.Code, c.Code) << r.Err.toStdString();
+      expectLines(r.Err, QStringLiteral("Tessaline: "), in(english, c.Err));
+      expectLines(r.Out, QString(), in(english, c.Out));
+      if (english) {
+        EXPECT_FALSE(r.Err.contains(JapaneseCharacter())) << r.Err.toStdString();
+        EXPECT_FALSE(r.Out.contains(JapaneseCharacter())) << r.Out.toStdString();
+      }
+    }
+    // The document's title, as a viewer shows it.
+    const TRun r =
+        Run({"-o", pdf, "plain.txt"}, {}, {{"LANG=" + QString(english ? "C.UTF-8" : "ja_JP.UTF-8")}, {}});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_TRUE(RunTool("pdfinfo", {pdf})
+                    .contains(in(english, [] {
+                                return QStringList{Format(Str::PrintJobTitle(), {"Tessaline", 1})};
+                              }).first()));
   }
 }
 
@@ -1205,4 +1336,118 @@ TEST_F(BatchCommandLineTest, CompressedBinaryAndLegacyInputAsPeopleFeedIt) {
   EXPECT_TRUE(r.Out.contains("text.gz\tUTF-8 (gzip)\t")) << r.Out.toStdString();
   EXPECT_TRUE(r.Out.contains("latin1.txt\twindows-1252\t")) << r.Out.toStdString();
   EXPECT_TRUE(r.Out.contains(program + "\t" + Str::ListBinary())) << r.Out.toStdString();
+}
+
+// Every text of the command line has its English form: with no Japanese in it, and
+// with the arguments of the Japanese one in the same order (Format would fail on a
+// form that takes others).
+TEST(CommandLineTexts, EachHasAnEnglishFormTakingTheSameArguments) {
+  const struct {
+    const char* Name;
+    QString (*Text)();
+  } texts[] = {
+      {"InvalidFormat", Str::InvalidFormat},
+      {"FormatArgumentMissing", Str::FormatArgumentMissing},
+      {"NotAFloat", Str::NotAFloat},
+      {"NotAnInteger", Str::NotAnInteger},
+      {"NoUnit", Str::NoUnit},
+      {"NoPrinter", Str::NoPrinter},
+      {"BodyTooSmall", Str::BodyTooSmall},
+      {"BodyTooSmallForColumnGap", Str::BodyTooSmallForColumnGap},
+      {"BodyTooSmallForLineNumbers", Str::BodyTooSmallForLineNumbers},
+      {"FontTooLarge", Str::FontTooLarge},
+      {"DocumentTooLong", Str::DocumentTooLong},
+      {"CannotOpenFile", Str::CannotOpenFile},
+      {"NotARegularFile", Str::NotARegularFile},
+      {"FileChangedSinceScan", Str::FileChangedSinceScan},
+      {"FileCount", Str::FileCount},
+      {"FileCountOf", Str::FileCountOf},
+      {"FileListCut", Str::FileListCut},
+      {"CheckedCount", Str::CheckedCount},
+      {"UnknownEncoding", Str::UnknownEncoding},
+      {"PrintJobTitle", Str::PrintJobTitle},
+      {"BatchPage", Str::BatchPage},
+      {"BatchDone", Str::BatchDone},
+      {"BatchNothingToPrint", Str::BatchNothingToPrint},
+      {"BatchSwitchNeedsValue", Str::BatchSwitchNeedsValue},
+      {"UnknownSwitch", Str::UnknownSwitch},
+      {"UnknownSwitchSuggestion", Str::UnknownSwitchSuggestion},
+      {"ToolkitSwitchInBatch", Str::ToolkitSwitchInBatch},
+      {"BatchOptionWithoutQueue", Str::BatchOptionWithoutQueue},
+      {"BatchTargetTwice", Str::BatchTargetTwice},
+      {"BatchNotPdf", Str::BatchNotPdf},
+      {"BatchListWithTarget", Str::BatchListWithTarget},
+      {"BatchNoInput", Str::BatchNoInput},
+      {"BatchOnlyEmptyFiles", Str::BatchOnlyEmptyFiles},
+      {"BatchEmptyInput", Str::BatchEmptyInput},
+      {"BatchStdoutIsTerminal", Str::BatchStdoutIsTerminal},
+      {"StandardOutputName", Str::StandardOutputName},
+      {"CannotWriteOutput", Str::CannotWriteOutput},
+      {"Usage", Str::Usage},
+      {"BatchRequestId", Str::BatchRequestId},
+      {"BatchNoDefaultPrinter", Str::BatchNoDefaultPrinter},
+      {"BatchOneTarget", Str::BatchOneTarget},
+      {"PrinterNotFound", Str::PrinterNotFound},
+      {"BatchCannotOpenDir", Str::BatchCannotOpenDir},
+      {"BatchTargetIsInput", Str::BatchTargetIsInput},
+      {"BatchUnreadableFile", Str::BatchUnreadableFile},
+      {"BatchBinarySkipped", Str::BatchBinarySkipped},
+      {"BatchBinaryCount", Str::BatchBinaryCount},
+      {"BatchBrokenCompression", Str::BatchBrokenCompression},
+      {"BatchUnreadableCount", Str::BatchUnreadableCount},
+      {"BatchSwitchNeedsArgument", Str::BatchSwitchNeedsArgument},
+      {"BatchBadSwitchValue", Str::BatchBadSwitchValue},
+      {"BatchSwitchNeedsTarget", Str::BatchSwitchNeedsTarget},
+      {"BatchQueueOnly", Str::BatchQueueOnly},
+      {"BatchTitleWithoutInput", Str::BatchTitleWithoutInput},
+      {"BatchInputTwice", Str::BatchInputTwice},
+      {"BatchMaskWithoutDirectory", Str::BatchMaskWithoutDirectory},
+      {"StandardInputTitle", Str::StandardInputTitle},
+      {"BatchCannotReadStream", Str::BatchCannotReadStream},
+      {"SetNeedsKeyAndValue", Str::SetNeedsKeyAndValue},
+      {"SetUnknownKey", Str::SetUnknownKey},
+      {"SetBadValue", Str::SetBadValue},
+      {"BatchSettingsFile", Str::BatchSettingsFile},
+      {"BatchStreamTooLarge", Str::BatchStreamTooLarge},
+      {"BatchStreamNoRoom", Str::BatchStreamNoRoom},
+      {"BatchDeviceRefused", Str::BatchDeviceRefused},
+      {"BatchSettingsNotRegular", Str::BatchSettingsNotRegular},
+      {"BatchSettingsTooLarge", Str::BatchSettingsTooLarge},
+      {"BatchProgress", Str::BatchProgress},
+      {"BatchListTotal", Str::BatchListTotal},
+      {"BatchReplacedChars", Str::BatchReplacedChars},
+      {"BatchHighlightGaveUp", Str::BatchHighlightGaveUp},
+      {"PrintCannotStart", Str::PrintCannotStart},
+      {"PrintCannotPrint", Str::PrintCannotPrint},
+      {"PrintCannotFinish", Str::PrintCannotFinish},
+      {"PdfIncomplete", Str::PdfIncomplete},
+      {"PdfCannotReadFont", Str::PdfCannotReadFont},
+      {"PdfNoFont", Str::PdfNoFont},
+      {"FontSubstituted", Str::FontSubstituted},
+      {"FontNotInstalled", Str::FontNotInstalled},
+      {"PrintServerUnreachable", Str::PrintServerUnreachable},
+      {"QueueNotFound", Str::QueueNotFound},
+      {"QueueNotAccepting", Str::QueueNotAccepting},
+      {"PrintNoPages", Str::PrintNoPages},
+  };
+  const QRegularExpression specifier(QStringLiteral("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?[a-z%]"));
+  const auto specifiers = [&](const QString& text) {
+    QStringList found;
+    for (const QRegularExpressionMatch& m : specifier.globalMatch(text))
+      found << m.captured();
+    return found;
+  };
+  const bool before = Str::CommandLineInEnglish();
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.Name);
+    Str::CommandLineInEnglish() = false;
+    const QString japanese = t.Text();
+    Str::CommandLineInEnglish() = true;
+    const QString english = t.Text();
+    EXPECT_NE(english, japanese);
+    EXPECT_FALSE(english.contains(JapaneseCharacter())) << english.toStdString();
+    EXPECT_TRUE(japanese.contains(JapaneseCharacter())) << japanese.toStdString();
+    EXPECT_EQ(specifiers(english), specifiers(japanese)) << english.toStdString();
+  }
+  Str::CommandLineInEnglish() = before;
 }
