@@ -297,7 +297,7 @@ inline QString UsageJapanese() {
       "  -o NAME=VALUE       プリンタを指定したときは CUPS のオプション (lp -o と同じ。\n"
       "                      例: -o sides=two-sided-long-edge)。プリンタがなければ -o は出力ファイル\n"
       "  --list              印刷するファイルごとにパス、文字コード、行数、ページ数、\n"
-      "                      最初のページを表示し、何も書かずに終了する\n"
+      "                      最初のページを表示し、何も書かずに終了する (ASCII だけのファイルは ASCII)\n"
       "  ファイル            指定した順に印刷する (ディレクトリとマスクとも混在できる)\n"
       "  -                   標準入力を一つのファイルとして印刷する。ファイルもディレクトリも\n"
       "                      指定しないときは標準入力を印刷する (端末なら使い方の誤り)\n"
@@ -328,7 +328,8 @@ inline QString UsageJapanese() {
       "  --copies=N          部数 (プリンタのみ)\n"
       "  -q, --quiet         エラーだけを表示する\n"
       "  -v, --verbose       端末でなくても進み具合を表示する\n"
-      "  --list-keys         --set で指定できるキーを表示する\n"
+      "  --list-keys         --set で指定できるキーを、この実行での値 (キー=値) と取れる値と共に\n"
+      "                      表示する (--settings と --set を反映する)\n"
       "\n"
       "例:\n"
       "  Tessaline --print-to=src.pdf ~/src/project '*.c' '*.h' -R\n"
@@ -372,7 +373,7 @@ inline QString UsageEnglish() {
       "  -o NAME=VALUE       with a queue named, a CUPS option as lp -o takes it\n"
       "                      (-o sides=two-sided-long-edge); with no queue, -o names the output file\n"
       "  --list              show each file to print with its path, encoding, lines, pages and\n"
-      "                      first page, and exit without writing anything\n"
+      "                      first page (ASCII for a file of ASCII alone), and exit without writing\n"
       "  FILE                printed in the order given (may be mixed with directories and masks)\n"
       "  -                   standard input, printed as one file; with no file or directory\n"
       "                      named, standard input is printed (a terminal there is a usage error)\n"
@@ -401,7 +402,8 @@ inline QString UsageEnglish() {
       "  --copies=N          copies (on a queue only)\n"
       "  -q, --quiet         write only errors\n"
       "  -v, --verbose       write what goes on also where standard error is no terminal\n"
-      "  --list-keys         show the keys --set takes\n"
+      "  --list-keys         show the keys --set takes, each as KEY=VALUE with the value of this run\n"
+      "                      (--settings and --set count) and what it takes\n"
       "\n"
       "Examples:\n"
       "  Tessaline --print-to=src.pdf ~/src/project '*.c' '*.h' -R\n"
@@ -444,6 +446,22 @@ inline QString BatchCannotReadStream() { return Cli(QStringLiteral("%s を読み
 // Settings for one run: --set SECTION.KEY=VALUE.
 inline QString SetNeedsKeyAndValue() { return Cli(QStringLiteral("--set には セクション.キー=値 を指定してください: %s"), QStringLiteral("--set needs SECTION.KEY=VALUE: %s")); }
 inline QString SetUnknownKey() { return Cli(QStringLiteral("設定 %s はありません (値 %s)。Tessaline --list-keys で設定できるキーを表示します"), QStringLiteral("there is no setting %s (value %s); Tessaline --list-keys shows the keys")); }
+// --list-keys: what each key takes.
+inline QString KeyTakesBool() { return Cli(QStringLiteral("0 か 1"), QStringLiteral("0 or 1")); }
+inline QString KeyTakesInteger() { return Cli(QStringLiteral("%d から %d の整数"), QStringLiteral("an integer from %d to %d")); }
+inline QString KeyTakesLength() { return Cli(QStringLiteral("単位 (mm、cm、in、pt) 付きの %d 以上の長さ"), QStringLiteral("a length of at least %d with its unit (mm, cm, in, pt)")); }
+inline QString KeyTakesLengthUpTo() { return Cli(QStringLiteral("単位 (mm、cm、in、pt) 付きの %d 以上、%d mm 以下の長さ"), QStringLiteral("a length of at least %d and at most %d mm with its unit (mm, cm, in, pt)")); }
+inline QString KeyTakesText() { return Cli(QStringLiteral("文字列"), QStringLiteral("text")); }
+inline QString KeyTakesFace() { return Cli(QStringLiteral("フォント名"), QStringLiteral("a font's face name")); }
+inline QString KeyTakesConvType() { return Cli(QStringLiteral("0 (自動判別)、4 (Shift_JIS)、8 (ISO-2022-JP)、12 (EUC-JP)"), QStringLiteral("0 (detect), 4 (Shift_JIS), 8 (ISO-2022-JP) or 12 (EUC-JP)")); }
+inline QString KeyTakesFormatNumber() { return Cli(QStringLiteral("番号 (%d) を一つ含む書式"), QStringLiteral("a format with one number (%d)")); }
+inline QString KeyTakesFormatTotal() { return Cli(QStringLiteral("ページ番号とページ数 (%d が二つ) を含む書式"), QStringLiteral("a format with the page and the page count (two %d)")); }
+inline QString KeyTakesFormatName() { return Cli(QStringLiteral("ファイル名 (%s) を一つ含む書式"), QStringLiteral("a format with the file name (one %s)")); }
+inline QString KeyTakesPagesPerSheet() { return Cli(QStringLiteral("1、2 か 4"), QStringLiteral("1, 2 or 4")); }
+inline QString KeyTakesLanguage() { return Cli(QStringLiteral("色分けする言語 (空ならファイル名から判定)"), QStringLiteral("a highlighting language (empty: by the file's name)")); }
+inline QString KeyTakesEncoding() { return Cli(QStringLiteral("auto (自動判別) か文字コードの名前 (UTF-8、latin1 など)"), QStringLiteral("auto (detect) or the name of an encoding (UTF-8, latin1, ...)")); }
+// One line of --list-keys: the key with its value as --set takes it, and what it takes.
+inline QString KeyListLine() { return QStringLiteral("%s.%s=%s\t%s"); }
 inline QString SetBadValue() { return Cli(QStringLiteral("設定 %s に値 %s は指定できません"), QStringLiteral("setting %s cannot take the value %s")); }
 inline QString BatchSettingsFile() { return Cli(QStringLiteral("設定ファイル %s は読み込めません (%s)"), QStringLiteral("cannot read the settings file %s (%s)")); }
 inline QString BatchStreamTooLarge() { return Cli(QStringLiteral("%s を読み込めません: 標準入力とパイプから読み込めるのは %s MiB までです"), QStringLiteral("cannot read %s: standard input and pipes are read up to %s MiB")); }

@@ -930,7 +930,7 @@ std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request
 
 QString EncodingName(TFileMan& files, int index) {
   const TFileInfo& info = files.GetInfo(index);
-  QString name = EncodingShownName(info.Encoding, info.InputCode, info.Charset);
+  QString name = EncodingShownName(info.Encoding, info.InputCode, info.Charset, info.AsciiOnly);
   if (info.Compression != czNone) name += QStringLiteral(" (") + CompressionName(info.Compression) + u')';
   return name;
 }

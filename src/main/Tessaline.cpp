@@ -4,6 +4,7 @@
 #include "ui/Application.h"
 #include "main/BatchPrint.h"
 #include "main/CommandLine.h"
+#include "main/SettingsListing.h"
 #include "conv/FileConv.h"
 #include "platform/FileName.h"
 #include "platform/OutputFile.h"
@@ -315,6 +316,34 @@ int RunBatch(char* program, const QStringList& arguments) {
   return ecError;
 }
 
+// --list-keys: every key with the value a run with these settings gives it. The
+// switches that choose settings (--settings, --set and the spellings of one) count,
+// as in a run; nothing is written.
+int ListKeys(char* program, const QStringList& arguments) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(BatchMessageHandler);
+  int argc = 1;
+  char* argv[] = {program, nullptr};
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("Tessaline"));
+  RegisterFontSubstitutions();
+  QStringList switches = arguments;
+  switches.removeAll(QStringLiteral("--list-keys"));
+  try {
+    const TBatchRequest request = TBatchRequest::Parse(switches + QStringList{QStringLiteral("--list")});
+    CheckSettingsFile(request.SettingsFile);
+    const QString text = SettingsListing(request.SettingsFile, request.Overrides);
+    DoneConverters();
+    return WriteOutput(text);
+  } catch (const EBatchUsage& e) {
+    WriteError(QStringLiteral("Tessaline: ") + EscapeControls(e.Message()) + u'\n');
+    return ecUsage;
+  } catch (const Exception& e) {
+    WriteError(QStringLiteral("Tessaline: ") + EscapeControls(e.Message()) + u'\n');
+  }
+  return ecError;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -331,7 +360,7 @@ int main(int argc, char** argv) {
   case TCommandAction::Version:
     return WriteOutput(TCommandLine::VersionText() + u'\n');
   case TCommandAction::ListKeys:
-    return WriteOutput(TCommandLine::KeysText());
+    return ListKeys(argv[0], command.Arguments);
   case TCommandAction::Error:
     WriteError(QStringLiteral("Tessaline: ") + EscapeControls(command.Message) + u'\n');
     return ecUsage;

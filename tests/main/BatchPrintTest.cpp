@@ -156,7 +156,10 @@ TEST_F(BatchPrintTest, TheProgramPrintsHeadless) {
   EXPECT_EQ(run({"--print-to=" + pdf, FTree.Path(), "*.none"}, err), 1);
   EXPECT_EQ(err, "Tessaline: 印刷するファイルがありません\n");
   EXPECT_EQ(run({"--printer=NoSuchQueue", FTree.Path()}, err), 1);
-  EXPECT_EQ(err, "Tessaline: NoSuchQueue: プリンタが見つかりません\n");
+  // Where no print server answers, that is said instead.
+  const QString server = PrintServerProblem();
+  EXPECT_EQ(err, server.isEmpty() ? QStringLiteral("Tessaline: NoSuchQueue: プリンタが見つかりません\n")
+                                  : "Tessaline: NoSuchQueue: " + server + u'\n');
 }
 
 // A face that cannot go into the PDF (a Type 1 face without an OpenType twin)

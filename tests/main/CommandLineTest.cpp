@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/OutputFile.h"
 #include "platform/SysUtils.h"
+#include "printer/QtPrinter.h"
 #include "res/Strings.h"
 #include "TestUtil.h"
 
@@ -153,6 +154,14 @@ const QRegularExpression& JapaneseCharacter() {
   static const QRegularExpression japanese(
       QStringLiteral("[\\x{3000}-\\x{30ff}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
   return japanese;
+}
+
+// What a run says of the queue "NoSuchQueue": that it is not there, or, where no
+// print server answers, that.
+QString NoSuchQueueMessage() {
+  const QString server = PrintServerProblem();
+  return server.isEmpty() ? Format(Str::PrinterNotFound(), {"NoSuchQueue"})
+                          : Format(Str::QueueWithProblem(), {"NoSuchQueue", server});
 }
 
 // A whole line of a message text, its arguments whatever they are.
@@ -307,7 +316,7 @@ TEST_F(BatchCommandLineTest, TypedAsUsersOfOtherPrintingToolsTypeIt) {
        1,
        {},
        {},
-       {"Tessaline: " + Format(Str::PrinterNotFound(), {"NoSuchQueue"})},
+       {"Tessaline: " + NoSuchQueueMessage()},
        {},
        {}},
       {"-d with no display and no such queue",
@@ -316,7 +325,7 @@ TEST_F(BatchCommandLineTest, TypedAsUsersOfOtherPrintingToolsTypeIt) {
        1,
        {},
        {},
-       {"Tessaline: " + Format(Str::PrinterNotFound(), {"NoSuchQueue"})},
+       {"Tessaline: " + NoSuchQueueMessage()},
        {},
        {}},
       {"lp's -o with no queue",
@@ -1033,10 +1042,57 @@ TEST_F(BatchCommandLineTest, ListShowsEachFileAndWritesNothing) {
                    "jis.txt\tISO-2022-JP\t1\t1\t3\n"
                    "utf8.txt\tUTF-8\t1\t1\t4\n"
                    "utf16.txt\tUTF-16LE\t2\t1\t5\n" +
-                       Str::StandardInputTitle() + "\tShift_JIS\t3\t1\t6\n" +
+                       Str::StandardInputTitle() + "\tASCII\t3\t1\t6\n" +
                        Format(Str::BatchListTotal(), {6, 11, 6}) + "\n");
   EXPECT_EQ(r.Err, "");
   EXPECT_EQ(QDir(FTree.Path()).entryList(QDir::Files | QDir::Hidden).size(), 7);
+}
+
+// --list-keys: every key a run can override, with the value this run gives it (the
+// settings file, the defaults, --set and the switches that spell one) and what it
+// takes, in the order and the form --set takes them; nothing is written.
+TEST_F(BatchCommandLineTest, ListKeysShowsEachKeyWithItsValueAndWhatItTakes) {
+  const QString settings = FOut.filePath("run.ini");
+  WriteBytes(
+      settings,
+      "[Format]\nMargin.Left=15mm\nPrintLineNumber=0\n[Format.BodyFont]\nTypeFace=IPAGothic\nSize=12\n");
+  const QByteArray before = QByteArray::fromStdString(ReadBytes(settings));
+  const TRun r = Run({"--list-keys", "--settings=" + settings, "--set", "Format.PrintLineNumber=1",
+                      "--gitignore", "--font-size=8"});
+  ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(QByteArray::fromStdString(ReadBytes(settings)), before);
+  QMap<QString, QString> lines;
+  QStringList keys;
+  for (const QString& line : r.Out.split(u'\n', Qt::SkipEmptyParts)) {
+    keys << line.section(u'=', 0, 0);
+    lines.insert(keys.last(), line.section(u'=', 1));
+  }
+  EXPECT_EQ(keys, KnownSettingKeys());
+  const struct {
+    const char* Key;
+    QString Value; // and what the key takes, after a tab
+  } cases[] = {
+      {"Format.Margin.Left", "15mm\t" + Format(Str::KeyTakesLength(), {0})},
+      {"Format.Margin.Right", "1cm\t" + Format(Str::KeyTakesLength(), {0})},
+      {"Format.PrintLineNumber", "1\t" + Str::KeyTakesBool()},
+      {"Config.GitIgnore", "1\t" + Str::KeyTakesBool()},
+      {"Format.Columns", "1\t" + Format(Str::KeyTakesInteger(), {1, 4})},
+      {"Format.Format.PageNumber", "- %d -\t" + Str::KeyTakesFormatNumber()},
+      {"Format.BodyFont.TypeFace", "IPAGothic\t" + Str::KeyTakesFace()},
+      {"Format.BodyFont.Size", "8\t" + Format(Str::KeyTakesInteger(), {1, 999})},
+      {"Format.FooterFont.Size", "8\t" + Format(Str::KeyTakesInteger(), {1, 999})},
+      {"JConvert.ConvType", "0\t" + Str::KeyTakesConvType()},
+      {"JConvert.Encoding", "auto\t" + Str::KeyTakesEncoding()},
+      {"FileList.SortGrouped", "1\t" + Str::KeyTakesBool()},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(lines.value(c.Key), c.Value) << c.Key;
+  // A value the key cannot take is refused as in a run.
+  const TRun bad = Run({"--list-keys", "--set", "Format.Columns=9"});
+  EXPECT_EQ(bad.Code, 2);
+  EXPECT_EQ(bad.Err, "Tessaline: " + Format(Str::SetBadValue(), {"Format.Columns", "9"}) + u'\n');
+  EXPECT_EQ(bad.Out, "");
 }
 
 // --gitignore lists a directory without what git would ignore; without it, all.
@@ -1429,6 +1485,19 @@ TEST(CommandLineTexts, EachHasAnEnglishFormTakingTheSameArguments) {
       {"QueueNotFound", Str::QueueNotFound},
       {"QueueNotAccepting", Str::QueueNotAccepting},
       {"PrintNoPages", Str::PrintNoPages},
+      {"KeyTakesBool", Str::KeyTakesBool},
+      {"KeyTakesInteger", Str::KeyTakesInteger},
+      {"KeyTakesLength", Str::KeyTakesLength},
+      {"KeyTakesLengthUpTo", Str::KeyTakesLengthUpTo},
+      {"KeyTakesText", Str::KeyTakesText},
+      {"KeyTakesFace", Str::KeyTakesFace},
+      {"KeyTakesConvType", Str::KeyTakesConvType},
+      {"KeyTakesFormatNumber", Str::KeyTakesFormatNumber},
+      {"KeyTakesFormatTotal", Str::KeyTakesFormatTotal},
+      {"KeyTakesFormatName", Str::KeyTakesFormatName},
+      {"KeyTakesPagesPerSheet", Str::KeyTakesPagesPerSheet},
+      {"KeyTakesLanguage", Str::KeyTakesLanguage},
+      {"KeyTakesEncoding", Str::KeyTakesEncoding},
   };
   const QRegularExpression specifier(QStringLiteral("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?[a-z%]"));
   const auto specifiers = [&](const QString& text) {
