@@ -1520,3 +1520,80 @@ TEST(CommandLineTexts, EachHasAnEnglishFormTakingTheSameArguments) {
   }
   Str::CommandLineInEnglish() = before;
 }
+
+namespace {
+
+// The columns a terminal gives a character: two for the wide and full-width forms.
+int Columns(const QString& line) {
+  int columns = 0;
+  for (const QChar c : line) {
+    const char16_t u = c.unicode();
+    const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                      (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                      (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                      (u >= 0xFFE0 && u <= 0xFFE6);
+    columns += wide ? 2 : 1;
+  }
+  return columns;
+}
+
+} // namespace
+
+// The manual pages in English and Japanese: man renders each on 80 columns without a
+// warning and within them, and both name the same options and exit codes. A line of
+// Japanese breaks only where the page's .cflags lines allow, so each of its wide
+// characters must be named there.
+TEST(ManualPages, RenderCleanlyAndMatchEachOther) {
+  if (QStandardPaths::findExecutable("man").isEmpty()) GTEST_SKIP() << "no man (man-db)";
+  if (!RunTool("locale", {"-a"}).toLower().contains("ja_jp.utf8")) GTEST_SKIP() << "no ja_JP.UTF-8 locale";
+  const QString dir = QStringLiteral(TESS_FIXTURES "/../../res/desktop/");
+  const struct {
+    const char* File;
+    const char* Locale;
+  } pages[] = {{"Tessaline.1", "C.UTF-8"}, {"Tessaline.ja.1", "ja_JP.UTF-8"}};
+  const QRegularExpression option(QStringLiteral("\\\\-\\\\-[a-z0-9]+(?:\\\\-[a-z0-9]+)*"));
+  const QRegularExpression exitCode(QStringLiteral("^\\.TP\\n\\.B ([0-9]+)$"),
+                                    QRegularExpression::MultilineOption);
+  std::vector<QSet<QString>> options;
+  std::vector<QStringList> exitCodes;
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.File);
+    const QString path = dir + QLatin1String(page.File);
+    QProcess man;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", page.Locale);
+    env.insert("MANWIDTH", "80");
+    env.remove("MANPAGER");
+    env.remove("PAGER");
+    man.setProcessEnvironment(env);
+    man.start("man", {"--warnings", "-l", path});
+    ASSERT_TRUE(man.waitForFinished(60000));
+    EXPECT_EQ(man.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(man.readAllStandardError()), QString());
+    const QString shown = QString::fromUtf8(man.readAllStandardOutput());
+    EXPECT_GT(shown.count(u'\n'), 100);
+    for (const QString& line : shown.split(u'\n'))
+      EXPECT_LE(Columns(line), 80) << line.toStdString();
+    const QString source = QString::fromUtf8(QByteArray::fromStdString(ReadBytes(path)));
+    QSet<QString> named;
+    // "--option=value" stands for any option, in each page's own words.
+    for (const QRegularExpressionMatch& m : option.globalMatch(source))
+      if (m.captured() != QLatin1String("\\-\\-option")) named.insert(m.captured());
+    options.push_back(named);
+    QStringList codes;
+    for (const QRegularExpressionMatch& m : exitCode.globalMatch(source))
+      codes << m.captured(1);
+    exitCodes.push_back(codes);
+    QString breakable;
+    for (const QString& line : source.split(u'\n'))
+      if (line.startsWith(QLatin1String(".cflags "))) breakable += line;
+    QString missing;
+    for (const QChar c : source)
+      if (Columns(c) == 2 && !breakable.contains(c) && !missing.contains(c)) missing += c;
+    if (QLatin1String(page.File) != QLatin1String("Tessaline.1"))
+      EXPECT_EQ(missing, QString()) << "wide characters that no .cflags line at the top names";
+  }
+  EXPECT_EQ(options[1], options[0]);
+  EXPECT_EQ(exitCodes[1], exitCodes[0]);
+  EXPECT_EQ(exitCodes[0], QStringList({"0", "1", "2", "3"}));
+}
