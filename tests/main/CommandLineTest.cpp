@@ -1095,6 +1095,38 @@ TEST_F(BatchCommandLineTest, ListKeysShowsEachKeyWithItsValueAndWhatItTakes) {
   EXPECT_EQ(bad.Out, "");
 }
 
+// An empty file prints nothing: the listing gives it no page, and its totals, the
+// summary and the PDF agree on the pages. Empty files alone write no PDF at all.
+TEST_F(BatchCommandLineTest, AnEmptyFileTakesNoPageInTheListingTheSummaryOrThePdf) {
+  FTree.Bytes("empty.txt", "");
+  FTree.Bytes("plain.txt", "plain text\n");
+  const QString pdf = FOut.filePath("out.pdf");
+  for (const QStringList& files :
+       {QStringList{"plain.txt", "empty.txt"}, QStringList{"empty.txt", "plain.txt"}}) {
+    SCOPED_TRACE(files.join(' ').toStdString());
+    TRun r = Run(QStringList{"--list"} + files);
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("empty.txt\tASCII\t0\t0\t1\n")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.endsWith(Format(Str::BatchListTotal(), {2, 1, 1}) + u'\n')) << r.Out.toStdString();
+    r = Run(QStringList{"-o", pdf} + files);
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Err, "Tessaline: " + Format(Str::BatchDone(), {2, 1}) + u'\n');
+    EXPECT_EQ(PdfPages(pdf), 1);
+  }
+  QFile::remove(pdf);
+  TRun r = Run({"--list", "empty.txt"});
+  EXPECT_EQ(r.Out, "empty.txt\tASCII\t0\t0\t0\n" + Format(Str::BatchListTotal(), {1, 0, 0}) + u'\n');
+  r = Run({"-o", pdf, "empty.txt"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Err, "Tessaline: " + Str::BatchOnlyEmptyFiles() + u'\n');
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+  // Named as standard input, an empty stream is an empty file like any other.
+  r = Run({"-o", pdf, "-"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Err, "Tessaline: " + Str::BatchOnlyEmptyFiles() + u'\n');
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
 // --gitignore lists a directory without what git would ignore; without it, all.
 TEST_F(BatchCommandLineTest, GitIgnoreLeavesIgnoredFilesOutOfAListing) {
   FTree.Bytes("repo/.git/info/exclude", "*.secret\n");
