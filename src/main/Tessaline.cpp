@@ -212,8 +212,8 @@ int RunBatch(char* program, const QStringList& arguments) {
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Tessaline"));
   // Nothing of the toolkit is shown here, but any text of its that reaches a
-  // message is Japanese as in the window.
-  InstallToolkitTranslations();
+  // message speaks the message's language.
+  if (!Str::CommandLineInEnglish()) InstallToolkitTranslations();
   RegisterFontSubstitutions();
   const bool terminal = ::isatty(STDERR_FILENO);
   bool quiet = false;
