@@ -25,7 +25,7 @@ endforeach()
 # The manual page and the package's changelog go compressed, as Debian has them.
 find_program(GZIP gzip REQUIRED)
 set(gzipped ${CMAKE_BINARY_DIR}/gzipped)
-foreach(pair "Tessaline.1;Tessaline.1.gz" "changelog;changelog.gz")
+foreach(pair "Tessaline.1;Tessaline.1.gz" "Tessaline.ja.1;Tessaline.ja.1.gz" "changelog;changelog.gz")
   list(GET pair 0 source)
   list(GET pair 1 target)
   add_custom_command(OUTPUT ${gzipped}/${target}
@@ -36,6 +36,8 @@ foreach(pair "Tessaline.1;Tessaline.1.gz" "changelog;changelog.gz")
 endforeach()
 add_custom_target(gzipped_docs ALL DEPENDS ${gzipped_files})
 install(FILES ${gzipped}/Tessaline.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The Japanese page where man finds it under a Japanese locale.
+install(FILES ${gzipped}/Tessaline.ja.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1 RENAME Tessaline.1.gz)
 install(FILES ${gzipped}/changelog.gz ${desktop}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaline)
 
 set(CPACK_GENERATOR DEB)

@@ -18,10 +18,21 @@ inline QString Cli(const QString& japanese, const QString& english) {
 
 
 // The run-time library: formats and number conversions.
-inline QString InvalidFormat() { return QStringLiteral("書式 '%s' が無効か、引数と一致しません"); }
-inline QString FormatArgumentMissing() { return QStringLiteral("書式 '%s' に対する引数がありません"); }
-inline QString NotAFloat() { return QStringLiteral("'%s' は浮動小数点数ではありません"); }
-inline QString NotAnInteger() { return QStringLiteral("'%s' は整数ではありません"); }
+inline QString InvalidFormat() {
+  return Cli(QStringLiteral("書式 '%s' が無効か、引数と一致しません"),
+             QStringLiteral("the format '%s' is invalid or does not match its arguments"));
+}
+inline QString FormatArgumentMissing() {
+  return Cli(QStringLiteral("書式 '%s' に対する引数がありません"),
+             QStringLiteral("the format '%s' lacks an argument"));
+}
+inline QString NotAFloat() {
+  return Cli(QStringLiteral("'%s' は浮動小数点数ではありません"),
+             QStringLiteral("'%s' is not a floating-point number"));
+}
+inline QString NotAnInteger() {
+  return Cli(QStringLiteral("'%s' は整数ではありません"), QStringLiteral("'%s' is not an integer"));
+}
 // The Japanese eras of date patterns, newest first.
 inline QStringList EraNames() {
   return {QStringLiteral("令和"), QStringLiteral("平成"), QStringLiteral("昭和"), QStringLiteral("大正"),
@@ -52,27 +63,53 @@ inline constexpr TToolkitText ToolkitTexts[] = {
     {"QAbstractFileIconProvider", "Folder", "All other platforms", "フォルダー"},
 };
 
-inline QString NoUnit() { return QStringLiteral("単位が指定されていません"); }
+inline QString NoUnit() {
+  return Cli(QStringLiteral("単位が指定されていません"), QStringLiteral("no unit is given"));
+}
 // A value the print settings dialog refuses, after the name of its box.
 inline QString FieldError() { return QStringLiteral("%s: %s"); }
 inline QString FieldOfGroup() { return QStringLiteral("%sの%s"); }
-inline QString NoPrinter() { return QStringLiteral("プリンタがインストールされていません"); }
+inline QString NoPrinter() {
+  return Cli(QStringLiteral("プリンタがインストールされていません"),
+             QStringLiteral("no printer is installed"));
+}
 inline QString CannotWriteIni() { return QStringLiteral("%s に書き込めません"); }
-inline QString BodyTooSmall() { return QStringLiteral("本文を印刷できません。余白を調整してください"); }
-inline QString BodyTooSmallForColumnGap() { return QStringLiteral("本文を印刷できません。段の間隔が広すぎます。段数か段の間隔を調整してください"); }
-inline QString BodyTooSmallForLineNumbers() { return QStringLiteral("本文を印刷できません。行番号の幅が段の幅を超えています。行番号の書式かフォントを調整してください"); }
+inline QString BodyTooSmall() {
+  return Cli(QStringLiteral("本文を印刷できません。余白を調整してください"),
+             QStringLiteral("the body cannot be printed: adjust the margins"));
+}
+inline QString BodyTooSmallForColumnGap() {
+  return Cli(QStringLiteral("本文を印刷できません。段の間隔が広すぎます。段数か段の間隔を調整してください"),
+             QStringLiteral("the body cannot be printed: the gap between the columns is too wide; adjust the "
+                            "columns or their gap"));
+}
+inline QString BodyTooSmallForLineNumbers() {
+  return Cli(
+      QStringLiteral(
+          "本文を印刷できません。行番号の幅が段の幅を超えています。行番号の書式かフォントを調整してください"),
+      QStringLiteral("the body cannot be printed: the line numbers are wider than a column; adjust the line "
+                     "number format or font"));
+}
 inline QString FontTooLarge() {
-  return QStringLiteral("文字が大きすぎて本文に収まりません。フォントの大きさを調整してください");
+  return Cli(QStringLiteral("文字が大きすぎて本文に収まりません。フォントの大きさを調整してください"),
+             QStringLiteral("the characters are too large for the body; adjust the font size"));
 }
 inline QString DocumentTooLong() {
-  return QStringLiteral("文書の行が多すぎて印刷できません。ファイルを分けて印刷してください");
+  return Cli(QStringLiteral("文書の行が多すぎて印刷できません。ファイルを分けて印刷してください"),
+             QStringLiteral("the document has too many lines to print; print the files in parts"));
 }
 
 // Text file store
-inline QString CannotOpenFile() { return QStringLiteral("ファイル %s は開けません"); }
+inline QString CannotOpenFile() {
+  return Cli(QStringLiteral("ファイル %s は開けません"), QStringLiteral("cannot open file %s"));
+}
 // Why a file of the document could not be read again after its scan.
-inline QString NotARegularFile() { return QStringLiteral("通常のファイルではありません"); }
-inline QString FileChangedSinceScan() { return QStringLiteral("読み込んだ後に変更されました"); }
+inline QString NotARegularFile() {
+  return Cli(QStringLiteral("通常のファイルではありません"), QStringLiteral("not a regular file"));
+}
+inline QString FileChangedSinceScan() {
+  return Cli(QStringLiteral("読み込んだ後に変更されました"), QStringLiteral("changed after it was read"));
+}
 
 // Converters and the input codes they offer
 inline QString ConvPlainName() { return QStringLiteral("使用しない"); }
@@ -89,11 +126,19 @@ inline QString MainTitle() { return QStringLiteral("%s — %s — Tessaline"); }
 inline QString MainTitleRoot() { return QStringLiteral("%s — Tessaline"); }
 // A path typed into the filter box that names nothing there.
 inline QString LocationNotFound() { return QStringLiteral("%s: フォルダが存在しません"); }
-inline QString FileCount() { return QStringLiteral("ファイル: %d個"); }
-inline QString FileCountOf() { return QStringLiteral("ファイル: %d個のうち%d個を表示"); }
+inline QString FileCount() {
+  return Cli(QStringLiteral("ファイル: %d個"), QStringLiteral("files: %d"));
+}
+inline QString FileCountOf() {
+  return Cli(QStringLiteral("ファイル: %d個のうち%d個を表示"), QStringLiteral("files: %d, %d of them shown"));
+}
 // After the file counts when the listing stopped at the configured limit.
-inline QString FileListCut() { return QStringLiteral("（上限 %d個で打ち切り）"); }
-inline QString CheckedCount() { return QStringLiteral("印刷対象: %d個"); }
+inline QString FileListCut() {
+  return Cli(QStringLiteral("（上限 %d個で打ち切り）"), QStringLiteral(" (stopped at the limit of %d)"));
+}
+inline QString CheckedCount() {
+  return Cli(QStringLiteral("印刷対象: %d個"), QStringLiteral("to print: %d"));
+}
 inline QString DriveNotReady() { return QStringLiteral("ドライブの準備ができていません"); }
 inline QString FilterLabel() { return QStringLiteral("フィルタ(&T): "); }
 // The environment dialog: a converter's version after its name.
@@ -176,7 +221,9 @@ inline QString MenuEncodingAuto() { return QStringLiteral("自動判別(&A)"); }
 inline QString MenuEncodingOther() { return QStringLiteral("その他(&O)..."); }
 inline QString EncodingPromptCaption() { return QStringLiteral("文字コードを指定"); }
 inline QString EncodingPrompt() { return QStringLiteral("文字コードの名前 (例: windows-1252, ISO-8859-15, CP437):"); }
-inline QString UnknownEncoding() { return QStringLiteral("文字コード %s は使えません"); }
+inline QString UnknownEncoding() {
+  return Cli(QStringLiteral("文字コード %s は使えません"), QStringLiteral("the encoding %s cannot be used"));
+}
 // A compressed file whose stream broke off: it printed as far as it could be read.
 inline QString FileFaultDecompress() { return QStringLiteral("ファイル %s は途中までしか展開できませんでした (%s)"); }
 
@@ -234,7 +281,9 @@ inline QString HelpTopicCommandLine() { return QStringLiteral("コマンドラ�
 inline QString HelpTopicAbout() { return QStringLiteral("バージョン情報"); }
 
 // Batch mode.
-inline QString PrintJobTitle() { return QStringLiteral("%s - %d個のファイル"); }
+inline QString PrintJobTitle() {
+  return Cli(QStringLiteral("%s - %d個のファイル"), QStringLiteral("%s - %d files"));
+}
 inline QString BatchPage() { return Cli(QStringLiteral("ページ %d / %d"), QStringLiteral("page %d of %d")); }
 inline QString BatchDone() { return Cli(QStringLiteral("印刷が終了しました (%d個のファイル、%dページ)"), QStringLiteral("printed %d files, %d pages")); }
 inline QString BatchNothingToPrint() { return Cli(QStringLiteral("印刷するファイルがありません"), QStringLiteral("nothing to print")); }
@@ -248,6 +297,10 @@ inline QString BatchTargetTwice() { return Cli(QStringLiteral("%s は一度だ�
 inline QString BatchNotPdf() { return Cli(QStringLiteral("%s: Tessaline が書くのは PDF だけです。.pdf の名前を指定してください (PostScript は pdftops で作れます)"), QStringLiteral("%s: Tessaline writes PDF only; name a .pdf file (pdftops makes PostScript of it)")); }
 inline QString BatchListWithTarget() { return Cli(QStringLiteral("--list は何も書きません。%s と同時には指定できません"), QStringLiteral("--list writes nothing and cannot go with %s")); }
 inline QString BatchNoInput() { return Cli(QStringLiteral("印刷するファイルかディレクトリを指定するか、標準入力へテキストを送ってください (. は作業ディレクトリ。Tessaline --help で使い方を表示します)"), QStringLiteral("name files or directories to print, or send text to standard input (. is the working directory; Tessaline --help shows the usage)")); }
+inline QString BatchOnlyEmptyFiles() {
+  return Cli(QStringLiteral("印刷するものがありません: ファイルはどれも空です"),
+             QStringLiteral("nothing to print: every file is empty"));
+}
 inline QString BatchEmptyInput() { return Cli(QStringLiteral("標準入力が空なので、印刷するものがありません"), QStringLiteral("standard input is empty: nothing to print")); }
 inline QString BatchStdoutIsTerminal() { return Cli(QStringLiteral("標準出力が端末なので PDF を書きません。リダイレクトするかファイル名を指定してください"), QStringLiteral("standard output is a terminal: no PDF is written there; redirect it or name a file")); }
 inline QString StandardOutputName() { return Cli(QStringLiteral("標準出力"), QStringLiteral("standard output")); }
@@ -281,7 +334,7 @@ inline QString UsageJapanese() {
       "  -o NAME=VALUE       プリンタを指定したときは CUPS のオプション (lp -o と同じ。\n"
       "                      例: -o sides=two-sided-long-edge)。プリンタがなければ -o は出力ファイル\n"
       "  --list              印刷するファイルごとにパス、文字コード、行数、ページ数、\n"
-      "                      最初のページを表示し、何も書かずに終了する\n"
+      "                      最初のページを表示し、何も書かずに終了する (ASCII だけのファイルは ASCII)\n"
       "  ファイル            指定した順に印刷する (ディレクトリとマスクとも混在できる)\n"
       "  -                   標準入力を一つのファイルとして印刷する。ファイルもディレクトリも\n"
       "                      指定しないときは標準入力を印刷する (端末なら使い方の誤り)\n"
@@ -325,7 +378,8 @@ inline QString UsageJapanese() {
       "  --copies=N          部数 (プリンタのみ)\n"
       "  -q, --quiet         エラーだけを表示する\n"
       "  -v, --verbose       端末でなくても進み具合を表示する\n"
-      "  --list-keys         --set で指定できるキーを表示する\n"
+      "  --list-keys         --set で指定できるキーを、この実行での値 (キー=値) と取れる値と共に\n"
+      "                      表示する (--settings と --set を反映する)\n"
       "  --list-languages    色分けできる言語を表示する。言語ごとに、\n"
       "                      --set Format.HighlightLanguage=名前 に使える名前と、ファイルの\n"
       "                      言語を決める拡張子、ファイル名、1 行目 (#! やモード行) を示す\n"
@@ -372,7 +426,7 @@ inline QString UsageEnglish() {
       "  -o NAME=VALUE       with a queue named, a CUPS option as lp -o takes it\n"
       "                      (-o sides=two-sided-long-edge); with no queue, -o names the output file\n"
       "  --list              show each file to print with its path, encoding, lines, pages and\n"
-      "                      first page, and exit without writing anything\n"
+      "                      first page (ASCII for a file of ASCII alone), and exit without writing\n"
       "  FILE                printed in the order given (may be mixed with directories and masks)\n"
       "  -                   standard input, printed as one file; with no file or directory\n"
       "                      named, standard input is printed (a terminal there is a usage error)\n"
@@ -415,7 +469,8 @@ inline QString UsageEnglish() {
       "  --copies=N          copies (on a queue only)\n"
       "  -q, --quiet         write only errors\n"
       "  -v, --verbose       write what goes on also where standard error is no terminal\n"
-      "  --list-keys         show the keys --set takes\n"
+      "  --list-keys         show the keys --set takes, each as KEY=VALUE with the value of this run\n"
+      "                      (--settings and --set count) and what it takes\n"
       "  --list-languages    show the languages highlighting knows, the names that\n"
       "                      --set Format.HighlightLanguage=NAME takes for each, and the\n"
       "                      extensions, file names and first lines (#!, mode lines) that choose it\n"
@@ -459,11 +514,29 @@ inline QString BatchTitleWithoutInput() { return Cli(QStringLiteral("--title は
 inline QString BatchInputTwice() { return Cli(QStringLiteral("標準入力 (-) は一度だけ指定できます"), QStringLiteral("standard input (-) can be read only once")); }
 inline QString BatchMaskWithoutDirectory() { return Cli(QStringLiteral("マスク %s の前にディレクトリを指定してください"), QStringLiteral("name a directory before the mask %s")); }
 // The name standard input is printed under unless --title gives another.
-inline QString StandardInputTitle() { return QStringLiteral("標準入力"); }
+inline QString StandardInputTitle() {
+  return Cli(QStringLiteral("標準入力"), QStringLiteral("standard input"));
+}
 inline QString BatchCannotReadStream() { return Cli(QStringLiteral("%s を読み込めません (%s)"), QStringLiteral("cannot read %s (%s)")); }
 // Settings for one run: --set SECTION.KEY=VALUE.
 inline QString SetNeedsKeyAndValue() { return Cli(QStringLiteral("--set には セクション.キー=値 を指定してください: %s"), QStringLiteral("--set needs SECTION.KEY=VALUE: %s")); }
 inline QString SetUnknownKey() { return Cli(QStringLiteral("設定 %s はありません (値 %s)。Tessaline --list-keys で設定できるキーを表示します"), QStringLiteral("there is no setting %s (value %s); Tessaline --list-keys shows the keys")); }
+// --list-keys: what each key takes.
+inline QString KeyTakesBool() { return Cli(QStringLiteral("0 か 1"), QStringLiteral("0 or 1")); }
+inline QString KeyTakesInteger() { return Cli(QStringLiteral("%d から %d の整数"), QStringLiteral("an integer from %d to %d")); }
+inline QString KeyTakesLength() { return Cli(QStringLiteral("単位 (mm、cm、in、pt) 付きの %d 以上の長さ"), QStringLiteral("a length of at least %d with its unit (mm, cm, in, pt)")); }
+inline QString KeyTakesLengthUpTo() { return Cli(QStringLiteral("単位 (mm、cm、in、pt) 付きの %d 以上、%d mm 以下の長さ"), QStringLiteral("a length of at least %d and at most %d mm with its unit (mm, cm, in, pt)")); }
+inline QString KeyTakesText() { return Cli(QStringLiteral("文字列"), QStringLiteral("text")); }
+inline QString KeyTakesFace() { return Cli(QStringLiteral("フォント名"), QStringLiteral("a font's face name")); }
+inline QString KeyTakesConvType() { return Cli(QStringLiteral("0 (自動判別)、4 (Shift_JIS)、8 (ISO-2022-JP)、12 (EUC-JP)"), QStringLiteral("0 (detect), 4 (Shift_JIS), 8 (ISO-2022-JP) or 12 (EUC-JP)")); }
+inline QString KeyTakesFormatNumber() { return Cli(QStringLiteral("番号 (%d) を一つ含む書式"), QStringLiteral("a format with one number (%d)")); }
+inline QString KeyTakesFormatTotal() { return Cli(QStringLiteral("ページ番号とページ数 (%d が二つ) を含む書式"), QStringLiteral("a format with the page and the page count (two %d)")); }
+inline QString KeyTakesFormatName() { return Cli(QStringLiteral("ファイル名 (%s) を一つ含む書式"), QStringLiteral("a format with the file name (one %s)")); }
+inline QString KeyTakesPagesPerSheet() { return Cli(QStringLiteral("1、2 か 4"), QStringLiteral("1, 2 or 4")); }
+inline QString KeyTakesLanguage() { return Cli(QStringLiteral("色分けする言語 (空ならファイル名から判定)"), QStringLiteral("a highlighting language (empty: by the file's name)")); }
+inline QString KeyTakesEncoding() { return Cli(QStringLiteral("auto (自動判別) か文字コードの名前 (UTF-8、latin1 など)"), QStringLiteral("auto (detect) or the name of an encoding (UTF-8, latin1, ...)")); }
+// One line of --list-keys: the key with its value as --set takes it, and what it takes.
+inline QString KeyListLine() { return QStringLiteral("%s.%s=%s\t%s"); }
 inline QString SetBadValue() { return Cli(QStringLiteral("設定 %s に値 %s は指定できません"), QStringLiteral("setting %s cannot take the value %s")); }
 inline QString BatchSettingsFile() { return Cli(QStringLiteral("設定ファイル %s は読み込めません (%s)"), QStringLiteral("cannot read the settings file %s (%s)")); }
 inline QString BatchStreamTooLarge() { return Cli(QStringLiteral("%s を読み込めません: 標準入力とパイプから読み込めるのは %s MiB までです"), QStringLiteral("cannot read %s: standard input and pipes are read up to %s MiB")); }
@@ -480,22 +553,59 @@ inline QString BatchListTotal() { return Cli(QStringLiteral("合計: %d個のフ
 inline QString BatchReplacedChars() { return Cli(QStringLiteral("ファイル %s: 文字として読めない%dバイトを「\uFFFD」で印刷しました"), QStringLiteral("file %s: %d bytes that are no characters were printed as \"\uFFFD\"")); }
 inline QString StatusReplacedChars() { return QStringLiteral("文字として読めない%dバイトを「\uFFFD」に置き換えました: %s"); }
 // Highlighting: a line the library could not match prints plain.
-inline QString BatchHighlightGaveUp() { return Cli(QStringLiteral("ファイル %s: 色分けできない行があり、その部分は色分けせずに印刷しました"), QStringLiteral("file %s: part of a line could not be highlighted and printed plain")); }
+inline QString BatchHighlightGaveUp() {
+  return Cli(QStringLiteral("ファイル %s: 色分けできない行があり、その部分は色分けせずに印刷しました"),
+             QStringLiteral("file %s: some lines could not be highlighted and were printed plain"));
+}
 inline QString StatusHighlightGaveUp() { return QStringLiteral("色分けできない行を色分けせずに印刷しました: %s"); }
 inline QString StatusReplacedCharsSeparator() { return QStringLiteral("、"); }
 
 // Printer and output files.
-inline QString PrintCannotStart() { return QStringLiteral("印刷を開始できません: %s"); }
-inline QString PrintCannotPrint() { return QStringLiteral("印刷できません: %s"); }
-inline QString PrintCannotFinish() { return QStringLiteral("印刷を完了できません: %s"); }
+inline QString PrintCannotStart() {
+  return Cli(QStringLiteral("印刷を開始できません: %s"), QStringLiteral("cannot start printing: %s"));
+}
+inline QString PrintCannotPrint() {
+  return Cli(QStringLiteral("印刷できません: %s"), QStringLiteral("cannot print: %s"));
+}
+inline QString PrintCannotFinish() {
+  return Cli(QStringLiteral("印刷を完了できません: %s"), QStringLiteral("cannot finish printing: %s"));
+}
 inline QString PathWithReason() { return QStringLiteral("%s (%s)"); }
-inline QString PdfIncomplete() { return QStringLiteral("PDFが最後まで書かれていません"); }
+inline QString PdfIncomplete() {
+  return Cli(QStringLiteral("PDFが最後まで書かれていません"),
+             QStringLiteral("the PDF was not written to its end"));
+}
 // The PDF writer's fonts.
-inline QString PdfCannotReadFont() { return QStringLiteral("フォントファイルを読み込めません: %s"); }
-inline QString PdfNoFont() { return QStringLiteral("フォントが見つかりません: %s"); }
-inline QString FontSubstituted() { return QStringLiteral("フォント「%s」は印刷に使えないため、代わりに「%s」を使います"); }
-inline QString QueueNotFound() { return QStringLiteral("プリンタが見つかりません"); }
-inline QString QueueNotAccepting() { return QStringLiteral("プリンタが印刷ジョブを受け付けていません"); }
+inline QString PdfCannotReadFont() {
+  return Cli(QStringLiteral("フォントファイルを読み込めません: %s"),
+             QStringLiteral("cannot read the font file %s"));
+}
+inline QString PdfNoFont() {
+  return Cli(QStringLiteral("フォントが見つかりません: %s"), QStringLiteral("no font found for %s"));
+}
+inline QString FontSubstituted() {
+  return Cli(QStringLiteral("フォント「%s」は印刷に使えないため、代わりに「%s」を使います"),
+             QStringLiteral("the font \"%s\" cannot be used for printing; \"%s\" is used instead"));
+}
+inline QString FontNotInstalled() {
+  return Cli(QStringLiteral("フォント「%s」はインストールされていないため、代わりに「%s」を使います"),
+             QStringLiteral("the font \"%s\" is not installed; \"%s\" is used instead"));
+}
+inline QString PrintServerUnreachable() {
+  return Cli(QStringLiteral("プリンタサーバ %s に接続できません (%s)"),
+             QStringLiteral("cannot reach the print server %s (%s)"));
+}
+// A queue, and what keeps it from being looked up.
+inline QString QueueWithProblem() {
+  return QStringLiteral("%s: %s");
+}
+inline QString QueueNotFound() {
+  return Cli(QStringLiteral("プリンタが見つかりません"), QStringLiteral("no such printer"));
+}
+inline QString QueueNotAccepting() {
+  return Cli(QStringLiteral("プリンタが印刷ジョブを受け付けていません"),
+             QStringLiteral("the printer does not accept jobs"));
+}
 
 // The print command and its progress dialog.
 inline QString PrintStatusPreparing() { return QStringLiteral("印刷の準備中..."); }
@@ -507,7 +617,10 @@ inline QString PrintedToQueue() { return QStringLiteral("印刷が終了しま�
 inline QString PrintStatusAborted() { return QStringLiteral("印刷を中断しました"); }
 inline QString PrintProgress() { return QStringLiteral("ページ %d / %d"); }
 // The pages chosen name none of the document's.
-inline QString PrintNoPages() { return QStringLiteral("選んだページはこの文書にありません。この文書は%dページです"); }
+inline QString PrintNoPages() {
+  return Cli(QStringLiteral("選んだページはこの文書にありません。この文書は%dページです"),
+             QStringLiteral("the pages chosen are not in this document, which has %d pages"));
+}
 // The printer or paper chosen in the print dialog laid the document out again.
 inline QString PrintPageCountChanged() {
   return QStringLiteral("用紙や向きが変わったため、ページ数が%dから%dに変わりました。印刷するページを選び直してください");

@@ -37,6 +37,9 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-rec
 desktop-file-validate /usr/share/applications/Tessaline.desktop
 appstreamcli validate --no-net /usr/share/metainfo/org.example.tessaline.metainfo.xml >/dev/null
 man -l /usr/share/man/man1/Tessaline.1.gz >/dev/null
+# The Japanese page, found by man under a Japanese locale, without a warning.
+test -z "$(LC_ALL=ja_JP.UTF-8 MANWIDTH=80 man --warnings -l /usr/share/man/ja/man1/Tessaline.1.gz 2>&1 >/dev/null)"
+LC_ALL=ja_JP.UTF-8 man -w Tessaline | grep -q '/man/ja/man1/Tessaline.1'
 # The shell's completion, where bash-completion loads it on demand.
 bash -n /usr/share/bash-completion/completions/Tessaline
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-QString EncodingShownName(TTextEncoding encoding, int inputCode, const QByteArray& charset) {
+QString EncodingShownName(TTextEncoding encoding, int inputCode, const QByteArray& charset, bool asciiOnly) {
   switch (encoding) {
   case teUtf8:
     return QStringLiteral("UTF-8");
@@ -24,6 +24,7 @@ QString EncodingShownName(TTextEncoding encoding, int inputCode, const QByteArra
   case teLegacy:
     break;
   }
+  if (asciiOnly) return QStringLiteral("ASCII");
   return inputCode == jcJis ? QStringLiteral("ISO-2022-JP")
          : inputCode == jcEuc ? QStringLiteral("EUC-JP")
                               : QStringLiteral("Shift_JIS");
@@ -117,7 +118,8 @@ QString GuessEncodingName(std::string_view head, const TEncodingGuessSettings& s
   checker.Feed(head.data(), head.size(), 0);
   // ISO-2022-JP is made of ASCII bytes; its escapes tell it.
   if (checker.FirstNonAscii() < 0)
-    return head.find('\x1b') == std::string_view::npos ? QStringLiteral("ASCII") : legacy();
+    return head.find('\x1b') == std::string_view::npos ? EncodingShownName(teLegacy, jcAuto, {}, true)
+                                                       : legacy();
   if (IsUtf8Decided(checker)) return UnicodeName(teUtf8);
   if (settings.ConverterCode == jcAuto) {
     const QByteArray charset =

@@ -28,8 +28,10 @@ struct TEncodingGuessSettings {
 
 // The one shown name of an encoding: "UTF-8", "UTF-16LE", ..., the charset's
 // standard name, or for the Japanese way the input code's ("Shift_JIS" while
-// undecided).
-QString EncodingShownName(TTextEncoding encoding, int inputCode, const QByteArray& charset = {});
+// undecided), and "ASCII" for text of ASCII alone without an escape, detected as
+// such, which reads the same in all of them.
+QString EncodingShownName(TTextEncoding encoding, int inputCode, const QByteArray& charset = {},
+                          bool asciiOnly = false);
 
 // The shown name of the encoding the head will be read in: "UTF-8", "UTF-16LE",
 // "Shift_JIS", "EUC-JP", "windows-1252", ...; "ASCII" for a head of ASCII alone,

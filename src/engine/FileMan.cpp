@@ -593,11 +593,15 @@ void TFileMan::ScanBytes(TFileInfo& info, std::int64_t start, TUtf8Checker* chec
   bool afterCR = false;
 
   std::int64_t pos = start; // file offset of the chunk's first byte
+  bool escape = false;
   for (;;) {
     const std::string_view chunk = ScanChunk(pos);
     const auto n = static_cast<std::int64_t>(chunk.size());
     if (n <= 0) break;
-    if (checker) checker->Feed(chunk.data(), chunk.size(), pos);
+    if (checker) {
+      checker->Feed(chunk.data(), chunk.size(), pos);
+      if (!escape && checker->FirstNonAscii() < 0) escape = chunk.find('\x1b') != std::string_view::npos;
+    }
     const auto* const begin = reinterpret_cast<const unsigned char*>(chunk.data());
     const auto* const end = begin + n;
     const auto* p = begin;
@@ -644,7 +648,10 @@ void TFileMan::ScanBytes(TFileInfo& info, std::int64_t start, TUtf8Checker* chec
     }
     pos += n;
   }
-  if (checker) checker->Finish();
+  if (checker) {
+    checker->Finish();
+    info.AsciiOnly = checker->FirstNonAscii() < 0 && !escape;
+  }
   table.Finish();
 }
 

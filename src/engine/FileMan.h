@@ -138,6 +138,9 @@ struct TFileInfo {
   std::int32_t MarkedLines = 0;
   // For teCharset: the charset converter's name.
   QByteArray Charset;
+  // Found by a scan that detects the encoding: nothing but ASCII bytes and no escape
+  // (which would begin ISO-2022-JP), so the file reads the same in every code.
+  bool AsciiOnly = false;
   // The file as it lies on disk: compressed (its lines are those of the text
   // inside), and why its decompression ended early when it did.
   TCompression Compression = czNone;

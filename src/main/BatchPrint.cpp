@@ -811,6 +811,10 @@ void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& reque
   progress.FilesScanned = progress.Files;
   const int pageCount = doc->PageCount(printer);
   VerifyFiles(*doc);
+  // Only empty files make a document without a page. A PDF needs one, and a queue
+  // would print a blank sheet: neither is what the report could call 0 pages, so
+  // nothing is written.
+  if (pageCount == 0) throw Exception(Str::BatchOnlyEmptyFiles());
   if (Progress) {
     progress.Pages = static_cast<int>(request.Pages.Pages(pageCount).size());
     progress.File.clear();
@@ -940,6 +944,12 @@ std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request
     e.Lines = info.LineCount;
     e.FirstPage = info.FirstPage;
     e.Pages = info.LastPage >= info.FirstPage && info.FirstPage > 0 ? info.LastPage - info.FirstPage + 1 : 0;
+    // Nothing of an empty file is drawn: it has no page of its own, and stands where
+    // the file before it ends (a page past the last is none).
+    if (info.LineCount == 0) {
+      e.Pages = 0;
+      e.FirstPage = std::min(e.FirstPage, doc->PageCount(printer));
+    }
     entries.push_back(e);
   }
   for (const QString& path : job.BinaryPaths) {
@@ -961,7 +971,7 @@ std::vector<TBatchListEntry> TBatchPrint::ListFiles(const TBatchRequest& request
 
 QString EncodingName(TFileMan& files, int index) {
   const TFileInfo& info = files.GetInfo(index);
-  QString name = EncodingShownName(info.Encoding, info.InputCode, info.Charset);
+  QString name = EncodingShownName(info.Encoding, info.InputCode, info.Charset, info.AsciiOnly);
   if (info.Compression != czNone) name += QStringLiteral(" (") + CompressionName(info.Compression) + u')';
   return name;
 }
@@ -984,13 +994,14 @@ QStringList FontSubstitutions(const TPrintOptions& options) {
   for (const TFontIndex role : {BodyFont, LineNumberFont, HeaderFont, FooterFont}) {
     const TFont* font = options.GetFont(role);
     if (!font) continue;
-    QString line;
+    QStringList found;
     try {
-      line = FontSubstitute(*font);
+      found << FontNotInstalled(*font) << FontSubstitute(*font);
     } catch (const Exception& e) {
-      line = e.Message();
+      found << e.Message();
     }
-    if (!line.isEmpty() && !lines.contains(line)) lines.append(line);
+    for (const QString& line : found)
+      if (!line.isEmpty() && !lines.contains(line)) lines.append(line);
   }
   return lines;
 }

@@ -4,6 +4,7 @@
 #include "ui/Application.h"
 #include "main/BatchPrint.h"
 #include "main/CommandLine.h"
+#include "main/SettingsListing.h"
 #include "conv/FileConv.h"
 #include "platform/FileName.h"
 #include "platform/OutputFile.h"
@@ -141,14 +142,22 @@ QString DefaultQueue() {
   for (const char* variable : {"LPDEST", "PRINTER"})
     if (const QString name = qEnvironmentVariable(variable); !name.isEmpty()) return name;
   const QString name = QPrinterInfo::defaultPrinterName();
-  if (name.isEmpty()) throw Exception(Str::BatchNoDefaultPrinter());
+  if (name.isEmpty()) {
+    if (const QString server = PrintServerProblem(); !server.isEmpty()) throw Exception(server);
+    throw Exception(Str::BatchNoDefaultPrinter());
+  }
   return name;
 }
 
 // The printer of a queue, with the job's copies and options.
 std::unique_ptr<TQtPrinter> QueuePrinter(const TBatchRequest& request) {
   const QPrinterInfo info = QPrinterInfo::printerInfo(request.PrinterName);
-  if (info.isNull()) throw Exception(Format(Str::PrinterNotFound(), {request.PrinterName}));
+  if (info.isNull()) {
+    // With no server to ask, no queue is known: that is not a queue that is not there.
+    if (const QString server = PrintServerProblem(); !server.isEmpty())
+      throw Exception(Format(Str::QueueWithProblem(), {request.PrinterName, server}));
+    throw Exception(Format(Str::PrinterNotFound(), {request.PrinterName}));
+  }
   auto qprinter = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
   if (request.Copies > 0) qprinter->setCopyCount(request.Copies);
   auto printer = std::make_unique<TQtPrinter>(std::move(qprinter));
@@ -176,16 +185,15 @@ void CheckSettingsFile(const QString& file) {
   }
 }
 
-bool WriteListing(const std::vector<TBatchListEntry>& entries) {
+// The total's pages are the document's, as many as printing it writes.
+bool WriteListing(const std::vector<TBatchListEntry>& entries, int pages) {
   QString out;
   int lines = 0;
-  int pages = 0;
   for (const TBatchListEntry& e : entries) {
     // A name's control characters would break the line into two.
     out += EscapeControls(e.Path) + u'\t' + e.Encoding + u'\t' + QString::number(e.Lines) + u'\t' +
            QString::number(e.Pages) + u'\t' + QString::number(e.FirstPage) + u'\n';
     lines += e.Lines;
-    pages = std::max(pages, e.FirstPage + e.Pages - 1);
   }
   out += Format(Str::BatchListTotal(), {static_cast<int>(entries.size()), lines, pages}) + u'\n';
   return WriteOutput(out) == ecPrinted;
@@ -204,8 +212,8 @@ int RunBatch(char* program, const QStringList& arguments) {
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Tessaline"));
   // Nothing of the toolkit is shown here, but any text of its that reaches a
-  // message is Japanese as in the window.
-  InstallToolkitTranslations();
+  // message speaks the message's language.
+  if (!Str::CommandLineInEnglish()) InstallToolkitTranslations();
   RegisterFontSubstitutions();
   const bool terminal = ::isatty(STDERR_FILENO);
   bool quiet = false;
@@ -236,9 +244,10 @@ int RunBatch(char* program, const QStringList& arguments) {
       // Errors always; the summary and warnings unless quiet; what goes on only where
       // somebody watches. Page lines are for callers without the progress line.
       if (kind == rkProgress && !request.Verbose) return;
+      // Every line says whose it is, as a script's log mixes several programs.
       if (kind == rkError || (!quiet && (kind == rkSummary || kind == rkWarning)) ||
           (!quiet && (terminal || request.Verbose)))
-        writeLine(line);
+        writeLine(QStringLiteral("Tessaline: ") + line);
     };
     QElapsedTimer shown;
     if (terminal && !quiet && !request.ListOnly) {
@@ -249,7 +258,7 @@ int RunBatch(char* program, const QStringList& arguments) {
         shown.start();
         const QString line = Format(Str::BatchProgress(), {p.FilesScanned, p.Files, p.PagesPrinted, p.Pages,
                                                            DisplayFileName(p.File)});
-        WriteError(QStringLiteral("\r") + EscapeControls(line) + QStringLiteral("\x1b[K"));
+        WriteError(QStringLiteral("\rTessaline: ") + EscapeControls(line) + QStringLiteral("\x1b[K"));
         progressShown = true;
       };
     }
@@ -260,7 +269,8 @@ int RunBatch(char* program, const QStringList& arguments) {
                                               : std::unique_ptr<TPrinter>(QueuePrinter(request));
       TPrinter* current = printer.get();
       SetPrinter(std::move(printer));
-      const bool written = WriteListing(batch.ListFiles(request, *current, result));
+      const std::vector<TBatchListEntry> entries = batch.ListFiles(request, *current, result);
+      const bool written = WriteListing(entries, result.Pages);
       DoneConverters();
       return written ? result.ExitCode() : ecError;
     }
@@ -306,6 +316,34 @@ int RunBatch(char* program, const QStringList& arguments) {
   return ecError;
 }
 
+// --list-keys: every key with the value a run with these settings gives it. The
+// switches that choose settings (--settings, --set and the spellings of one) count,
+// as in a run; nothing is written.
+int ListKeys(char* program, const QStringList& arguments) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(BatchMessageHandler);
+  int argc = 1;
+  char* argv[] = {program, nullptr};
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("Tessaline"));
+  RegisterFontSubstitutions();
+  QStringList switches = arguments;
+  switches.removeAll(QStringLiteral("--list-keys"));
+  try {
+    const TBatchRequest request = TBatchRequest::Parse(switches + QStringList{QStringLiteral("--list")});
+    CheckSettingsFile(request.SettingsFile);
+    const QString text = SettingsListing(request.SettingsFile, request.Overrides);
+    DoneConverters();
+    return WriteOutput(text);
+  } catch (const EBatchUsage& e) {
+    WriteError(QStringLiteral("Tessaline: ") + EscapeControls(e.Message()) + u'\n');
+    return ecUsage;
+  } catch (const Exception& e) {
+    WriteError(QStringLiteral("Tessaline: ") + EscapeControls(e.Message()) + u'\n');
+  }
+  return ecError;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -322,7 +360,7 @@ int main(int argc, char** argv) {
   case TCommandAction::Version:
     return WriteOutput(TCommandLine::VersionText() + u'\n');
   case TCommandAction::ListKeys:
-    return WriteOutput(TCommandLine::KeysText());
+    return ListKeys(argv[0], command.Arguments);
   case TCommandAction::ListLanguages: {
     // The program's own definitions are found from where it lies.
     int coreArgc = 1;

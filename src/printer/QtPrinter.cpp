@@ -21,6 +21,14 @@
 
 #include <sys/resource.h>
 
+#include <cstring>
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 TQtPrinterDeviceContext::TQtPrinterDeviceContext(QPagedPaintDevice* device, int dpi)
     : TQtDeviceContext(device), FPaged(device), FDpi(dpi) {}
 
@@ -87,14 +95,74 @@ std::unique_ptr<QPdfWriter> MakePdfWriter(TOutputFile* file, int dpi) {
 // What stops a queue from taking a job now; empty when nothing does.
 QString QueueProblem(const QString& queue) {
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), nullptr);
-  if (!dest) return Str::QueueNotFound();
+  if (!dest) {
+    const QString server = PrintServerProblem();
+    return server.isEmpty() ? Str::QueueNotFound() : server;
+  }
   const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
   const bool refuses = accepting && QByteArray(accepting) == "false";
   cupsFreeDests(1, dest);
   return refuses ? Str::QueueNotAccepting() : QString();
 }
 
+// Why the print server does not take a connection; empty when it does. Our own
+// connect, because CUPS reports every failure as a host that is down.
+QString ConnectProblem(const QByteArray& server, int port) {
+  constexpr int timeoutMs = 5000;
+  const auto attempt = [](int family, const sockaddr* address, socklen_t length) {
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return errno;
+    int error = 0;
+    if (::connect(fd, address, length) != 0) {
+      error = errno;
+      if (error == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, timeoutMs);
+        socklen_t size = sizeof error;
+        if (ready == 0)
+          error = ETIMEDOUT;
+        else if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+          error = errno;
+      }
+    }
+    ::close(fd);
+    return error;
+  };
+  int error = 0;
+  if (server.startsWith('/')) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(server.size()) >= sizeof address.sun_path)
+      return SystemErrorText(ENAMETOOLONG);
+    std::memcpy(address.sun_path, server.constData(), static_cast<std::size_t>(server.size()));
+    error = attempt(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  } else {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (const int code =
+            ::getaddrinfo(server.constData(), QByteArray::number(port).constData(), &hints, &found);
+        code != 0)
+      return QString::fromLocal8Bit(::gai_strerror(code));
+    error = EHOSTUNREACH;
+    for (const addrinfo* a = found; a && error != 0; a = a->ai_next)
+      error = attempt(a->ai_family, a->ai_addr, a->ai_addrlen);
+    ::freeaddrinfo(found);
+  }
+  return error == 0 ? QString() : SystemErrorText(error);
+}
+
 } // namespace
+
+QString PrintServerProblem() {
+  const QByteArray server = cupsServer();
+  const int port = ippPort();
+  const QString problem = ConnectProblem(server, port);
+  if (problem.isEmpty()) return {};
+  const QString name = QString::fromLocal8Bit(server);
+  const QString shown = server.startsWith('/') ? name : QStringLiteral("%1:%2").arg(name).arg(port);
+  return Format(Str::PrintServerUnreachable(), {shown, problem});
+}
 
 TQtPrinter::TQtPrinter(std::unique_ptr<TOutputFile> file, int dpi)
     : FFile(std::move(file)), FWriter(MakePdfWriter(FFile.get(), dpi)), FShownName(FFile->Path()),

@@ -109,3 +109,9 @@ private:
   bool FPrinting = false;
   bool FAborted = false;
 };
+
+// Why the print server cannot be asked about its queues (it is not running, or the
+// address CUPS_SERVER or the client configuration names leads nowhere), with the
+// server and the system's reason; empty when it takes a connection. A queue that
+// cannot be found is then no missing queue, and is not reported as one.
+QString PrintServerProblem();

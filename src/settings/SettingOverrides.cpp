@@ -183,6 +183,50 @@ QStringList KnownSettingKeys() {
   return keys;
 }
 
+namespace {
+
+QString KindText(const TKnown& key) {
+  switch (key.Kind) {
+  case vkBool:
+    return Str::KeyTakesBool();
+  case vkInteger:
+    return Format(Str::KeyTakesInteger(), {key.Min, key.Max});
+  case vkLength:
+    return key.Max == 0 ? Format(Str::KeyTakesLength(), {key.Min})
+                        : Format(Str::KeyTakesLengthUpTo(), {key.Min, key.Max});
+  case vkText:
+    return Str::KeyTakesText();
+  case vkFace:
+    return Str::KeyTakesFace();
+  case vkConvType:
+    return Str::KeyTakesConvType();
+  case vkFormatNumber:
+    return Str::KeyTakesFormatNumber();
+  case vkFormatTotal:
+    return Str::KeyTakesFormatTotal();
+  case vkFormatName:
+    return Str::KeyTakesFormatName();
+  case vkPagesPerSheet:
+    return Str::KeyTakesPagesPerSheet();
+  case vkLanguage:
+    return Str::KeyTakesLanguage();
+  case vkEncoding:
+    return Str::KeyTakesEncoding();
+  case vkFont:
+    break;
+  }
+  return {};
+}
+
+} // namespace
+
+std::vector<TKnownSetting> KnownSettings() {
+  std::vector<TKnownSetting> settings;
+  for (const TKnown& k : Known())
+    settings.push_back({k.Section, k.Key, KindText(k)});
+  return settings;
+}
+
 void ApplySettingOverrides(const std::vector<TSettingOverride>& overrides) {
   for (const TSettingOverride& o : overrides)
     TIniOverrides::Set(o.Section, o.Key, o.Value);

@@ -26,6 +26,14 @@ TSettingOverride ParseSettingOverride(const QString& text);
 // Every known key as "SECTION.KEY", for the shell's completion and the manual.
 QStringList KnownSettingKeys();
 
+// Every known key with what it takes, in the order of KnownSettingKeys.
+struct TKnownSetting {
+  QString Section;
+  QString Key;
+  QString Description; // what the key takes, in the command line's language
+};
+std::vector<TKnownSetting> KnownSettings();
+
 // Installs the overrides into the settings layer (later ones win) and seals the
 // settings file for the run. A font sub-section is read only when it holds a face and
 // a size: one of which is overridden gets the other from the file, or from the default

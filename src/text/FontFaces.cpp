@@ -161,6 +161,29 @@ FcPattern* FontPattern(const QString& family, const TFont& font) {
   return pattern;
 }
 
+// Families that stand for a kind of face, never for one: a name the user gives as
+// such asks for whatever face fontconfig prefers for it.
+bool IsGenericFamily(const QString& family) {
+  static const QStringList generic = {"serif",   "sans-serif", "sans",      "monospace", "mono",
+                                      "cursive", "fantasy",    "system-ui", "emoji",     "math"};
+  return generic.contains(family, Qt::CaseInsensitive);
+}
+
+// Whether an installed face has the name among its families (fontconfig compares
+// them without regard to case and blanks).
+bool FamilyInstalled(const QString& name) {
+  FcPattern* pattern = FcPatternCreate();
+  const QByteArray utf8 = name.toUtf8();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.constData()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* found = FcFontList(nullptr, pattern, objects);
+  const bool installed = found && found->nfont > 0;
+  if (found) FcFontSetDestroy(found);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return installed;
+}
+
 } // namespace
 
 TFontFaces& TFontFaces::For(const TFont& font) {
@@ -222,6 +245,10 @@ TFontFaces::TFontFaces(const TFont& font) : FUnicodeForms(font.UnicodeForms), FB
   }
   if (FFaces.empty()) throw EPrinter(Format(Str::PdfNoFont(), {font.Name}));
   FSubstituted = !FFaces.front().File.Families.contains(FResolved, Qt::CaseInsensitive);
+  // A Windows name of ours (platform/Font) stands for the face it is mapped to.
+  const QStringList mapped = QFont::substitutes(font.Name);
+  FNotInstalled = !font.Name.isEmpty() && !IsGenericFamily(font.Name) && !FamilyInstalled(font.Name) &&
+                  std::none_of(mapped.begin(), mapped.end(), FamilyInstalled);
   FCellPerEm = CellPerEmOf(FFaces.front().File);
 }
 
@@ -356,6 +383,13 @@ QString FontSubstitute(const TFont& font) {
   TFontFaces& faces = TFontFaces::For(font);
   if (!faces.Substituted()) return {};
   return Format(Str::FontSubstituted(), {font.Name, faces.Face(0).Family});
+}
+
+QString FontNotInstalled(const TFont& font) {
+  TFontFaces& faces = TFontFaces::For(font);
+  if (!faces.NotInstalled()) return {};
+  // Without the foundry Qt tells faces apart by: the name a user would type.
+  return Format(Str::FontNotInstalled(), {font.Name, faces.Face(0).Families.value(0, faces.Face(0).Family)});
 }
 
 int TFont::PixelHeight(int pixelsPerInch) const {

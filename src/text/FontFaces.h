@@ -76,6 +76,9 @@ public:
   const QString& ResolvedFamily() const { return FResolved; }
   // True when face 0 is not of that family, because no face of it can be embedded.
   bool Substituted() const { return FSubstituted; }
+  // True when no installed face has the font's name as a family: it resolved to an
+  // alias of the name, or to fontconfig's choice for names it does not know.
+  bool NotInstalled() const { return FNotInstalled; }
 
   // A font whose own face is face i; alone, Qt merges no other face into it (for
   // the empty box of a missing character, where Qt would look for a face of its
@@ -103,6 +106,7 @@ private:
   QString FResolved;
   bool FUnicodeForms = false;
   bool FSubstituted = false;
+  bool FNotInstalled = false;
   double FCellPerEm = 1.0;
   std::vector<TCandidate> FCandidates; // fontconfig's order for the font
   std::vector<TFace> FFaces;
@@ -112,6 +116,10 @@ private:
   std::vector<std::shared_ptr<const TFontFace>> FShapeFaces;
 };
 
-// The message that names the face a font prints in instead of its own, or an empty
-// string when it prints in its own.
+// The message that names the face a font prints in instead of its own, which cannot
+// be embedded; an empty string when it prints in its own.
 QString FontSubstitute(const TFont& font);
+
+// The message that names the face a font prints in because no face of its name is
+// installed (as the print settings dialog shows it); an empty string when one is.
+QString FontNotInstalled(const TFont& font);

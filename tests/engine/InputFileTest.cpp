@@ -5,12 +5,14 @@
 #include "engine/FileMan.h"
 
 #include "conv/Charset.h"
+#include "conv/EncodingGuess.h"
 #include "conv/FileConv.h"
 #include "conv/InputFormat.h"
 #include "main/BatchPrint.h"
 #include "TestUtil.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -258,3 +260,41 @@ TEST_F(InputFileTest, TheEncodingNamedInTheSettingsHoldsForEveryFile) {
 }
 
 } // namespace
+
+// The encoding a listing names for a file is the one the file list's column shows:
+// text of ASCII alone is "ASCII" in both, an escape keeps it in the Japanese way
+// (ISO-2022-JP is made of ASCII bytes), and a byte order mark decides before both.
+TEST_F(InputFileTest, AListingNamesTheEncodingAsTheFileListDoes) {
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    const char* Shown;
+  } const cases[] = {
+      {"ASCII text", "int main(void) { return 0; }\n", "ASCII"},
+      {"an empty file", "", "ASCII"},
+      {"ASCII with an escape", "ISO\x1B$B$3$s\x1B(B\n", "Shift_JIS"},
+      {"Shift_JIS", Sjis("日本語の文章です\n"), "Shift_JIS"},
+      {"UTF-8", "caf\xC3\xA9 cr\xC3\xA8me\n", "UTF-8"},
+      {"ASCII after a byte order mark",
+       "\xEF\xBB\xBF"
+       "abc\n",
+       "UTF-8"},
+      {"UTF-16LE",
+       std::string("\xFF\xFE"
+                   "a\0\n\0",
+                   6),
+       "UTF-16LE"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFileMan& fm = StoreBytes(c.Bytes);
+    EXPECT_EQ(EncodingName(fm, 0), QLatin1String(c.Shown));
+    EXPECT_EQ(GuessEncodingName(c.Bytes, TEncodingGuessSettings::Current()), QLatin1String(c.Shown));
+  }
+  // With Unicode detection off, neither looks further than the Japanese way.
+  const bool detect = GetDetectUnicode();
+  const auto restore = qScopeGuard([detect] { SetDetectUnicode(detect); });
+  SetDetectUnicode(false);
+  EXPECT_EQ(EncodingName(StoreBytes("abc\n"), 0), "Shift_JIS");
+  EXPECT_EQ(GuessEncodingName("abc\n", TEncodingGuessSettings::Current()), "Shift_JIS");
+}

@@ -149,14 +149,17 @@ TEST_F(BatchPrintTest, TheProgramPrintsHeadless) {
   QString err;
   EXPECT_EQ(run({"--print-to=" + pdf, FTree.Path() + "/*.txt", "-R"}, err), 0) << err.toStdString();
   // Without a terminal, only the summary.
-  EXPECT_EQ(err, "印刷が終了しました (4個のファイル、4ページ)\n");
+  EXPECT_EQ(err, "Tessaline: 印刷が終了しました (4個のファイル、4ページ)\n");
   ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "ISO-2022-JPの本文です",
                                "EUC-JPの本文です"});
 
   EXPECT_EQ(run({"--print-to=" + pdf, FTree.Path(), "*.none"}, err), 1);
   EXPECT_EQ(err, "Tessaline: 印刷するファイルがありません\n");
   EXPECT_EQ(run({"--printer=NoSuchQueue", FTree.Path()}, err), 1);
-  EXPECT_EQ(err, "Tessaline: NoSuchQueue: プリンタが見つかりません\n");
+  // Where no print server answers, that is said instead.
+  const QString server = PrintServerProblem();
+  EXPECT_EQ(err, server.isEmpty() ? QStringLiteral("Tessaline: NoSuchQueue: プリンタが見つかりません\n")
+                                  : "Tessaline: NoSuchQueue: " + server + u'\n');
 }
 
 // A face that cannot go into the PDF (a Type 1 face without an OpenType twin)
@@ -373,21 +376,33 @@ TEST_F(BatchPrintTest, AnUnreadableFileIsReportedAndTheRestPrinted) {
   ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "EUC-JPの本文です"});
 }
 
-// Files that are all empty make a document of no pages: the job is begun and ended
-// and the PDF is whole, but no page is counted out.
-TEST_F(BatchPrintTest, OnlyEmptyFilesPrintAWholePdfWithoutPages) {
+// Files that are all empty make a document of no pages. A PDF needs a page and a
+// queue would print a blank sheet, so nothing is written and the run says why; an
+// older file of the name stays as it was.
+TEST_F(BatchPrintTest, OnlyEmptyFilesWriteNothingAndSaySo) {
   FTree.Bytes("e1.none", "");
   FTree.Bytes("e2.none", "");
   const QString pdf = FIni.filePath("empty.pdf");
+  WriteBytes(pdf, "an older file");
   TBatchPrint batch;
   QStringList lines;
   batch.Report = [&](const QString& line, bool) { lines << line; };
+  try {
+    batch.RunToPdf(TStartupArgs({FTree.Path(), "*.none"}), pdf, MakePdfPrinter);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), Str::BatchOnlyEmptyFiles());
+  }
+  EXPECT_EQ(ReadBytes(pdf), "an older file");
+  EXPECT_EQ(QDir(FIni.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"empty.pdf", "Tessaline.ini"}));
+  EXPECT_EQ(lines, QStringList({"ファイル: 5個のうち2個を表示  印刷対象: 2個"}));
+  // One empty file among others takes no page of the document.
+  FTree.Bytes("e3.none", "one line\n");
   const TBatchResult r = batch.RunToPdf(TStartupArgs({FTree.Path(), "*.none"}), pdf, MakePdfPrinter);
-  EXPECT_EQ(r.Files, 2);
-  EXPECT_EQ(r.Pages, 0);
-  EXPECT_TRUE(IsCompletePdf(pdf));
-  EXPECT_EQ(lines, QStringList({"ファイル: 5個のうち2個を表示  印刷対象: 2個",
-                                "印刷が終了しました (2個のファイル、0ページ)"}));
+  EXPECT_EQ(r.Files, 3);
+  EXPECT_EQ(r.Pages, 1);
+  EXPECT_EQ(PdfText(pdf).count(u'\f'), 1);
 }
 
 TEST(BatchOutput, TellsAWholePdfFromAPartOfOne) {
@@ -609,8 +624,8 @@ TEST_F(BatchPrintTest, TheProgramPrintsWhatItCanReadAndExitsWithThree) {
       << r.Err.toStdString();
   EXPECT_TRUE(r.Err.contains("ディレクトリ " + FTree.Abs("c") + " は開けません (Permission denied)\n"))
       << r.Err.toStdString();
-  EXPECT_TRUE(r.Err.endsWith(
-      "印刷が終了しました (4個のファイル、4ページ)\n開けなかった1個のファイルは印刷していません\n"))
+  EXPECT_TRUE(r.Err.endsWith("Tessaline: 印刷が終了しました (4個のファイル、4ページ)\nTessaline: "
+                             "開けなかった1個のファイルは印刷していません\n"))
       << r.Err.toStdString();
   EXPECT_FALSE(r.Err.contains(QChar(0x1b)));
   ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "ISO-2022-JPの本文です",
@@ -627,7 +642,8 @@ TEST_F(BatchPrintTest, TheProgramPrintsBeyondTheListingLimit) {
   const QString pdf = many.Abs("out.pdf");
   const TProgramRun r = program.Run({"--print-to=" + pdf, many.Path(), "*.txt"});
   EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
-  EXPECT_TRUE(r.Err.startsWith("印刷が終了しました (1500個のファイル、")) << r.Err.left(200).toStdString();
+  EXPECT_TRUE(r.Err.startsWith("Tessaline: 印刷が終了しました (1500個のファイル、"))
+      << r.Err.left(200).toStdString();
   const QString text = PdfText(pdf);
   EXPECT_TRUE(text.contains("line 0000"));
   EXPECT_TRUE(text.contains("line 1499"));

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/OutputFile.h"
 #include "platform/SysUtils.h"
+#include "printer/QtPrinter.h"
 #include "res/Strings.h"
 #include "TestUtil.h"
 
@@ -147,6 +148,30 @@ QByteArray WithoutDate(const QString& pdf) {
   QByteArray bytes = QByteArray::fromStdString(ReadBytes(pdf));
   static const QRegularExpression date(QStringLiteral("/CreationDate\\([^)]*\\)"));
   return QString::fromLatin1(bytes).replace(date, QString()).toLatin1();
+}
+
+// A character of the Japanese scripts (kana, kanji, full-width forms).
+const QRegularExpression& JapaneseCharacter() {
+  static const QRegularExpression japanese(
+      QStringLiteral("[\\x{3000}-\\x{30ff}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+  return japanese;
+}
+
+// What a run says of the queue "NoSuchQueue": that it is not there, or, where no
+// print server answers, that.
+QString NoSuchQueueMessage() {
+  const QString server = PrintServerProblem();
+  return server.isEmpty() ? Format(Str::PrinterNotFound(), {"NoSuchQueue"})
+                          : Format(Str::QueueWithProblem(), {"NoSuchQueue", server});
+}
+
+// A whole line of a message text, its arguments whatever they are.
+QRegularExpression LineOf(const QString& text) {
+  QString pattern = QRegularExpression::escape(text);
+  // The escape puts a backslash before the % of a specifier.
+  pattern.replace(QRegularExpression(QStringLiteral("\\\\?%s")), QStringLiteral(".*"))
+      .replace(QRegularExpression(QStringLiteral("\\\\?%d")), QStringLiteral("[0-9]+"));
+  return QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$"));
 }
 
 } // namespace
@@ -292,7 +317,7 @@ TEST_F(BatchCommandLineTest, TypedAsUsersOfOtherPrintingToolsTypeIt) {
        1,
        {},
        {},
-       {"Tessaline: " + Format(Str::PrinterNotFound(), {"NoSuchQueue"})},
+       {"Tessaline: " + NoSuchQueueMessage()},
        {},
        {}},
       {"-d with no display and no such queue",
@@ -301,7 +326,7 @@ TEST_F(BatchCommandLineTest, TypedAsUsersOfOtherPrintingToolsTypeIt) {
        1,
        {},
        {},
-       {"Tessaline: " + Format(Str::PrinterNotFound(), {"NoSuchQueue"})},
+       {"Tessaline: " + NoSuchQueueMessage()},
        {},
        {}},
       {"lp's -o with no queue",
@@ -665,6 +690,121 @@ TEST_F(BatchCommandLineTest, MessagesFollowTheLocale) {
   }
 }
 
+// Each message a run writes, under an English and a Japanese locale: every line of
+// standard error begins with the program's name and is the text of the locale's
+// language, and nothing under the English one is Japanese.
+TEST_F(BatchCommandLineTest, EveryMessageSpeaksTheLocalesLanguage) {
+  FTree.Bytes("empty.txt", "");
+  FTree.Bytes("plain.txt", "plain text\n");
+  const QString pdf = FOut.filePath("out.pdf");
+  struct TCase {
+    const char* Name;
+    QStringList Args;
+    QStringList Env;
+    int Code;
+    std::function<QStringList()> Err; // the lines of standard error, without the name
+    std::function<QStringList()> Out = [] { return QStringList(); };
+  };
+  const TCase cases[] = {
+      {"an unknown option",
+       {"-o", pdf, "--zzz", "plain.txt"},
+       {},
+       2,
+       [] { return QStringList{Str::UnknownSwitch()}; }},
+      {"a mask with no directory",
+       {"-o", pdf, "plain.txt", "*.c"},
+       {},
+       2,
+       [] { return QStringList{Str::BatchMaskWithoutDirectory()}; }},
+      {"a file that is not there",
+       {"-o", pdf, "missing.txt"},
+       {},
+       1,
+       [] { return QStringList{Str::BatchUnreadableFile()}; }},
+      {"only an empty file",
+       {"-o", pdf, "empty.txt"},
+       {},
+       1,
+       [] { return QStringList{Str::BatchOnlyEmptyFiles()}; }},
+      {"pages the document lacks",
+       {"-o", pdf, "--pages=5", "plain.txt"},
+       {},
+       1,
+       [] { return QStringList{Str::PrintNoPages()}; }},
+      {"a face that is not installed",
+       {"-o", pdf, "--set", "Format.BodyFont.TypeFace=No Such Face", "plain.txt"},
+       {},
+       0,
+       [] {
+         return QStringList{Str::FontNotInstalled(), Str::BatchDone()};
+       }},
+      {"what goes on, told",
+       {"-o", pdf, "-v", "dir", "*.txt", "plain.txt"},
+       {},
+       0,
+       [] {
+         return QStringList{QStringLiteral("dir: ") + Str::FileCountOf() + QStringLiteral("  ") +
+                                Str::CheckedCount(),
+                            Str::BatchPage(), Str::BatchPage(), Str::BatchPage(), Str::BatchDone()};
+       }},
+      {"a print server that does not answer",
+       {"-P", "Office", "plain.txt"},
+       {"CUPS_SERVER=127.0.0.1:1"},
+       1,
+       [] {
+         return QStringList{Format(Str::QueueWithProblem(), {"Office", Str::PrintServerUnreachable()})};
+       }},
+      {"a listing of standard input",
+       {"--list", "plain.txt", "-"},
+       {},
+       0,
+       [] { return QStringList(); },
+       [] {
+         return QStringList{QStringLiteral("plain.txt\t%s"),
+                            Str::StandardInputTitle() + QStringLiteral("\t%s"), Str::BatchListTotal()};
+       }},
+  };
+  const auto in = [](bool english, const std::function<QStringList()>& texts) {
+    const bool before = Str::CommandLineInEnglish();
+    Str::CommandLineInEnglish() = english;
+    const QStringList result = texts();
+    Str::CommandLineInEnglish() = before;
+    return result;
+  };
+  const auto expectLines = [](const QString& shown, const QString& prefix, const QStringList& texts) {
+    const QStringList lines = shown.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), texts.size()) << shown.toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(lines[i].startsWith(prefix)) << lines[i].toStdString();
+      EXPECT_TRUE(LineOf(texts[i]).match(lines[i].mid(prefix.size())).hasMatch())
+          << lines[i].toStdString() << "\nis not " << texts[i].toStdString();
+    }
+  };
+  for (const bool english : {true, false}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(english ? "English: " : "Japanese: ") + c.Name);
+      const QString lang = english ? QStringLiteral("C.UTF-8") : QStringLiteral("ja_JP.UTF-8");
+      const TRun r = Run(c.Args, "from standard input\n",
+                         {QStringList{"LANG=" + lang, "LC_CTYPE=" + lang, "LANGUAGE="} + c.Env, {}});
+      EXPECT_EQ(r.Code, c.Code) << r.Err.toStdString();
+      expectLines(r.Err, QStringLiteral("Tessaline: "), in(english, c.Err));
+      expectLines(r.Out, QString(), in(english, c.Out));
+      if (english) {
+        EXPECT_FALSE(r.Err.contains(JapaneseCharacter())) << r.Err.toStdString();
+        EXPECT_FALSE(r.Out.contains(JapaneseCharacter())) << r.Out.toStdString();
+      }
+    }
+    // The document's title, as a viewer shows it.
+    const TRun r =
+        Run({"-o", pdf, "plain.txt"}, {}, {{"LANG=" + QString(english ? "C.UTF-8" : "ja_JP.UTF-8")}, {}});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_TRUE(RunTool("pdfinfo", {pdf})
+                    .contains(in(english, [] {
+                                return QStringList{Format(Str::PrintJobTitle(), {"Tessaline", 1})};
+                              }).first()));
+  }
+}
+
 TEST_F(BatchCommandLineTest, PrintsAPipeNamedByItsPath) {
   const QString pdf = FOut.filePath("pipe.pdf");
   QProcess shell;
@@ -875,7 +1015,7 @@ TEST_F(BatchCommandLineTest, PagesPrintsExactlyThePagesNamed) {
   EXPECT_TRUE(pages[0].contains("page 2 first line"));
   EXPECT_TRUE(pages[1].contains("page 3 first line"));
   EXPECT_TRUE(pages[2].contains("page 5 first line"));
-  EXPECT_EQ(r.Err, Format(Str::BatchDone(), {6, 3}) + u'\n');
+  EXPECT_EQ(r.Err, "Tessaline: " + Format(Str::BatchDone(), {6, 3}) + u'\n');
   // A range beyond the document is an error, and nothing is written.
   const QString none = FOut.filePath("none.pdf");
   EXPECT_EQ(Run(QStringList{"--print-to=" + none, "--pages=9"} + files).Code, 1);
@@ -938,10 +1078,89 @@ TEST_F(BatchCommandLineTest, ListShowsEachFileAndWritesNothing) {
                    "jis.txt\tISO-2022-JP\t1\t1\t3\n"
                    "utf8.txt\tUTF-8\t1\t1\t4\n"
                    "utf16.txt\tUTF-16LE\t2\t1\t5\n" +
-                       Str::StandardInputTitle() + "\tShift_JIS\t3\t1\t6\n" +
+                       Str::StandardInputTitle() + "\tASCII\t3\t1\t6\n" +
                        Format(Str::BatchListTotal(), {6, 11, 6}) + "\n");
   EXPECT_EQ(r.Err, "");
   EXPECT_EQ(QDir(FTree.Path()).entryList(QDir::Files | QDir::Hidden).size(), 7);
+}
+
+// --list-keys: every key a run can override, with the value this run gives it (the
+// settings file, the defaults, --set and the switches that spell one) and what it
+// takes, in the order and the form --set takes them; nothing is written.
+TEST_F(BatchCommandLineTest, ListKeysShowsEachKeyWithItsValueAndWhatItTakes) {
+  const QString settings = FOut.filePath("run.ini");
+  WriteBytes(
+      settings,
+      "[Format]\nMargin.Left=15mm\nPrintLineNumber=0\n[Format.BodyFont]\nTypeFace=IPAGothic\nSize=12\n");
+  const QByteArray before = QByteArray::fromStdString(ReadBytes(settings));
+  const TRun r = Run({"--list-keys", "--settings=" + settings, "--set", "Format.PrintLineNumber=1",
+                      "--gitignore", "--font-size=8"});
+  ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(QByteArray::fromStdString(ReadBytes(settings)), before);
+  QMap<QString, QString> lines;
+  QStringList keys;
+  for (const QString& line : r.Out.split(u'\n', Qt::SkipEmptyParts)) {
+    keys << line.section(u'=', 0, 0);
+    lines.insert(keys.last(), line.section(u'=', 1));
+  }
+  EXPECT_EQ(keys, KnownSettingKeys());
+  const struct {
+    const char* Key;
+    QString Value; // and what the key takes, after a tab
+  } cases[] = {
+      {"Format.Margin.Left", "15mm\t" + Format(Str::KeyTakesLength(), {0})},
+      {"Format.Margin.Right", "1cm\t" + Format(Str::KeyTakesLength(), {0})},
+      {"Format.PrintLineNumber", "1\t" + Str::KeyTakesBool()},
+      {"Config.GitIgnore", "1\t" + Str::KeyTakesBool()},
+      {"Format.Columns", "1\t" + Format(Str::KeyTakesInteger(), {1, 4})},
+      {"Format.Format.PageNumber", "- %d -\t" + Str::KeyTakesFormatNumber()},
+      {"Format.BodyFont.TypeFace", "IPAGothic\t" + Str::KeyTakesFace()},
+      {"Format.BodyFont.Size", "8\t" + Format(Str::KeyTakesInteger(), {1, 999})},
+      {"Format.FooterFont.Size", "8\t" + Format(Str::KeyTakesInteger(), {1, 999})},
+      {"JConvert.ConvType", "0\t" + Str::KeyTakesConvType()},
+      {"JConvert.Encoding", "auto\t" + Str::KeyTakesEncoding()},
+      {"FileList.SortGrouped", "1\t" + Str::KeyTakesBool()},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(lines.value(c.Key), c.Value) << c.Key;
+  // A value the key cannot take is refused as in a run.
+  const TRun bad = Run({"--list-keys", "--set", "Format.Columns=9"});
+  EXPECT_EQ(bad.Code, 2);
+  EXPECT_EQ(bad.Err, "Tessaline: " + Format(Str::SetBadValue(), {"Format.Columns", "9"}) + u'\n');
+  EXPECT_EQ(bad.Out, "");
+}
+
+// An empty file prints nothing: the listing gives it no page, and its totals, the
+// summary and the PDF agree on the pages. Empty files alone write no PDF at all.
+TEST_F(BatchCommandLineTest, AnEmptyFileTakesNoPageInTheListingTheSummaryOrThePdf) {
+  FTree.Bytes("empty.txt", "");
+  FTree.Bytes("plain.txt", "plain text\n");
+  const QString pdf = FOut.filePath("out.pdf");
+  for (const QStringList& files :
+       {QStringList{"plain.txt", "empty.txt"}, QStringList{"empty.txt", "plain.txt"}}) {
+    SCOPED_TRACE(files.join(' ').toStdString());
+    TRun r = Run(QStringList{"--list"} + files);
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("empty.txt\tASCII\t0\t0\t1\n")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.endsWith(Format(Str::BatchListTotal(), {2, 1, 1}) + u'\n')) << r.Out.toStdString();
+    r = Run(QStringList{"-o", pdf} + files);
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Err, "Tessaline: " + Format(Str::BatchDone(), {2, 1}) + u'\n');
+    EXPECT_EQ(PdfPages(pdf), 1);
+  }
+  QFile::remove(pdf);
+  TRun r = Run({"--list", "empty.txt"});
+  EXPECT_EQ(r.Out, "empty.txt\tASCII\t0\t0\t0\n" + Format(Str::BatchListTotal(), {1, 0, 0}) + u'\n');
+  r = Run({"-o", pdf, "empty.txt"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Err, "Tessaline: " + Str::BatchOnlyEmptyFiles() + u'\n');
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+  // Named as standard input, an empty stream is an empty file like any other.
+  r = Run({"-o", pdf, "-"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Err, "Tessaline: " + Str::BatchOnlyEmptyFiles() + u'\n');
+  EXPECT_FALSE(QFileInfo::exists(pdf));
 }
 
 // --gitignore lists a directory without what git would ignore; without it, all.
@@ -972,7 +1191,7 @@ TEST_F(BatchCommandLineTest, GitIgnoreLeavesIgnoredFilesOutOfAListing) {
 // terminal; only errors when quiet; never a message of the toolkit.
 TEST_F(BatchCommandLineTest, StandardErrorFitsWhereItGoes) {
   const QString pdf = FOut.filePath("out.pdf");
-  const QString done = Format(Str::BatchDone(), {2, 2});
+  const QString done = "Tessaline: " + Format(Str::BatchDone(), {2, 2});
   TRun r = Run({"--print-to=" + pdf, "a.txt", "b.c"});
   EXPECT_EQ(r.Err, done + u'\n');
   r = Run({"--print-to=" + pdf, "--quiet", "a.txt", "b.c"});
@@ -1002,7 +1221,7 @@ TEST_F(BatchCommandLineTest, StandardErrorFitsWhereItGoes) {
   ASSERT_TRUE(term.waitForFinished(120000));
   const QString shown = QString::fromUtf8(term.readAllStandardOutput());
   EXPECT_EQ(term.exitCode(), 0) << shown.toStdString();
-  EXPECT_TRUE(shown.contains("\r" + Format(Str::BatchProgress(), {2, 2, 2, 2, ""}).trimmed()))
+  EXPECT_TRUE(shown.contains("\rTessaline: " + Format(Str::BatchProgress(), {2, 2, 2, 2, ""}).trimmed()))
       << shown.toStdString();
   EXPECT_TRUE(shown.contains("\r\x1b[K" + done)) << shown.toStdString();
 }
@@ -1250,4 +1469,208 @@ TEST_F(BatchCommandLineTest, CompressedBinaryAndLegacyInputAsPeopleFeedIt) {
   EXPECT_TRUE(r.Out.contains("text.gz\tUTF-8 (gzip)\t")) << r.Out.toStdString();
   EXPECT_TRUE(r.Out.contains("latin1.txt\twindows-1252\t")) << r.Out.toStdString();
   EXPECT_TRUE(r.Out.contains(program + "\t" + Str::ListBinary())) << r.Out.toStdString();
+}
+
+// Every text of the command line has its English form: with no Japanese in it, and
+// with the arguments of the Japanese one in the same order (Format would fail on a
+// form that takes others).
+TEST(CommandLineTexts, EachHasAnEnglishFormTakingTheSameArguments) {
+  const struct {
+    const char* Name;
+    QString (*Text)();
+  } texts[] = {
+      {"InvalidFormat", Str::InvalidFormat},
+      {"FormatArgumentMissing", Str::FormatArgumentMissing},
+      {"NotAFloat", Str::NotAFloat},
+      {"NotAnInteger", Str::NotAnInteger},
+      {"NoUnit", Str::NoUnit},
+      {"NoPrinter", Str::NoPrinter},
+      {"BodyTooSmall", Str::BodyTooSmall},
+      {"BodyTooSmallForColumnGap", Str::BodyTooSmallForColumnGap},
+      {"BodyTooSmallForLineNumbers", Str::BodyTooSmallForLineNumbers},
+      {"FontTooLarge", Str::FontTooLarge},
+      {"DocumentTooLong", Str::DocumentTooLong},
+      {"CannotOpenFile", Str::CannotOpenFile},
+      {"NotARegularFile", Str::NotARegularFile},
+      {"FileChangedSinceScan", Str::FileChangedSinceScan},
+      {"FileCount", Str::FileCount},
+      {"FileCountOf", Str::FileCountOf},
+      {"FileListCut", Str::FileListCut},
+      {"CheckedCount", Str::CheckedCount},
+      {"UnknownEncoding", Str::UnknownEncoding},
+      {"PrintJobTitle", Str::PrintJobTitle},
+      {"BatchPage", Str::BatchPage},
+      {"BatchDone", Str::BatchDone},
+      {"BatchNothingToPrint", Str::BatchNothingToPrint},
+      {"BatchSwitchNeedsValue", Str::BatchSwitchNeedsValue},
+      {"UnknownSwitch", Str::UnknownSwitch},
+      {"UnknownSwitchSuggestion", Str::UnknownSwitchSuggestion},
+      {"ToolkitSwitchInBatch", Str::ToolkitSwitchInBatch},
+      {"BatchOptionWithoutQueue", Str::BatchOptionWithoutQueue},
+      {"BatchTargetTwice", Str::BatchTargetTwice},
+      {"BatchNotPdf", Str::BatchNotPdf},
+      {"BatchListWithTarget", Str::BatchListWithTarget},
+      {"BatchNoInput", Str::BatchNoInput},
+      {"BatchOnlyEmptyFiles", Str::BatchOnlyEmptyFiles},
+      {"BatchEmptyInput", Str::BatchEmptyInput},
+      {"BatchStdoutIsTerminal", Str::BatchStdoutIsTerminal},
+      {"StandardOutputName", Str::StandardOutputName},
+      {"CannotWriteOutput", Str::CannotWriteOutput},
+      {"Usage", Str::Usage},
+      {"BatchRequestId", Str::BatchRequestId},
+      {"BatchNoDefaultPrinter", Str::BatchNoDefaultPrinter},
+      {"BatchOneTarget", Str::BatchOneTarget},
+      {"PrinterNotFound", Str::PrinterNotFound},
+      {"BatchCannotOpenDir", Str::BatchCannotOpenDir},
+      {"BatchTargetIsInput", Str::BatchTargetIsInput},
+      {"BatchUnreadableFile", Str::BatchUnreadableFile},
+      {"BatchBinarySkipped", Str::BatchBinarySkipped},
+      {"BatchBinaryCount", Str::BatchBinaryCount},
+      {"BatchBrokenCompression", Str::BatchBrokenCompression},
+      {"BatchUnreadableCount", Str::BatchUnreadableCount},
+      {"BatchSwitchNeedsArgument", Str::BatchSwitchNeedsArgument},
+      {"BatchBadSwitchValue", Str::BatchBadSwitchValue},
+      {"BatchSwitchNeedsTarget", Str::BatchSwitchNeedsTarget},
+      {"BatchQueueOnly", Str::BatchQueueOnly},
+      {"BatchTitleWithoutInput", Str::BatchTitleWithoutInput},
+      {"BatchInputTwice", Str::BatchInputTwice},
+      {"BatchMaskWithoutDirectory", Str::BatchMaskWithoutDirectory},
+      {"StandardInputTitle", Str::StandardInputTitle},
+      {"BatchCannotReadStream", Str::BatchCannotReadStream},
+      {"SetNeedsKeyAndValue", Str::SetNeedsKeyAndValue},
+      {"SetUnknownKey", Str::SetUnknownKey},
+      {"SetBadValue", Str::SetBadValue},
+      {"BatchSettingsFile", Str::BatchSettingsFile},
+      {"BatchStreamTooLarge", Str::BatchStreamTooLarge},
+      {"BatchStreamNoRoom", Str::BatchStreamNoRoom},
+      {"BatchDeviceRefused", Str::BatchDeviceRefused},
+      {"BatchSettingsNotRegular", Str::BatchSettingsNotRegular},
+      {"BatchSettingsTooLarge", Str::BatchSettingsTooLarge},
+      {"BatchProgress", Str::BatchProgress},
+      {"BatchListTotal", Str::BatchListTotal},
+      {"BatchReplacedChars", Str::BatchReplacedChars},
+      {"BatchHighlightGaveUp", Str::BatchHighlightGaveUp},
+      {"PrintCannotStart", Str::PrintCannotStart},
+      {"PrintCannotPrint", Str::PrintCannotPrint},
+      {"PrintCannotFinish", Str::PrintCannotFinish},
+      {"PdfIncomplete", Str::PdfIncomplete},
+      {"PdfCannotReadFont", Str::PdfCannotReadFont},
+      {"PdfNoFont", Str::PdfNoFont},
+      {"FontSubstituted", Str::FontSubstituted},
+      {"FontNotInstalled", Str::FontNotInstalled},
+      {"PrintServerUnreachable", Str::PrintServerUnreachable},
+      {"QueueNotFound", Str::QueueNotFound},
+      {"QueueNotAccepting", Str::QueueNotAccepting},
+      {"PrintNoPages", Str::PrintNoPages},
+      {"KeyTakesBool", Str::KeyTakesBool},
+      {"KeyTakesInteger", Str::KeyTakesInteger},
+      {"KeyTakesLength", Str::KeyTakesLength},
+      {"KeyTakesLengthUpTo", Str::KeyTakesLengthUpTo},
+      {"KeyTakesText", Str::KeyTakesText},
+      {"KeyTakesFace", Str::KeyTakesFace},
+      {"KeyTakesConvType", Str::KeyTakesConvType},
+      {"KeyTakesFormatNumber", Str::KeyTakesFormatNumber},
+      {"KeyTakesFormatTotal", Str::KeyTakesFormatTotal},
+      {"KeyTakesFormatName", Str::KeyTakesFormatName},
+      {"KeyTakesPagesPerSheet", Str::KeyTakesPagesPerSheet},
+      {"KeyTakesLanguage", Str::KeyTakesLanguage},
+      {"KeyTakesEncoding", Str::KeyTakesEncoding},
+  };
+  const QRegularExpression specifier(QStringLiteral("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?[a-z%]"));
+  const auto specifiers = [&](const QString& text) {
+    QStringList found;
+    for (const QRegularExpressionMatch& m : specifier.globalMatch(text))
+      found << m.captured();
+    return found;
+  };
+  const bool before = Str::CommandLineInEnglish();
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.Name);
+    Str::CommandLineInEnglish() = false;
+    const QString japanese = t.Text();
+    Str::CommandLineInEnglish() = true;
+    const QString english = t.Text();
+    EXPECT_NE(english, japanese);
+    EXPECT_FALSE(english.contains(JapaneseCharacter())) << english.toStdString();
+    EXPECT_TRUE(japanese.contains(JapaneseCharacter())) << japanese.toStdString();
+    EXPECT_EQ(specifiers(english), specifiers(japanese)) << english.toStdString();
+  }
+  Str::CommandLineInEnglish() = before;
+}
+
+namespace {
+
+// The columns a terminal gives a character: two for the wide and full-width forms.
+int Columns(const QString& line) {
+  int columns = 0;
+  for (const QChar c : line) {
+    const char16_t u = c.unicode();
+    const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                      (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                      (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                      (u >= 0xFFE0 && u <= 0xFFE6);
+    columns += wide ? 2 : 1;
+  }
+  return columns;
+}
+
+} // namespace
+
+// The manual pages in English and Japanese: man renders each on 80 columns without a
+// warning and within them, and both name the same options and exit codes. A line of
+// Japanese breaks only where the page's .cflags lines allow, so each of its wide
+// characters must be named there.
+TEST(ManualPages, RenderCleanlyAndMatchEachOther) {
+  if (QStandardPaths::findExecutable("man").isEmpty()) GTEST_SKIP() << "no man (man-db)";
+  if (!RunTool("locale", {"-a"}).toLower().contains("ja_jp.utf8")) GTEST_SKIP() << "no ja_JP.UTF-8 locale";
+  const QString dir = QStringLiteral(TESS_FIXTURES "/../../res/desktop/");
+  const struct {
+    const char* File;
+    const char* Locale;
+  } pages[] = {{"Tessaline.1", "C.UTF-8"}, {"Tessaline.ja.1", "ja_JP.UTF-8"}};
+  const QRegularExpression option(QStringLiteral("\\\\-\\\\-[a-z0-9]+(?:\\\\-[a-z0-9]+)*"));
+  const QRegularExpression exitCode(QStringLiteral("^\\.TP\\n\\.B ([0-9]+)$"),
+                                    QRegularExpression::MultilineOption);
+  std::vector<QSet<QString>> options;
+  std::vector<QStringList> exitCodes;
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.File);
+    const QString path = dir + QLatin1String(page.File);
+    QProcess man;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", page.Locale);
+    env.insert("MANWIDTH", "80");
+    env.remove("MANPAGER");
+    env.remove("PAGER");
+    man.setProcessEnvironment(env);
+    man.start("man", {"--warnings", "-l", path});
+    ASSERT_TRUE(man.waitForFinished(60000));
+    EXPECT_EQ(man.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(man.readAllStandardError()), QString());
+    const QString shown = QString::fromUtf8(man.readAllStandardOutput());
+    EXPECT_GT(shown.count(u'\n'), 100);
+    for (const QString& line : shown.split(u'\n'))
+      EXPECT_LE(Columns(line), 80) << line.toStdString();
+    const QString source = QString::fromUtf8(QByteArray::fromStdString(ReadBytes(path)));
+    QSet<QString> named;
+    // "--option=value" stands for any option, in each page's own words.
+    for (const QRegularExpressionMatch& m : option.globalMatch(source))
+      if (m.captured() != QLatin1String("\\-\\-option")) named.insert(m.captured());
+    options.push_back(named);
+    QStringList codes;
+    for (const QRegularExpressionMatch& m : exitCode.globalMatch(source))
+      codes << m.captured(1);
+    exitCodes.push_back(codes);
+    QString breakable;
+    for (const QString& line : source.split(u'\n'))
+      if (line.startsWith(QLatin1String(".cflags "))) breakable += line;
+    QString missing;
+    for (const QChar c : source)
+      if (Columns(c) == 2 && !breakable.contains(c) && !missing.contains(c)) missing += c;
+    if (QLatin1String(page.File) != QLatin1String("Tessaline.1"))
+      EXPECT_EQ(missing, QString()) << "wide characters that no .cflags line at the top names";
+  }
+  EXPECT_EQ(options[1], options[0]);
+  EXPECT_EQ(exitCodes[1], exitCodes[0]);
+  EXPECT_EQ(exitCodes[0], QStringList({"0", "1", "2", "3"}));
 }

@@ -157,6 +157,37 @@ TEST_F(PdfFontFacesTest, FacesThatCannotBeEmbeddedAreReplacedEverywhere) {
   }
 }
 
+// A face name that no installed face has prints in the face fontconfig picks for
+// it, and the run says so, naming both (the window's status bar and the batch mode
+// alike). A family's own name, an alias of one, a generic family and the Windows
+// names the program maps to installed faces are no such names.
+TEST_F(PdfFontFacesTest, AFaceThatIsNotInstalledIsNamedWithTheOneUsed) {
+  struct TCase {
+    const char* Name;
+    bool NotInstalled;
+  } const cases[] = {
+      {"No Such Face Anywhere", true}, {"monospace", false},     {"DejaVu Sans Mono", false},
+      {"dejavu sans mono", false},     {"ＭＳ ゴシック", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFont font = DefaultPrintFont();
+    font.Name = QString::fromUtf8(c.Name);
+    TFontFaces& faces = TFontFaces::For(font);
+    EXPECT_EQ(faces.NotInstalled(), c.NotInstalled);
+    TPrintOptions options;
+    SetFonts(options, font);
+    const QStringList lines = FontSubstitutions(options);
+    if (c.NotInstalled) {
+      EXPECT_EQ(lines,
+                QStringList{Format(Str::FontNotInstalled(), {font.Name, faces.Face(0).Families.value(0)})});
+      EXPECT_FALSE(faces.Face(0).Families.contains(font.Name));
+    } else {
+      EXPECT_EQ(FontNotInstalled(font), QString());
+    }
+  }
+}
+
 // Every face the rule gives a character is the file Qt draws it from: the same
 // glyph for every CP932 character, in the default face and in faces of other
 // scripts, whichever fallback faces the machine has.

@@ -11,6 +11,7 @@
 #include "print/PrintTestUtil.h"
 #include "pdf/PdfPrinter.h"
 #include "printer/QtPrinter.h"
+#include "platform/OutputFile.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
 #include "TestUtil.h"
@@ -42,6 +43,8 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -341,7 +344,7 @@ TEST_F(CupsPrintTest, TheBatchModePrintsOnTheQueue) {
   const TOutputSnapshot before;
   QString err;
   EXPECT_EQ(RunProgram({"--printer=" + QueueName, FTree.Path(), "*.txt"}, err), 0) << err.toStdString();
-  EXPECT_EQ(err, Format(Str::BatchDone(), {3, 3}) + u'\n');
+  EXPECT_EQ(err, "Tessaline: " + Format(Str::BatchDone(), {3, 3}) + u'\n');
   const QString pdf = before.WaitForNew();
   ASSERT_FALSE(pdf.isEmpty()) << "no PDF in " << OutputDir.toStdString();
   EXPECT_EQ(PdfPages(pdf), 3);
@@ -416,6 +419,60 @@ TEST_F(CupsPrintTest, TheBatchModeFindsTheQueueAsLpDoesAndSaysTheRequestId) {
   EXPECT_EQ(RunProgram({"-q", "-P", QueueName, FTree.Abs("a.txt")}, err, {}, &out), 0);
   EXPECT_EQ(out, QString());
   QFile::remove(before.WaitForNew());
+}
+
+// A port of this machine that nothing listens on: one the system just gave out and
+// took back.
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
+  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// A queue the server lacks is a typing error; a server that does not answer is a
+// CUPS that is not running or an address that leads nowhere. The two are told apart,
+// and neither sends a job anywhere.
+TEST_F(CupsPrintTest, AMissingQueueIsToldFromAServerThatDoesNotAnswer) {
+  const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
+  const QString refused = Format(Str::PrintServerUnreachable(), {nowhere, SystemErrorText(ECONNREFUSED)});
+  const QString socket = FConfig.filePath("none.sock");
+  const struct {
+    const char* Name;
+    QStringList Args;
+    QStringList Environment;
+    QString Message;
+  } cases[] = {
+      {"a queue the server lacks",
+       {"-P", "NoSuchQueue"},
+       {},
+       Format(Str::PrinterNotFound(), {"NoSuchQueue"})},
+      {"the queue, on a port nothing listens on",
+       {"-P", QueueName},
+       {"CUPS_SERVER=" + nowhere},
+       Format(Str::QueueWithProblem(), {QueueName, refused})},
+      {"the default queue there", {"--print"}, {"CUPS_SERVER=" + nowhere}, refused},
+      {"the queue, on a socket that is not there",
+       {"--printer=" + QueueName},
+       {"CUPS_SERVER=" + socket},
+       Format(Str::QueueWithProblem(),
+              {QueueName, Format(Str::PrintServerUnreachable(), {socket, SystemErrorText(ENOENT)})})},
+  };
+  const int jobs = JobCount(QueueName);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QString err;
+    QString out;
+    EXPECT_EQ(RunProgram(c.Args + QStringList{FTree.Abs("a.txt")}, err, c.Environment, &out), 1);
+    EXPECT_EQ(err, "Tessaline: " + c.Message + u'\n');
+    EXPECT_EQ(out, QString());
+  }
+  EXPECT_EQ(JobCount(QueueName), jobs);
 }
 
 // -o goes to CUPS as lp passes it, --copies and --pages with it, --paper as the job's
