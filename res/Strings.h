@@ -285,7 +285,7 @@ inline QString PrintJobTitle() {
   return Cli(QStringLiteral("%s - %d個のファイル"), QStringLiteral("%s - %d files"));
 }
 inline QString BatchPage() { return Cli(QStringLiteral("ページ %d / %d"), QStringLiteral("page %d of %d")); }
-inline QString BatchDone() { return Cli(QStringLiteral("印刷が終了しました (%d個のファイル、%dページ)"), QStringLiteral("printed %d files, %d pages")); }
+inline QString BatchDone() { return Cli(QStringLiteral("印刷が終了しました (%d個のファイル、%dページ)"), QStringLiteral("printing finished (files: %d, pages: %d)")); }
 inline QString BatchNothingToPrint() { return Cli(QStringLiteral("印刷するファイルがありません"), QStringLiteral("nothing to print")); }
 inline QString BatchSwitchNeedsValue() { return Cli(QStringLiteral("%s の後に出力先を指定してください"), QStringLiteral("%s needs the output to print to")); }
 // The command line's own switches.
@@ -547,7 +547,7 @@ inline QString BatchSettingsTooLarge() { return Cli(QStringLiteral("設定ファ
 // Progress on a terminal: files scanned, pages printed, the file at hand.
 inline QString BatchProgress() { return Cli(QStringLiteral("読み込み %d/%d ファイル  印刷 %d/%d ページ  %s"), QStringLiteral("read %d/%d files  printed %d/%d pages  %s")); }
 // --list: the totals after one line a file.
-inline QString BatchListTotal() { return Cli(QStringLiteral("合計: %d個のファイル、%d行、%dページ"), QStringLiteral("total: %d files, %d lines, %d pages")); }
+inline QString BatchListTotal() { return Cli(QStringLiteral("合計: %d個のファイル、%d行、%dページ"), QStringLiteral("total: files %d, lines %d, pages %d")); }
 
 // UTF-8 and UTF-16 files: characters that Shift_JIS lacks print as "〓" or "?".
 inline QString BatchReplacedChars() { return Cli(QStringLiteral("ファイル %s: 文字として読めない%dバイトを「\uFFFD」で印刷しました"), QStringLiteral("file %s: %d bytes that are no characters were printed as \"\uFFFD\"")); }
