@@ -15,7 +15,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,8 +30,6 @@ constexpr std::int64_t WindowSize = 64 * 1024;
 constexpr std::int64_t PagedLineBytes = WindowSize;
 // The scan ends at the last byte a line's offset can address.
 constexpr std::int64_t MaxScanLength = TLineRec::MaxOffset;
-// A compressed file's text is kept in a temporary file up to this length.
-constexpr std::int64_t MaxDecompressedLength = std::numeric_limits<std::int32_t>::max();
 
 constexpr unsigned char LF = 0x0A;
 constexpr unsigned char FF = 0x0C;
@@ -272,6 +269,22 @@ TFileStamp StampOf(const struct stat& st) {
 EInputFileLost::EInputFileLost(const QString& path, const QString& reason)
     : EFOpenError(Format(Str::CannotOpenFile(), {path})), FPath(path), FReason(reason) {}
 
+namespace {
+
+// A size in the largest binary unit that holds it whole.
+QString SizeText(std::int64_t bytes) {
+  const struct {
+    int Shift;
+    const char* Unit;
+  } units[] = {{30, " GiB"}, {20, " MiB"}, {10, " KiB"}};
+  for (const auto& u : units)
+    if (bytes >= (std::int64_t{1} << u.Shift) && bytes % (std::int64_t{1} << u.Shift) == 0)
+      return QString::number(bytes >> u.Shift) + QLatin1String(u.Unit);
+  return QString::number(bytes) + QLatin1String(" B");
+}
+
+} // namespace
+
 // The one open file. Reads go to explicit offsets, so nothing depends on a file
 // position that another read may have moved.
 class TFileMan::TStream {
@@ -280,7 +293,7 @@ public:
   // decompressed into a temporary file that no name reaches (it vanishes with its
   // descriptor, whatever ends the program), and read from there.
   // reason says why it is nullptr.
-  static std::unique_ptr<TStream> Open(const QString& path, QString& reason) {
+  static std::unique_ptr<TStream> Open(const QString& path, QString& reason, std::int64_t decompressedLimit) {
     // A FIFO given as a file is refused like every other file that is not a regular one.
     struct stat st {};
     int error = 0;
@@ -297,7 +310,7 @@ public:
     if (compression == czNone) {
       stream.reset(new TStream(fd, st.st_size));
     } else {
-      stream = Decompress(fd, compression);
+      stream = Decompress(fd, compression, decompressedLimit);
       ::close(fd);
       if (!stream) reason = SystemErrorText(errno);
     }
@@ -344,7 +357,7 @@ private:
     return fd;
   }
 
-  static std::unique_ptr<TStream> Decompress(int in, TCompression compression) {
+  static std::unique_ptr<TStream> Decompress(int in, TCompression compression, std::int64_t limit) {
     const int out = TemporaryFile();
     if (out < 0) return nullptr;
     std::unique_ptr<TStream> stream(new TStream(out, 0));
@@ -353,8 +366,8 @@ private:
     const auto buffer = std::make_unique_for_overwrite<char[]>(WindowSize);
     // The temporary file takes room on its disk: only so much of it is kept.
     std::int64_t size = 0;
-    while (size < MaxDecompressedLength) {
-      const std::int64_t n = inflater.Read(buffer.get(), std::min(WindowSize, MaxDecompressedLength - size));
+    while (size < limit) {
+      const std::int64_t n = inflater.Read(buffer.get(), std::min(WindowSize, limit - size));
       if (n <= 0) break;
       for (std::int64_t done = 0; done < n;) {
         const ssize_t w = ::pwrite(out, buffer.get() + done, static_cast<std::size_t>(n - done), size + done);
@@ -370,6 +383,9 @@ private:
     }
     stream->FSize = size;
     stream->FFault = inflater.Fault();
+    // Text beyond the limit is not printed, and not without a word.
+    if (char more = 0; size >= limit && stream->FFault.isEmpty() && inflater.Read(&more, 1) > 0)
+      stream->FFault = Format(Str::DecompressedTextTooLong(), {SizeText(limit)});
     return stream;
   }
 
@@ -379,6 +395,11 @@ private:
   TCompression FCompression = czNone;
   QString FFault;
 };
+
+std::int64_t& TFileMan::DecompressedLimit() {
+  static std::int64_t limit = MaxDecompressedBytes;
+  return limit;
+}
 
 TFileMan::TFileMan() = default;
 TFileMan::~TFileMan() = default;
@@ -1133,7 +1154,7 @@ void TFileMan::OpenFile(int index) {
     return;
   }
   QString reason;
-  FStream = TStream::Open(path, reason);
+  FStream = TStream::Open(path, reason, DecompressedLimit());
   if (!FStream) throw EInputFileLost(path, reason);
   // A file read again after its scan must be the file scanned: its lines are where
   // the scan found them only in that file.

@@ -231,6 +231,12 @@ public:
   // been scanned (it is not scanned for this).
   std::int64_t ReplacedChars(int index) const;
 
+  // A compressed file's text is kept in a temporary file up to this length: a few
+  // bytes can stand for more text than the disk holds, and 2 GiB is no printout.
+  // Text beyond it is left out, and the file's Fault says so. Tests make it small.
+  static constexpr std::int64_t MaxDecompressedBytes = std::int64_t{1} << 31;
+  static std::int64_t& DecompressedLimit();
+
 private:
   struct TEntry {
     QString Path;

@@ -8,15 +8,18 @@
 #include "conv/FileConv.h"
 #include "conv/InputFormat.h"
 #include "main/BatchPrint.h"
+#include "res/Strings.h"
 #include "TestUtil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -68,8 +71,11 @@ TEST_F(InputFileTest, CompressedFilesReadAsTheTextInside) {
   struct TCase {
     const char* File;
     TCompression Compression;
-  } const cases[] = {{"text.gz", czGzip},   {"text.bz2", czBzip2}, {"text.xz", czXz},
-                     {"text.zst", czZstd},  {"text.lz", czLzip}};
+  } const cases[] = {{"text.gz", czGzip},
+                     {"text.bz2", czBzip2},
+                     {"text.xz", czXz},
+                     {"text.zst", czZstd},
+                     {"text.lz", czLzip}};
   for (const TCase& c : cases) {
     TFileMan& fm = Store(InputFixture(c.File));
     EXPECT_EQ(Text(fm), plain) << c.File;
@@ -92,6 +98,40 @@ TEST_F(InputFileTest, ABrokenCompressedFileGivesWhatDecompressedAndSaysWhy) {
   const QString first = fm.GetLine(0, 100, 0);
   fm.GetLine(1, 1, 0);
   EXPECT_EQ(fm.GetLine(0, 100, 0), first);
+}
+
+// Text decompressed beyond the store's limit is left out, and the file says so; text
+// of exactly the limit is whole.
+TEST_F(InputFileTest, TextBeyondTheDecompressionLimitIsLeftOutAndSaid) {
+  std::string text;
+  for (int i = 0; text.size() < (3u << 19); ++i)
+    text += "line " + std::to_string(i) + " of the text inside\n";
+  const QString path = FDir.filePath(QStringLiteral("big.txt"));
+  WriteBytes(path, text);
+  RunTool(QStringLiteral("gzip"), {QStringLiteral("-k"), path});
+  ASSERT_TRUE(QFile::exists(path + ".gz")) << "no gzip";
+  const std::int64_t kept = TFileMan::DecompressedLimit();
+  const auto restore = qScopeGuard([&] { TFileMan::DecompressedLimit() = kept; });
+  const struct {
+    std::int64_t Limit;
+    QString Fault;
+  } cases[] = {
+      {1 << 20, Format(Str::DecompressedTextTooLong(), {QStringLiteral("1 MiB")})},
+      {static_cast<std::int64_t>(text.size()), QString()},
+      {static_cast<std::int64_t>(text.size()) + 1, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Limit);
+    TFileMan::DecompressedLimit() = c.Limit;
+    TFileMan& fm = Store(path + ".gz");
+    EXPECT_EQ(fm.GetInfo(0).Fault, c.Fault);
+    const std::string inside = text.substr(0, static_cast<std::size_t>(c.Limit));
+    const QString lastLine =
+        QString::fromLatin1(inside.substr(inside.rfind('\n', inside.size() - 2) + 1)).trimmed();
+    EXPECT_EQ(fm.GetLine(0, fm.GetLineCount(0), 0), lastLine);
+    EXPECT_EQ(fm.GetLineCount(0),
+              std::count(inside.begin(), inside.end(), '\n') + (inside.back() == '\n' ? 0 : 1));
+  }
 }
 
 TEST_F(InputFileTest, BinaryFilesAreToldFromTextWithAStrayZeroByte) {
@@ -175,7 +215,8 @@ TEST_F(InputFileTest, UnicodeWithoutAByteOrderMarkIsFoundByItsZeroBytes) {
   struct TCase {
     const char* Codec;
     TTextEncoding Encoding;
-  } const cases[] = {{"UTF-16LE", teUtf16LE}, {"UTF-16BE", teUtf16BE}, {"UTF-32LE", teUtf32LE}, {"UTF-32BE", teUtf32BE}};
+  } const cases[] = {
+      {"UTF-16LE", teUtf16LE}, {"UTF-16BE", teUtf16BE}, {"UTF-32LE", teUtf32LE}, {"UTF-32BE", teUtf32BE}};
   for (const TCase& c : cases) {
     QStringEncoder encoder(c.Codec, QStringConverter::Flag::Stateless);
     const QByteArray bytes = encoder.encode(text + u'\n');
@@ -238,14 +279,21 @@ TEST_F(InputFileTest, JapaneseStaysJapaneseWhereValidPairsAloneWouldMislead) {
       {"ISO-2022-JP", "\x1B$B$3$s$K$A$O\x1B(B\n", teLegacy},
       // Latin-1 "été" is a valid Shift_JIS pair; German umlauts are half-width kana.
       {"French", "L'\xE9t\xE9 est arriv\xE9, c'est l'\xE9t\xE9 \xE0 la plage\n", teCharset},
-      {"German", "f\xFCr deutsche M\xFCnchen \xDC" "BERSICHT \xFC" "ber gro\xDF" "e Stra\xDF" "en\n", teCharset},
+      {"German",
+       "f\xFCr deutsche M\xFCnchen \xDC"
+       "BERSICHT \xFC"
+       "ber gro\xDF"
+       "e Stra\xDF"
+       "en\n",
+       teCharset},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(StoreBytes(c.Bytes).GetInfo(0).Encoding, c.Encoding) << c.Name;
 }
 
 TEST_F(InputFileTest, TheEncodingNamedInTheSettingsHoldsForEveryFile) {
-  const std::string latin = "Gr\xFC\xDF" "e\n";
+  const std::string latin = "Gr\xFC\xDF"
+                            "e\n";
   SetInputEncoding(QStringLiteral("ISO-8859-1"));
   EXPECT_EQ(Text(StoreBytes(latin)), QStringLiteral("Grüße"));
   // The name of a file wins over the settings'.
