@@ -517,8 +517,7 @@ QString DecodeUnicode(TTextEncoding encoding, std::string_view line) {
 // of U+FFFD, so each one stands for bytes that were not text. Only a byte above
 // 0x7F can be one, so most lines of most files are not looked at again.
 std::int64_t CountMarks(std::string_view bytes, const QString& text) {
-  const bool high =
-      std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+  const bool high = std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
   return high ? text.count(QChar(0xFFFD)) : 0;
 }
 

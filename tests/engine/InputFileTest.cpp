@@ -71,11 +71,8 @@ TEST_F(InputFileTest, CompressedFilesReadAsTheTextInside) {
   struct TCase {
     const char* File;
     TCompression Compression;
-  } const cases[] = {{"text.gz", czGzip},
-                     {"text.bz2", czBzip2},
-                     {"text.xz", czXz},
-                     {"text.zst", czZstd},
-                     {"text.lz", czLzip}};
+  } const cases[] = {{"text.gz", czGzip},   {"text.bz2", czBzip2}, {"text.xz", czXz},
+                     {"text.zst", czZstd},  {"text.lz", czLzip}};
   for (const TCase& c : cases) {
     TFileMan& fm = Store(InputFixture(c.File));
     EXPECT_EQ(Text(fm), plain) << c.File;
@@ -215,8 +212,7 @@ TEST_F(InputFileTest, UnicodeWithoutAByteOrderMarkIsFoundByItsZeroBytes) {
   struct TCase {
     const char* Codec;
     TTextEncoding Encoding;
-  } const cases[] = {
-      {"UTF-16LE", teUtf16LE}, {"UTF-16BE", teUtf16BE}, {"UTF-32LE", teUtf32LE}, {"UTF-32BE", teUtf32BE}};
+  } const cases[] = {{"UTF-16LE", teUtf16LE}, {"UTF-16BE", teUtf16BE}, {"UTF-32LE", teUtf32LE}, {"UTF-32BE", teUtf32BE}};
   for (const TCase& c : cases) {
     QStringEncoder encoder(c.Codec, QStringConverter::Flag::Stateless);
     const QByteArray bytes = encoder.encode(text + u'\n');
@@ -279,21 +275,14 @@ TEST_F(InputFileTest, JapaneseStaysJapaneseWhereValidPairsAloneWouldMislead) {
       {"ISO-2022-JP", "\x1B$B$3$s$K$A$O\x1B(B\n", teLegacy},
       // Latin-1 "été" is a valid Shift_JIS pair; German umlauts are half-width kana.
       {"French", "L'\xE9t\xE9 est arriv\xE9, c'est l'\xE9t\xE9 \xE0 la plage\n", teCharset},
-      {"German",
-       "f\xFCr deutsche M\xFCnchen \xDC"
-       "BERSICHT \xFC"
-       "ber gro\xDF"
-       "e Stra\xDF"
-       "en\n",
-       teCharset},
+      {"German", "f\xFCr deutsche M\xFCnchen \xDC" "BERSICHT \xFC" "ber gro\xDF" "e Stra\xDF" "en\n", teCharset},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(StoreBytes(c.Bytes).GetInfo(0).Encoding, c.Encoding) << c.Name;
 }
 
 TEST_F(InputFileTest, TheEncodingNamedInTheSettingsHoldsForEveryFile) {
-  const std::string latin = "Gr\xFC\xDF"
-                            "e\n";
+  const std::string latin = "Gr\xFC\xDF" "e\n";
   SetInputEncoding(QStringLiteral("ISO-8859-1"));
   EXPECT_EQ(Text(StoreBytes(latin)), QStringLiteral("Grüße"));
   // The name of a file wins over the settings'.

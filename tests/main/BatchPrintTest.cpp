@@ -805,9 +805,8 @@ TEST_F(BatchPrintTest, UnicodeFilesPrintAsTextAndTheirMarksAreReported) {
       {"utf16le.txt", {"UTF-16LE: 上服希の符号には改行のバイトがある", "二行目", "ページ送りの後"}},
       {"utf16be.txt", {"UTF-16BE: 上服希の符号には改行のバイトがある", "二行目", "ページ送りの後"}},
       {"utf8-outside.txt", {"Shift_JIS にない文字: café", "野家"}},
-      {"utf8-fault.txt",
-       {"七万バイト目まで埋めます。", "最後の正しい行", "before the fault", "x\uFFFD after the fault",
-        "tail line"}},
+      {"utf8-fault.txt", {"七万バイト目まで埋めます。", "最後の正しい行", "before the fault", "x\uFFFD after the fault",
+                          "tail line"}},
       {"ascii.txt", {"plain ASCII text, the same in every code"}},
       {"sjis-utf8-head.txt", {"ﾃｽﾃｽ (Shift_JIS test file)", "シフトJISのテキストです"}},
       {"名前", {"名前が UTF-8 でないファイル"}},
@@ -840,6 +839,5 @@ TEST(ReplacedChars, SummaryNamesTheFilesAndCountsTheMarks) {
   for (int i = 0; i < 3; ++i)
     files.GetLineCount(i);
   // Only bytes that are not UTF-8 count: é, 😀 and 𠮷 print as themselves.
-  EXPECT_EQ(ReplacedCharsSummary(files),
-            Format(Str::StatusReplacedChars(), {1, QStringLiteral("c\\x1b.txt")}));
+  EXPECT_EQ(ReplacedCharsSummary(files), Format(Str::StatusReplacedChars(), {1, QStringLiteral("c\\x1b.txt")}));
 }
