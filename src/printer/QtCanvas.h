@@ -49,10 +49,10 @@ private:
   QPainter& FPainter;
   TDeviceContext* FHandle;
   std::vector<QTransform> FPainterTransforms; // the painter's own, under each pushed one
-  // The painter's own clip (whether it had one, and which), under each pushed one.
-  std::vector<std::pair<bool, QPainterPath>> FPainterClips;
   QFont FQFont;                               // the font's own face
   TFontFaces* FFaces = nullptr;
+  // The painter's own clip (whether it had one, and which), under each pushed one.
+  std::vector<std::pair<bool, QPainterPath>> FPainterClips;
   std::vector<std::unique_ptr<QFont>> FFaceFonts; // by TFontFaces::Lookup, made on first use
   std::vector<std::unique_ptr<QRawFont>> FRawFonts;
   int FPainterFace = 0; // the Lookup key of the font the painter holds
