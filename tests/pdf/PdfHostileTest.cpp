@@ -177,6 +177,7 @@ TEST_F(PdfHostileTest, ACharacterWiderThanTheRowLeavesNoInkBeyondTheColumn) {
     EXPECT_GT(inside, 0) << "what fits is drawn";
     EXPECT_EQ(beyond, 0);
     const QString text = PdfText(pdf);
-    EXPECT_TRUE(text.contains(QStringLiteral("漢")) && text.contains(QStringLiteral("字"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("漢")) && text.contains(QStringLiteral("字")))
+        << text.toStdString();
   }
 }
