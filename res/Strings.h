@@ -504,6 +504,8 @@ inline QString BatchUnreadableFile() { return Cli(QStringLiteral("ファイル %
 inline QString BatchBinarySkipped() { return Cli(QStringLiteral("ファイル %s はバイナリファイルなので印刷しません (--binary で印刷します)"), QStringLiteral("file %s looks binary and is not printed (--binary prints it)")); }
 inline QString BatchBinaryCount() { return Cli(QStringLiteral("バイナリファイル%d個は印刷していません"), QStringLiteral("%d binary files were not printed")); }
 inline QString BatchBrokenCompression() { return Cli(QStringLiteral("ファイル %s は途中までしか展開できませんでした (%s)"), QStringLiteral("file %s could be decompressed only in part (%s)")); }
+// Why a compressed file's text was left out from some point on.
+inline QString DecompressedTextTooLong() { return Cli(QStringLiteral("展開したテキストが上限の %s を超えました"), QStringLiteral("its text is longer than %s")); }
 inline QString ListBinary() { return QStringLiteral("binary"); }
 inline QString BatchUnreadableCount() { return Cli(QStringLiteral("開けなかった%d個のファイルは印刷していません"), QStringLiteral("%d files that could not be opened were not printed")); }
 inline QString BatchSwitchNeedsArgument() { return Cli(QStringLiteral("%s の後に値を指定してください"), QStringLiteral("%s needs a value")); }

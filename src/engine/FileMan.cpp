@@ -15,7 +15,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,12 +24,12 @@ namespace {
 
 // The scan reads through a buffer of this size.
 constexpr int ScanBufferSize = 4096;
-// Lines are read back through a window of this size; longer lines bypass it.
+// Lines are read back through a window of this size.
 constexpr std::int64_t WindowSize = 64 * 1024;
+// A line longer than this is read in pieces of at most a window each.
+constexpr std::int64_t PagedLineBytes = WindowSize;
 // The scan ends at the last byte a line's offset can address.
 constexpr std::int64_t MaxScanLength = TLineRec::MaxOffset;
-// A compressed file's text is kept in a temporary file up to this length.
-constexpr std::int64_t MaxDecompressedLength = std::numeric_limits<std::int32_t>::max();
 
 constexpr unsigned char LF = 0x0A;
 constexpr unsigned char FF = 0x0C;
@@ -83,6 +82,7 @@ TLineText::TLineText(QString text, int tabWidth, std::int64_t eagerLimit) : FTab
   // its length first.
   if (size * tabWidth > eagerLimit) {
     FText = std::move(text);
+    FRawSize = size;
     TMark at;
     std::int64_t nextMark = 0;
     while (at.Raw < size) {
@@ -127,10 +127,61 @@ TLineText::TLineText(QString text, int tabWidth, std::int64_t eagerLimit) : FTab
   FText = std::move(out);
 }
 
+TLineText::TLineText(std::shared_ptr<const TPieces> pieces, int tabWidth)
+    : FPieces(std::move(pieces)), FLazy(true), FTabWidth(tabWidth) {
+  FRawSize = FPieces->RawStart.empty() ? 0 : FPieces->RawStart.back();
+  const std::size_t count = FPieces->List.size();
+  FMarks.reserve(count);
+  if (!FPieces->Tabs || tabWidth <= 0) {
+    // Without tabs the expanded text is the raw one.
+    FTabWidth = 0;
+    for (std::size_t k = 0; k < count; ++k)
+      FMarks.push_back(TMark{FPieces->RawStart[k], FPieces->RawStart[k], 0});
+    FLength = FRawSize;
+    return;
+  }
+  // The column at each piece's start, for views that begin there.
+  TMark at;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::int64_t end = FPieces->RawStart[k + 1];
+    FMarks.push_back(at);
+    while (at.Raw < end)
+      Step(at);
+  }
+  FLength = at.Offset;
+}
+
+const QChar* TLineText::RawRun(std::int64_t raw, std::int64_t& start, std::int64_t& end) const {
+  if (!FPieces) {
+    start = 0;
+    end = FRawSize;
+    return FText.constData();
+  }
+  const std::vector<std::int64_t>& starts = FPieces->RawStart;
+  const auto k =
+      static_cast<std::int64_t>(std::upper_bound(starts.begin(), starts.end() - 1, raw) - starts.begin()) - 1;
+  start = starts[static_cast<std::size_t>(k)];
+  end = starts[static_cast<std::size_t>(k) + 1];
+  if (k != FPieceIndex) {
+    FPage = FPieces->Decode(FPieces->List[static_cast<std::size_t>(k)]);
+    // A file changed since its first read decodes to something else; the line keeps
+    // the length it was measured with.
+    const auto size = static_cast<qsizetype>(end - start);
+    if (FPage.size() != size) {
+      FPage.resize(size, QChar(0xFFFD));
+      if (size > 0 && FPage.back().isHighSurrogate()) FPage.back() = QChar(0xFFFD);
+    }
+    FPieceIndex = k;
+  }
+  return FPage.constData();
+}
+
 void TLineText::Step(TMark& m) const {
-  const QChar* const p = FText.constData();
-  const std::int64_t size = FText.size();
-  if (p[m.Raw] == QLatin1Char(TAB)) {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  const QChar* const p = RawRun(m.Raw, start, end);
+  const std::int64_t i = m.Raw - start;
+  if (FTabWidth > 0 && p[i] == QLatin1Char(TAB)) {
     const std::int64_t blanks = FTabWidth - m.Column % FTabWidth;
     m.Offset += blanks;
     m.Column += blanks;
@@ -138,7 +189,7 @@ void TLineText::Step(TMark& m) const {
     return;
   }
   int len = 1;
-  m.Column += CharColumns(CodePoint(p, size, m.Raw, len));
+  m.Column += CharColumns(CodePoint(p, end - start, i, len));
   m.Offset += len;
   m.Raw += len;
 }
@@ -150,8 +201,7 @@ TLineText::TMark TLineText::Locate(std::int64_t offset) const {
                                      [](std::int64_t o, const TMark& m) { return o < m.Offset; });
   TMark at = next == FMarks.begin() ? TMark{} : *(next - 1);
   if (FCursor.Offset <= offset && FCursor.Raw > at.Raw) at = FCursor;
-  const auto size = static_cast<std::int64_t>(FText.size());
-  while (at.Raw < size) {
+  while (at.Raw < FRawSize) {
     TMark after = at;
     Step(after);
     if (after.Offset > offset) break;
@@ -167,13 +217,14 @@ QStringView TLineText::View(std::int64_t offset, std::int64_t count) const {
   FScratch.clear();
   TMark at = Locate(offset);
   FCursor = at;
-  const auto size = static_cast<std::int64_t>(FText.size());
-  const QChar* const p = FText.constData();
   std::int64_t out = offset; // the offset of the next unit put out
-  while (at.Raw < size && FScratch.size() < count) {
+  while (at.Raw < FRawSize && FScratch.size() < count) {
     TMark after = at;
     Step(after);
-    if (p[at.Raw] == QLatin1Char(TAB)) {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    const QChar* const p = RawRun(at.Raw, start, end);
+    if (FTabWidth > 0 && p[at.Raw - start] == QLatin1Char(TAB)) {
       const std::int64_t want = std::max<std::int64_t>(1, count - FScratch.size());
       const std::int64_t blanks = std::min(after.Offset - out, want);
       FScratch.append(QString(static_cast<qsizetype>(blanks), QLatin1Char(' ')));
@@ -181,7 +232,7 @@ QStringView TLineText::View(std::int64_t offset, std::int64_t count) const {
       if (out < after.Offset) break; // the view ends inside the tab's blanks
     } else {
       // A character is put out whole, a surrogate pair included.
-      FScratch.append(p + at.Raw + (out - at.Offset), static_cast<qsizetype>(after.Offset - out));
+      FScratch.append(p + (at.Raw - start) + (out - at.Offset), static_cast<qsizetype>(after.Offset - out));
       out = after.Offset;
     }
     at = after;
@@ -201,16 +252,36 @@ std::int64_t TLineText::SkipBlanks(std::int64_t offset) const {
   TMark at = Locate(offset);
   // The raw character at which the offset lies is a blank or a tab when the offset
   // is in its blanks; a run of them then goes on.
-  const QChar* const p = FText.constData();
-  const auto size = static_cast<std::int64_t>(FText.size());
-  if (p[at.Raw] != QLatin1Char(TAB) && p[at.Raw] != QLatin1Char(' ')) return offset;
-  while (at.Raw < size && (p[at.Raw] == QLatin1Char(TAB) || p[at.Raw] == QLatin1Char(' ')))
+  const auto blankAt = [&](std::int64_t raw) {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    const QChar c = RawRun(raw, start, end)[raw - start];
+    return (FTabWidth > 0 && c == QLatin1Char(TAB)) || c == QLatin1Char(' ');
+  };
+  if (!blankAt(at.Raw)) return offset;
+  while (at.Raw < FRawSize && blankAt(at.Raw))
     Step(at);
-  return at.Raw < size ? at.Offset : FLength;
+  return at.Raw < FRawSize ? at.Offset : FLength;
 }
 
 EInputFileLost::EInputFileLost(const QString& path, const QString& reason)
     : EFOpenError(Format(Str::CannotOpenFile(), {path})), FPath(path), FReason(reason) {}
+
+namespace {
+
+// A size in the largest binary unit that holds it whole.
+QString SizeText(std::int64_t bytes) {
+  const struct {
+    int Shift;
+    const char* Unit;
+  } units[] = {{30, " GiB"}, {20, " MiB"}, {10, " KiB"}};
+  for (const auto& u : units)
+    if (bytes >= (std::int64_t{1} << u.Shift) && bytes % (std::int64_t{1} << u.Shift) == 0)
+      return QString::number(bytes >> u.Shift) + QLatin1String(u.Unit);
+  return QString::number(bytes) + QLatin1String(" B");
+}
+
+} // namespace
 
 // The one open file. Reads go to explicit offsets, so nothing depends on a file
 // position that another read may have moved.
@@ -223,7 +294,7 @@ public:
   // open, into window (windowLength of them; none for a compressed file): the read
   // that tells a compressed file is the one that a scan or a line needs first.
   static std::unique_ptr<TStream> Open(const QString& path, QString& reason, char* window,
-                                       std::int64_t& windowLength) {
+                                       std::int64_t& windowLength, std::int64_t decompressedLimit) {
     windowLength = 0;
     // A FIFO given as a file is refused like every other file that is not a regular one.
     struct stat st {};
@@ -241,7 +312,7 @@ public:
       windowLength = n;
     } else {
       stream->FFd = -1; // the decompression reads the descriptor, closed after it
-      stream = Decompress(fd, compression);
+      stream = Decompress(fd, compression, decompressedLimit);
       ::close(fd);
       if (!stream) reason = SystemErrorText(errno);
     }
@@ -303,7 +374,7 @@ private:
     return fd;
   }
 
-  static std::unique_ptr<TStream> Decompress(int in, TCompression compression) {
+  static std::unique_ptr<TStream> Decompress(int in, TCompression compression, std::int64_t limit) {
     const int out = TemporaryFile();
     if (out < 0) return nullptr;
     std::unique_ptr<TStream> stream(new TStream(out, 0));
@@ -312,8 +383,8 @@ private:
     const auto buffer = std::make_unique_for_overwrite<char[]>(WindowSize);
     // The temporary file takes room on its disk: only so much of it is kept.
     std::int64_t size = 0;
-    while (size < MaxDecompressedLength) {
-      const std::int64_t n = inflater.Read(buffer.get(), std::min(WindowSize, MaxDecompressedLength - size));
+    while (size < limit) {
+      const std::int64_t n = inflater.Read(buffer.get(), std::min(WindowSize, limit - size));
       if (n <= 0) break;
       for (std::int64_t done = 0; done < n;) {
         const ssize_t w = ::pwrite(out, buffer.get() + done, static_cast<std::size_t>(n - done), size + done);
@@ -329,6 +400,9 @@ private:
     }
     stream->FSize = size;
     stream->FFault = inflater.Fault();
+    // Text beyond the limit is not printed, and not without a word.
+    if (char more = 0; size >= limit && stream->FFault.isEmpty() && inflater.Read(&more, 1) > 0)
+      stream->FFault = Format(Str::DecompressedTextTooLong(), {SizeText(limit)});
     return stream;
   }
 
@@ -339,6 +413,11 @@ private:
   TCompression FCompression = czNone;
   QString FFault;
 };
+
+std::int64_t& TFileMan::DecompressedLimit() {
+  static std::int64_t limit = MaxDecompressedBytes;
+  return limit;
+}
 
 TFileMan::TFileMan() = default;
 TFileMan::~TFileMan() = default;
@@ -775,8 +854,9 @@ TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
   const TLineRec* rec = LocateLine(info, lineNo);
   if (!rec) return {};
   OpenFile(index);
-  // A line of ordinary length is read into the buffer the line before it left.
   const std::int64_t length = info.LineLength(*rec);
+  if (length > PagedLineBytes) return PagedText(index, lineNo, tabWidth);
+  // A line of ordinary length is read into the buffer the line before it left.
   std::string longLine;
   std::string& line = length > WindowSize ? longLine : FLine;
   ReadBytes(rec->Offset(), length, line);
@@ -784,8 +864,21 @@ TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
   // line in order before anything is drawn, so each is counted once.
   std::int64_t marks = 0;
   const bool count = lineNo == info.MarkedLines + 1;
+  const bool unicode = lineNo <= info.UnicodeLines;
+  QString text = DecodeBytes(info, unicode, line, info.InputCode, marks);
+  if (count) {
+    info.MarkedLines = lineNo;
+    info.Replaced += marks;
+  }
+  TLineText result(std::move(text), tabWidth);
+  result.SetOrigin(unicode ? TLineText::toUnicode : TLineText::toJapanese);
+  return result;
+}
+
+QString TFileMan::DecodeBytes(TFileInfo& info, bool unicode, std::string& line, std::int32_t& inputCode,
+                              std::int64_t& marks) {
   QString text;
-  if (lineNo <= info.UnicodeLines) {
+  if (unicode) {
     if (info.Encoding == teCharset) {
       if (!FDecoder || FDecoder->Name() != info.Charset) FDecoder = TCharsetDecoder::Open(info.Charset);
       text = FDecoder ? FDecoder->Decode(line, &marks) : Cp932ToQString(line);
@@ -797,9 +890,9 @@ TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
   } else if (line.find('\0') == std::string::npos) {
     // Until a line gives the file's code, every line is examined anew; the code
     // found then holds for the rest of the file.
-    SetInputCode(info.InputCode);
+    SetInputCode(inputCode);
     ConvertString(line);
-    info.InputCode = GetInputCode();
+    inputCode = GetInputCode();
     text = Cp932ToQString(line);
     marks += CountMarks(line, text);
   } else {
@@ -809,9 +902,9 @@ TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
     for (;;) {
       const std::size_t nul = line.find('\0', from);
       std::string piece = line.substr(from, nul == std::string::npos ? std::string::npos : nul - from);
-      SetInputCode(info.InputCode);
+      SetInputCode(inputCode);
       ConvertString(piece);
-      info.InputCode = GetInputCode();
+      inputCode = GetInputCode();
       const QString decoded = Cp932ToQString(piece);
       marks += CountMarks(piece, decoded);
       text += decoded;
@@ -821,12 +914,128 @@ TLineText TFileMan::GetText(int index, int lineNo, int tabWidth) {
       from = nul + 1;
     }
   }
+  return text;
+}
+
+namespace {
+
+// Where the piece of a long line that begins with bytes may end: before a byte that
+// begins a character in the line's encoding, as late in the window as there is one.
+// In a legacy encoding a byte below 0x21 is never the second of a pair, nor is a byte
+// below 0x80 that follows one; in JIS's two-byte sets the pairs are counted from the
+// designation.
+std::size_t PieceEnd(std::string_view b, TTextEncoding encoding, bool legacy, bool twoByteSet) {
+  const std::size_t size = b.size();
+  std::size_t best = 0;
+  const auto u = [&](std::size_t j) { return static_cast<unsigned char>(b[j]); };
+  if (legacy || encoding == teCharset) {
+    bool afterHigh = false; // the byte before was 0x80 or above: a lead byte, perhaps
+    for (std::size_t i = 0; i < size;) {
+      const unsigned char c = u(i);
+      const bool begins = c < 0x21 || twoByteSet || (!afterHigh && c < 0x80);
+      if (begins && i > 0 && i >= size / 2) best = i;
+      afterHigh = false;
+      if (c == 0x1B && i + 1 < size) {
+        std::size_t j = i + 1;
+        while (j < size && u(j) >= 0x20 && u(j) <= 0x2F)
+          ++j;
+        if (b[i + 1] == '$') twoByteSet = true;
+        if (b[i + 1] == '(') twoByteSet = false;
+        i = j + 1;
+      } else if (c < 0x21) {
+        ++i;
+      } else if (twoByteSet) {
+        i += 2;
+      } else {
+        afterHigh = c >= 0x80;
+        ++i;
+      }
+    }
+  } else {
+    for (std::size_t j = 1; j < size; ++j) {
+      bool begins = false;
+      if (encoding == teUtf8) {
+        begins = (u(j) & 0xC0) != 0x80;
+      } else if (encoding == teUtf16LE || encoding == teUtf16BE) {
+        const unsigned char high = encoding == teUtf16LE ? (j + 1 < size ? u(j + 1) : 0) : u(j);
+        begins = j % 2 == 0 && j + 1 < size && (high & 0xFC) != 0xDC;
+      } else {
+        begins = j % 4 == 0;
+      }
+      if (begins) best = j;
+    }
+  }
+  // Nothing begins in the window's second half only in bytes that are no text, each
+  // of which prints as a mark wherever it is cut.
+  return best >= size / 2 && best > 0 ? best : size;
+}
+
+// The designation of a JIS set last made in bytes, or what was in force before them.
+QByteArray LastDesignation(std::string_view b, QByteArray before) {
+  for (std::size_t i = b.rfind('\x1B'); i != std::string_view::npos;
+       i = i == 0 ? b.npos : b.rfind('\x1B', i - 1)) {
+    if (i + 1 >= b.size() || (b[i + 1] != '$' && b[i + 1] != '(')) continue;
+    std::size_t end = i + 1;
+    while (end < b.size() && static_cast<unsigned char>(b[end]) >= 0x20 &&
+           static_cast<unsigned char>(b[end]) <= 0x2F)
+      ++end;
+    if (end < b.size()) return QByteArray(b.data() + i, static_cast<qsizetype>(end - i + 1));
+  }
+  return before;
+}
+
+} // namespace
+
+TLineText TFileMan::PagedText(int index, int lineNo, int tabWidth) {
+  if (FPaged && FPagedFile == index && FPagedLine == lineNo && FPagedTabWidth == tabWidth) return *FPaged;
+  TFileInfo& info = GetInfo(index);
+  const TLineRec* rec = LocateLine(info, lineNo);
+  const std::int64_t lineStart = rec->Offset();
+  const std::int64_t length = info.LineLength(*rec);
+  const bool unicode = lineNo <= info.UnicodeLines;
+  const bool legacy = !unicode;
+  const bool count = lineNo == info.MarkedLines + 1;
+  auto pieces = std::make_shared<TLineText::TPieces>();
+  std::int64_t marks = 0;
+  std::int64_t raw = 0;
+  QByteArray designation;
+  for (std::int64_t pos = 0; pos < length;) {
+    std::string bytes;
+    ReadBytes(lineStart + pos, std::min(WindowSize, length - pos), bytes);
+    if (pos + static_cast<std::int64_t>(bytes.size()) < length)
+      bytes.resize(PieceEnd(bytes, info.Encoding, legacy, designation.startsWith("\x1B$")));
+    TLineText::TPiece piece{pos, static_cast<std::int64_t>(bytes.size()), info.InputCode,
+                            legacy ? designation : QByteArray()};
+    if (legacy) designation = LastDesignation(bytes, designation);
+    std::string decoded = piece.Prefix.toStdString() + bytes;
+    const QString text = DecodeBytes(info, unicode, decoded, info.InputCode, marks);
+    pieces->Tabs = pieces->Tabs || text.contains(QLatin1Char(TAB));
+    pieces->RawStart.push_back(raw);
+    pieces->List.push_back(std::move(piece));
+    raw += text.size();
+    pos += static_cast<std::int64_t>(bytes.size());
+  }
+  pieces->RawStart.push_back(raw);
+  pieces->Decode = [this, index, unicode, lineStart](const TLineText::TPiece& piece) {
+    TFileInfo& file = GetInfo(index);
+    OpenFile(index);
+    std::string bytes;
+    ReadBytes(lineStart + piece.Byte, piece.Bytes, bytes);
+    bytes.insert(0, piece.Prefix.toStdString());
+    std::int32_t code = piece.InputCode;
+    std::int64_t ignored = 0;
+    return DecodeBytes(file, unicode, bytes, code, ignored);
+  };
   if (count) {
     info.MarkedLines = lineNo;
     info.Replaced += marks;
   }
-  TLineText result(std::move(text), tabWidth);
-  result.SetOrigin(lineNo <= info.UnicodeLines ? TLineText::toUnicode : TLineText::toJapanese);
+  TLineText result(std::shared_ptr<const TLineText::TPieces>(std::move(pieces)), tabWidth);
+  result.SetOrigin(unicode ? TLineText::toUnicode : TLineText::toJapanese);
+  FPaged = std::make_unique<TLineText>(result);
+  FPagedFile = index;
+  FPagedLine = lineNo;
+  FPagedTabWidth = tabWidth;
   return result;
 }
 
@@ -990,6 +1199,7 @@ void TFileMan::DeleteFrom(int index) {
     CloseFile();
   }
   std::erase_if(FKept, [&](const auto& k) { return k.first >= index; });
+  if (FPagedFile >= index) FPaged.reset();
   while (Count() > index) {
     if (const auto& bytes = FList.back().Bytes)
       FKeptBytes -= static_cast<std::int64_t>(bytes->size()) + KeptFileOverhead;
@@ -1023,7 +1233,7 @@ void TFileMan::OpenFile(int index) {
   QString reason;
   if (!FWindow) FWindow = std::make_unique_for_overwrite<char[]>(WindowSize);
   std::int64_t windowLength = 0;
-  FStream = TStream::Open(path, reason, FWindow.get(), windowLength);
+  FStream = TStream::Open(path, reason, FWindow.get(), windowLength, DecompressedLimit());
   if (!FStream) throw EInputFileLost(path, reason);
   // A file read again after its scan must be the file scanned: its lines are where
   // the scan found them only in that file.

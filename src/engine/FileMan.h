@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,25 @@ public:
   TLineText(QString text, int tabWidth, std::int64_t eagerLimit = DefaultEagerLimit);
 
   static constexpr std::int64_t DefaultEagerLimit = 1 << 20;
+
+  // A line too long to hold is kept as pieces of its bytes, each cut where a
+  // character begins and decoded again when a view reaches it: what the line costs
+  // is a piece or two and a record per piece, whatever its length.
+  struct TPiece {
+    std::int64_t Byte = 0;      // of its first byte, from the line's start
+    std::int64_t Bytes = 0;     // how many
+    std::int32_t InputCode = 0; // the converter's code as the piece was first decoded
+    QByteArray Prefix;          // bytes decoded before it: the designation in force there
+  };
+  struct TPieces {
+    std::vector<TPiece> List;
+    std::vector<std::int64_t> RawStart; // the first raw unit of each piece, and the total
+    bool Tabs = false;
+    // Decodes one piece again into raw units; at most fewer, never more, than before.
+    std::function<QString(const TPiece&)> Decode;
+  };
+  TLineText(std::shared_ptr<const TPieces> pieces, int tabWidth);
+  bool Paged() const { return FPieces != nullptr; }
 
   std::int64_t Length() const { return FLength; }
   bool Empty() const { return FLength == 0; }
@@ -65,7 +85,14 @@ private:
   // Steps over the raw character at m.
   void Step(TMark& m) const;
 
-  QString FText; // expanded, or as read when FLazy
+  // The raw units from raw on, in one run that ends at end (a piece's end when paged).
+  const QChar* RawRun(std::int64_t raw, std::int64_t& start, std::int64_t& end) const;
+
+  QString FText;             // expanded, or as read when FLazy
+  std::int64_t FRawSize = 0; // raw units of the whole line
+  std::shared_ptr<const TPieces> FPieces;
+  mutable QString FPage; // the piece a view reached last, when paged
+  mutable std::int64_t FPieceIndex = -1;
   bool FLazy = false;
   TOrigin FOrigin = toPlain;
   int FTabWidth = 0;
@@ -207,6 +234,12 @@ public:
   // been scanned (it is not scanned for this).
   std::int64_t ReplacedChars(int index) const;
 
+  // A compressed file's text is kept in a temporary file up to this length: a few
+  // bytes can stand for more text than the disk holds, and 2 GiB is no printout.
+  // Text beyond it is left out, and the file's Fault says so. Tests make it small.
+  static constexpr std::int64_t MaxDecompressedBytes = std::int64_t{1} << 31;
+  static std::int64_t& DecompressedLimit();
+
 private:
   struct TEntry {
     QString Path;
@@ -237,6 +270,12 @@ private:
   void CloseFile();
   // Into out; raises EInputFileLost when the file has fewer bytes there.
   void ReadBytes(std::int64_t offset, std::int64_t length, std::string& out);
+  // A line's bytes as text, through the line's decoder; inputCode is the converter's
+  // code before and after.
+  QString DecodeBytes(TFileInfo& info, bool unicode, std::string& line, std::int32_t& inputCode,
+                      std::int64_t& marks);
+  // A line too long to hold, read piece by piece.
+  TLineText PagedText(int index, int lineNo, int tabWidth);
   // The open file's bytes from pos through the window, as far as it reaches; empty at
   // the file's end. A file that fits the window is read once, by its scan, and its
   // lines are then taken from the window.
@@ -260,4 +299,10 @@ private:
   std::unique_ptr<char[]> FWindow;
   std::int64_t FWindowOffset = 0;
   std::int64_t FWindowLength = 0;
+  // The long line read last: each page of it reads it again, which then costs the
+  // pieces the page shows, not the whole line.
+  std::unique_ptr<TLineText> FPaged;
+  int FPagedFile = -1;
+  int FPagedLine = 0;
+  int FPagedTabWidth = 0;
 };

@@ -422,6 +422,11 @@ int TPageRenderer::LineRows(int file, int line, int i) {
       const QStringView shown =
           HyphenatedRow(text.View(row.Offset, row.Draw).left(row.Draw), rows.Done(), hyphenated);
       int x = TextLeft(i) + row.Indent;
+      // A cluster wider than the row is cut at the column's edges; its text stays whole.
+      const bool clipped = row.Overflows;
+      if (clipped)
+        FCanvas.PushClip(QRect(QPoint(TextLeft(i), y - FGeo.LinePitch),
+                               QPoint(ColumnRight(i) - 1, y + 2 * FGeo.LinePitch)));
       if (rightToLeft) {
         // Its runs of styles would go in logical order: a right-to-left row is drawn
         // in the body font's style, in its visual order, against the column's right
@@ -435,6 +440,7 @@ int TPageRenderer::LineRows(int file, int line, int i) {
         // A NUL ends what is drawn; the row was still measured with the characters after it.
         RowText(x, y, UpToNul(shown), row.Offset, ranges);
       }
+      if (clipped) FCanvas.PopClip();
       if (o.WrapMark && !rows.Done()) WrapMark(i);
     }
     ++i;

@@ -384,6 +384,7 @@ TRow TRowBreaker::Next() {
   if (row.Advance == 0 && rest > 0) {
     row.Draw = FirstClusterLength(piece);
     row.Advance = row.Draw;
+    row.Overflows = true;
     if (ww) row.Advance = FText->SkipBlanks(FOffset + row.Advance) - FOffset;
   } else if (ww && row.Advance == n && n < rest) {
     // The blanks at the break run past the piece measured: they are swallowed too.
@@ -402,7 +403,7 @@ int TRowBreaker::CountAll(bool& whole) {
   whole = false;
   for (; !Done() && count < MaxLineRows; ++count) {
     const TRow row = Next();
-    if (count == 0) whole = Done() && row.Draw == FText->Length();
+    if (count == 0) whole = Done() && row.Draw == FText->Length() && !row.Overflows;
   }
   return count;
 }

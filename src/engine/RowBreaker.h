@@ -33,6 +33,7 @@ struct TRow {
   TTextOffset Draw = 0;    // units drawn on the row
   TTextOffset Advance = 0; // units the row consumes: the drawn ones and the blanks swallowed at a break
   int Indent = 0;          // how far the row starts right of the text column (continuation rows only)
+  bool Overflows = false;  // holds a cluster wider than the row, which is drawn cut at its edge
   bool Continues() const { return Index > 0; }
 };
 

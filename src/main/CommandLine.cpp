@@ -215,7 +215,9 @@ TCommandLine TCommandLine::Parse(const QStringList& arguments) {
       if (queue || head == QLatin1String("-o")) {
         TWord word{queue ? TWord::Ours : TWord::Option, queue ? QStringLiteral("--printer") : head, {}};
         if (a.size() > 2) word.Value = a.mid(2);
-        if (!valueAfter(word.Value)) return fail(NeedsValueMessage(head));
+        // An empty value would be handed on as the bare switch, which then takes the
+        // next word for its value.
+        if (!valueAfter(word.Value) || word.Value->isEmpty()) return fail(NeedsValueMessage(head));
         words.push_back(word);
         continue;
       }

@@ -165,6 +165,25 @@ void TPdfCanvas::TransformPopped() {
   ForgetState();
 }
 
+void TPdfCanvas::ClipPushed(const QRect& r) {
+  EndText();
+  FOut.append("q\n");
+  Int(FOut, r.left());
+  FOut.push_back(' ');
+  Int(FOut, r.top());
+  FOut.push_back(' ');
+  Int(FOut, r.width());
+  FOut.push_back(' ');
+  Int(FOut, r.height());
+  FOut.append(" re W n\n");
+}
+
+void TPdfCanvas::ClipPopped() {
+  EndText();
+  FOut.append("Q\n");
+  ForgetState();
+}
+
 void TPdfCanvas::BeginPage(double height) {
   FOut.clear();
   FInText = false;

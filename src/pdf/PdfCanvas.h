@@ -41,6 +41,8 @@ protected:
   // page's content.
   void TransformPushed(const QTransform& t) override;
   void TransformPopped() override;
+  void ClipPushed(const QRect& r) override;
+  void ClipPopped() override;
 
 private:
   // Forgets the state the stream has reached, so that the next use writes it again.

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QRect>
 #include <QStringView>
 #include <QTransform>
 
@@ -89,10 +90,27 @@ public:
   // The transformation from the coordinates drawn in to the canvas's own.
   const QTransform& Transform() const { return FTransform; }
 
+  // What follows is drawn only inside r (in the coordinates drawn in, within any
+  // clip in effect) until PopClip: a cluster wider than its row is cut at the row's
+  // edge, its text kept.
+  void PushClip(const QRect& r) {
+    FClips.push_back(FClips.empty() ? r : r & FClips.back());
+    ClipPushed(r);
+  }
+  void PopClip() {
+    if (FClips.empty()) return;
+    FClips.pop_back();
+    ClipPopped();
+  }
+  // The clip in effect; null when none is.
+  const QRect* Clip() const { return FClips.empty() ? nullptr : &FClips.back(); }
+
 protected:
   virtual void FontChanged() {}
   virtual void TransformPushed(const QTransform& t) { (void)t; }
   virtual void TransformPopped() {}
+  virtual void ClipPushed(const QRect& r) { (void)r; }
+  virtual void ClipPopped() {}
   QPoint FPenPos;
 
 private:
@@ -102,4 +120,5 @@ private:
   bool FRightToLeft = false;
   QTransform FTransform;
   std::vector<QTransform> FTransforms;
+  std::vector<QRect> FClips;
 };

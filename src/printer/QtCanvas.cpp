@@ -83,6 +83,21 @@ void TQtCanvas::TransformPopped() {
   FPainterTransforms.pop_back();
 }
 
+void TQtCanvas::ClipPushed(const QRect& r) {
+  FPainterClips.emplace_back(FPainter.hasClipping(), FPainter.clipPath());
+  FPainter.setClipRect(r, FPainter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void TQtCanvas::ClipPopped() {
+  if (FPainterClips.empty()) return;
+  const auto [had, path] = FPainterClips.back();
+  FPainterClips.pop_back();
+  if (had)
+    FPainter.setClipPath(path);
+  else
+    FPainter.setClipping(false);
+}
+
 void TQtCanvas::LineTo(int x, int y) {
   FPainter.setPen(ToQPen(Pen));
   FPainter.drawLine(FPenPos, QPoint(x, y));

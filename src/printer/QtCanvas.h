@@ -5,9 +5,11 @@
 #include "platform/Canvas.h"
 
 #include <QFont>
+#include <QPainterPath>
 #include <QRawFont>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -31,6 +33,8 @@ protected:
   void FontChanged() override;
   void TransformPushed(const QTransform& t) override;
   void TransformPopped() override;
+  void ClipPushed(const QRect& r) override;
+  void ClipPopped() override;
   // The painter was begun anew (on another device): it holds none of our state.
   void PainterRestarted();
 
@@ -47,6 +51,8 @@ private:
   std::vector<QTransform> FPainterTransforms; // the painter's own, under each pushed one
   QFont FQFont;                               // the font's own face
   TFontFaces* FFaces = nullptr;
+  // The painter's own clip (whether it had one, and which), under each pushed one.
+  std::vector<std::pair<bool, QPainterPath>> FPainterClips;
   std::vector<std::unique_ptr<QFont>> FFaceFonts; // by TFontFaces::Lookup, made on first use
   std::vector<std::unique_ptr<QRawFont>> FRawFonts;
   int FPainterFace = 0; // the Lookup key of the font the painter holds

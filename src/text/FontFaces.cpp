@@ -149,6 +149,64 @@ double CellPerEmOf(const TFontFaceFile& file) {
   return cell > 0 ? static_cast<double>(cell) / upem : 1.0;
 }
 
+std::uint32_t BigEndian(const char* p, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i)
+    v = v << 8 | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+// Whether every glyph of a TrueType face lies inside its glyph table: a file cut
+// short, or a table shorter than its locations say, draws those glyphs as nothing.
+bool GlyphsReadable(const TFontFace& face) {
+  hb_face_t* hb = face.HbFace();
+  if (!face.HasTable(HB_TAG('g', 'l', 'y', 'f'))) return true;
+  const QByteArray head = face.Table(HB_TAG('h', 'e', 'a', 'd'));
+  const QByteArray loca = face.Table(HB_TAG('l', 'o', 'c', 'a'));
+  if (head.size() < 54) return false;
+  const bool wide = BigEndian(head.constData() + 50, 2) != 0;
+  const qsizetype glyphs = hb_face_get_glyph_count(hb);
+  const int entry = wide ? 4 : 2;
+  if (loca.size() < (glyphs + 1) * entry) return false;
+  std::uint64_t end = 0;
+  for (qsizetype i = 0; i <= glyphs; ++i)
+    end = std::max<std::uint64_t>(end, std::uint64_t{BigEndian(loca.constData() + i * entry, entry)} *
+                                           (wide ? 1 : 2));
+  hb_blob_t* glyf = hb_face_reference_table(hb, HB_TAG('g', 'l', 'y', 'f'));
+  const unsigned int glyfLength = hb_blob_get_length(glyf);
+  hb_blob_destroy(glyf);
+  return end <= glyfLength;
+}
+
+// Whether the face's character map gives glyphs for the characters fontconfig
+// lists for it: one that maps nothing, or maps them to glyphs the face does not
+// have, prints empty boxes for everything.
+bool CharacterMapUsable(const TFontFace& face, FcCharSet* charset) {
+  hb_set_t* mapped = hb_set_create();
+  hb_face_collect_unicodes(face.HbFace(), mapped);
+  const unsigned int count = hb_set_get_population(mapped);
+  hb_set_destroy(mapped);
+  if (count == 0) return false;
+  if (!charset) return true;
+  const unsigned int glyphs = hb_face_get_glyph_count(face.HbFace());
+  int asked = 0;
+  int failed = 0;
+  FcChar32 map[FC_CHARSET_MAP_SIZE];
+  FcChar32 next = 0;
+  for (FcChar32 page = FcCharSetFirstPage(charset, map, &next); page != FC_CHARSET_DONE && asked < 256;
+       page = FcCharSetNextPage(charset, map, &next)) {
+    for (int i = 0; i < FC_CHARSET_MAP_SIZE && asked < 256; ++i)
+      for (int bit = 0; bit < 32 && asked < 256; ++bit) {
+        if (!(map[i] & (FcChar32{1} << bit))) continue;
+        const std::uint32_t glyph =
+            face.Glyph(page + static_cast<FcChar32>(i) * 32 + static_cast<FcChar32>(bit));
+        ++asked;
+        if (glyph == 0 || glyph >= glyphs) ++failed;
+      }
+  }
+  return failed * 2 <= asked;
+}
+
 FcPattern* FontPattern(const QString& family, const TFont& font) {
   FcPattern* pattern = FcPatternCreate();
   const QByteArray name = family.toUtf8();
@@ -259,10 +317,13 @@ bool TFontFaces::Embeddable(TCandidate& candidate) {
     const std::shared_ptr<const TFontFace> face = TFontFace::Get(candidate.File.File, candidate.File.Index);
     // Outlines of TrueType or of CFF: a face of bitmaps alone would be embedded
     // as invisible glyphs, and neither Type 1 nor CFF2 goes into the file.
+    // A face whose glyphs or character map cannot be read gives way as well: it
+    // would print blanks or boxes where the next face prints the text.
     candidate.CanEmbed =
         face->Readable() && hb_face_get_glyph_count(face->HbFace()) > 0 &&
         ((face->HasTable(HB_TAG('g', 'l', 'y', 'f')) && face->HasTable(HB_TAG('l', 'o', 'c', 'a'))) ||
-         face->HasTable(HB_TAG('C', 'F', 'F', ' ')));
+         face->HasTable(HB_TAG('C', 'F', 'F', ' '))) &&
+        GlyphsReadable(*face) && CharacterMapUsable(*face, static_cast<FcCharSet*>(candidate.Charset.get()));
   }
   return *candidate.CanEmbed;
 }

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -674,4 +675,78 @@ TEST_F(FileManTest, TabsBeyondTwoGigabytesOfBlanksKeepTheTextAfterThem) {
   EXPECT_EQ(text.Length(), tabs * 64 + 3);
   EXPECT_EQ(text.SkipBlanks(0), tabs * 64);
   EXPECT_EQ(text.View(tabs * 64 - 2, 5).left(5), u"  END");
+}
+
+// A line longer than the read window is kept as pieces of its bytes, decoded again
+// when a view reaches them: in every encoding it reads as the same text held whole,
+// with its tabs, its marks and the characters at every cut, and so does the line
+// after it.
+TEST_F(FileManTest, ALineLongerThanTheWindowReadsAsTheLineHeldWhole) {
+  const QString japanese = QStringLiteral("日本語のテキスト abc\tｶﾅ");
+  const QString any = japanese + QStringLiteral("é😀");
+  const auto encoded = [](QStringEncoder::Encoding e, const QString& s) {
+    QStringEncoder encoder(e);
+    const QByteArray b = encoder.encode(s);
+    return b.toStdString();
+  };
+  const auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += s;
+    return out;
+  };
+  const auto repeatText = [](const QString& s, int n) { return s.repeated(n); };
+  QStringEncoder euc("EUC-JP");
+  ASSERT_TRUE(euc.isValid());
+  const std::string eucUnit = QByteArray(euc.encode(japanese)).toStdString();
+  // Kanji in JIS's two-byte set from one designation to the line's end: no byte of
+  // the run says which set it is in, so every piece after the first needs it given.
+  const std::string jisKanji = "F|K\\"; // 日本
+  constexpr int N = 12000;
+  const std::string le = encoded(QStringEncoder::Utf16LE, QStringLiteral("\nnext\n"));
+  const std::string be = encoded(QStringEncoder::Utf16BE, QStringLiteral("\nnext\n"));
+  const struct {
+    const char* Name;
+    int Converter;
+    std::string Bytes; // the file
+    QString Text;      // of its first line
+    std::int64_t Marks;
+  } cases[] = {
+      {"UTF-8", 0, repeat(encoded(QStringEncoder::Utf8, any), N) + "\nnext\n", repeatText(any, N), 0},
+      {"UTF-16LE", 0, "\xFF\xFE" + repeat(encoded(QStringEncoder::Utf16LE, any), N) + le, repeatText(any, N),
+       0},
+      {"UTF-16BE", 0, "\xFE\xFF" + repeat(encoded(QStringEncoder::Utf16BE, any), N) + be, repeatText(any, N),
+       0},
+      {"Shift_JIS", 0, repeat(QStringToCp932(japanese), N) + "\nnext\n", repeatText(japanese, N), 0},
+      {"EUC-JP", 1, repeat(eucUnit, N) + "\nnext\n", repeatText(japanese, N), 0},
+      {"ISO-2022-JP", 1, "\x1B$B" + repeat(jisKanji, 4 * N) + "\x1B(Bend\nnext\n",
+       repeatText(QStringLiteral("日本"), 4 * N) + "end", 0},
+      {"NUL bytes", 0, repeat(std::string("ab\0", 3), 4 * N) + "\nnext\n",
+       repeatText(QStringLiteral("ab\uFFFD"), 4 * N), 4 * N},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetCurrentConverter(c.Converter);
+    ASSERT_GT(c.Bytes.size(), 2u * 64 * 1024) << "a line of three pieces at least";
+    TFileMan fm;
+    fm.AddFile(Write(QStringLiteral("long.txt"), c.Bytes));
+    ASSERT_EQ(fm.GetLineCount(0), 2);
+    const TLineText whole(c.Text, 4);
+    const QString expanded = whole.Expanded();
+    const TLineText text = fm.GetText(0, 1, 4);
+    ASSERT_EQ(text.Length(), whole.Length());
+    EXPECT_EQ(fm.ReplacedChars(0), c.Marks);
+    // Views that walk forward, as rows do, and views that jump back.
+    for (std::int64_t offset = 0; offset < text.Length(); offset += 4093) {
+      const QStringView view = text.View(offset, 300);
+      ASSERT_EQ(view.left(300), QStringView(expanded).mid(offset, 300)) << "at " << offset;
+    }
+    for (std::int64_t offset = text.Length() - 7; offset > 0; offset -= 65521)
+      ASSERT_EQ(text.View(offset, 20).left(20), QStringView(expanded).mid(offset, 20)) << "at " << offset;
+    EXPECT_EQ(text.SkipBlanks(expanded.indexOf(u' ')), expanded.indexOf(u' ') + 1);
+    EXPECT_EQ(fm.GetLine(0, 2, 4), "next");
+    EXPECT_EQ(fm.GetLine(0, 1, 4), expanded) << "read again after another line";
+    EXPECT_EQ(fm.GetLine(0, 1, 0), c.Text) << "with its tabs";
+  }
+  SetCurrentConverter(0);
 }

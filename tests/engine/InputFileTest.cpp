@@ -9,16 +9,19 @@
 #include "conv/FileConv.h"
 #include "conv/InputFormat.h"
 #include "main/BatchPrint.h"
+#include "res/Strings.h"
 #include "TestUtil.h"
 
 #include <QDir>
 #include <QScopeGuard>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -94,6 +97,40 @@ TEST_F(InputFileTest, ABrokenCompressedFileGivesWhatDecompressedAndSaysWhy) {
   const QString first = fm.GetLine(0, 100, 0);
   fm.GetLine(1, 1, 0);
   EXPECT_EQ(fm.GetLine(0, 100, 0), first);
+}
+
+// Text decompressed beyond the store's limit is left out, and the file says so; text
+// of exactly the limit is whole.
+TEST_F(InputFileTest, TextBeyondTheDecompressionLimitIsLeftOutAndSaid) {
+  std::string text;
+  for (int i = 0; text.size() < (3u << 19); ++i)
+    text += "line " + std::to_string(i) + " of the text inside\n";
+  const QString path = FDir.filePath(QStringLiteral("big.txt"));
+  WriteBytes(path, text);
+  RunTool(QStringLiteral("gzip"), {QStringLiteral("-k"), path});
+  ASSERT_TRUE(QFile::exists(path + ".gz")) << "no gzip";
+  const std::int64_t kept = TFileMan::DecompressedLimit();
+  const auto restore = qScopeGuard([&] { TFileMan::DecompressedLimit() = kept; });
+  const struct {
+    std::int64_t Limit;
+    QString Fault;
+  } cases[] = {
+      {1 << 20, Format(Str::DecompressedTextTooLong(), {QStringLiteral("1 MiB")})},
+      {static_cast<std::int64_t>(text.size()), QString()},
+      {static_cast<std::int64_t>(text.size()) + 1, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Limit);
+    TFileMan::DecompressedLimit() = c.Limit;
+    TFileMan& fm = Store(path + ".gz");
+    EXPECT_EQ(fm.GetInfo(0).Fault, c.Fault);
+    const std::string inside = text.substr(0, static_cast<std::size_t>(c.Limit));
+    const QString lastLine =
+        QString::fromLatin1(inside.substr(inside.rfind('\n', inside.size() - 2) + 1)).trimmed();
+    EXPECT_EQ(fm.GetLine(0, fm.GetLineCount(0), 0), lastLine);
+    EXPECT_EQ(fm.GetLineCount(0),
+              std::count(inside.begin(), inside.end(), '\n') + (inside.back() == '\n' ? 0 : 1));
+  }
 }
 
 TEST_F(InputFileTest, BinaryFilesAreToldFromTextWithAStrayZeroByte) {

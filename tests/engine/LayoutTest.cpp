@@ -240,3 +240,41 @@ TEST_F(LayoutTest, TextIsNeverLostWhenNothingFitsARow) {
   narrow->PageCount();
   EXPECT_EQ(Layout(*narrow, 0, 1).second, 3);
 }
+
+// A character wider than the row takes a row of its own and is cut at the row's
+// edge: it is drawn whole under a clip of the text column, so nothing runs off the
+// paper, while rows that fit draw without one.
+TEST_F(LayoutTest, ACharacterWiderThanTheRowIsCutAtTheRowsEdge) {
+  SetBody(8, 10);
+  const struct {
+    TWrapStyle Wrap;
+    std::vector<QString> Clipped;
+    std::vector<QString> Plain;
+  } cases[] = {
+      {wsLeft, {"漢", "字"}, {"a", "b"}},
+      {wsNoWrap, {"漢"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.Wrap));
+    FOptions.WrapStyle = c.Wrap;
+    auto doc = Doc({File("n", Sjis("漢字") + "ab\n")});
+    doc->PageCount();
+    TRecordingCanvas canvas;
+    doc->DrawPage(1, canvas);
+    std::vector<QString> clipped;
+    std::vector<QString> plain;
+    for (const TCanvasOp& op : canvas.OpsOf(TCanvasOp::opText)) {
+      if (op.Clip.isNull()) {
+        if (op.Text.size() == 1) plain.push_back(op.Text);
+        continue;
+      }
+      clipped.push_back(op.Text);
+      EXPECT_EQ(op.Clip.left(), 0);
+      EXPECT_EQ(op.Clip.right(), 7) << "the column's last pixel";
+      EXPECT_LE(op.Clip.top(), op.Y1);
+      EXPECT_GE(op.Clip.bottom(), op.Y1 + 10);
+    }
+    EXPECT_EQ(clipped, c.Clipped);
+    EXPECT_EQ(plain, c.Plain);
+  }
+}

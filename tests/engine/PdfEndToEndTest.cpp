@@ -199,3 +199,29 @@ TEST(PdfEndToEnd, EachLineIsReadOncePerJob) {
     EXPECT_EQ(doc.LinesRead(), c.Lines) << c.What;
   }
 }
+
+// A line of many times the read window prints whole: every word of it reads back
+// from the PDF in order, the last one on the last page.
+TEST(PdfEndToEnd, AVeryLongLinePrintsAllOfItsText) {
+  QTemporaryDir tmp;
+  QString line;
+  for (int i = 0; line.size() < 300000; ++i)
+    line += QStringLiteral("w%1ü ").arg(i);
+  line += QStringLiteral("LASTWORD");
+  const QByteArray bytes = line.toUtf8();
+  WriteBytes(tmp.filePath("long.txt"), bytes.toStdString() + "\nafter\n");
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  options.PrintFlags = TPrintFlags{};
+  TPrintDocument doc;
+  doc.SetOptions(options);
+  doc.AddFile(tmp.filePath("long.txt"));
+  const auto printer = CreatePdfFilePrinter(tmp.filePath("long.pdf"), 600);
+  ASSERT_TRUE(PrintPages(doc, *printer, "Tessaline"));
+  ASSERT_GT(doc.PageCount(), 10);
+  const QString text = PdfText(tmp.filePath("long.pdf"));
+  const QStringList pages = text.split(u'\f');
+  const auto squeezed = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); };
+  EXPECT_EQ(squeezed(text), squeezed(line + QStringLiteral("after")));
+  EXPECT_TRUE(pages[doc.PageCount() - 1].contains(QStringLiteral("LASTWORD"))) << "on the last page";
+}

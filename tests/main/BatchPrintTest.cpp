@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QStandardPaths>
 
@@ -374,6 +375,35 @@ TEST_F(BatchPrintTest, AnUnreadableFileIsReportedAndTheRestPrinted) {
   EXPECT_EQ(lines.at(1), "ファイル " + FTree.Abs("a/jis.txt") + " は開けません (No such file or directory)");
   EXPECT_EQ(lines.last(), "開けなかった1個のファイルは印刷していません");
   ExpectInOrder(PdfText(pdf), {"シフトJISの本文です", "名前も日本語のファイル", "EUC-JPの本文です"});
+}
+
+// A compressed file whose text goes on beyond the decompression limit prints up to
+// there; the job names the file and the limit, and does not count as complete.
+TEST_F(BatchPrintTest, TextBeyondTheDecompressionLimitIsReported) {
+  std::string text;
+  for (int i = 0; text.size() < 3000; ++i)
+    text += "line " + std::to_string(i) + "\n";
+  const QString inner = FTree.Abs("c/big.txt");
+  FTree.Bytes("c/big.txt", text);
+  RunTool(QStringLiteral("gzip"), {inner});
+  ASSERT_TRUE(QFile::exists(inner + ".gz")) << "no gzip";
+  const std::int64_t kept = TFileMan::DecompressedLimit();
+  const auto restore = qScopeGuard([&] { TFileMan::DecompressedLimit() = kept; });
+  TFileMan::DecompressedLimit() = 1 << 10;
+  const QString pdf = FIni.filePath("out.pdf");
+  TBatchPrint batch;
+  QStringList lines;
+  batch.Report = [&](const QString& line, bool) { lines << line; };
+  const TBatchResult r = batch.RunToPdf(TStartupArgs({FTree.Abs("c/big.txt.gz")}), pdf, MakePdfPrinter);
+  EXPECT_EQ(r.BrokenFiles, 1);
+  EXPECT_FALSE(r.Complete());
+  EXPECT_TRUE(
+      lines.contains(Format(Str::BatchBrokenCompression(),
+                            {FTree.Abs("c/big.txt.gz"), Format(Str::DecompressedTextTooLong(), {"1 KiB"})})))
+      << lines.join('\n').toStdString();
+  const QString printed = PdfText(pdf);
+  EXPECT_TRUE(printed.contains("line 0\n")) << printed.toStdString();
+  EXPECT_FALSE(printed.contains("line 300")) << "beyond the limit";
 }
 
 // Files that are all empty make a document of no pages. A PDF needs a page and a

@@ -194,6 +194,10 @@ TEST(CommandLineTest, LongSwitches) {
       {{"-v"}, TCommandAction::Run}, // the batch mode says that it needs a target
       {{"-o", "sides=two-sided-long-edge", "a.txt"}, TCommandAction::Error}, // no queue named
       {{"-P"}, TCommandAction::Error},
+      // An empty value is no value: handed on, the bare switch would take the next word.
+      {{"-P", "Office", "-o", "", "a.txt"}, TCommandAction::Error},
+      {{"-o", "", "a.txt"}, TCommandAction::Error},
+      {{"-d", "", "a.txt"}, TCommandAction::Error},
       {{"--help", "--print-to-file=x"}, TCommandAction::Error},
       // The batch mode's switches; after "--" only names; --set and -o take the next
       // argument as their value.

@@ -188,6 +188,87 @@ TEST_F(PdfFontFacesTest, AFaceThatIsNotInstalledIsNamedWithTheOneUsed) {
   }
 }
 
+namespace {
+
+// A copy of an installed TrueType face under a family of its own, with one table cut
+// short in its directory: the glyph table (every glyph past the cut reads as
+// nothing) or the character map (nothing maps). The names keep their lengths, so
+// the copy stays a font that fontconfig and Qt take.
+QString WriteCutFace(const QString& dir, const QByteArray& source, const char* family, const char* table) {
+  QFile in(QString::fromUtf8(source));
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  QByteArray bytes = in.readAll();
+  const QByteArray from = "DejaVu Sans";
+  const QByteArray to(family);
+  if (to.size() != from.size()) return {};
+  const auto utf16 = [](const QByteArray& s) {
+    QByteArray out;
+    for (char c : s)
+      out.append('\0').append(c);
+    return out;
+  };
+  bytes.replace(from, to).replace(utf16(from), utf16(to));
+  const auto read32 = [&](qsizetype at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+      v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  const int tables = static_cast<unsigned char>(bytes[4]) << 8 | static_cast<unsigned char>(bytes[5]);
+  bool cut = false;
+  for (int i = 0; i < tables; ++i) {
+    const qsizetype record = 12 + 16 * i;
+    if (bytes.mid(record, 4) != table) continue;
+    const std::uint32_t length = std::string_view(table) == "cmap" ? 4 : read32(record + 12) / 8;
+    for (int k = 0; k < 4; ++k)
+      bytes[record + 12 + k] = static_cast<char>(length >> (24 - 8 * k));
+    cut = true;
+  }
+  if (!cut) return {};
+  const QString path = dir + QStringLiteral("/%1.ttf").arg(QString::fromLatin1(family));
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) return {};
+  return path;
+}
+
+} // namespace
+
+// A face whose glyphs cannot be read, or whose character map maps nothing, gives
+// way to the next face everywhere, as one that cannot be embedded does: the text
+// prints in the stand-in and the substitution is named.
+TEST_F(PdfFontFacesTest, FacesWhoseGlyphsOrCharacterMapCannotBeReadAreReplaced) {
+  TFont dejavu = DefaultPrintFont();
+  dejavu.Name = QStringLiteral("DejaVu Sans");
+  if (TFontFaces::For(dejavu).Face(0).Family != dejavu.Name) GTEST_SKIP() << "DejaVu Sans is not installed";
+  const QByteArray source = TFontFaces::For(dejavu).Face(0).File;
+  const QString file = Write("text.txt", "Readable text 0123 (fits)\nsecond row\n");
+  const struct {
+    const char* Family;
+    const char* Table;
+  } cases[] = {{"TessCut Gly", "glyf"}, {"TessCut Map", "cmap"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Family);
+    const QString copy = WriteCutFace(FDir.path(), source, c.Family, c.Table);
+    ASSERT_FALSE(copy.isEmpty()) << "DejaVu Sans has no table " << c.Table;
+    ASSERT_GE(QFontDatabase::addApplicationFont(copy), 0);
+    const QString family = QString::fromLatin1(c.Family);
+    TFont font = DefaultPrintFont();
+    font.Name = family;
+    ASSERT_EQ(QFontInfo(font.ToQFont(100)).family(), family);
+    TFontFaces& faces = TFontFaces::For(font);
+    EXPECT_TRUE(faces.Substituted());
+    EXPECT_NE(faces.Face(0).File, copy.toUtf8());
+    EXPECT_EQ(FontSubstitute(font), Format(Str::FontSubstituted(), {family, faces.Face(0).Family}));
+    for (char32_t ch : {U'R', U'0', U'('})
+      EXPECT_FALSE(faces.Missing(ch));
+    const QString a = Path(QStringLiteral("ours-%1.pdf").arg(family));
+    const QString b = Path(QStringLiteral("qt-%1.pdf").arg(family));
+    ExpectAlike(file, font, a, b);
+    EXPECT_FALSE(RunTool("pdffonts", {a}).contains(QString(family).remove(u' ')));
+    EXPECT_EQ(PdfText(a).count(QStringLiteral("Readable text 0123 (fits)")), 1);
+  }
+}
+
 // Every face the rule gives a character is the file Qt draws it from: the same
 // glyph for every CP932 character, in the default face and in faces of other
 // scripts, whichever fallback faces the machine has.

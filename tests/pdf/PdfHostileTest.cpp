@@ -137,3 +137,47 @@ TEST_F(PdfHostileTest, AbortLeavesNoFileAndThePrinterPrintsAgain) {
 }
 
 } // namespace
+
+// A body narrower than one character: each character takes a row of its own and is
+// cut at the column's right edge, on our writer's page and on QPrinter's alike, so
+// no ink lies beyond it, and the text still reads back.
+TEST_F(PdfHostileTest, ACharacterWiderThanTheRowLeavesNoInkBeyondTheColumn) {
+  const QString file = Write("narrow.txt", Sjis("漢字") + "\n");
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  options.PrintFlags = TPrintFlags{};
+  constexpr double Left = 20;
+  constexpr double Body = 2; // millimetres: a character of 10 points is about 3.5
+  options.SetMargin(MarginLeft, {Left, luMillimeter});
+  options.SetMargin(MarginRight, {210 - Left - Body, luMillimeter});
+  const struct {
+    const char* Name;
+    TPrinterMaker Make;
+  } printers[] = {{"ours", NewWriter}, {"QPrinter", QtWriter}};
+  for (const auto& p : printers) {
+    SCOPED_TRACE(p.Name);
+    const QString pdf = Path(QStringLiteral("%1.pdf").arg(QLatin1String(p.Name)));
+    const TPrintedDoc printed = Print(pdf, {file}, options, p.Make);
+    ASSERT_EQ(printed.Pages, 1);
+    EXPECT_TRUE(QpdfCheck(pdf));
+    constexpr int Dpi = 150;
+    const QImage page = Raster(pdf, 1, Dpi);
+    ASSERT_FALSE(page.isNull());
+    const int edge = static_cast<int>((Left + Body) / 25.4 * Dpi);
+    int inside = 0;
+    int beyond = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x) {
+        if (page.constScanLine(y)[x] >= 96) continue;
+        if (x <= edge + 1)
+          ++inside;
+        else
+          ++beyond;
+      }
+    EXPECT_GT(inside, 0) << "what fits is drawn";
+    EXPECT_EQ(beyond, 0);
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("漢")) && text.contains(QStringLiteral("字")))
+        << text.toStdString();
+  }
+}

@@ -7,6 +7,7 @@ TCanvasOp TRecordingCanvas::Make(TCanvasOp::TKind kind) const {
   op.Font = Font();
   op.FontHeight = FontHeight();
   op.Transform = Transform();
+  if (const QRect* clip = Clip()) op.Clip = *clip;
   return op;
 }
 

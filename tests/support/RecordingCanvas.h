@@ -18,6 +18,7 @@ struct TCanvasOp {
   TFont Font;
   int FontHeight = 0;
   QTransform Transform; // in effect when it was drawn; the coordinates are before it
+  QRect Clip;           // in effect when it was drawn; null when none was
 };
 
 class TRecordingCanvas : public TCanvas {
