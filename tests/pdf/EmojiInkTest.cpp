@@ -57,14 +57,11 @@ class EmojiInk : public TPdfFileTest {};
 
 TEST_F(EmojiInk, EveryEmojiHasInkWhereItStandsAndReadsBack) {
   if (IsSkipped()) return;
-  TFontFaces& faces = TFontFaces::For(DefaultPrintFont());
   // One emoji per line, after a letter that names the line.
   std::string bytes;
   std::vector<const TEmojiCase*> shown;
   for (const TEmojiCase& c : EmojiCases) {
-    bool covered = true;
-    for (const char32_t u : Drawn(QString::fromUtf16(c.Emoji)).toUcs4()) covered = covered && !faces.Missing(u);
-    if (!covered) continue;
+    if (!Covered(Drawn(QString::fromUtf16(c.Emoji)))) continue;
     bytes += "L" + std::to_string(shown.size()) + " " + QString::fromUtf16(c.Emoji).toStdString() + "\n";
     shown.push_back(&c);
   }

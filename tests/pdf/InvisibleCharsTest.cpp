@@ -29,12 +29,9 @@ const char16_t* const Invisibles[] = {
 };
 
 TEST(InvisibleChars, TakeNoRoomOnEitherDevice) {
-  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-  TPdfDeviceContext pdf(layout, 1200);
-  QImage image(10, 10, QImage::Format_Grayscale8);
-  image.setDotsPerMeterX(47244);
-  image.setDotsPerMeterY(47244);
-  TQtDeviceContext qt(&image);
+  TDevicePair devices;
+  TPdfDeviceContext& pdf = devices.Pdf;
+  TQtDeviceContext& qt = devices.Qt;
   const TFont font = DefaultPrintFont();
   pdf.SelectFont(font);
   qt.SelectFont(font);

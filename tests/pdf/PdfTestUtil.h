@@ -3,16 +3,22 @@
 // reading the files back with qpdf and poppler.
 
 #include "conv/FileConv.h"
+#include "engine/FileMan.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
+#include "pdf/PdfDeviceContext.h"
 #include "pdf/PdfFilePrinter.h"
+#include "printer/QtDeviceContext.h"
 #include "printer/QtPrinter.h"
+#include "support/FaceCoverage.h"
 #include "TestUtil.h"
 
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -20,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 
 inline bool HaveQpdf() {
   return !QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty();
@@ -122,6 +129,70 @@ inline int InkMissing(const QImage& from, const QImage& in) {
   }
   return count;
 }
+
+// The same rows in both documents: every line of every file breaks into as many
+// rows, at the same place in the file's run of rows.
+inline ::testing::AssertionResult SameRows(TPrintDocument& a, TPrintDocument& b) {
+  TFileMan& fa = a.FileMan();
+  TFileMan& fb = b.FileMan();
+  if (fa.Count() != fb.Count())
+    return ::testing::AssertionFailure() << fa.Count() << " files against " << fb.Count();
+  std::ostringstream differ;
+  for (int f = 0; f < fa.Count(); ++f) {
+    if (fa.GetLineCount(f) != fb.GetLineCount(f)) {
+      differ << "file " << f << ": " << fa.GetLineCount(f) << " lines against " << fb.GetLineCount(f) << "\n";
+      continue;
+    }
+    for (int l = 1; l <= fa.GetLineCount(f); ++l) {
+      int sa = 0, ra = 0, sb = 0, rb = 0;
+      fa.GetLayout(f, l, sa, ra);
+      fb.GetLayout(f, l, sb, rb);
+      if (sa != sb || ra != rb)
+        differ << "file " << f << " line " << l << ": rows " << sa << "+" << ra << " against " << sb << "+"
+               << rb << "\n";
+    }
+  }
+  if (differ.str().empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differ.str();
+}
+
+// The ink of one page of two PDFs, rasterised alike, within a pixel of each other
+// both ways.
+inline ::testing::AssertionResult SameInk(const QString& a, const QString& b, int page) {
+  const QImage x = Raster(a, page, 100);
+  const QImage y = Raster(b, page, 100);
+  if (x.size() != y.size())
+    return ::testing::AssertionFailure() << "page " << page << ": " << x.width() << "x" << x.height()
+                                         << " pixels against " << y.width() << "x" << y.height();
+  const int missingInB = InkMissing(x, y);
+  const int missingInA = InkMissing(y, x);
+  if (missingInB == 0 && missingInA == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "page " << page << ": " << missingInB << " pixels of ink of " << a.toStdString()
+         << " not in the other, " << missingInA << " of the other's not in it";
+}
+
+// The two device contexts rows are measured on, at 1200 dpi on an A4 page: the PDF
+// writer's, and Qt's on an image (as the preview and a queue measure).
+struct TDevicePair {
+  TDevicePair()
+      : Image(Dpi1200Image()),
+        Pdf(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), 1200), Qt(&Image) {}
+  TDevicePair(const TDevicePair&) = delete;
+  TDevicePair& operator=(const TDevicePair&) = delete;
+
+  QImage Image;
+  TPdfDeviceContext Pdf;
+  TQtDeviceContext Qt;
+
+private:
+  static QImage Dpi1200Image() {
+    QImage image(10, 10, QImage::Format_Grayscale8);
+    image.setDotsPerMeterX(47244);
+    image.setDotsPerMeterY(47244);
+    return image;
+  }
+};
 
 // Files in a temporary folder, the PDF tools at hand, and the converters as the
 // program starts them (no conversion kit).
