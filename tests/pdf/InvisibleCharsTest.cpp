@@ -32,9 +32,7 @@ TEST(InvisibleChars, TakeNoRoomOnEitherDevice) {
   TDevicePair devices;
   TPdfDeviceContext& pdf = devices.Pdf;
   TQtDeviceContext& qt = devices.Qt;
-  const TFont font = DefaultPrintFont();
-  pdf.SelectFont(font);
-  qt.SelectFont(font);
+  devices.SelectFont(DefaultPrintFont());
   const QString plain = QStringLiteral("Donaudampf");
   const int width = pdf.GetTextExtent(plain).width();
   for (const char16_t* invisible : Invisibles) {

@@ -180,6 +180,10 @@ struct TDevicePair {
         Pdf(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), 1200), Qt(&Image) {}
   TDevicePair(const TDevicePair&) = delete;
   TDevicePair& operator=(const TDevicePair&) = delete;
+  void SelectFont(const TFont& font) {
+    Pdf.SelectFont(font);
+    Qt.SelectFont(font);
+  }
 
   QImage Image;
   TPdfDeviceContext Pdf;

@@ -112,8 +112,7 @@ TEST_P(ShapedTextTest, RowsFitAloneAndEndBetweenClusters) {
   TQtDeviceContext& qt = devices.Qt;
   TFont font = DefaultPrintFont();
   font.Size = 14;
-  pdf.SelectFont(font);
-  qt.SelectFont(font);
+  devices.SelectFont(font);
   ASSERT_EQ(pdf.GetDeviceCaps(LOGPIXELSY), qt.GetDeviceCaps(LOGPIXELSY));
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, FText);
   for (const int width : {500, 900, 1500}) {
@@ -202,8 +201,7 @@ TEST(ShapedMixes, RowsOfAnyMixFitAndAgree) {
   TPdfDeviceContext& pdf = devices.Pdf;
   TQtDeviceContext& qt = devices.Qt;
   const TFont font = DefaultPrintFont();
-  pdf.SelectFont(font);
-  qt.SelectFont(font);
+  devices.SelectFont(font);
   const QStringList pieces = {
       QStringLiteral(u"abc "),
       QStringLiteral(u"\u0645\u0631\u062D\u0628\u0627 "),

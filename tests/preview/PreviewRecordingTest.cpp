@@ -328,6 +328,31 @@ protected:
     };
     box.UpdatePage();
   }
+  // A shot of the screen beside a page of the PDF rasterised at the same resolution.
+  struct TShots {
+    QImage Paper;
+    QImage Screen;
+    QRect Area; // what both cover
+
+    // The paper is there, and of the screen's size but for the pixel pdftoppm may
+    // round the sheet to.
+    ::testing::AssertionResult SameSheet() const {
+      if (Paper.isNull()) return ::testing::AssertionFailure() << "pdftoppm wrote no page";
+      if (std::abs(Paper.width() - Screen.width()) > 1 || std::abs(Paper.height() - Screen.height()) > 1)
+        return ::testing::AssertionFailure() << "paper " << Paper.width() << "x" << Paper.height()
+                                             << ", screen " << Screen.width() << "x" << Screen.height();
+      return ::testing::AssertionSuccess();
+    }
+    TInkComparison Compare() const { return CompareInk(Screen, Paper, Area, Area); }
+  };
+  // Kept as paper-name and screen-name.
+  TShots Shots(QImage screen, double dpi, int page, const QString& name) const {
+    TShots shots{Paper(dpi, page), std::move(screen), {}};
+    Keep(shots.Paper, "paper" + name);
+    Keep(shots.Screen, "screen" + name);
+    shots.Area = shots.Screen.rect() & shots.Paper.rect();
+    return shots;
+  }
   // TESS_SHOT_OUT names a folder that keeps the shots for a look.
   static void Keep(const QImage& image, const QString& name) {
     const QString dir = qEnvironmentVariable("TESS_SHOT_OUT");
@@ -346,16 +371,10 @@ TEST_F(PreviewEqualsPrintTest, ThePreviewShowsThePrintedInk) {
   Record(box, *previewed);
 
   // The recording replayed at 150 dpi, as the box replays it at any zoom.
-  const QImage paper = Paper(ShotDpi);
-  ASSERT_FALSE(paper.isNull());
-  const QImage screen = Replay(box.Page());
-  Keep(paper, "paper");
-  Keep(screen, "screen");
-  // pdftoppm rounds the sheet to whole pixels.
-  ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
-  ASSERT_LE(std::abs(paper.height() - screen.height()), 1);
-  const QRect area = screen.rect() & paper.rect();
-  const TInkComparison replayed = CompareInk(screen, paper, area, area);
+  const TShots shots = Shots(Replay(box.Page()), ShotDpi, 1, "");
+  ASSERT_TRUE(shots.SameSheet());
+  const QRect area = shots.Area;
+  const TInkComparison replayed = shots.Compare();
   EXPECT_GT(replayed.Paper.Ink, area.width() * area.height() / 100); // the page is not blank
   EXPECT_TRUE(replayed.Agrees()) << replayed;
 
@@ -377,7 +396,7 @@ TEST_F(PreviewEqualsPrintTest, ThePreviewShowsThePrintedInk) {
     SCOPED_TRACE(d.Name);
     TPreviewBox drifted;
     Record(drifted, *previewed, d.TextFactor);
-    const TInkComparison c = CompareInk(Replay(drifted.Page(), d.Shift), paper, area, area);
+    const TInkComparison c = CompareInk(Replay(drifted.Page(), d.Shift), shots.Paper, area, area);
     EXPECT_FALSE(c.Agrees()) << c;
     EXPECT_TRUE(c.Differs()) << c;
   }
@@ -416,17 +435,13 @@ TEST_F(PreviewEqualsPrintTest, ColumnsAndSheetsShowAsPrinted) {
     // Reduced pages are looked at as closely as whole ones: text strokes thinner
     // than a pixel are where two rasterisers part.
     const int dpi = c.PerSheet == 4 ? 2 * ShotDpi : c.PerSheet == 2 ? 212 : ShotDpi;
-    const QImage paper = Paper(dpi);
-    ASSERT_FALSE(paper.isNull());
-    const QImage screen = SheetShot(box, previewed->SheetSize(), dpi);
-    Keep(paper, QString("paper-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
-    Keep(screen, QString("screen-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
+    const TShots shots = Shots(SheetShot(box, previewed->SheetSize(), dpi), dpi, 1,
+                               QString("-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
     // The sheet's shape: turned for two pages on one sheet.
-    ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
-    ASSERT_LE(std::abs(paper.height() - screen.height()), 1);
-    EXPECT_EQ(paper.width() > paper.height(), c.PerSheet == 2);
-    const QRect area = screen.rect() & paper.rect();
-    const TInkComparison compared = CompareInk(screen, paper, area, area);
+    ASSERT_TRUE(shots.SameSheet());
+    EXPECT_EQ(shots.Paper.width() > shots.Paper.height(), c.PerSheet == 2);
+    const QRect area = shots.Area;
+    const TInkComparison compared = shots.Compare();
     EXPECT_GT(compared.Paper.Ink, area.width() * area.height() / 200); // the sheet is not blank
     EXPECT_TRUE(compared.Agrees()) << compared;
 
@@ -479,14 +494,10 @@ TEST_F(PreviewEqualsPrintTest, HighlightedPagesShowTheirBoldAndItalicAsPrinted) 
     ASSERT_NO_FATAL_FAILURE(PrintAndPreview(printer.Get(), previewed, {"code.c"}));
     TPreviewBox box;
     Record(box, *previewed);
-    const QImage paper = Paper(ShotDpi);
-    ASSERT_FALSE(paper.isNull());
-    const QImage screen = Replay(box.Page());
-    Keep(paper, QString("hl-paper-%1").arg(c.Name));
-    Keep(screen, QString("hl-screen-%1").arg(c.Name));
-    ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
-    const QRect area = screen.rect() & paper.rect();
-    const TInkComparison compared = CompareInk(screen, paper, area, area);
+    const TShots shots = Shots(Replay(box.Page()), ShotDpi, 1, QString("-hl-%1").arg(c.Name));
+    ASSERT_TRUE(shots.SameSheet());
+    const QRect area = shots.Area;
+    const TInkComparison compared = shots.Compare();
     EXPECT_GT(compared.Paper.Ink, area.width() * area.height() / 100);
     // As much ink on both, and the strokes of either within a pixel of the other's.
     EXPECT_LE(std::abs(compared.Screen.Ink - compared.Paper.Ink), compared.Paper.Ink / 50) << compared;
@@ -498,7 +509,7 @@ TEST_F(PreviewEqualsPrintTest, HighlightedPagesShowTheirBoldAndItalicAsPrinted) 
       EXPECT_LE(ink.Screen.Unmatched, ink.Screen.Ink / 5000) << ink;
       EXPECT_LE(ink.Paper.Unmatched, ink.Paper.Ink / 5000) << ink;
     };
-    expectAgrees(screen, paper, area, area);
+    expectAgrees(shots.Screen, shots.Paper, area, area);
 
     // The box itself on screen at 150 %, as a user sees the page.
     TBoxShot shot;
@@ -536,13 +547,11 @@ TEST_F(PreviewEqualsPrintTest, MirroredPagesMarksAndBlankPagesShowAsPrinted) {
       TPreviewBox box;
       box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) { previewed->DrawSheetOfPage(page, canvas); };
       box.UpdatePage();
-      const QImage paper = Paper(ShotDpi, page);
-      ASSERT_FALSE(paper.isNull());
-      const QImage screen = Replay(box.Page());
-      Keep(paper, QString("paper-binding-%1-%2").arg(page).arg(own));
-      Keep(screen, QString("screen-binding-%1-%2").arg(page).arg(own));
-      const QRect area = screen.rect() & paper.rect();
-      const TInkComparison compared = CompareInk(screen, paper, area, area);
+      const TShots shots =
+          Shots(Replay(box.Page()), ShotDpi, page, QString("-binding-%1-%2").arg(page).arg(own));
+      ASSERT_TRUE(shots.SameSheet());
+      const QRect area = shots.Area;
+      const TInkComparison compared = shots.Compare();
       EXPECT_GT(compared.Paper.Ink, area.width() * area.height() / 400); // header and footer at least
       EXPECT_TRUE(compared.Agrees()) << compared;
     }
@@ -578,20 +587,16 @@ TEST_F(PreviewEqualsPrintTest, ContentsUnderlayAndBookletShowAsPrinted) {
     box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) { previewed->DrawSheetOfPage(1, canvas); };
     box.UpdatePage();
     const int dpi = c.Booklet ? 212 : ShotDpi;
-    const QImage paper = Paper(dpi);
-    ASSERT_FALSE(paper.isNull());
-    const QImage screen = SheetShot(box, previewed->SheetSize(), dpi);
-    Keep(paper, QString("paper-office-%1-%2-%3").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter));
-    Keep(screen, QString("screen-office-%1-%2-%3").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter));
-    ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
-    ASSERT_LE(std::abs(paper.height() - screen.height()), 1);
-    const QRect area = screen.rect() & paper.rect();
-    const TInkComparison dark = CompareAligned(screen, paper, area, area);
+    const TShots shots = Shots(SheetShot(box, previewed->SheetSize(), dpi), dpi, 1,
+                               QString("-office-%1-%2-%3").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter));
+    ASSERT_TRUE(shots.SameSheet());
+    const QRect area = shots.Area;
+    const TInkComparison dark = CompareAligned(shots.Screen, shots.Paper, area, area);
     EXPECT_GT(dark.Paper.Ink, 100); // the sheet is not blank
     EXPECT_TRUE(dark.Agrees()) << dark;
     if (*c.Underlay) {
       // The underlay's grey: as much of it, in the same places.
-      const TInkComparison light = CompareAligned(screen, paper, area, area, 230, 250);
+      const TInkComparison light = CompareAligned(shots.Screen, shots.Paper, area, area, 230, 250);
       EXPECT_GT(light.Paper.Ink, dark.Paper.Ink + 1000);
       EXPECT_TRUE(light.Agrees()) << light;
     }
