@@ -328,6 +328,12 @@ protected:
     };
     box.UpdatePage();
   }
+  // Records the sheet that holds page in the box, turned as the printer turns it.
+  static void RecordSheet(TPreviewBox& box, TPrintDocument& doc, int page = 1) {
+    box.SetSheetTurned(doc.SheetTurned());
+    box.OnDraw = [&doc, page](TPreviewBox&, TCanvas& canvas) { doc.DrawSheetOfPage(page, canvas); };
+    box.UpdatePage();
+  }
   // A shot of the screen beside a page of the PDF rasterised at the same resolution.
   struct TShots {
     QImage Paper;
@@ -428,9 +434,7 @@ TEST_F(PreviewEqualsPrintTest, ColumnsAndSheetsShowAsPrinted) {
     std::unique_ptr<TPrintDocument> previewed;
     ASSERT_NO_FATAL_FAILURE(PrintAndPreview(printer.Get(), previewed));
     TPreviewBox box;
-    box.SetSheetTurned(previewed->SheetTurned());
-    box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) { previewed->DrawSheetOfPage(1, canvas); };
-    box.UpdatePage();
+    RecordSheet(box, *previewed);
 
     // Reduced pages are looked at as closely as whole ones: text strokes thinner
     // than a pixel are where two rasterisers part.
@@ -545,8 +549,7 @@ TEST_F(PreviewEqualsPrintTest, MirroredPagesMarksAndBlankPagesShowAsPrinted) {
     for (const int page : {1, 2, second - 1}) {
       SCOPED_TRACE(page);
       TPreviewBox box;
-      box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) { previewed->DrawSheetOfPage(page, canvas); };
-      box.UpdatePage();
+      RecordSheet(box, *previewed, page);
       const TShots shots =
           Shots(Replay(box.Page()), ShotDpi, page, QString("-binding-%1-%2").arg(page).arg(own));
       ASSERT_TRUE(shots.SameSheet());
@@ -583,9 +586,7 @@ TEST_F(PreviewEqualsPrintTest, ContentsUnderlayAndBookletShowAsPrinted) {
     std::unique_ptr<TPrintDocument> previewed;
     ASSERT_NO_FATAL_FAILURE(PrintAndPreview(printer.Get(), previewed));
     TPreviewBox box;
-    box.SetSheetTurned(previewed->SheetTurned());
-    box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) { previewed->DrawSheetOfPage(1, canvas); };
-    box.UpdatePage();
+    RecordSheet(box, *previewed);
     const int dpi = c.Booklet ? 212 : ShotDpi;
     const TShots shots = Shots(SheetShot(box, previewed->SheetSize(), dpi), dpi, 1,
                                QString("-office-%1-%2-%3").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter));
