@@ -11,6 +11,7 @@
 #include "printer/QtDeviceContext.h"
 #include "printer/QtPrinter.h"
 #include "support/FaceCoverage.h"
+#include "support/FileFixture.h"
 #include "TestUtil.h"
 
 #include <QImage>
@@ -200,20 +201,10 @@ private:
 
 // Files in a temporary folder, the PDF tools at hand, and the converters as the
 // program starts them (no conversion kit).
-class TPdfFileTest : public ::testing::Test {
+class TPdfFileTest : public TFileFixture {
 protected:
   void SetUp() override {
     if (!HavePdfTools() || !HaveQpdf()) GTEST_SKIP() << "poppler-utils and qpdf are needed";
-    ASSERT_TRUE(FDir.isValid());
-    DoneConverters();
-    SetConverterLibraryDir(QString());
+    TFileFixture::SetUp();
   }
-  void TearDown() override { DoneConverters(); }
-  QString Path(const QString& name) const { return FDir.filePath(name); }
-  QString Write(const QString& name, const std::string& bytes) const {
-    WriteBytes(Path(name), bytes);
-    return Path(name);
-  }
-
-  QTemporaryDir FDir;
 };
