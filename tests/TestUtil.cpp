@@ -3,8 +3,10 @@
 #include "platform/Codepage.h"
 #include "platform/IniFile.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <QFile>
 
@@ -29,6 +31,15 @@ std::string ReadBytes(const QString& path) {
 
 std::string Sjis(const char* utf8) {
   return QStringToCp932(QString::fromUtf8(utf8));
+}
+
+void ExpectInOrder(const QString& text, const QStringList& parts) {
+  qsizetype at = -1;
+  for (const QString& part : parts) {
+    const qsizetype found = text.indexOf(part, at + 1);
+    EXPECT_GT(found, at) << part.toStdString() << " not after the one before it in:\n" << text.toStdString();
+    if (found > at) at = found;
+  }
 }
 
 QString RunTool(const QString& program, const QStringList& args) {
@@ -61,6 +72,24 @@ QString WriteType1Face(const QString& dir) {
   const QString path = dir + QStringLiteral("/TessT1Sans-Regular.pfb");
   WriteBytes(path, (head + bytes.mid(header)).toStdString());
   return path;
+}
+
+QProcessEnvironment HeadlessEnvironment(const QString& configHome, const QString& runtimeDir) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  env.remove(QStringLiteral("DISPLAY"));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  return env;
+}
+
+bool ReachedWhileRunning(const QProcess& p, const std::function<bool()>& reached) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!reached() && p.state() != QProcess::NotRunning && waited.elapsed() < 60000)
+    QThread::usleep(200);
+  return reached();
 }
 
 TScopedIniFile::TScopedIniFile(const QString& path) : FFormer(IniFileName()) {

@@ -64,12 +64,7 @@ protected:
     QDir().mkpath(FConfig.filePath("Tessaline"));
     WriteBytes(UserIni(), UserSettings);
     FUserIniHash = Hash(UserIni());
-    FEnv = QProcessEnvironment::systemEnvironment();
-    FEnv.insert("XDG_CONFIG_HOME", FConfig.path());
-    FEnv.insert("XDG_RUNTIME_DIR", FRuntime.path());
-    FEnv.remove("QT_QPA_PLATFORM");
-    FEnv.remove("DISPLAY");
-    FEnv.remove("WAYLAND_DISPLAY");
+    FEnv = HeadlessEnvironment(FConfig.path(), FRuntime.path());
     FTree.Bytes("a.txt", Sjis("一つ目のファイル\n"));
     FTree.Bytes("b.c", "int second_file;\n");
     FTree.Bytes("dir/x.txt", Sjis("ディレクトリの一つ目\n"));
@@ -119,15 +114,6 @@ protected:
   TFileTree FTree;
   QByteArray FUserIniHash;
 };
-
-void ExpectInOrder(const QString& text, const QStringList& parts) {
-  qsizetype at = -1;
-  for (const QString& part : parts) {
-    const qsizetype found = text.indexOf(part, at + 1);
-    EXPECT_GT(found, at) << part.toStdString() << " not after the one before it in:\n" << text.toStdString();
-    if (found > at) at = found;
-  }
-}
 
 int PdfPages(const QString& pdf) {
   const QRegularExpressionMatch m =

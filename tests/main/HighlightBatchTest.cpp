@@ -26,14 +26,8 @@ int RunProgram(const QStringList& args, QString& err) {
   QTemporaryDir runtime;
   QDir().mkpath(config.filePath("Tessaline"));
   WriteBytes(config.filePath("Tessaline/Tessaline.ini"), "[FileList]\nSortColumn=0\n");
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_CONFIG_HOME", config.path());
-  env.insert("XDG_RUNTIME_DIR", runtime.path());
-  env.remove("QT_QPA_PLATFORM");
-  env.remove("DISPLAY");
-  env.remove("WAYLAND_DISPLAY");
   QProcess p;
-  p.setProcessEnvironment(env);
+  p.setProcessEnvironment(HeadlessEnvironment(config.path(), runtime.path()));
   p.start(Program(), args);
   EXPECT_TRUE(p.waitForFinished(300000));
   err = QString::fromLocal8Bit(p.readAllStandardError());
