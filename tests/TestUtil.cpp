@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -53,6 +54,22 @@ QString PdfText(const QString& pdf, bool layout) {
   QStringList args{QStringLiteral("-enc"), QStringLiteral("UTF-8")};
   if (layout) args << QStringLiteral("-layout");
   return RunTool(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
+}
+
+std::vector<TPdfWord> PdfWords(const QString& pdf, int page) {
+  QStringList args{QStringLiteral("-bbox")};
+  if (page > 0)
+    args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+  const QString html = RunTool(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
+  static const QRegularExpression word(QStringLiteral(
+      R"re(<word xMin="([^"]*)" yMin="([^"]*)" xMax="([^"]*)" yMax="([^"]*)">([^<]*)</word>)re"));
+  std::vector<TPdfWord> words;
+  for (auto it = word.globalMatch(html); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    words.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+  }
+  return words;
 }
 
 bool HavePdfTools() {

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -48,6 +50,13 @@ QString RunTool(const QString& program, const QStringList& args);
 // The text of a PDF as pdftotext reads it, pages ending in form feeds; layout keeps
 // the columns.
 QString PdfText(const QString& pdf, bool layout = false);
+// A word of a PDF with its box in points, as pdftotext -bbox finds it.
+struct TPdfWord {
+  QString Text;
+  QRectF Box;
+};
+// The words of one page (of every page for 0), in pdftotext's order.
+std::vector<TPdfWord> PdfWords(const QString& pdf, int page = 0);
 // Whether the poppler tools the PDF tests read back with are installed.
 bool HavePdfTools();
 // A Type 1 face of the family "TessT1 Sans" written into dir (a copy of an installed

@@ -538,15 +538,11 @@ TEST_F(BatchCommandLineTest, FontSizeSizesLineNumbersHeaderAndFooterToo) {
         Run({"--print-to=" + pdf, "--font-size", QString::number(size), "--line-numbers", "sized.txt"});
     ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
     // Every word's box is as high as its font (the faces here have no leading in it).
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"[^\"]*\" yMin=\"([^\"]*)\" xMax=\"[^\"]*\" yMax=\"([^\"]*)\">([^<]*)</word>"));
     QMap<QString, double> heights; // header, number, body, footer
-    auto it = word.globalMatch(RunTool("pdftotext", {"-bbox", pdf, "-"}));
-    while (it.hasNext()) {
-      const QRegularExpressionMatch m = it.next();
-      const double top = m.captured(1).toDouble();
-      const double height = m.captured(2).toDouble() - top;
-      const QString text = m.captured(3);
+    for (const TPdfWord& word : PdfWords(pdf)) {
+      const double top = word.Box.top();
+      const double height = word.Box.height();
+      const QString& text = word.Text;
       if (text == "sized.txt") heights["header"] = height;
       if (text == "alpha") heights["body"] = height;
       if (text == "1") heights[top > 700 ? "footer" : "number"] = height;

@@ -59,10 +59,7 @@ TEST_F(InvisibleCharsPdf, DrawNothing) {
   const QString b = Write("without.txt", (without + u'\n').toStdString());
   Print(Path("with.pdf"), {a}, options, NewWriter);
   Print(Path("without.pdf"), {b}, options, NewWriter);
-  const QImage one = Raster(Path("with.pdf"), 1, 100);
-  const QImage two = Raster(Path("without.pdf"), 1, 100);
-  EXPECT_EQ(InkMissing(one, two), 0);
-  EXPECT_EQ(InkMissing(two, one), 0);
+  EXPECT_TRUE(SameInk(Path("with.pdf"), Path("without.pdf"), 1));
 }
 
 // In a narrow column "Donau­dampf­schiff" breaks at its soft hyphens, which print
