@@ -30,15 +30,7 @@ peer() { measure sh -c "paps --header '$work/in/hindi.txt' >'$work/out/peer.ps'"
 
 ours >/dev/null
 peer >/dev/null
-ours_total=0
-peer_total=0
-for i in $(seq "$rounds"); do
-  read -r o oc _ om < <(ours)
-  read -r p pc _ pm < <(peer)
-  echo "round $i: ours ${o}s (cpu ${oc}s, ${om} kB)  paps ${p}s (cpu ${pc}s, ${pm} kB)"
-  ours_total=$(echo "$ours_total + $o" | bc -l)
-  peer_total=$(echo "$peer_total + $p" | bc -l)
-done
+alternate "paps" "$rounds"
 echo "pages: ours $(pdf_pages "$work/out/ours.pdf"), paps $(grep -c '^%%Page:' "$work/out/peer.ps")"
 echo "faces in our PDF: $(pdffonts "$work/out/ours.pdf" | awk 'NR > 2 {printf "%s ", $1}')"
 echo "ratio ours/paps: wall $(ratio "$ours_total" "$peer_total")"

@@ -30,19 +30,7 @@ peer() {
   measure sh -c "find '$work/corpus' -name '*.h' | sort | xargs enscript -q -p - >'$work/out/peer.ps' && ps2pdf '$work/out/peer.ps' '$work/out/peer.pdf'"
 }
 
-ours_total=0
-peer_total=0
-ours_cpu=0
-peer_cpu=0
-for i in $(seq "$rounds"); do
-  read -r o oc _ om < <(ours)
-  read -r p pc _ pm < <(peer)
-  echo "round $i: ours ${o}s (cpu ${oc}s, ${om} kB)  enscript, ps2pdf ${p}s (cpu ${pc}s, ${pm} kB)"
-  ours_total=$(echo "$ours_total + $o" | bc -l)
-  peer_total=$(echo "$peer_total + $p" | bc -l)
-  ours_cpu=$(echo "$ours_cpu + $oc" | bc -l)
-  peer_cpu=$(echo "$peer_cpu + $pc" | bc -l)
-done
+alternate "enscript, ps2pdf" "$rounds"
 echo "pages: ours $(pdf_pages "$work/out/ours.pdf"), peer $(pdf_pages "$work/out/peer.pdf")"
 echo "size: ours $(stat -c %s "$work/out/ours.pdf") bytes, peer $(stat -c %s "$work/out/peer.pdf") bytes"
 echo "ratio ours/peer: wall $(ratio "$ours_total" "$peer_total"), cpu $(ratio "$ours_cpu" "$peer_cpu")"

@@ -31,15 +31,7 @@ peer() { measure sh -c "find '$work/small' -name '*.txt' -print0 | sort -z | xar
 # One warm-up of each, so that both find the files in the page cache.
 ours >/dev/null
 peer >/dev/null
-ours_total=0
-peer_total=0
-for i in $(seq "$rounds"); do
-  read -r o oc os om < <(ours)
-  read -r p pc ps pm < <(peer)
-  echo "round $i: ours ${o}s (cpu ${oc}s, system ${os}s, ${om} kB)  cat ${p}s (cpu ${pc}s, system ${ps}s)"
-  ours_total=$(echo "$ours_total + $o" | bc -l)
-  peer_total=$(echo "$peer_total + $p" | bc -l)
-done
+alternate "cat" "$rounds"
 echo "pages: $(pdf_pages "$work/out/ours.pdf")"
 echo "ratio ours/cat: wall $(ratio "$ours_total" "$peer_total")"
 
