@@ -8,6 +8,7 @@
 #include "engine/PrintJob.h"
 #include "pdf/PdfDeviceContext.h"
 #include "pdf/PdfFilePrinter.h"
+#include "printer/QtCanvas.h"
 #include "printer/QtDeviceContext.h"
 #include "printer/QtPrinter.h"
 #include "support/FaceCoverage.h"
@@ -20,6 +21,8 @@
 #include <QJsonObject>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
+#include <QPicture>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -129,6 +132,26 @@ inline int InkMissing(const QImage& from, const QImage& in) {
     }
   }
   return count;
+}
+
+// A page of doc as the preview shows it: recorded on a picture through the Qt
+// canvas, then replayed on white onto an image of size, scaled from the printer's
+// resolution to dpi.
+inline QImage PreviewReplay(TPrintDocument& doc, int page, int printerDpi, int dpi, QSize size) {
+  QPicture picture;
+  {
+    QPainter painter(&picture);
+    TQtCanvas canvas(painter);
+    doc.DrawPage(page, canvas);
+  }
+  QImage replayed(size, QImage::Format_Grayscale8);
+  replayed.fill(Qt::white);
+  QPainter painter(&replayed);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(double(dpi) / printerDpi, double(dpi) / printerDpi);
+  painter.drawPicture(0, 0, picture);
+  painter.end();
+  return replayed;
 }
 
 // The same rows in both documents: every line of every file breaks into as many

@@ -476,21 +476,8 @@ TEST_F(PdfWriterTest, ThePreviewsRecordingMatchesTheFile) {
   const TPrintedDoc printed = Print(pdf, {file, FixturePath("japanese-sjis.txt")}, options, NewWriter);
   TPrintDocument& doc = *printed.Doc;
   doc.Previewing = true;
-  QPicture picture;
-  {
-    QPainter painter(&picture);
-    TQtCanvas canvas(painter);
-    doc.DrawPage(1, canvas);
-  }
   const QImage page = Raster(pdf, 1, 100);
-  QImage shown(page.size(), QImage::Format_Grayscale8);
-  shown.fill(Qt::white);
-  {
-    QPainter painter(&shown);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(100.0 / 1200, 100.0 / 1200);
-    painter.drawPicture(0, 0, picture);
-  }
+  const QImage shown = PreviewReplay(doc, 1, 1200, 100, page.size());
   EXPECT_EQ(InkMissing(shown, page), 0);
   EXPECT_EQ(InkMissing(page, shown), 0);
 }

@@ -288,22 +288,9 @@ TEST_P(ShapedTextTest, PreviewRecordingDrawsWhereThePdfWriterDraws) {
   TPrintOptions options;
   SetOptions(options);
   const TPrintedDoc ours = Print(pdf, {file}, options, NewWriter);
-  QPicture picture;
-  {
-    QPainter p(&picture);
-    TQtCanvas canvas(p);
-    ours.Doc->DrawPage(1, canvas);
-  }
   const QImage printed = Raster(pdf, 1, 100);
-  QImage replayed(printed.size(), QImage::Format_Grayscale8);
-  replayed.fill(255);
-  {
-    QPainter p(&replayed);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double zoom = 100.0 / ours.Printer->Get().Handle().GetDeviceCaps(LOGPIXELSY);
-    p.scale(zoom, zoom);
-    p.drawPicture(0, 0, picture);
-  }
+  const QImage replayed = PreviewReplay(*ours.Doc, 1, ours.Printer->Get().Handle().GetDeviceCaps(LOGPIXELSY),
+                                        100, printed.size());
   EXPECT_EQ(InkMissing(printed, replayed), 0) << "ink of the PDF not in the preview";
   EXPECT_EQ(InkMissing(replayed, printed), 0) << "ink of the preview not in the PDF";
 }
