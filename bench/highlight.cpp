@@ -59,12 +59,22 @@ BENCHMARK(BM_HighlightLibcHeaders)->Unit(benchmark::kMillisecond)->Iterations(1)
 // line at every piece; runs of escaped quotes do the same in the scripting
 // languages; a long word after some code runs C's identifier expression out of
 // stack. The time per byte must stay flat from 1 to 16 KB.
-struct TWorstLine {
+// A line of a language: its head, then its unit again and again.
+struct TRepeatedLine {
   const char* Definition;
   const char* Head;
   const char* Unit;
+
+  // The line cut at a number of characters.
+  QString Of(qsizetype chars) const {
+    QString line = QString::fromUtf8(Head);
+    while (line.size() < chars)
+      line += QString::fromUtf8(Unit);
+    line.truncate(chars);
+    return line;
+  }
 };
-const TWorstLine WorstLines[] = {
+const TRepeatedLine WorstLines[] = {
     {"sh.lang", "", "/"},           {"makefile.lang", "", "/"},
     {"zsh.lang", "", "/"},          {"python.lang", "x = ", "\\\""},
     {"perl.lang", "$x = ", "\\\""}, {"ruby.lang", "x = ", "\\\""},
@@ -73,12 +83,9 @@ const TWorstLine WorstLines[] = {
 };
 
 void BM_HighlightWorstLine(benchmark::State& state) {
-  const TWorstLine& worst = WorstLines[state.range(0)];
+  const TRepeatedLine& worst = WorstLines[state.range(0)];
   const auto bytes = static_cast<qsizetype>(state.range(1));
-  QString line = QString::fromUtf8(worst.Head);
-  while (line.size() < bytes)
-    line += QString::fromUtf8(worst.Unit);
-  line.truncate(bytes);
+  const QString line = worst.Of(bytes);
   const THighlighter h(QString::fromUtf8(worst.Definition));
   for (auto _ : state) {
     THighlightState at;
@@ -96,12 +103,7 @@ BENCHMARK(BM_HighlightWorstLine)
 // the worst line above repeated. Each is highlighted within the per-line bound, or
 // plain from where the bound stops; the time per line must level off, not grow with
 // the line.
-struct TLongLine {
-  const char* Definition;
-  const char* Head;
-  const char* Unit;
-};
-const TLongLine LongLines[] = {
+const TRepeatedLine LongLines[] = {
     {"javascript.lang", "", "function f(a,b){if(a<b){return \"x\"+a;}var c=[1,2,3];/*c*/}"},
     {"c.lang", "static const unsigned char data[] = {", "0x1f, 0x8b, 0x08, 123, "},
     {"sh.lang", "DATA='", "H4sIAAAAAAAAA+3OMQ6AIBAF0Z"},
@@ -111,12 +113,9 @@ const TLongLine LongLines[] = {
 };
 
 void BM_HighlightLongLine(benchmark::State& state) {
-  const TLongLine& longLine = LongLines[state.range(0)];
+  const TRepeatedLine& longLine = LongLines[state.range(0)];
   const auto chars = static_cast<qsizetype>(state.range(1));
-  QString line = QString::fromUtf8(longLine.Head);
-  while (line.size() < chars)
-    line += QString::fromUtf8(longLine.Unit);
-  line.truncate(chars);
+  const QString line = longLine.Of(chars);
   const THighlighter h(QString::fromUtf8(longLine.Definition));
   bool gaveUp = false;
   for (auto _ : state) {

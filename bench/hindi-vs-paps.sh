@@ -9,12 +9,11 @@
 # Needs paps, gettext and a Devanagari face (fonts-noto-core); none of them is a
 # build dependency, only this measurement uses them.
 set -euo pipefail
-bin=$(realpath "${1:-build/bin/Tessaline}")
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+bench_start "${1:-build/bin/Tessaline}"
 rounds=${2:-5}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
-mkdir -p "$XDG_CONFIG_HOME" "$work/in" "$work/out"
+mkdir -p "$work/in"
 
 for mo in /usr/share/locale/hi/LC_MESSAGES/*.mo; do
   msgunfmt "$mo" 2>/dev/null || true
@@ -26,24 +25,12 @@ lines=$(wc -l <"$work/in/hindi.txt")
 echo "text: $lines lines, $(wc -c <"$work/in/hindi.txt") bytes"
 [ "$lines" -gt 0 ] || { echo "no Hindi catalogues on this machine" >&2; exit 1; }
 
-measure() {
-  /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>&1
-  awk '{printf "%s %.2f %s\n", $1, $2 + $3, $4}' "$work/time"
-}
 ours() { measure "$bin" --print-to="$work/out/ours.pdf" "$work/in/hindi.txt"; }
 peer() { measure sh -c "paps --header '$work/in/hindi.txt' >'$work/out/peer.ps'"; }
 
 ours >/dev/null
 peer >/dev/null
-ours_total=0
-peer_total=0
-for i in $(seq "$rounds"); do
-  read -r o oc om < <(ours)
-  read -r p pc pm < <(peer)
-  echo "round $i: ours ${o}s (cpu ${oc}s, ${om} kB)  paps ${p}s (cpu ${pc}s, ${pm} kB)"
-  ours_total=$(echo "$ours_total + $o" | bc -l)
-  peer_total=$(echo "$peer_total + $p" | bc -l)
-done
-echo "pages: ours $(pdfinfo "$work/out/ours.pdf" | awk '/^Pages/{print $2}'), paps $(grep -c '^%%Page:' "$work/out/peer.ps")"
+alternate "paps" "$rounds"
+echo "pages: ours $(pdf_pages "$work/out/ours.pdf"), paps $(grep -c '^%%Page:' "$work/out/peer.ps")"
 echo "faces in our PDF: $(pdffonts "$work/out/ours.pdf" | awk 'NR > 2 {printf "%s ", $1}')"
-echo "ratio ours/paps: wall $(echo "$ours_total / $peer_total" | bc -l | cut -c1-5)"
+echo "ratio ours/paps: wall $(ratio "$ours_total" "$peer_total")"

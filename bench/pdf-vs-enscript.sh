@@ -8,12 +8,11 @@
 # Needs libc6-dev, enscript and ghostscript (not part of scripts/deps.sh: only this
 # measurement uses them).
 set -euo pipefail
-bin=$(realpath "${1:-build/bin/Tessaline}")
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+bench_start "${1:-build/bin/Tessaline}"
 rounds=${2:-5}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
-mkdir -p "$XDG_CONFIG_HOME" "$work/corpus" "$work/out"
+mkdir -p "$work/corpus"
 
 # The corpus as a tree of its own, so that the batch lists exactly these files.
 dpkg -L libc6-dev | grep '\.h$' | while read -r f; do
@@ -23,12 +22,6 @@ files=$(find "$work/corpus" -name '*.h' | wc -l)
 lines=$(find "$work/corpus" -name '*.h' -print0 | xargs -0 cat | wc -l)
 echo "corpus: $files files, $lines lines"
 
-# Wall seconds, processor seconds (user and system) and peak resident kilobytes of
-# one command; on a busy machine the processor time is the fairer figure.
-measure() {
-  /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>&1
-  awk '{printf "%s %.2f %s\n", $1, $2 + $3, $4}' "$work/time"
-}
 ours() { measure "$bin" --print-to="$work/out/ours.pdf" "$work/corpus" '*.h' -R; }
 # enscript writes its PostScript to a file that ps2pdf then converts: read from a
 # pipe, Ghostscript takes its input one byte per system call, which would make the
@@ -37,28 +30,16 @@ peer() {
   measure sh -c "find '$work/corpus' -name '*.h' | sort | xargs enscript -q -p - >'$work/out/peer.ps' && ps2pdf '$work/out/peer.ps' '$work/out/peer.pdf'"
 }
 
-ours_total=0
-peer_total=0
-ours_cpu=0
-peer_cpu=0
-for i in $(seq "$rounds"); do
-  read -r o oc om < <(ours)
-  read -r p pc pm < <(peer)
-  echo "round $i: ours ${o}s (cpu ${oc}s, ${om} kB)  enscript, ps2pdf ${p}s (cpu ${pc}s, ${pm} kB)"
-  ours_total=$(echo "$ours_total + $o" | bc -l)
-  peer_total=$(echo "$peer_total + $p" | bc -l)
-  ours_cpu=$(echo "$ours_cpu + $oc" | bc -l)
-  peer_cpu=$(echo "$peer_cpu + $pc" | bc -l)
-done
-echo "pages: ours $(pdfinfo "$work/out/ours.pdf" | awk '/^Pages/{print $2}'), peer $(pdfinfo "$work/out/peer.pdf" | awk '/^Pages/{print $2}')"
+alternate "enscript, ps2pdf" "$rounds"
+echo "pages: ours $(pdf_pages "$work/out/ours.pdf"), peer $(pdf_pages "$work/out/peer.pdf")"
 echo "size: ours $(stat -c %s "$work/out/ours.pdf") bytes, peer $(stat -c %s "$work/out/peer.pdf") bytes"
-echo "ratio ours/peer: wall $(echo "$ours_total / $peer_total" | bc -l | cut -c1-5), cpu $(echo "$ours_cpu / $peer_cpu" | bc -l | cut -c1-5)"
+echo "ratio ours/peer: wall $(ratio "$ours_total" "$peer_total"), cpu $(ratio "$ours_cpu" "$peer_cpu")"
 
 # Ten times the corpus: ten copies of the tree.
 mkdir -p "$work/ten"
 for k in $(seq 10); do cp -r "$work/corpus" "$work/ten/$k"; done
-read -r t tc tm < <(measure "$bin" --print-to="$work/out/ten.pdf" "$work/ten" '*.h' -R)
-echo "10x corpus: ${t}s (cpu ${tc}s), peak ${tm} kB, $(pdfinfo "$work/out/ten.pdf" | awk '/^Pages/{print $2}') pages"
+read -r t tc _ tm < <(measure "$bin" --print-to="$work/out/ten.pdf" "$work/ten" '*.h' -R)
+echo "10x corpus: ${t}s (cpu ${tc}s), peak ${tm} kB, $(pdf_pages "$work/out/ten.pdf") pages"
 
 # Many small files: 40,000 of five lines.
 mkdir -p "$work/small"
@@ -66,7 +47,7 @@ for d in $(seq 0 39); do
   mkdir -p "$work/small/$d"
   for f in $(seq 0 999); do printf 'line one\nline two\nline three\nline four\nline five\n' >"$work/small/$d/$f.txt"; done
 done
-read -r s sc sm < <(measure "$bin" --print-to="$work/out/small.pdf" "$work/small" '*.txt' -R)
-echo "40,000 small files: ours ${s}s (cpu ${sc}s, ${sm} kB), $(pdfinfo "$work/out/small.pdf" | awk '/^Pages/{print $2}') pages"
-read -r ps pc psm < <(measure sh -c "find '$work/small' -name '*.txt' | sort | xargs enscript -q -p - >'$work/out/peer-small.ps' && ps2pdf '$work/out/peer-small.ps' '$work/out/peer-small.pdf'")
+read -r s sc _ sm < <(measure "$bin" --print-to="$work/out/small.pdf" "$work/small" '*.txt' -R)
+echo "40,000 small files: ours ${s}s (cpu ${sc}s, ${sm} kB), $(pdf_pages "$work/out/small.pdf") pages"
+read -r ps pc _ psm < <(measure sh -c "find '$work/small' -name '*.txt' | sort | xargs enscript -q -p - >'$work/out/peer-small.ps' && ps2pdf '$work/out/peer-small.ps' '$work/out/peer-small.pdf'")
 echo "40,000 small files: enscript, ps2pdf ${ps}s (cpu ${pc}s, ${psm} kB)"

@@ -10,10 +10,18 @@
 
 namespace {
 
+// The settings file in a folder of its own while the guard lives.
+struct TIniInTempDir {
+  TIniInTempDir() { SetIniFileName(Dir.filePath(QStringLiteral("Tessaline.ini"))); }
+  ~TIniInTempDir() { SetIniFileName(QString()); }
+  TIniInTempDir(const TIniInTempDir&) = delete;
+  TIniInTempDir& operator=(const TIniInTempDir&) = delete;
+  QTemporaryDir Dir;
+};
+
 // Saving again after a change of one setting, as after the print settings dialog.
 void BM_SaveOptions(benchmark::State& state) {
-  QTemporaryDir dir;
-  SetIniFileName(dir.filePath(QStringLiteral("Tessaline.ini")));
+  const TIniInTempDir ini;
   TPrintOptions options;
   options.SetDefaultFonts();
   options.SaveOptions();
@@ -21,7 +29,6 @@ void BM_SaveOptions(benchmark::State& state) {
     options.TabWidth = options.TabWidth == 4 ? 8 : 4;
     options.SaveOptions();
   }
-  SetIniFileName(QString());
 }
 BENCHMARK(BM_SaveOptions)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -30,23 +37,19 @@ void BM_SaveOptionsFirstTime(benchmark::State& state) {
   TPrintOptions options;
   options.SetDefaultFonts();
   for (auto _ : state) {
-    QTemporaryDir dir;
-    SetIniFileName(dir.filePath(QStringLiteral("Tessaline.ini")));
+    const TIniInTempDir ini;
     options.SaveOptions();
   }
-  SetIniFileName(QString());
 }
 BENCHMARK(BM_SaveOptionsFirstTime)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LoadOptions(benchmark::State& state) {
-  QTemporaryDir dir;
-  SetIniFileName(dir.filePath(QStringLiteral("Tessaline.ini")));
+  const TIniInTempDir ini;
   TPrintOptions options;
   options.SetDefaultFonts();
   options.SaveOptions();
   for (auto _ : state)
     options.LoadOptions();
-  SetIniFileName(QString());
 }
 BENCHMARK(BM_LoadOptions)->Unit(benchmark::kMillisecond);
 

@@ -8,13 +8,12 @@
 #
 #   bench/small-files-vs-cat.sh [build/bin/Tessaline] [rounds] [files]
 set -euo pipefail
-bin=$(realpath "${1:-build/bin/Tessaline}")
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+bench_start "${1:-build/bin/Tessaline}"
 rounds=${2:-3}
 count=${3:-100000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
-mkdir -p "$XDG_CONFIG_HOME" "$work/small" "$work/out"
+mkdir -p "$work/small"
 
 folders=100
 per=$(((count + folders - 1) / folders))
@@ -26,27 +25,15 @@ done
 files=$(find "$work/small" -name '*.txt' | wc -l)
 echo "tree: $files files of 10 lines"
 
-measure() {
-  /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>&1
-  awk '{printf "%s %.2f %s %s\n", $1, $2 + $3, $3, $4}' "$work/time"
-}
 ours() { measure "$bin" --print-to="$work/out/ours.pdf" "$work/small" '*.txt' -R; }
 peer() { measure sh -c "find '$work/small' -name '*.txt' -print0 | sort -z | xargs -0 cat >'$work/out/cat.txt'"; }
 
 # One warm-up of each, so that both find the files in the page cache.
 ours >/dev/null
 peer >/dev/null
-ours_total=0
-peer_total=0
-for i in $(seq "$rounds"); do
-  read -r o oc os om < <(ours)
-  read -r p pc ps pm < <(peer)
-  echo "round $i: ours ${o}s (cpu ${oc}s, system ${os}s, ${om} kB)  cat ${p}s (cpu ${pc}s, system ${ps}s)"
-  ours_total=$(echo "$ours_total + $o" | bc -l)
-  peer_total=$(echo "$peer_total + $p" | bc -l)
-done
-echo "pages: $(pdfinfo "$work/out/ours.pdf" | awk '/^Pages/{print $2}')"
-echo "ratio ours/cat: wall $(echo "$ours_total / $peer_total" | bc -l | cut -c1-5)"
+alternate "cat" "$rounds"
+echo "pages: $(pdf_pages "$work/out/ours.pdf")"
+echo "ratio ours/cat: wall $(ratio "$ours_total" "$peer_total")"
 
 if command -v strace >/dev/null; then
   mkdir -p "$work/few"

@@ -3,8 +3,11 @@
 #include "platform/Codepage.h"
 #include "platform/IniFile.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <QFile>
 
@@ -31,6 +34,15 @@ std::string Sjis(const char* utf8) {
   return QStringToCp932(QString::fromUtf8(utf8));
 }
 
+void ExpectInOrder(const QString& text, const QStringList& parts) {
+  qsizetype at = -1;
+  for (const QString& part : parts) {
+    const qsizetype found = text.indexOf(part, at + 1);
+    EXPECT_GT(found, at) << part.toStdString() << " not after the one before it in:\n" << text.toStdString();
+    if (found > at) at = found;
+  }
+}
+
 QString RunTool(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
@@ -42,6 +54,22 @@ QString PdfText(const QString& pdf, bool layout) {
   QStringList args{QStringLiteral("-enc"), QStringLiteral("UTF-8")};
   if (layout) args << QStringLiteral("-layout");
   return RunTool(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
+}
+
+std::vector<TPdfWord> PdfWords(const QString& pdf, int page) {
+  QStringList args{QStringLiteral("-bbox")};
+  if (page > 0)
+    args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+  const QString html = RunTool(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
+  static const QRegularExpression word(QStringLiteral(
+      R"re(<word xMin="([^"]*)" yMin="([^"]*)" xMax="([^"]*)" yMax="([^"]*)">([^<]*)</word>)re"));
+  std::vector<TPdfWord> words;
+  for (auto it = word.globalMatch(html); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    words.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+  }
+  return words;
 }
 
 bool HavePdfTools() {
@@ -61,6 +89,24 @@ QString WriteType1Face(const QString& dir) {
   const QString path = dir + QStringLiteral("/TessT1Sans-Regular.pfb");
   WriteBytes(path, (head + bytes.mid(header)).toStdString());
   return path;
+}
+
+QProcessEnvironment HeadlessEnvironment(const QString& configHome, const QString& runtimeDir) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  env.remove(QStringLiteral("DISPLAY"));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  return env;
+}
+
+bool ReachedWhileRunning(const QProcess& p, const std::function<bool()>& reached) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!reached() && p.state() != QProcess::NotRunning && waited.elapsed() < 60000)
+    QThread::usleep(200);
+  return reached();
 }
 
 TScopedIniFile::TScopedIniFile(const QString& path) : FFormer(IniFileName()) {

@@ -8,15 +8,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -36,18 +41,37 @@ inline void PrintTo(const QString& s, std::ostream* os) {
   *os << '"' << s.toStdString() << '"';
 }
 
+// Expects each part in text after the one before it.
+void ExpectInOrder(const QString& text, const QStringList& parts);
+
 // What a command-line tool writes to standard output (UTF-8), or nothing when it
 // does not finish within a minute.
 QString RunTool(const QString& program, const QStringList& args);
 // The text of a PDF as pdftotext reads it, pages ending in form feeds; layout keeps
 // the columns.
 QString PdfText(const QString& pdf, bool layout = false);
+// A word of a PDF with its box in points, as pdftotext -bbox finds it.
+struct TPdfWord {
+  QString Text;
+  QRectF Box;
+};
+// The words of one page (of every page for 0), in pdftotext's order.
+std::vector<TPdfWord> PdfWords(const QString& pdf, int page = 0);
 // Whether the poppler tools the PDF tests read back with are installed.
 bool HavePdfTools();
 // A Type 1 face of the family "TessT1 Sans" written into dir (a copy of an installed
 // face with its names changed), a face no OpenType file shares a family with; the
 // file's path, or empty when fonts-urw-base35 is not installed.
 QString WriteType1Face(const QString& dir);
+
+// ---- The program run as a user runs it ----
+
+// This process's environment for running the program headless: its settings under
+// configHome (XDG_CONFIG_HOME), a runtime folder of its own (so that Qt has nothing
+// to warn about and makes none elsewhere), and no display.
+QProcessEnvironment HeadlessEnvironment(const QString& configHome, const QString& runtimeDir);
+// Polls reached while the process runs, for a minute at most; whether it holds.
+bool ReachedWhileRunning(const QProcess& p, const std::function<bool()>& reached);
 
 // ---- Seams scoped to one test: whatever a test changes comes back ----
 

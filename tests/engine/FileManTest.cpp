@@ -9,6 +9,7 @@
 #include "platform/OutputFile.h"
 #include "platform/SysUtils.h"
 #include "res/Strings.h"
+#include "support/FileFixture.h"
 #include "TestUtil.h"
 
 #include <QDateTime>
@@ -38,21 +39,8 @@ std::string Cp932Line(TFileMan& fm, int index, int lineNo, int tabWidth) {
   return QStringToCp932(fm.GetLine(index, lineNo, tabWidth));
 }
 
-class FileManTest : public ::testing::Test {
+class FileManTest : public TFileFixture {
 protected:
-  void SetUp() override {
-    DoneConverters();
-    SetConverterLibraryDir(QString());
-    ASSERT_TRUE(FDir.isValid());
-  }
-  void TearDown() override { DoneConverters(); }
-
-  QString Write(const QString& name, const std::string& bytes) {
-    const QString path = FDir.filePath(name);
-    WriteBytes(path, bytes);
-    return path;
-  }
-
   // Every line of the file, section by section, read with the file-wide numbering.
   static TSections Sections(TFileMan& fm, int index, int tabWidth = 0) {
     TSections result;
@@ -72,8 +60,6 @@ protected:
       lines.push_back(Cp932Line(fm, index, n, 0));
     return lines;
   }
-
-  QTemporaryDir FDir;
 };
 
 struct TScanCase {

@@ -5,6 +5,7 @@
 #include "engine/FileMan.h"
 
 #include "conv/FileConv.h"
+#include "support/FileFixture.h"
 #include "TestUtil.h"
 
 #include <QTemporaryDir>
@@ -16,15 +17,8 @@
 
 namespace {
 
-class FindRowTest : public ::testing::Test {
+class FindRowTest : public TFileFixture {
 protected:
-  void SetUp() override {
-    DoneConverters();
-    SetConverterLibraryDir(QString());
-    ASSERT_TRUE(FDir.isValid());
-  }
-  void TearDown() override { DoneConverters(); }
-
   // Adds a file of n lines and lays it out from the current row: one separating
   // row before it, then each line over one or two rows.
   void AddLaidOut(int n) {
@@ -94,7 +88,6 @@ protected:
     }
   }
 
-  QTemporaryDir FDir;
   TFileMan FFm;
   int FRow = 0;
 };

@@ -4,6 +4,7 @@
 #include "engine/PrintJob.h"
 #include "pdf/PdfFilePrinter.h"
 #include "printer/QtPrinter.h"
+#include "support/FaceCoverage.h"
 #include "text/FontFaces.h"
 #include "text/ShapedText.h"
 #include "TestUtil.h"
@@ -126,8 +127,7 @@ TEST(PdfEndToEnd, ShapedRowsAreShapedOncePerJob) {
   TPrintOptions options;
   options.SetDefaultFonts();
   options.PrintFlags = TPrintFlags{PrintPageNumber, PrintFileName, PrintLineNumber};
-  for (const char16_t c : u"क्षनमस्ते")
-    if (c && TFontFaces::For(*options.GetFont(BodyFont)).Missing(c)) GTEST_SKIP() << "no Devanagari face";
+  if (!Covered(QStringLiteral(u"क्षनमस्ते"), *options.GetFont(BodyFont))) GTEST_SKIP() << "no Devanagari face";
   struct TCase {
     const char* What;
     int Lines;

@@ -5,6 +5,7 @@
 
 #include "conv/FileConv.h"
 #include "platform/Codepage.h"
+#include "support/FileFixture.h"
 #include "TestUtil.h"
 
 #include <QTemporaryDir>
@@ -36,15 +37,8 @@ std::string Utf16(const char* utf8, bool bigEndian, bool bom = true) {
   return out;
 }
 
-class UnicodeFileTest : public ::testing::Test {
+class UnicodeFileTest : public TFileFixture {
 protected:
-  void SetUp() override {
-    DoneConverters();
-    SetConverterLibraryDir(QString());
-    ASSERT_TRUE(FDir.isValid());
-  }
-  void TearDown() override { DoneConverters(); }
-
   // A store with the one file of these bytes.
   TFileMan& Store(const std::string& bytes) {
     const QString path = FDir.filePath(QStringLiteral("f%1.txt").arg(++FCount));
@@ -65,7 +59,6 @@ protected:
     return result;
   }
 
-  QTemporaryDir FDir;
   std::unique_ptr<TFileMan> FStore;
   int FCount = 0;
 };

@@ -53,15 +53,6 @@ void MakeTree(const TFileTree& tree) {
 // Conversion on, automatic detection; sorted by name, grouped by location.
 const char* const Settings = "[JConvert]\nDllIndex=1\nConvType=0\n[FileList]\nSortColumn=0\nSortGrouped=1\n";
 
-void ExpectInOrder(const QString& text, const QStringList& parts) {
-  qsizetype at = -1;
-  for (const QString& part : parts) {
-    const qsizetype found = text.indexOf(part, at + 1);
-    EXPECT_GT(found, at) << part.toStdString() << " not after the one before it in:\n" << text.toStdString();
-    if (found > at) at = found;
-  }
-}
-
 class BatchPrintTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -131,13 +122,8 @@ TEST_F(BatchPrintTest, TheProgramPrintsHeadless) {
   QTemporaryDir config;
   QDir().mkpath(config.filePath("Tessaline"));
   WriteBytes(config.filePath("Tessaline/Tessaline.ini"), Settings);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_CONFIG_HOME", config.path());
-  QTemporaryDir runtime; // private, so that Qt has nothing to warn about
-  env.insert("XDG_RUNTIME_DIR", runtime.path());
-  env.remove("QT_QPA_PLATFORM");
-  env.remove("DISPLAY");
-  env.remove("WAYLAND_DISPLAY");
+  QTemporaryDir runtime;
+  const QProcessEnvironment env = HeadlessEnvironment(config.path(), runtime.path());
   const auto run = [&](const QStringList& args, QString& err) {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -182,14 +168,9 @@ TEST_F(BatchPrintTest, TheBatchModeNamesASubstitutedFace) {
   QDir().mkpath(config.filePath("Tessaline"));
   WriteBytes(config.filePath("Tessaline/Tessaline.ini"),
              std::string(Settings) + "[Format.BodyFont]\nTypeFace=\"TessT1 Sans\"\nSize=10\n");
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_CONFIG_HOME", config.path());
-  env.insert("FONTCONFIG_FILE", config.filePath("fonts.conf"));
   QTemporaryDir runtime;
-  env.insert("XDG_RUNTIME_DIR", runtime.path());
-  env.remove("QT_QPA_PLATFORM");
-  env.remove("DISPLAY");
-  env.remove("WAYLAND_DISPLAY");
+  QProcessEnvironment env = HeadlessEnvironment(config.path(), runtime.path());
+  env.insert("FONTCONFIG_FILE", config.filePath("fonts.conf"));
   QProcess p;
   p.setProcessEnvironment(env);
   const QString pdf = config.filePath("out.pdf");
@@ -499,12 +480,7 @@ public:
   explicit TProgram(const std::string& moreSettings = {}) {
     QDir().mkpath(FConfig.filePath("Tessaline"));
     WriteBytes(FConfig.filePath("Tessaline/Tessaline.ini"), Settings + moreSettings);
-    FEnv = QProcessEnvironment::systemEnvironment();
-    FEnv.insert("XDG_CONFIG_HOME", FConfig.path());
-    FEnv.insert("XDG_RUNTIME_DIR", FRuntime.path());
-    FEnv.remove("QT_QPA_PLATFORM");
-    FEnv.remove("DISPLAY");
-    FEnv.remove("WAYLAND_DISPLAY");
+    FEnv = HeadlessEnvironment(FConfig.path(), FRuntime.path());
   }
   static QString Path() { return QCoreApplication::applicationDirPath() + "/Tessaline"; }
   const QProcessEnvironment& Environment() const { return FEnv; }
@@ -723,11 +699,7 @@ TEST_F(BatchPrintTest, TheProgramEndedBySignalLeavesNothingBehind) {
           dir.entryList({c.Target ? "Tessaline-*" : ".out.pdf.*"}, QDir::Files | QDir::Hidden);
       return !found.isEmpty() && QFileInfo(dir.filePath(found.first())).size() > 0;
     };
-    QElapsedTimer waited;
-    waited.start();
-    while (!begun() && p.state() != QProcess::NotRunning && waited.elapsed() < 60000)
-      QThread::usleep(200);
-    ASSERT_TRUE(begun()) << "the job did not begin";
+    ASSERT_TRUE(ReachedWhileRunning(p, begun)) << "the job did not begin";
     ::kill(static_cast<pid_t>(p.processId()), c.Signal);
     ASSERT_TRUE(p.waitForFinished(120000));
     if (c.Signal == SIGXFSZ) {

@@ -64,12 +64,7 @@ protected:
     QDir().mkpath(FConfig.filePath("Tessaline"));
     WriteBytes(UserIni(), UserSettings);
     FUserIniHash = Hash(UserIni());
-    FEnv = QProcessEnvironment::systemEnvironment();
-    FEnv.insert("XDG_CONFIG_HOME", FConfig.path());
-    FEnv.insert("XDG_RUNTIME_DIR", FRuntime.path());
-    FEnv.remove("QT_QPA_PLATFORM");
-    FEnv.remove("DISPLAY");
-    FEnv.remove("WAYLAND_DISPLAY");
+    FEnv = HeadlessEnvironment(FConfig.path(), FRuntime.path());
     FTree.Bytes("a.txt", Sjis("一つ目のファイル\n"));
     FTree.Bytes("b.c", "int second_file;\n");
     FTree.Bytes("dir/x.txt", Sjis("ディレクトリの一つ目\n"));
@@ -119,15 +114,6 @@ protected:
   TFileTree FTree;
   QByteArray FUserIniHash;
 };
-
-void ExpectInOrder(const QString& text, const QStringList& parts) {
-  qsizetype at = -1;
-  for (const QString& part : parts) {
-    const qsizetype found = text.indexOf(part, at + 1);
-    EXPECT_GT(found, at) << part.toStdString() << " not after the one before it in:\n" << text.toStdString();
-    if (found > at) at = found;
-  }
-}
 
 int PdfPages(const QString& pdf) {
   const QRegularExpressionMatch m =
@@ -552,15 +538,11 @@ TEST_F(BatchCommandLineTest, FontSizeSizesLineNumbersHeaderAndFooterToo) {
         Run({"--print-to=" + pdf, "--font-size", QString::number(size), "--line-numbers", "sized.txt"});
     ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
     // Every word's box is as high as its font (the faces here have no leading in it).
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"[^\"]*\" yMin=\"([^\"]*)\" xMax=\"[^\"]*\" yMax=\"([^\"]*)\">([^<]*)</word>"));
     QMap<QString, double> heights; // header, number, body, footer
-    auto it = word.globalMatch(RunTool("pdftotext", {"-bbox", pdf, "-"}));
-    while (it.hasNext()) {
-      const QRegularExpressionMatch m = it.next();
-      const double top = m.captured(1).toDouble();
-      const double height = m.captured(2).toDouble() - top;
-      const QString text = m.captured(3);
+    for (const TPdfWord& word : PdfWords(pdf)) {
+      const double top = word.Box.top();
+      const double height = word.Box.height();
+      const QString& text = word.Text;
       if (text == "sized.txt") heights["header"] = height;
       if (text == "alpha") heights["body"] = height;
       if (text == "1") heights[top > 700 ? "footer" : "number"] = height;

@@ -210,12 +210,7 @@ TEST_P(CorpusReadbackTest, EveryLineComesBack) {
   QTemporaryDir runtime; // private, so that Qt has nothing to warn about
   QDir().mkpath(config.filePath(QStringLiteral("Tessaline")));
   WriteBytes(config.filePath(QStringLiteral("Tessaline/Tessaline.ini")), settings);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-  env.remove(QStringLiteral("DISPLAY"));
-  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  const QProcessEnvironment env = HeadlessEnvironment(config.path(), runtime.path());
   const QString pdf = config.filePath(QStringLiteral("out.pdf"));
   QProcess p;
   p.setProcessEnvironment(env);

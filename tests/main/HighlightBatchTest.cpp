@@ -26,38 +26,12 @@ int RunProgram(const QStringList& args, QString& err) {
   QTemporaryDir runtime;
   QDir().mkpath(config.filePath("Tessaline"));
   WriteBytes(config.filePath("Tessaline/Tessaline.ini"), "[FileList]\nSortColumn=0\n");
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_CONFIG_HOME", config.path());
-  env.insert("XDG_RUNTIME_DIR", runtime.path());
-  env.remove("QT_QPA_PLATFORM");
-  env.remove("DISPLAY");
-  env.remove("WAYLAND_DISPLAY");
   QProcess p;
-  p.setProcessEnvironment(env);
+  p.setProcessEnvironment(HeadlessEnvironment(config.path(), runtime.path()));
   p.start(Program(), args);
   EXPECT_TRUE(p.waitForFinished(300000));
   err = QString::fromLocal8Bit(p.readAllStandardError());
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-struct TWordBox {
-  QString Word;
-  QRectF Box; // in points
-};
-
-// The words of a page with their boxes, as pdftotext -bbox finds them.
-std::vector<TWordBox> WordBoxes(const QString& pdf, int page) {
-  const QString html =
-      RunTool("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
-  static const QRegularExpression word(
-      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-  std::vector<TWordBox> words;
-  for (auto it = word.globalMatch(html); it.hasNext();) {
-    const auto m = it.next();
-    words.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
-  }
-  return words;
 }
 
 // The pixels in a box (in points) of a page rasterised at dpi whose ink has a hue:
@@ -150,14 +124,14 @@ TEST_F(HighlightBatchTest, InColourEveryLineReadsBackAndKeywordsStandInColouredI
                          QString::number(p), "-singlefile", pdf, stem});
     const QImage page(stem + ".png");
     ASSERT_FALSE(page.isNull());
-    for (const TWordBox& w : WordBoxes(pdf, p)) {
-      if (w.Word == "extern" || w.Word == "typedef" || w.Word == "struct") {
+    for (const TPdfWord& w : PdfWords(pdf, p)) {
+      if (w.Text == "extern" || w.Text == "typedef" || w.Text == "struct") {
         const TInk ink = InkIn(page, w.Box, dpi);
-        EXPECT_GT(ink.Coloured, ink.Dark / 3) << w.Word.toStdString();
-        EXPECT_NEAR(ink.Hue, 240, 20) << w.Word.toStdString(); // dark blue
+        EXPECT_GT(ink.Coloured, ink.Dark / 3) << w.Text.toStdString();
+        EXPECT_NEAR(ink.Hue, 240, 20) << w.Text.toStdString(); // dark blue
         ++keywords;
-      } else if (w.Word == "__BEGIN_DECLS" || w.Word == "__END_DECLS") {
-        EXPECT_EQ(InkIn(page, w.Box, dpi).Coloured, 0) << w.Word.toStdString();
+      } else if (w.Text == "__BEGIN_DECLS" || w.Text == "__END_DECLS") {
+        EXPECT_EQ(InkIn(page, w.Box, dpi).Coloured, 0) << w.Text.toStdString();
       }
     }
   }

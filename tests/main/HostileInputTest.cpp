@@ -74,13 +74,8 @@ protected:
     FTree.Bytes("a.txt", "the first file\n");
     QDir().mkpath(FConfig.filePath("Tessaline"));
     WriteBytes(FConfig.filePath("Tessaline/Tessaline.ini"), Settings);
-    FEnv = QProcessEnvironment::systemEnvironment();
-    FEnv.insert("XDG_CONFIG_HOME", FConfig.path());
-    FEnv.insert("XDG_RUNTIME_DIR", FRuntime.path());
+    FEnv = HeadlessEnvironment(FConfig.path(), FRuntime.path());
     FEnv.insert("TMPDIR", FTemp.path());
-    FEnv.remove("QT_QPA_PLATFORM");
-    FEnv.remove("DISPLAY");
-    FEnv.remove("WAYLAND_DISPLAY");
   }
 
   static bool Built() { return QFileInfo(ProgramPath()).isExecutable(); }
@@ -256,11 +251,7 @@ TEST_F(HostileInputTest, ASignalLeavesNothingOfManyPipes) {
         const QStringList spool = QDir(FTemp.path()).entryList({"Tessaline-*"}, QDir::Dirs);
         return !spool.isEmpty() && QDir(FTemp.filePath(spool.first())).entryList(QDir::Files).size() == Pipes;
       };
-      QElapsedTimer waited;
-      waited.start();
-      while (!begun() && p.state() != QProcess::NotRunning && waited.elapsed() < 60000)
-        QThread::usleep(200);
-      ASSERT_TRUE(begun()) << "the job did not get there";
+      ASSERT_TRUE(ReachedWhileRunning(p, begun)) << "the job did not get there";
       ::kill(static_cast<pid_t>(p.processId()), signal);
       ASSERT_TRUE(p.waitForFinished(60000));
       EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);

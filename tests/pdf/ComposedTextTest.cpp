@@ -32,14 +32,6 @@ QString Decomposed(const QString& s) {
   return s.normalized(QString::NormalizationForm_D);
 }
 
-// True when some face of the default font's rule draws every character.
-bool Covered(const QString& text) {
-  TFontFaces& faces = TFontFaces::For(DefaultPrintFont());
-  for (const char32_t c : text.toUcs4())
-    if (c > 0x20 && faces.Missing(c)) return false;
-  return true;
-}
-
 class ComposedText : public TPdfFileTest, public testing::WithParamInterface<TComposedCase> {
 protected:
   void SetUp() override {
@@ -89,12 +81,9 @@ TEST_P(ComposedText, ShapesAsTheComposedForm) {
 // Both device contexts measure the decomposed text as wide as the composed one,
 // and a narrow column breaks both into the same rows (at the same clusters).
 TEST_P(ComposedText, MeasuresAndBreaksAsTheComposedForm) {
-  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-  TPdfDeviceContext pdf(layout, 1200);
-  QImage image(10, 10, QImage::Format_Grayscale8);
-  image.setDotsPerMeterX(47244);
-  image.setDotsPerMeterY(47244);
-  TQtDeviceContext qt(&image);
+  TDevicePair devices;
+  TPdfDeviceContext& pdf = devices.Pdf;
+  TQtDeviceContext& qt = devices.Qt;
   for (TDeviceContext* dc : std::initializer_list<TDeviceContext*>{&pdf, &qt}) {
     dc->SelectFont(DefaultPrintFont());
     dc->SetUnicodeForms(true);

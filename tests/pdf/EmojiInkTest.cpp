@@ -35,36 +35,15 @@ QString Drawn(const QString& emoji) {
   return out;
 }
 
-struct TWordBox {
-  QString Text;
-  double XMin, YMin, XMax, YMax; // points
-};
-
-std::vector<TWordBox> WordBoxes(const QString& pdf) {
-  const QString html = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-  static const QRegularExpression word(
-      QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-  std::vector<TWordBox> boxes;
-  for (auto it = word.globalMatch(html); it.hasNext();) {
-    const auto m = it.next();
-    boxes.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                     m.captured(4).toDouble()});
-  }
-  return boxes;
-}
-
 class EmojiInk : public TPdfFileTest {};
 
 TEST_F(EmojiInk, EveryEmojiHasInkWhereItStandsAndReadsBack) {
   if (IsSkipped()) return;
-  TFontFaces& faces = TFontFaces::For(DefaultPrintFont());
   // One emoji per line, after a letter that names the line.
   std::string bytes;
   std::vector<const TEmojiCase*> shown;
   for (const TEmojiCase& c : EmojiCases) {
-    bool covered = true;
-    for (const char32_t u : Drawn(QString::fromUtf16(c.Emoji)).toUcs4()) covered = covered && !faces.Missing(u);
-    if (!covered) continue;
+    if (!Covered(Drawn(QString::fromUtf16(c.Emoji)))) continue;
     bytes += "L" + std::to_string(shown.size()) + " " + QString::fromUtf16(c.Emoji).toStdString() + "\n";
     shown.push_back(&c);
   }
@@ -82,22 +61,23 @@ TEST_F(EmojiInk, EveryEmojiHasInkWhereItStandsAndReadsBack) {
 
   constexpr int Dpi = 100;
   const QImage page = Raster(pdf, 1, Dpi);
-  const std::vector<TWordBox> boxes = WordBoxes(pdf);
+  const std::vector<TPdfWord> boxes = PdfWords(pdf);
   for (std::size_t i = 0; i < shown.size(); ++i) {
     SCOPED_TRACE(shown[i]->Name);
     const QString label = QStringLiteral("L%1").arg(i);
     // The word after the line's label is its emoji.
-    const auto at = std::find_if(boxes.begin(), boxes.end(), [&](const TWordBox& b) { return b.Text == label; });
+    const auto at =
+        std::find_if(boxes.begin(), boxes.end(), [&](const TPdfWord& b) { return b.Text == label; });
     ASSERT_TRUE(at != boxes.end() && at + 1 != boxes.end()) << label.toStdString();
-    const TWordBox& box = *(at + 1);
+    const TPdfWord& box = *(at + 1);
     QString read = box.Text;
     read.remove(QChar(0x200D)).remove(QChar(0xFE0F));
     EXPECT_TRUE(read.contains(Drawn(QString::fromUtf16(shown[i]->Emoji)))) << read.toStdString();
 
     const double scale = Dpi / 72.0;
     int ink = 0;
-    for (int y = int(box.YMin * scale); y < int(box.YMax * scale); ++y)
-      for (int x = int(box.XMin * scale); x < int(box.XMax * scale); ++x)
+    for (int y = int(box.Box.top() * scale); y < int(box.Box.bottom() * scale); ++y)
+      for (int x = int(box.Box.left() * scale); x < int(box.Box.right() * scale); ++x)
         if (page.valid(x, y) && qGray(page.pixel(x, y)) < 128) ++ink;
     // A 24-point glyph at 100 dpi covers a square of about 33 pixels: a visible
     // one leaves far more than a few dozen dark pixels.

@@ -29,15 +29,10 @@ const char16_t* const Invisibles[] = {
 };
 
 TEST(InvisibleChars, TakeNoRoomOnEitherDevice) {
-  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-  TPdfDeviceContext pdf(layout, 1200);
-  QImage image(10, 10, QImage::Format_Grayscale8);
-  image.setDotsPerMeterX(47244);
-  image.setDotsPerMeterY(47244);
-  TQtDeviceContext qt(&image);
-  const TFont font = DefaultPrintFont();
-  pdf.SelectFont(font);
-  qt.SelectFont(font);
+  TDevicePair devices;
+  TPdfDeviceContext& pdf = devices.Pdf;
+  TQtDeviceContext& qt = devices.Qt;
+  devices.SelectFont(DefaultPrintFont());
   const QString plain = QStringLiteral("Donaudampf");
   const int width = pdf.GetTextExtent(plain).width();
   for (const char16_t* invisible : Invisibles) {
@@ -64,10 +59,7 @@ TEST_F(InvisibleCharsPdf, DrawNothing) {
   const QString b = Write("without.txt", (without + u'\n').toStdString());
   Print(Path("with.pdf"), {a}, options, NewWriter);
   Print(Path("without.pdf"), {b}, options, NewWriter);
-  const QImage one = Raster(Path("with.pdf"), 1, 100);
-  const QImage two = Raster(Path("without.pdf"), 1, 100);
-  EXPECT_EQ(InkMissing(one, two), 0);
-  EXPECT_EQ(InkMissing(two, one), 0);
+  EXPECT_TRUE(SameInk(Path("with.pdf"), Path("without.pdf"), 1));
 }
 
 // In a narrow column "Donau­dampf­schiff" breaks at its soft hyphens, which print

@@ -26,13 +26,6 @@ const TReaderCase ReaderCases[] = {
     {"TibetanStacks", u"བསྒྲུབས་ བརྒྱུད་ སྐྱོང་ ཕྱོགས་"},
 };
 
-bool Covered(const QString& text) {
-  TFontFaces& faces = TFontFaces::For(DefaultPrintFont());
-  for (const char32_t c : text.toUcs4())
-    if (c > 0x20 && faces.Missing(c)) return false;
-  return true;
-}
-
 // The text without blanks and format characters (zero-width spaces and joiners).
 QString Bare(const QString& s) {
   QString out;

@@ -51,18 +51,8 @@ protected:
     EXPECT_TRUE(QpdfCheck(a));
     ASSERT_EQ(ours.Pages, qt.Pages);
     EXPECT_EQ(ours.Doc->LinePitch(), qt.Doc->LinePitch());
-    TFileMan& fa = ours.Doc->FileMan();
-    TFileMan& fb = qt.Doc->FileMan();
-    for (int l = 1; l <= fa.GetLineCount(0); ++l) {
-      int sa = 0, ra = 0, sb = 0, rb = 0;
-      fa.GetLayout(0, l, sa, ra);
-      fb.GetLayout(0, l, sb, rb);
-      EXPECT_EQ(std::make_pair(sa, ra), std::make_pair(sb, rb)) << "line " << l;
-    }
-    const QImage x = Raster(a, 1, 100);
-    const QImage y = Raster(b, 1, 100);
-    EXPECT_EQ(InkMissing(x, y), 0) << "ink of ours not in Qt's";
-    EXPECT_EQ(InkMissing(y, x), 0) << "ink of Qt's not in ours";
+    EXPECT_TRUE(SameRows(*ours.Doc, *qt.Doc));
+    EXPECT_TRUE(SameInk(a, b, 1));
   }
 };
 

@@ -65,12 +65,8 @@ TEST_F(PdfHostileTest, HostileInputPrintsAsThroughQPrinter) {
     EXPECT_TRUE(RunTool("pdfinfo", {a})
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(ours.Pages))));
     // Control characters and undecodable bytes show the same boxes.
-    for (int page = 1; page <= std::min(ours.Pages, 3); ++page) {
-      const QImage x = Raster(a, page, 100);
-      const QImage y = Raster(b, page, 100);
-      EXPECT_EQ(InkMissing(x, y), 0) << "page " << page;
-      EXPECT_EQ(InkMissing(y, x), 0) << "page " << page;
-    }
+    for (int page = 1; page <= std::min(ours.Pages, 3); ++page)
+      EXPECT_TRUE(SameInk(a, b, page));
   }
 }
 

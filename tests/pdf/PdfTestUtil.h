@@ -3,16 +3,26 @@
 // reading the files back with qpdf and poppler.
 
 #include "conv/FileConv.h"
+#include "engine/FileMan.h"
 #include "engine/PrintDocument.h"
 #include "engine/PrintJob.h"
+#include "pdf/PdfDeviceContext.h"
 #include "pdf/PdfFilePrinter.h"
+#include "printer/QtCanvas.h"
+#include "printer/QtDeviceContext.h"
 #include "printer/QtPrinter.h"
+#include "support/FaceCoverage.h"
+#include "support/FileFixture.h"
 #include "TestUtil.h"
 
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPicture>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -20,6 +30,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 
 inline bool HaveQpdf() {
   return !QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty();
@@ -123,22 +134,100 @@ inline int InkMissing(const QImage& from, const QImage& in) {
   return count;
 }
 
+// A page of doc as the preview shows it: recorded on a picture through the Qt
+// canvas, then replayed on white onto an image of size, scaled from the printer's
+// resolution to dpi.
+inline QImage PreviewReplay(TPrintDocument& doc, int page, int printerDpi, int dpi, QSize size) {
+  QPicture picture;
+  {
+    QPainter painter(&picture);
+    TQtCanvas canvas(painter);
+    doc.DrawPage(page, canvas);
+  }
+  QImage replayed(size, QImage::Format_Grayscale8);
+  replayed.fill(Qt::white);
+  QPainter painter(&replayed);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(double(dpi) / printerDpi, double(dpi) / printerDpi);
+  painter.drawPicture(0, 0, picture);
+  painter.end();
+  return replayed;
+}
+
+// The same rows in both documents: every line of every file breaks into as many
+// rows, at the same place in the file's run of rows.
+inline ::testing::AssertionResult SameRows(TPrintDocument& a, TPrintDocument& b) {
+  TFileMan& fa = a.FileMan();
+  TFileMan& fb = b.FileMan();
+  if (fa.Count() != fb.Count())
+    return ::testing::AssertionFailure() << fa.Count() << " files against " << fb.Count();
+  std::ostringstream differ;
+  for (int f = 0; f < fa.Count(); ++f) {
+    if (fa.GetLineCount(f) != fb.GetLineCount(f)) {
+      differ << "file " << f << ": " << fa.GetLineCount(f) << " lines against " << fb.GetLineCount(f) << "\n";
+      continue;
+    }
+    for (int l = 1; l <= fa.GetLineCount(f); ++l) {
+      int sa = 0, ra = 0, sb = 0, rb = 0;
+      fa.GetLayout(f, l, sa, ra);
+      fb.GetLayout(f, l, sb, rb);
+      if (sa != sb || ra != rb)
+        differ << "file " << f << " line " << l << ": rows " << sa << "+" << ra << " against " << sb << "+"
+               << rb << "\n";
+    }
+  }
+  if (differ.str().empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differ.str();
+}
+
+// The ink of one page of two PDFs, rasterised alike, within a pixel of each other
+// both ways.
+inline ::testing::AssertionResult SameInk(const QString& a, const QString& b, int page) {
+  const QImage x = Raster(a, page, 100);
+  const QImage y = Raster(b, page, 100);
+  if (x.size() != y.size())
+    return ::testing::AssertionFailure() << "page " << page << ": " << x.width() << "x" << x.height()
+                                         << " pixels against " << y.width() << "x" << y.height();
+  const int missingInB = InkMissing(x, y);
+  const int missingInA = InkMissing(y, x);
+  if (missingInB == 0 && missingInA == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "page " << page << ": " << missingInB << " pixels of ink of " << a.toStdString()
+         << " not in the other, " << missingInA << " of the other's not in it";
+}
+
+// The two device contexts rows are measured on, at 1200 dpi on an A4 page: the PDF
+// writer's, and Qt's on an image (as the preview and a queue measure).
+struct TDevicePair {
+  TDevicePair()
+      : Image(Dpi1200Image()),
+        Pdf(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), 1200), Qt(&Image) {}
+  TDevicePair(const TDevicePair&) = delete;
+  TDevicePair& operator=(const TDevicePair&) = delete;
+  void SelectFont(const TFont& font) {
+    Pdf.SelectFont(font);
+    Qt.SelectFont(font);
+  }
+
+  QImage Image;
+  TPdfDeviceContext Pdf;
+  TQtDeviceContext Qt;
+
+private:
+  static QImage Dpi1200Image() {
+    QImage image(10, 10, QImage::Format_Grayscale8);
+    image.setDotsPerMeterX(47244);
+    image.setDotsPerMeterY(47244);
+    return image;
+  }
+};
+
 // Files in a temporary folder, the PDF tools at hand, and the converters as the
 // program starts them (no conversion kit).
-class TPdfFileTest : public ::testing::Test {
+class TPdfFileTest : public TFileFixture {
 protected:
   void SetUp() override {
     if (!HavePdfTools() || !HaveQpdf()) GTEST_SKIP() << "poppler-utils and qpdf are needed";
-    ASSERT_TRUE(FDir.isValid());
-    DoneConverters();
-    SetConverterLibraryDir(QString());
+    TFileFixture::SetUp();
   }
-  void TearDown() override { DoneConverters(); }
-  QString Path(const QString& name) const { return FDir.filePath(name); }
-  QString Write(const QString& name, const std::string& bytes) const {
-    WriteBytes(Path(name), bytes);
-    return Path(name);
-  }
-
-  QTemporaryDir FDir;
 };

@@ -434,10 +434,7 @@ TEST_F(PdfWriterTest, StyledFontsLandWhereQPrinterPutsThem) {
   const TPrintedDoc qt = Print(b, {file}, options, QtWriter);
   EXPECT_TRUE(QpdfCheck(a));
   ASSERT_EQ(ours.Pages, qt.Pages);
-  const QImage x = Raster(a, 1, 100);
-  const QImage y = Raster(b, 1, 100);
-  EXPECT_EQ(InkMissing(x, y), 0);
-  EXPECT_EQ(InkMissing(y, x), 0);
+  EXPECT_TRUE(SameInk(a, b, 1));
 }
 
 // A line of rows on several pages, line numbers, headers and Japanese text: the
@@ -460,28 +457,13 @@ TEST_F(PdfWriterTest, SameRowsAndInkAsQPrinter) {
   EXPECT_TRUE(QpdfCheck(a));
   ASSERT_EQ(ours.Pages, qt.Pages);
   ASSERT_EQ(ours.Doc->RowsPerPage(), qt.Doc->RowsPerPage());
-  TFileMan& fa = ours.Doc->FileMan();
-  TFileMan& fb = qt.Doc->FileMan();
-  for (int f = 0; f < fa.Count(); ++f) {
-    ASSERT_EQ(fa.GetLineCount(f), fb.GetLineCount(f));
-    for (int l = 1; l <= fa.GetLineCount(f); ++l) {
-      int sa = 0, ra = 0, sb = 0, rb = 0;
-      fa.GetLayout(f, l, sa, ra);
-      fb.GetLayout(f, l, sb, rb);
-      EXPECT_EQ(std::make_pair(sa, ra), std::make_pair(sb, rb)) << "file " << f << " line " << l;
-    }
-  }
+  EXPECT_TRUE(SameRows(*ours.Doc, *qt.Doc));
   // The wrapped line gives the same text per page.
   EXPECT_EQ(PdfText(a, true).count(QString::fromUtf8("折り返されます")),
             PdfText(b, true).count(QString::fromUtf8("折り返されます")));
 
-  for (int page = 1; page <= ours.Pages; ++page) {
-    const QImage x = Raster(a, page, 100);
-    const QImage y = Raster(b, page, 100);
-    ASSERT_EQ(x.size(), y.size());
-    EXPECT_EQ(InkMissing(x, y), 0) << "page " << page << ": ink of ours not in Qt's";
-    EXPECT_EQ(InkMissing(y, x), 0) << "page " << page << ": ink of Qt's not in ours";
-  }
+  for (int page = 1; page <= ours.Pages; ++page)
+    EXPECT_TRUE(SameInk(a, b, page));
 }
 
 // The preview records a page through Qt, measuring on the PDF printer: replayed at
@@ -494,21 +476,8 @@ TEST_F(PdfWriterTest, ThePreviewsRecordingMatchesTheFile) {
   const TPrintedDoc printed = Print(pdf, {file, FixturePath("japanese-sjis.txt")}, options, NewWriter);
   TPrintDocument& doc = *printed.Doc;
   doc.Previewing = true;
-  QPicture picture;
-  {
-    QPainter painter(&picture);
-    TQtCanvas canvas(painter);
-    doc.DrawPage(1, canvas);
-  }
   const QImage page = Raster(pdf, 1, 100);
-  QImage shown(page.size(), QImage::Format_Grayscale8);
-  shown.fill(Qt::white);
-  {
-    QPainter painter(&shown);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(100.0 / 1200, 100.0 / 1200);
-    painter.drawPicture(0, 0, picture);
-  }
+  const QImage shown = PreviewReplay(doc, 1, 1200, 100, page.size());
   EXPECT_EQ(InkMissing(shown, page), 0);
   EXPECT_EQ(InkMissing(page, shown), 0);
 }

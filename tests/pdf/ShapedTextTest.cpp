@@ -57,14 +57,6 @@ QString Sorted(QString s) {
   return s;
 }
 
-// True when some face of the default font's rule draws every character.
-bool Covered(const QString& text) {
-  TFontFaces& faces = TFontFaces::For(DefaultPrintFont());
-  for (const char32_t c : text.toUcs4())
-    if (c > 0x20 && faces.Missing(c)) return false;
-  return true;
-}
-
 std::string Utf8File(const QString& text, int lines) {
   std::string bytes;
   for (int i = 0; i < lines; ++i)
@@ -115,16 +107,12 @@ TEST_P(ShapedTextTest, ReadsBackFromThePdf) {
 // On a narrow column the line breaks into rows between clusters, each of which
 // fits when measured alone, as the canvas draws it; both device contexts agree.
 TEST_P(ShapedTextTest, RowsFitAloneAndEndBetweenClusters) {
-  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-  TPdfDeviceContext pdf(layout, 1200);
-  QImage image(10, 10, QImage::Format_Grayscale8);
-  image.setDotsPerMeterX(47244); // 1200 dpi
-  image.setDotsPerMeterY(47244);
-  TQtDeviceContext qt(&image);
+  TDevicePair devices;
+  TPdfDeviceContext& pdf = devices.Pdf;
+  TQtDeviceContext& qt = devices.Qt;
   TFont font = DefaultPrintFont();
   font.Size = 14;
-  pdf.SelectFont(font);
-  qt.SelectFont(font);
+  devices.SelectFont(font);
   ASSERT_EQ(pdf.GetDeviceCaps(LOGPIXELSY), qt.GetDeviceCaps(LOGPIXELSY));
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, FText);
   for (const int width : {500, 900, 1500}) {
@@ -183,16 +171,8 @@ TEST_P(ShapedTextTest, QtCanvasDrawsWhereThePdfWriterDraws) {
   const TPrintedDoc ours = Print(a, {file}, options, NewWriter);
   const TPrintedDoc qt = Print(b, {file}, options, QtWriter);
   ASSERT_EQ(ours.Pages, qt.Pages);
-  for (int l = 1; l <= 3; ++l) {
-    int sa = 0, ra = 0, sb = 0, rb = 0;
-    ours.Doc->FileMan().GetLayout(0, l, sa, ra);
-    qt.Doc->FileMan().GetLayout(0, l, sb, rb);
-    EXPECT_EQ(std::make_pair(sa, ra), std::make_pair(sb, rb)) << "line " << l;
-  }
-  const QImage x = Raster(a, 1, 100);
-  const QImage y = Raster(b, 1, 100);
-  EXPECT_EQ(InkMissing(x, y), 0) << "ink of ours not in Qt's";
-  EXPECT_EQ(InkMissing(y, x), 0) << "ink of Qt's not in ours";
+  EXPECT_TRUE(SameRows(*ours.Doc, *qt.Doc));
+  EXPECT_TRUE(SameInk(a, b, 1));
 }
 
 // A combining mark is drawn from the face of its base, or the whole cluster from a
@@ -217,15 +197,11 @@ TEST(ShapedClusters, AMarkIsDrawnFromTheFaceOfItsBase) {
 // contexts agree, a row ends between grapheme clusters and fits alone, and every
 // glyph's cluster lies inside its row.
 TEST(ShapedMixes, RowsOfAnyMixFitAndAgree) {
-  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-  TPdfDeviceContext pdf(layout, 1200);
-  QImage image(10, 10, QImage::Format_Grayscale8);
-  image.setDotsPerMeterX(47244);
-  image.setDotsPerMeterY(47244);
-  TQtDeviceContext qt(&image);
+  TDevicePair devices;
+  TPdfDeviceContext& pdf = devices.Pdf;
+  TQtDeviceContext& qt = devices.Qt;
   const TFont font = DefaultPrintFont();
-  pdf.SelectFont(font);
-  qt.SelectFont(font);
+  devices.SelectFont(font);
   const QStringList pieces = {
       QStringLiteral(u"abc "),
       QStringLiteral(u"\u0645\u0631\u062D\u0628\u0627 "),
@@ -312,22 +288,9 @@ TEST_P(ShapedTextTest, PreviewRecordingDrawsWhereThePdfWriterDraws) {
   TPrintOptions options;
   SetOptions(options);
   const TPrintedDoc ours = Print(pdf, {file}, options, NewWriter);
-  QPicture picture;
-  {
-    QPainter p(&picture);
-    TQtCanvas canvas(p);
-    ours.Doc->DrawPage(1, canvas);
-  }
   const QImage printed = Raster(pdf, 1, 100);
-  QImage replayed(printed.size(), QImage::Format_Grayscale8);
-  replayed.fill(255);
-  {
-    QPainter p(&replayed);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double zoom = 100.0 / ours.Printer->Get().Handle().GetDeviceCaps(LOGPIXELSY);
-    p.scale(zoom, zoom);
-    p.drawPicture(0, 0, picture);
-  }
+  const QImage replayed = PreviewReplay(*ours.Doc, 1, ours.Printer->Get().Handle().GetDeviceCaps(LOGPIXELSY),
+                                        100, printed.size());
   EXPECT_EQ(InkMissing(printed, replayed), 0) << "ink of the PDF not in the preview";
   EXPECT_EQ(InkMissing(replayed, printed), 0) << "ink of the preview not in the PDF";
 }

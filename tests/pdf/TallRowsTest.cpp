@@ -21,14 +21,6 @@ const TTallCase TallCases[] = {
     {"FourStackedMarks", u"a\u0301\u0302\u0303\u0304 e\u0308\u0301\u0300\u0306 o\u0323\u0324\u0325\u0326"},
 };
 
-// True when some face of the default font's rule draws every character.
-bool Covered(const QString& text) {
-  TFontFaces& faces = TFontFaces::For(DefaultPrintFont());
-  for (const char32_t c : text.toUcs4())
-    if (c > 0x20 && faces.Missing(c)) return false;
-  return true;
-}
-
 // The first and last scanline with ink, or (-1, -1).
 std::pair<int, int> InkRows(const QImage& page) {
   int first = -1;

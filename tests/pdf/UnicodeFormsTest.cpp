@@ -17,12 +17,9 @@ const QString Russian = QStringLiteral("Съешь же ещё этих мягк
 const QString Greek = QStringLiteral("Ξεσκεπάζω την ψυχοφθόρα βδελυγμία");
 
 TEST(UnicodeForms, LettersOfAmbiguousWidthMeasureNarrowOnBothDevices) {
-  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-  TPdfDeviceContext pdf(layout, 1200);
-  QImage image(10, 10, QImage::Format_Grayscale8);
-  image.setDotsPerMeterX(47244);
-  image.setDotsPerMeterY(47244);
-  TQtDeviceContext qt(&image);
+  TDevicePair devices;
+  TPdfDeviceContext& pdf = devices.Pdf;
+  TQtDeviceContext& qt = devices.Qt;
   const TFont font = DefaultPrintFont();
   for (TDeviceContext* dc : std::initializer_list<TDeviceContext*>{&pdf, &qt}) {
     dc->SelectFont(font);

@@ -237,22 +237,76 @@ protected:
     FOptions.Distribution = dsSolid;
   }
 
-  std::unique_ptr<TPrintDocument> Doc(bool previewing) const {
+  void SetUp() override {
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+      GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  }
+
+  std::unique_ptr<TPrintDocument> Doc(bool previewing, const QStringList& files) const {
     auto doc = std::make_unique<TPrintDocument>();
     doc->BaseDir = FDir.path() + u'/';
     doc->SetOptions(FOptions);
     doc->Previewing = previewing;
-    doc->AddFile(FDir.filePath("sjis.txt"));
-    doc->AddFile(FDir.filePath("second.txt"));
+    for (const QString& file : files)
+      doc->AddFile(FDir.filePath(file));
     return doc;
   }
+  // Prints the files (the fixture's two unless named) on printer, and makes the
+  // document that previews them: as many pages.
+  void PrintAndPreview(TPrinter& printer, std::unique_ptr<TPrintDocument>& previewed,
+                       const QStringList& files = {"sjis.txt", "second.txt"}) const {
+    const auto printed = Doc(false, files);
+    ASSERT_TRUE(PrintPages(*printed, printer, "Tessaline"));
+    previewed = Doc(true, files);
+    ASSERT_EQ(previewed->PageCount(), printed->PageCount());
+  }
+  // The writer of our own or Qt's, writing out.pdf.
+  std::unique_ptr<TPrinter> Writer(bool own) const {
+    const QString pdf = FDir.filePath("out.pdf");
+    return own ? CreatePdfFilePrinter(pdf, PrinterDpi)
+               : std::unique_ptr<TPrinter>(TQtPrinter::CreatePdfPrinter(pdf, PrinterDpi));
+  }
   int Caps(int index) const { return FPrinter.Get().Handle().GetDeviceCaps(index); }
-  // Page 1 of the PDF at dpi, in grey.
-  QImage Paper(double dpi) const {
-    const QString prefix = FDir.filePath(QString("paper-%1").arg(dpi));
-    RunTool("pdftoppm", {"-r", QString::number(dpi), "-gray", "-f", "1", "-l", "1", "-singlefile",
-                         FDir.filePath("out.pdf"), prefix});
+  // A page of the PDF at dpi, in grey.
+  QImage Paper(double dpi, int page = 1) const {
+    const QString prefix = FDir.filePath(QString("paper-%1-%2").arg(dpi).arg(page));
+    RunTool("pdftoppm", {"-r", QString::number(dpi), "-gray", "-f", QString::number(page), "-l",
+                         QString::number(page), "-singlefile", FDir.filePath("out.pdf"), prefix});
     return QImage(prefix + ".pgm");
+  }
+  // The box's sheet painted on white at dpi, a sheet of size printer pixels.
+  static QImage SheetShot(const TPreviewBox& box, QSize size, int dpi) {
+    QImage screen(size * dpi / PrinterDpi, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+      QPainter painter(&screen);
+      painter.scale(double(dpi) / PrinterDpi, double(dpi) / PrinterDpi);
+      box.PaintSheet(painter);
+    }
+    return screen;
+  }
+  // The box itself on screen at a zoom, and page 1 of the PDF at the scale the box
+  // shows it: the areas of the sheet in both, leaving out the sheet's outline.
+  struct TBoxShot {
+    QImage Shown;
+    QImage Paper;
+    QRect Sheet; // in Shown
+    QRect Inner; // in Paper
+    QRect ShownArea() const { return Inner.translated(Sheet.topLeft()); }
+    TInkComparison Compare() const { return CompareInk(Shown, Paper, ShownArea(), Inner); }
+  };
+  void ShootBox(TPreviewBox& box, int zoom, const QString& name, TBoxShot& shot) const {
+    box.resize(box.Metrics().PageSize(ztNormal, zoom, {}) + QSize(40, 40));
+    box.SetNormalZoom(zoom);
+    box.show();
+    shot.Shown = box.viewport()->grab().toImage();
+    Keep(shot.Shown, name);
+    shot.Sheet = QRect(box.PageOrigin(), box.GetPageSize());
+    ASSERT_TRUE(shot.Shown.rect().contains(shot.Sheet));
+    shot.Paper = Paper(zoom / 100.0 * box.logicalDpiY());
+    Keep(shot.Paper, name + "-paper");
+    ASSERT_LE(std::abs(shot.Paper.width() - shot.Sheet.width()), 1);
+    shot.Inner = QRect(QPoint(), shot.Sheet.size().boundedTo(shot.Paper.size())).adjusted(2, 2, -2, -2);
   }
   // The recorded page replayed on white at the shot's resolution, moved by shift
   // shot pixels.
@@ -274,6 +328,37 @@ protected:
     };
     box.UpdatePage();
   }
+  // Records the sheet that holds page in the box, turned as the printer turns it.
+  static void RecordSheet(TPreviewBox& box, TPrintDocument& doc, int page = 1) {
+    box.SetSheetTurned(doc.SheetTurned());
+    box.OnDraw = [&doc, page](TPreviewBox&, TCanvas& canvas) { doc.DrawSheetOfPage(page, canvas); };
+    box.UpdatePage();
+  }
+  // A shot of the screen beside a page of the PDF rasterised at the same resolution.
+  struct TShots {
+    QImage Paper;
+    QImage Screen;
+    QRect Area; // what both cover
+
+    // The paper is there, and of the screen's size but for the pixel pdftoppm may
+    // round the sheet to.
+    ::testing::AssertionResult SameSheet() const {
+      if (Paper.isNull()) return ::testing::AssertionFailure() << "pdftoppm wrote no page";
+      if (std::abs(Paper.width() - Screen.width()) > 1 || std::abs(Paper.height() - Screen.height()) > 1)
+        return ::testing::AssertionFailure() << "paper " << Paper.width() << "x" << Paper.height()
+                                             << ", screen " << Screen.width() << "x" << Screen.height();
+      return ::testing::AssertionSuccess();
+    }
+    TInkComparison Compare() const { return CompareInk(Screen, Paper, Area, Area); }
+  };
+  // Kept as paper-name and screen-name.
+  TShots Shots(QImage screen, double dpi, int page, const QString& name) const {
+    TShots shots{Paper(dpi, page), std::move(screen), {}};
+    Keep(shots.Paper, "paper" + name);
+    Keep(shots.Screen, "screen" + name);
+    shots.Area = shots.Screen.rect() & shots.Paper.rect();
+    return shots;
+  }
   // TESS_SHOT_OUT names a folder that keeps the shots for a look.
   static void Keep(const QImage& image, const QString& name) {
     const QString dir = qEnvironmentVariable("TESS_SHOT_OUT");
@@ -286,42 +371,24 @@ protected:
 };
 
 TEST_F(PreviewEqualsPrintTest, ThePreviewShowsThePrintedInk) {
-  if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
-    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
-  auto printed = Doc(false);
-  ASSERT_TRUE(PrintPages(*printed, FPrinter.Get(), "Tessaline"));
-  auto previewed = Doc(true);
-  ASSERT_EQ(previewed->PageCount(), printed->PageCount());
+  std::unique_ptr<TPrintDocument> previewed;
+  ASSERT_NO_FATAL_FAILURE(PrintAndPreview(FPrinter.Get(), previewed));
   TPreviewBox box;
   Record(box, *previewed);
 
   // The recording replayed at 150 dpi, as the box replays it at any zoom.
-  const QImage paper = Paper(ShotDpi);
-  ASSERT_FALSE(paper.isNull());
-  const QImage screen = Replay(box.Page());
-  Keep(paper, "paper");
-  Keep(screen, "screen");
-  // pdftoppm rounds the sheet to whole pixels.
-  ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
-  ASSERT_LE(std::abs(paper.height() - screen.height()), 1);
-  const QRect area = screen.rect() & paper.rect();
-  const TInkComparison replayed = CompareInk(screen, paper, area, area);
+  const TShots shots = Shots(Replay(box.Page()), ShotDpi, 1, "");
+  ASSERT_TRUE(shots.SameSheet());
+  const QRect area = shots.Area;
+  const TInkComparison replayed = shots.Compare();
   EXPECT_GT(replayed.Paper.Ink, area.width() * area.height() / 100); // the page is not blank
   EXPECT_TRUE(replayed.Agrees()) << replayed;
 
   // The box itself at 150 %: the sheet on screen at one and a half times the
   // screen's resolution, leaving out the sheet's outline.
-  box.resize(box.Metrics().PageSize(ztNormal, 150, {}) + QSize(40, 40));
-  box.SetNormalZoom(150);
-  box.show();
-  const QImage shown = box.viewport()->grab().toImage();
-  Keep(shown, "box");
-  const QRect sheet(box.PageOrigin(), box.GetPageSize());
-  ASSERT_TRUE(shown.rect().contains(sheet));
-  const QImage paperAtZoom = Paper(1.5 * box.logicalDpiY());
-  ASSERT_LE(std::abs(paperAtZoom.width() - sheet.width()), 1);
-  const QRect inner = QRect(QPoint(), sheet.size().boundedTo(paperAtZoom.size())).adjusted(2, 2, -2, -2);
-  const TInkComparison boxed = CompareInk(shown, paperAtZoom, inner.translated(sheet.topLeft()), inner);
+  TBoxShot shot;
+  ASSERT_NO_FATAL_FAILURE(ShootBox(box, 150, "box", shot));
+  const TInkComparison boxed = shot.Compare();
   EXPECT_TRUE(boxed.Agrees()) << boxed;
 
   // The comparison tells a preview that drifted from the paper.
@@ -335,7 +402,7 @@ TEST_F(PreviewEqualsPrintTest, ThePreviewShowsThePrintedInk) {
     SCOPED_TRACE(d.Name);
     TPreviewBox drifted;
     Record(drifted, *previewed, d.TextFactor);
-    const TInkComparison c = CompareInk(Replay(drifted.Page(), d.Shift), paper, area, area);
+    const TInkComparison c = CompareInk(Replay(drifted.Page(), d.Shift), shots.Paper, area, area);
     EXPECT_FALSE(c.Agrees()) << c;
     EXPECT_TRUE(c.Differs()) << c;
   }
@@ -345,8 +412,6 @@ TEST_F(PreviewEqualsPrintTest, ThePreviewShowsThePrintedInk) {
 // the printer gets, on the writer of our own (pages placed by a transformation in
 // the file) and on Qt's (pages painted under a transformation, as for a queue).
 TEST_F(PreviewEqualsPrintTest, ColumnsAndSheetsShowAsPrinted) {
-  if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
-    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
   struct TCase {
     const char* Name;
     int Columns;
@@ -360,62 +425,37 @@ TEST_F(PreviewEqualsPrintTest, ColumnsAndSheetsShowAsPrinted) {
                {"2-up, Qt", 1, 2, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const QString pdf = FDir.filePath("out.pdf");
-    TScopedPrinter printer(c.OwnWriter
-                               ? CreatePdfFilePrinter(pdf, PrinterDpi)
-                               : std::unique_ptr<TPrinter>(TQtPrinter::CreatePdfPrinter(pdf, PrinterDpi)));
+    TScopedPrinter printer(Writer(c.OwnWriter));
     FOptions.Columns = c.Columns;
     FOptions.ColumnRule = true;
     FOptions.PagesPerSheet = c.PerSheet;
     FOptions.PageFrame = true;
     FOptions.Distribution = dsPage; // the second file on a page of its own, beside the first
-    auto printed = Doc(false);
-    ASSERT_TRUE(PrintPages(*printed, printer.Get(), "Tessaline"));
-    auto previewed = Doc(true);
-    ASSERT_EQ(previewed->PageCount(), printed->PageCount());
+    std::unique_ptr<TPrintDocument> previewed;
+    ASSERT_NO_FATAL_FAILURE(PrintAndPreview(printer.Get(), previewed));
     TPreviewBox box;
-    box.SetSheetTurned(previewed->SheetTurned());
-    box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) { previewed->DrawSheetOfPage(1, canvas); };
-    box.UpdatePage();
+    RecordSheet(box, *previewed);
 
     // Reduced pages are looked at as closely as whole ones: text strokes thinner
     // than a pixel are where two rasterisers part.
     const int dpi = c.PerSheet == 4 ? 2 * ShotDpi : c.PerSheet == 2 ? 212 : ShotDpi;
-    const QImage paper = Paper(dpi);
-    ASSERT_FALSE(paper.isNull());
-    const QSize sheet = previewed->SheetSize() * dpi / PrinterDpi;
-    QImage screen(sheet, QImage::Format_RGB32);
-    screen.fill(Qt::white);
-    {
-      QPainter painter(&screen);
-      painter.scale(double(dpi) / PrinterDpi, double(dpi) / PrinterDpi);
-      box.PaintSheet(painter);
-    }
-    Keep(paper, QString("paper-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
-    Keep(screen, QString("screen-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
+    const TShots shots = Shots(SheetShot(box, previewed->SheetSize(), dpi), dpi, 1,
+                               QString("-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
     // The sheet's shape: turned for two pages on one sheet.
-    ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
-    ASSERT_LE(std::abs(paper.height() - screen.height()), 1);
-    EXPECT_EQ(paper.width() > paper.height(), c.PerSheet == 2);
-    const QRect area = screen.rect() & paper.rect();
-    const TInkComparison compared = CompareInk(screen, paper, area, area);
+    ASSERT_TRUE(shots.SameSheet());
+    EXPECT_EQ(shots.Paper.width() > shots.Paper.height(), c.PerSheet == 2);
+    const QRect area = shots.Area;
+    const TInkComparison compared = shots.Compare();
     EXPECT_GT(compared.Paper.Ink, area.width() * area.height() / 200); // the sheet is not blank
     EXPECT_TRUE(compared.Agrees()) << compared;
 
     // The box itself shows the same ink on screen, the reduced pages at a zoom that
     // shows their text as large as a whole page's at 150 %.
     const int zoom = c.PerSheet == 4 ? 300 : c.PerSheet == 2 ? 212 : 150;
-    box.resize(box.Metrics().PageSize(ztNormal, zoom, {}) + QSize(40, 40));
-    box.SetNormalZoom(zoom);
-    box.show();
-    const QImage shown = box.viewport()->grab().toImage();
-    const QRect onScreen(box.PageOrigin(), box.GetPageSize());
-    ASSERT_TRUE(shown.rect().contains(onScreen));
-    const QImage paperAtZoom = Paper(zoom / 100.0 * box.logicalDpiY());
-    Keep(shown, QString("box-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter));
-    ASSERT_LE(std::abs(paperAtZoom.width() - onScreen.width()), 1);
-    const QRect inner = QRect(QPoint(), onScreen.size().boundedTo(paperAtZoom.size())).adjusted(2, 2, -2, -2);
-    const TInkComparison boxed = CompareInk(shown, paperAtZoom, inner.translated(onScreen.topLeft()), inner);
+    TBoxShot shot;
+    ASSERT_NO_FATAL_FAILURE(
+        ShootBox(box, zoom, QString("box-%1-%2-%3").arg(c.Columns).arg(c.PerSheet).arg(c.OwnWriter), shot));
+    const TInkComparison boxed = shot.Compare();
     if (c.PerSheet == 2) {
       // A reduction of 1/sqrt(2) puts glyph edges between pixels: one dark pixel in
       // a thousand may fall to the two rasterisers' rounding there.
@@ -432,8 +472,6 @@ TEST_F(PreviewEqualsPrintTest, ColumnsAndSheetsShowAsPrinted) {
 // italic comments and the plain code show on screen in the faces the PDF draws them in,
 // whether the body font has a bold and an italic of its own or not.
 TEST_F(PreviewEqualsPrintTest, HighlightedPagesShowTheirBoldAndItalicAsPrinted) {
-  if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
-    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
   std::string source = "/* A comment in italics, over\n   two lines. */\n#include <stdio.h>\n";
   for (int i = 1; i <= 30; ++i)
     source += "static int count" + std::to_string(i) + "(const char *s) { while (*s) return " +
@@ -449,36 +487,21 @@ TEST_F(PreviewEqualsPrintTest, HighlightedPagesShowTheirBoldAndItalicAsPrinted) 
                {"colour, DejaVu Sans Mono", hmColor, "DejaVu Sans Mono"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const QString pdf = FDir.filePath("out.pdf");
-    TScopedPrinter printer(CreatePdfFilePrinter(pdf, PrinterDpi));
+    TScopedPrinter printer(Writer(true));
     FOptions.Highlight = c.Mode;
     if (*c.Face) {
       TFont body = *FOptions.GetFont(BodyFont);
       body.Name = QString::fromUtf8(c.Face);
       FOptions.SetFont(BodyFont, &body);
     }
-    const auto doc = [&](bool previewing) {
-      auto d = std::make_unique<TPrintDocument>();
-      d->BaseDir = FDir.path() + u'/';
-      d->SetOptions(FOptions);
-      d->Previewing = previewing;
-      d->AddFile(FDir.filePath("code.c"));
-      return d;
-    };
-    auto printed = doc(false);
-    ASSERT_TRUE(PrintPages(*printed, printer.Get(), "Tessaline"));
-    auto previewed = doc(true);
-    ASSERT_EQ(previewed->PageCount(), printed->PageCount());
+    std::unique_ptr<TPrintDocument> previewed;
+    ASSERT_NO_FATAL_FAILURE(PrintAndPreview(printer.Get(), previewed, {"code.c"}));
     TPreviewBox box;
     Record(box, *previewed);
-    const QImage paper = Paper(ShotDpi);
-    ASSERT_FALSE(paper.isNull());
-    const QImage screen = Replay(box.Page());
-    Keep(paper, QString("hl-paper-%1").arg(c.Name));
-    Keep(screen, QString("hl-screen-%1").arg(c.Name));
-    ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
-    const QRect area = screen.rect() & paper.rect();
-    const TInkComparison compared = CompareInk(screen, paper, area, area);
+    const TShots shots = Shots(Replay(box.Page()), ShotDpi, 1, QString("-hl-%1").arg(c.Name));
+    ASSERT_TRUE(shots.SameSheet());
+    const QRect area = shots.Area;
+    const TInkComparison compared = shots.Compare();
     EXPECT_GT(compared.Paper.Ink, area.width() * area.height() / 100);
     // As much ink on both, and the strokes of either within a pixel of the other's.
     EXPECT_LE(std::abs(compared.Screen.Ink - compared.Paper.Ink), compared.Paper.Ink / 50) << compared;
@@ -490,21 +513,12 @@ TEST_F(PreviewEqualsPrintTest, HighlightedPagesShowTheirBoldAndItalicAsPrinted) 
       EXPECT_LE(ink.Screen.Unmatched, ink.Screen.Ink / 5000) << ink;
       EXPECT_LE(ink.Paper.Unmatched, ink.Paper.Ink / 5000) << ink;
     };
-    expectAgrees(screen, paper, area, area);
+    expectAgrees(shots.Screen, shots.Paper, area, area);
 
     // The box itself on screen at 150 %, as a user sees the page.
-    box.resize(box.Metrics().PageSize(ztNormal, 150, {}) + QSize(40, 40));
-    box.SetNormalZoom(150);
-    box.show();
-    const QImage shown = box.viewport()->grab().toImage();
-    Keep(shown, QString("hl-box-%1").arg(c.Name));
-    const QRect sheet(box.PageOrigin(), box.GetPageSize());
-    ASSERT_TRUE(shown.rect().contains(sheet));
-    const QImage paperAtZoom = Paper(1.5 * box.logicalDpiY());
-    Keep(paperAtZoom, QString("hl-boxpaper-%1").arg(c.Name));
-    ASSERT_LE(std::abs(paperAtZoom.width() - sheet.width()), 1);
-    const QRect inner = QRect(QPoint(), sheet.size().boundedTo(paperAtZoom.size())).adjusted(2, 2, -2, -2);
-    expectAgrees(shown, paperAtZoom, inner.translated(sheet.topLeft()), inner);
+    TBoxShot shot;
+    ASSERT_NO_FATAL_FAILURE(ShootBox(box, 150, QString("hl-box-%1").arg(c.Name), shot));
+    expectAgrees(shot.Shown, shot.Paper, shot.ShownArea(), shot.Inner);
   }
 }
 
@@ -515,8 +529,6 @@ TEST_F(PreviewEqualsPrintTest, HighlightedPagesShowTheirBoldAndItalicAsPrinted) 
 // the next file, which begins on an odd page. The preview shows each as printed,
 // on the writer of our own and on Qt's.
 TEST_F(PreviewEqualsPrintTest, MirroredPagesMarksAndBlankPagesShowAsPrinted) {
-  if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
-    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
   FOptions.FileAlign = faOdd;
   FOptions.BindingMargin = {15, luMillimeter};
   FOptions.MirrorMargins = true;
@@ -527,13 +539,9 @@ TEST_F(PreviewEqualsPrintTest, MirroredPagesMarksAndBlankPagesShowAsPrinted) {
   FOptions.SetFont(BodyFont, &body);
   for (const bool own : {true, false}) {
     SCOPED_TRACE(own ? "own writer" : "Qt");
-    const QString pdf = FDir.filePath("out.pdf");
-    TScopedPrinter printer(own ? CreatePdfFilePrinter(pdf, PrinterDpi)
-                               : std::unique_ptr<TPrinter>(TQtPrinter::CreatePdfPrinter(pdf, PrinterDpi)));
-    auto printed = Doc(false);
-    ASSERT_TRUE(PrintPages(*printed, printer.Get(), "Tessaline"));
-    auto previewed = Doc(true);
-    ASSERT_EQ(previewed->PageCount(), printed->PageCount());
+    TScopedPrinter printer(Writer(own));
+    std::unique_ptr<TPrintDocument> previewed;
+    ASSERT_NO_FATAL_FAILURE(PrintAndPreview(printer.Get(), previewed));
     // The second file begins on an odd page after a blank one.
     const int second = previewed->FirstPageOfFile(1);
     ASSERT_EQ(second % 2, 1);
@@ -541,18 +549,12 @@ TEST_F(PreviewEqualsPrintTest, MirroredPagesMarksAndBlankPagesShowAsPrinted) {
     for (const int page : {1, 2, second - 1}) {
       SCOPED_TRACE(page);
       TPreviewBox box;
-      box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) { previewed->DrawSheetOfPage(page, canvas); };
-      box.UpdatePage();
-      const QString prefix = FDir.filePath(QString("paper-%1").arg(page));
-      RunTool("pdftoppm", {"-r", QString::number(ShotDpi), "-gray", "-f", QString::number(page), "-l",
-                           QString::number(page), "-singlefile", pdf, prefix});
-      const QImage paper(prefix + ".pgm");
-      ASSERT_FALSE(paper.isNull());
-      const QImage screen = Replay(box.Page());
-      Keep(paper, QString("paper-binding-%1-%2").arg(page).arg(own));
-      Keep(screen, QString("screen-binding-%1-%2").arg(page).arg(own));
-      const QRect area = screen.rect() & paper.rect();
-      const TInkComparison compared = CompareInk(screen, paper, area, area);
+      RecordSheet(box, *previewed, page);
+      const TShots shots =
+          Shots(Replay(box.Page()), ShotDpi, page, QString("-binding-%1-%2").arg(page).arg(own));
+      ASSERT_TRUE(shots.SameSheet());
+      const QRect area = shots.Area;
+      const TInkComparison compared = shots.Compare();
       EXPECT_GT(compared.Paper.Ink, area.width() * area.height() / 400); // header and footer at least
       EXPECT_TRUE(compared.Agrees()) << compared;
     }
@@ -562,8 +564,6 @@ TEST_F(PreviewEqualsPrintTest, MirroredPagesMarksAndBlankPagesShowAsPrinted) {
 // Contents, underlay and booklet: the first sheet the preview shows is the one the
 // printer gets, on both writers; the underlay's light grey counts as ink here.
 TEST_F(PreviewEqualsPrintTest, ContentsUnderlayAndBookletShowAsPrinted) {
-  if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
-    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
   struct TCase {
     const char* Name;
     bool Contents;
@@ -578,43 +578,26 @@ TEST_F(PreviewEqualsPrintTest, ContentsUnderlayAndBookletShowAsPrinted) {
                {"booklet, Qt", false, "", true, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const QString pdf = FDir.filePath("out.pdf");
-    TScopedPrinter printer(c.OwnWriter
-                               ? CreatePdfFilePrinter(pdf, PrinterDpi)
-                               : std::unique_ptr<TPrinter>(TQtPrinter::CreatePdfPrinter(pdf, PrinterDpi)));
+    TScopedPrinter printer(Writer(c.OwnWriter));
     FOptions.PrintContents = c.Contents;
     FOptions.Underlay = QString::fromUtf8(c.Underlay);
     FOptions.Booklet = c.Booklet;
     FOptions.Distribution = dsPage;
-    auto printed = Doc(false);
-    ASSERT_TRUE(PrintPages(*printed, printer.Get(), "Tessaline"));
-    auto previewed = Doc(true);
-    ASSERT_EQ(previewed->PageCount(), printed->PageCount());
+    std::unique_ptr<TPrintDocument> previewed;
+    ASSERT_NO_FATAL_FAILURE(PrintAndPreview(printer.Get(), previewed));
     TPreviewBox box;
-    box.SetSheetTurned(previewed->SheetTurned());
-    box.OnDraw = [&](TPreviewBox&, TCanvas& canvas) { previewed->DrawSheetOfPage(1, canvas); };
-    box.UpdatePage();
+    RecordSheet(box, *previewed);
     const int dpi = c.Booklet ? 212 : ShotDpi;
-    const QImage paper = Paper(dpi);
-    ASSERT_FALSE(paper.isNull());
-    QImage screen(previewed->SheetSize() * dpi / PrinterDpi, QImage::Format_RGB32);
-    screen.fill(Qt::white);
-    {
-      QPainter painter(&screen);
-      painter.scale(double(dpi) / PrinterDpi, double(dpi) / PrinterDpi);
-      box.PaintSheet(painter);
-    }
-    Keep(paper, QString("paper-office-%1-%2-%3").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter));
-    Keep(screen, QString("screen-office-%1-%2-%3").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter));
-    ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
-    ASSERT_LE(std::abs(paper.height() - screen.height()), 1);
-    const QRect area = screen.rect() & paper.rect();
-    const TInkComparison dark = CompareAligned(screen, paper, area, area);
+    const TShots shots = Shots(SheetShot(box, previewed->SheetSize(), dpi), dpi, 1,
+                               QString("-office-%1-%2-%3").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter));
+    ASSERT_TRUE(shots.SameSheet());
+    const QRect area = shots.Area;
+    const TInkComparison dark = CompareAligned(shots.Screen, shots.Paper, area, area);
     EXPECT_GT(dark.Paper.Ink, 100); // the sheet is not blank
     EXPECT_TRUE(dark.Agrees()) << dark;
     if (*c.Underlay) {
       // The underlay's grey: as much of it, in the same places.
-      const TInkComparison light = CompareAligned(screen, paper, area, area, 230, 250);
+      const TInkComparison light = CompareAligned(shots.Screen, shots.Paper, area, area, 230, 250);
       EXPECT_GT(light.Paper.Ink, dark.Paper.Ink + 1000);
       EXPECT_TRUE(light.Agrees()) << light;
     }

@@ -762,11 +762,7 @@ TEST_F(CupsPrintTest, TheBatchModeLeavesNoSpoolFileBehind) {
       const QStringList found = dir.entryList({"tessaline-*.spool"}, QDir::Files);
       return !found.isEmpty() && QFileInfo(dir.filePath(found.first())).size() > 0;
     };
-    QElapsedTimer waited;
-    waited.start();
-    while (!begun() && p.state() != QProcess::NotRunning && waited.elapsed() < 60000)
-      QThread::usleep(200);
-    ASSERT_TRUE(begun()) << "the job did not begin";
+    ASSERT_TRUE(ReachedWhileRunning(p, begun)) << "the job did not begin";
     ::kill(static_cast<pid_t>(p.processId()), signal);
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);

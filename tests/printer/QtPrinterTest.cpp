@@ -85,10 +85,8 @@ TEST(QtPrinter, PrintsJapaneseTextThatPdfToTextReadsBack) {
     printer->EndDoc();
     EXPECT_FALSE(printer->Printing());
   }
-  QProcess p;
-  p.start("pdftotext", {"-layout", pdf, "-"});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  const QString text = PdfText(pdf, true);
+  ASSERT_FALSE(text.isEmpty()) << "pdftotext read nothing";
   EXPECT_TRUE(text.contains(QString::fromUtf8("日本語のテキスト abc"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QString::fromUtf8("二ページ目")));
   EXPECT_EQ(text.count('\f'), 2);
@@ -184,16 +182,13 @@ TEST(QtPrinter, ATabIsDrawnAsWideAsItIsMeasured) {
     printer->EndDoc();
   }
   // Word boxes as pdftotext finds them: "cd" and "ef" start at the same x on both rows.
-  QProcess p;
-  p.start("pdftotext", {"-bbox", pdf, "-"});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  const QString html = QString::fromUtf8(p.readAllStandardOutput());
+  const std::vector<TPdfWord> words = PdfWords(pdf);
+  ASSERT_FALSE(words.empty()) << "pdftotext read no words";
   for (const char* word : {"cd", "ef"}) {
-    const QRegularExpression re(QStringLiteral("xMin=\"([0-9.]+)\"[^>]*>%1<").arg(QLatin1String(word)));
     std::vector<double> xs;
-    for (auto it = re.globalMatch(html); it.hasNext();)
-      xs.push_back(it.next().captured(1).toDouble());
-    ASSERT_EQ(xs.size(), 2u) << word << html.toStdString();
+    for (const TPdfWord& w : words)
+      if (w.Text == QLatin1String(word)) xs.push_back(w.Box.left());
+    ASSERT_EQ(xs.size(), 2u) << word;
     EXPECT_NEAR(xs[0], xs[1], 0.2) << word; // points
   }
 }

@@ -316,6 +316,14 @@ TEST_F(ConfigIoTest, WrongDirectionRaisesAssertionAndTouchesNothing) {
 
 TEST_F(ConfigIoTest, ExchangeFollowsTheDirection) {
   enum TSample : std::uint8_t { smA = 0, smB = 2 };
+  // The same keys and defaults whichever the direction.
+  const auto exchange = [](TConfigIo& io, bool& b, int& i, QString& s, QStringList& l, TSample& e) {
+    io.ExchangeBool(QStringLiteral("B"), b, true);
+    io.ExchangeInteger(QStringLiteral("I"), i, 7);
+    io.ExchangeString(QStringLiteral("S"), s, QStringLiteral("d"));
+    io.ExchangeStrings(QStringLiteral("L"), l);
+    io.ExchangeInteger(QStringLiteral("E"), e, smA);
+  };
   {
     TConfigIo io(S, cmWrite);
     bool b = false;
@@ -323,11 +331,7 @@ TEST_F(ConfigIoTest, ExchangeFollowsTheDirection) {
     QString s = QStringLiteral(" x ");
     QStringList l{QStringLiteral("p q")};
     TSample e = smB;
-    io.ExchangeBool(QStringLiteral("B"), b, true);
-    io.ExchangeInteger(QStringLiteral("I"), i, 7);
-    io.ExchangeString(QStringLiteral("S"), s, QStringLiteral("d"));
-    io.ExchangeStrings(QStringLiteral("L"), l);
-    io.ExchangeInteger(QStringLiteral("E"), e, smA);
+    exchange(io, b, i, s, l, e);
   }
   EXPECT_EQ(ReadBytes(FPath), "[S]\nB=0\nI=-3\nS=\" x \"\nL=\"\"p q\"\"\nE=2\n");
 
@@ -337,11 +341,7 @@ TEST_F(ConfigIoTest, ExchangeFollowsTheDirection) {
   QString s;
   QStringList l;
   TSample e = smA;
-  io.ExchangeBool(QStringLiteral("B"), b, true);
-  io.ExchangeInteger(QStringLiteral("I"), i, 7);
-  io.ExchangeString(QStringLiteral("S"), s, QStringLiteral("d"));
-  io.ExchangeStrings(QStringLiteral("L"), l);
-  io.ExchangeInteger(QStringLiteral("E"), e, smA);
+  exchange(io, b, i, s, l, e);
   EXPECT_FALSE(b);
   EXPECT_EQ(i, -3);
   EXPECT_EQ(s, QStringLiteral(" x "));

@@ -3,6 +3,8 @@
 #include "platform/Codepage.h"
 #include "platform/SysUtils.h"
 
+#include <optional>
+
 TFakeDeviceContext::TFakeDeviceContext(int dpi) {
   // A4: 210 x 297 mm.
   const int w = MulDiv(2100, dpi, 254);
@@ -57,32 +59,38 @@ int TFakeDeviceContext::CharWidth(char32_t c) const {
   }
 }
 
-QSize TFakeDeviceContext::GetTextExtent(QStringView s) const {
-  ++MeasureCalls;
+namespace {
+
+// The width of the leading characters of s that fit within maxExtent (of all of
+// them without a limit), and in fit the UTF-16 units they take.
+int LeadingWidth(const TFakeDeviceContext& dc, QStringView s, std::optional<int> maxExtent, int& fit) {
   const auto* text = reinterpret_cast<const char16_t*>(s.data());
   const auto n = static_cast<std::size_t>(s.size());
   int width = 0;
+  fit = 0;
   for (std::size_t pos = 0; pos < n;) {
     int len = 1;
-    width += CharWidth(CodePointAt(text, n, pos, len));
+    const int next = width + dc.CharWidth(CodePointAt(text, n, pos, len));
+    if (maxExtent && next > *maxExtent) break;
+    width = next;
     pos += static_cast<std::size_t>(len);
+    fit = static_cast<int>(pos);
   }
-  return {width, CharHeight()};
+  return width;
+}
+
+} // namespace
+
+QSize TFakeDeviceContext::GetTextExtent(QStringView s) const {
+  ++MeasureCalls;
+  int fit = 0;
+  return {LeadingWidth(*this, s, std::nullopt, fit), CharHeight()};
 }
 
 bool TFakeDeviceContext::GetTextFit(QStringView s, int maxExtent, int& fit) const {
   ++MeasureCalls;
   fit = 0;
   if (!FFont && FixedHeight <= 0) return false;
-  const auto* text = reinterpret_cast<const char16_t*>(s.data());
-  const auto n = static_cast<std::size_t>(s.size());
-  int width = 0;
-  for (std::size_t pos = 0; pos < n;) {
-    int len = 1;
-    width += CharWidth(CodePointAt(text, n, pos, len));
-    if (width > maxExtent) break;
-    pos += static_cast<std::size_t>(len);
-    fit = static_cast<int>(pos);
-  }
+  LeadingWidth(*this, s, maxExtent, fit);
   return true;
 }
