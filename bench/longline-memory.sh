@@ -8,14 +8,12 @@
 #
 #   bench/longline-memory.sh [build/bin/Tessaline] [MiB...]   (default: 8 64)
 set -euo pipefail
-bin=$(realpath "${1:-build/bin/Tessaline}")
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
+bench_start "${1:-build/bin/Tessaline}"
 shift || true
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(8 64)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
-mkdir -p "$XDG_CONFIG_HOME"
 
 # Peak resident size in KiB of the command, from the kernel's account of the child.
 peak() {
@@ -44,7 +42,7 @@ for mib in "${sizes[@]}"; do
     >"$work/line.txt"
   read -r kib code < <(peak - "$bin" --print-to="$work/line.pdf" "$work/line.txt")
   report "letters, $mib MiB" "$bytes" "$kib" "$code"
-  pages=$(pdfinfo "$work/line.pdf" | awk '/^Pages:/ { print $2 }')
+  pages=$(pdf_pages "$work/line.pdf")
   if ! pdftotext -f "$pages" -l "$pages" "$work/line.pdf" - | grep -q LASTWORD; then
     echo "longline-memory: the line's last word is not on its last page" >&2
     exit 1
