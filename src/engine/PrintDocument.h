@@ -181,9 +181,13 @@ public:
   // rows and columns. They are pages like any other, counted and numbered from 1,
   // so that the number a reader sees, a page range and the PDF's page index agree;
   // the first file begins on the page after them.
+  // With each file aligned, the contents take whole periods of the alignment: the
+  // blank pages after their rows are theirs, numbered with them, and the first file
+  // begins on the side of the paper every other file does.
   int ContentsPages() const { return FContentsPages; }
   bool IsContentsPage(int page) const { return page >= 1 && page <= FContentsPages; }
-  // The file a contents row names, or -1: row i of the page.
+  // The file a contents row names, or -1: row i of the page. A file the range of
+  // lines leaves out has no row.
   int ContentsFile(int page, int i) const;
   // Where the row of each file on a contents page lies, in the page's coordinates,
   // and the page its file begins on: the links of the page.
@@ -206,7 +210,12 @@ public:
   // Whether the layout left the file out: none of its lines is in the range of
   // lines that print.
   bool FileWithoutRows(int file) const;
-  // The geometry of one page: an even page's body moves with mirrored margins.
+  // How many pages apart each file may begin: 1, or 2 for an odd page, or the pages
+  // of both sides of a sheet. A booklet's leaves are its sheets' halves, so there a
+  // fresh sheet is a fresh leaf: an odd page, the right-hand one of a spread.
+  int FileAlignPeriod() const;
+  // The geometry of one page: an even page's body moves with mirrored margins, and
+  // in a booklet, whose inner side is the fold.
   TPageGeometry PageGeometry(int page) const;
   QString LineNumberText(int n) const;
   // The width of one column: with or without its line-number column.
@@ -325,6 +334,7 @@ private:
   TPageGeometry FGeometry;
   int FTotalPages = 0;
   int FContentsPages = 0;
+  std::vector<int> FContentsFiles; // the files that have a contents row, in order
   std::vector<int> FPageHeads;     // the file that heads each page, from page 1
   std::vector<int> FFileLastPages; // the last page of each file: of its rows or headed by it
   std::vector<bool> FSkippedFiles; // by file: no line of it prints
