@@ -189,7 +189,7 @@ inline QString OptionUnderlay() { return QStringLiteral("下敷きの文字(&U):
 inline QString OptionUnderlayHelp() {
   return QStringLiteral("各ページの本文の対角線に沿って、本文の後ろに薄い灰色で印刷する文字（「社外秘」など）。空なら印刷しません");
 }
-inline QString OptionUnderlayFont() { return QStringLiteral("下敷きのフォント(&W)..."); }
+inline QString OptionUnderlayFont() { return QStringLiteral("下敷きのフォント(&F)..."); }
 inline QString OptionUnderlayFontHelp() {
   return QStringLiteral("下敷きの文字のフォントと大きさ。本文の対角線の 8 割と本文の高さの 3 分の 1 に収まらない大きさは縮めて印刷します");
 }
@@ -245,6 +245,10 @@ inline QString OptionHighlightAuto() { return QStringLiteral("ファイル名か
 // The page "用紙" of the print settings dialog.
 inline QString OptionPaperPage() { return QStringLiteral("用紙"); }
 inline QString OptionPaperGroup() { return QStringLiteral("両面印刷と綴じ"); }
+inline QString OptionPaperPictureHelp() {
+  return QStringLiteral("目次のページ、見開き（冊子では折り目を挟んだ 2 ページ）と次のページに、綴じしろ（青）、"
+                        "次のファイルの始まる位置（濃い灰色）、折り返しの印、下敷きの文字を示します");
+}
 inline QString OptionFileAlignLabel() { return QStringLiteral("ファイルの開始(&A):"); }
 inline QString OptionFileAlignItems() { return QStringLiteral("続けて印刷する,奇数ページから,新しい用紙から"); }
 inline QString OptionBindingLabel() { return QStringLiteral("綴じしろ(&G):"); }
