@@ -61,6 +61,7 @@ QPixmap PaperPicture(const TPaperPictureChoice& c, qreal pixelRatio) {
   const auto underlay = [&](const QRectF& r) {
     if (c.Underlay.trimmed().isEmpty()) return;
     p.save();
+    p.setClipRect(r);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.translate(r.center());
     p.rotate(-std::atan2(r.height(), r.width()) * 180 / M_PI);
