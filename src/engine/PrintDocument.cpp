@@ -892,11 +892,11 @@ int TPrintDocument::ContentsFile(int page, int i) const {
   return file < FFileMan->Count() ? file : -1;
 }
 
-std::vector<TPrintDocument::TContentsLink> TPrintDocument::ContentsLinks(int page) {
+std::vector<TPrintDocument::TContentsLink> TPrintDocument::ContentsLinks(int page, int sidePage) {
   std::vector<TContentsLink> links;
   if (!FLaidOut || !IsContentsPage(page)) return links;
   // The rows stand where the page draws them: an even page's move with its body.
-  const TPageGeometry g = PageGeometry(page);
+  const TPageGeometry g = PageGeometry(sidePage > 0 ? sidePage : page);
   for (int i = 0; i < g.RowsPerPage; ++i) {
     const int file = ContentsFile(page, i);
     if (file < 0) break;

@@ -123,8 +123,9 @@ public:
   void Layout(TPrinter& printer);
   int PageCount(TPrinter& printer);
   // Draws one page of the document laid out on the printer; a page outside it draws
-  // nothing.
-  void DrawPage(int page, TCanvas& canvas, TPrinter& printer);
+  // nothing. sidePage, when given, is the page whose number says which side of a
+  // leaf the page is drawn on (odd: right-hand), for a booklet of a range of pages.
+  void DrawPage(int page, TCanvas& canvas, TPrinter& printer, int sidePage = 0);
   // The same on the current printer.
   void Layout();
   int PageCount();
@@ -195,7 +196,11 @@ public:
     QRect Area;
     int Page = 0;
   };
-  std::vector<TContentsLink> ContentsLinks(int page);
+  std::vector<TContentsLink> ContentsLinks(int page, int sidePage = 0);
+  // Where a booklet puts the page in the cell of a side: the left cell takes a
+  // left-hand (even) page, the right one a right-hand page. A page number of that
+  // parity, for DrawPage and ContentsLinks.
+  static int BookletSidePage(int cell) { return cell == 0 ? 2 : 1; }
   // The page number of the file's first page as the contents give it: the number
   // printed there, in the page-number format.
   QString ContentsNumberText(int file);

@@ -335,3 +335,50 @@ TEST_F(PaperCombinationTest, ARangeOfPagesKeepsTheNumbersAndFoldsWhatItPrints) {
     }
   }
 }
+
+// A booklet of a range of pages puts each page on the side of the leaf its place in
+// the range gives: the left cell's page has the left-hand margins, the right cell's
+// the right-hand ones, whatever their numbers, and their contents links go with them.
+TEST_F(PaperCombinationTest, ABookletOfARangeBindsEachPageAtTheFoldItLandsBeside) {
+  FOptions.PrintFlags = TPrintFlags{};
+  FOptions.Booklet = true;
+  FOptions.MirrorMargins = false;
+  FOptions.BindingMargin = {static_cast<double>(Binding), luPoint};
+  SetBody(ColumnWidth + Binding, 1);
+  const int left = PaperWidth - Binding - ColumnWidth; // a left-hand page's body
+  std::string text;
+  for (int p = 1; p <= 6; ++p)
+    text += "p" + std::to_string(p) + "\n";
+  auto doc = Doc({File("p", text)});
+  ASSERT_EQ(doc->PageCount(), 6);
+  const struct {
+    int From;
+    int To;
+    std::vector<std::vector<std::pair<std::string, int>>> Sides; // text and left edge, by cell
+  } cases[] = {
+      {1, 4, {{{"p4", left}, {"p1", Binding}}, {{"p2", left}, {"p3", Binding}}}},
+      {2, 5, {{{"p5", left}, {"p2", Binding}}, {{"p3", left}, {"p4", Binding}}}},
+      {3, 3, {{{"p3", Binding}}, {}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.From << "-" << c.To);
+    TPageRange range;
+    range.From = c.From;
+    range.To = c.To;
+    ASSERT_TRUE(PrintPages(*doc, *FPrinter, QStringLiteral("t"), {}, range));
+    ASSERT_EQ(FPrinter->Pages.size(), c.Sides.size());
+    for (std::size_t side = 0; side < c.Sides.size(); ++side) {
+      std::vector<std::pair<std::string, int>> drawn;
+      for (const TCanvasOp& op : FPrinter->Pages[side])
+        if (op.Kind == TCanvasOp::opText) drawn.emplace_back(op.Text.toStdString(), op.X1);
+      EXPECT_EQ(drawn, c.Sides[side]) << side;
+    }
+  }
+  // The preview's sides of the whole document agree with its numbers.
+  for (int page = 1; page <= 6; ++page) {
+    TRecordingCanvas canvas;
+    doc->DrawPage(page, canvas);
+    ASSERT_EQ(canvas.Ops.size(), 1u);
+    EXPECT_EQ(canvas.Ops[0].X1, page % 2 == 0 ? left : Binding) << page;
+  }
+}
