@@ -570,12 +570,15 @@ TEST_F(PreviewEqualsPrintTest, ContentsUnderlayAndBookletShowAsPrinted) {
     const char* Underlay;
     bool Booklet;
     bool OwnWriter;
+    bool Bound = false; // each file on a fresh sheet, a binding margin
   } cases[] = {{"contents, own writer", true, "", false, true},
                {"contents, Qt", true, "", false, false},
                {"underlay, own writer", false, "社外秘", false, true},
                {"underlay, Qt", false, "社外秘", false, false},
                {"booklet with contents and underlay, own writer", true, "DRAFT", true, true},
-               {"booklet, Qt", false, "", true, false}};
+               {"booklet, Qt", false, "", true, false},
+               {"bound booklet with contents, own writer", true, "DRAFT", true, true, true},
+               {"bound contents, Qt", true, "", false, false, true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const QString pdf = FDir.filePath("out.pdf");
@@ -586,6 +589,8 @@ TEST_F(PreviewEqualsPrintTest, ContentsUnderlayAndBookletShowAsPrinted) {
     FOptions.Underlay = QString::fromUtf8(c.Underlay);
     FOptions.Booklet = c.Booklet;
     FOptions.Distribution = dsPage;
+    FOptions.FileAlign = c.Bound ? faSheet : faNone;
+    FOptions.BindingMargin = {c.Bound ? 20.0 : 0.0, luMillimeter};
     auto printed = Doc(false);
     ASSERT_TRUE(PrintPages(*printed, printer.Get(), "Tessaline"));
     auto previewed = Doc(true);
@@ -604,8 +609,10 @@ TEST_F(PreviewEqualsPrintTest, ContentsUnderlayAndBookletShowAsPrinted) {
       painter.scale(double(dpi) / PrinterDpi, double(dpi) / PrinterDpi);
       box.PaintSheet(painter);
     }
-    Keep(paper, QString("paper-office-%1-%2-%3").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter));
-    Keep(screen, QString("screen-office-%1-%2-%3").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter));
+    Keep(paper,
+         QString("paper-office-%1-%2-%3-%4").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter).arg(c.Bound));
+    Keep(screen,
+         QString("screen-office-%1-%2-%3-%4").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter).arg(c.Bound));
     ASSERT_LE(std::abs(paper.width() - screen.width()), 1);
     ASSERT_LE(std::abs(paper.height() - screen.height()), 1);
     const QRect area = screen.rect() & paper.rect();
