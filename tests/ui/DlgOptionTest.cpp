@@ -200,10 +200,10 @@ TEST_F(DlgOptionTest, ControlsHaveTheirCaptionsAndHelpNumbers) {
     EXPECT_EQ(text, QString::fromUtf8(row.Text));
   }
   // Every label's accelerator reaches the box beside it.
-  for (const char* label : {"LblMarginLeft", "LblMarginRight", "LblMarginTop", "LblMarginBottom",
-                            "LblSepHeader", "LblSepFooter", "LblTabWidth", "LblLineSpace", "LblWrapStyle",
-                            "LblFonts", "LblFileAlign", "LblMarginBinding", "LblDateSource", "LblLineRange",
-                            "LblUnderlay"})
+  for (const char* label :
+       {"LblMarginLeft", "LblMarginRight", "LblMarginTop", "LblMarginBottom", "LblSepHeader", "LblSepFooter",
+        "LblTabWidth", "LblLineSpace", "LblWrapStyle", "LblFonts", "LblFileAlign", "LblMarginBinding",
+        "LblDateSource", "LblLineRange", "LblUnderlay"})
     EXPECT_NE(Get<QLabel>(label)->buddy(), nullptr) << label;
   // No two controls of a page, nor a page's control and a button below the pages,
   // answer the same accelerator.
