@@ -189,7 +189,7 @@ inline QString OptionUnderlay() { return QStringLiteral("下敷きの文字(&U):
 inline QString OptionUnderlayHelp() {
   return QStringLiteral("各ページの本文の対角線に沿って、本文の後ろに薄い灰色で印刷する文字（「社外秘」など）。空なら印刷しません");
 }
-inline QString OptionUnderlayFont() { return QStringLiteral("下敷きのフォント(&W)..."); }
+inline QString OptionUnderlayFont() { return QStringLiteral("下敷きのフォント(&F)..."); }
 inline QString OptionUnderlayFontHelp() {
   return QStringLiteral("下敷きの文字のフォントと大きさ。本文の対角線の 8 割と本文の高さの 3 分の 1 に収まらない大きさは縮めて印刷します");
 }
@@ -245,6 +245,10 @@ inline QString OptionHighlightAuto() { return QStringLiteral("ファイル名か
 // The page "用紙" of the print settings dialog.
 inline QString OptionPaperPage() { return QStringLiteral("用紙"); }
 inline QString OptionPaperGroup() { return QStringLiteral("両面印刷と綴じ"); }
+inline QString OptionPaperPictureHelp() {
+  return QStringLiteral("目次のページ、見開き（冊子では折り目を挟んだ 2 ページ）と次のページに、綴じしろ（青）、"
+                        "次のファイルの始まる位置（濃い灰色）、折り返しの印、下敷きの文字を示します");
+}
 inline QString OptionFileAlignLabel() { return QStringLiteral("ファイルの開始(&A):"); }
 inline QString OptionFileAlignItems() { return QStringLiteral("続けて印刷する,奇数ページから,新しい用紙から"); }
 inline QString OptionBindingLabel() { return QStringLiteral("綴じしろ(&G):"); }
@@ -354,9 +358,6 @@ inline QString UsageJapanese() {
       "  --direction=DIR     段落の向き: auto (行の最初の強い文字で決める、既定)、ltr (左から右)、\n"
       "                      rtl (右から左) (--set Format.ParagraphDirection=0、1、2 と同じ)\n"
       "  --pages-per-sheet=N 1 枚の用紙に N ページ (1, 2, 4) を割り付ける\n"
-      "  --toc               最初のファイルの前に目次を付ける (--set Format.PrintContents=1)\n"
-      "  --underlay=TEXT     各ページの本文の後ろに TEXT を斜めに薄く印刷する\n"
-      "  --booklet           片面 2 ページずつ二つ折りの冊子の順に並べる (--set Format.Booklet=1)\n"
       "                      (--set Format.PagesPerSheet=N と同じ)\n"
       "  --file-align=WHERE  各ファイルの始まり: none 続けて、odd 奇数ページ、sheet 新しい用紙の表\n"
       "                      (--set Format.FileAlign=0/1/2 と同じ。空けたページも数える)\n"
@@ -366,6 +367,11 @@ inline QString UsageJapanese() {
       "  --file-date         ヘッダの日付を各ファイルの更新日時にする (--set Format.DateSource=1)\n"
       "  --lines=RANGE       各ファイルのこの行だけを印刷する (例: 100-200  100-  -50。行番号は元のまま)\n"
       "                      (--set Format.LineRange=RANGE と同じ)\n"
+      "  --toc               最初のファイルの前に目次を付ける (--set Format.PrintContents=1)\n"
+      "  --underlay=TEXT     各ページの本文の後ろに TEXT を斜めに薄く印刷する\n"
+      "                      (--set Format.Underlay=TEXT と同じ)\n"
+      "  --booklet           片面 2 ページずつ二つ折りの冊子の順に並べる (--set Format.Booklet=1)\n"
+      "                      (冊子では sheet は odd と同じ。綴じしろは折り目の側に付く)\n"
       "  --gitignore         git が無視するファイル (.gitignore) をディレクトリの一覧から除く\n"
       "                      (--set Config.GitIgnore=1 と同じ)\n"
       "  --encoding=NAME     入力ファイルの文字コード (auto、UTF-8、latin1、windows-1251、GB18030 など)\n"
@@ -457,7 +463,9 @@ inline QString UsageEnglish() {
       "                      in the file (--set Format.LineRange=RANGE)\n"
       "  --toc               contents pages before the first file (--set Format.PrintContents=1)\n"
       "  --underlay=TEXT     TEXT across every page's body, light grey, behind the text\n"
-      "  --booklet           two pages a side in folding order (--set Format.Booklet=1)\n"
+      "                      (--set Format.Underlay=TEXT)\n"
+      "  --booklet           two pages a side in folding order (--set Format.Booklet=1); in a\n"
+      "                      booklet sheet is odd, and the binding margin lies at the fold\n"
       "  --gitignore         leave out of a listing the files git ignores (--set Config.GitIgnore=1)\n"
       "  --encoding=NAME     the input encoding (auto, UTF-8, latin1, windows-1251, GB18030, ...)\n"
       "                      (--set JConvert.Encoding=NAME; auto detects)\n"

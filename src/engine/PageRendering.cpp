@@ -235,12 +235,12 @@ private:
   bool FFooterRuleDrawn = false;
 };
 
-void TPrintDocument::DrawPage(int page, TCanvas& canvas, TPrinter& printer) {
+void TPrintDocument::DrawPage(int page, TCanvas& canvas, TPrinter& printer, int sidePage) {
   Layout(printer);
   if (page < 1 || page > FTotalPages) return;
   TPrinterSurface surface(printer);
   canvas.Pen.Width = FGeometry.RuleWidth;
-  const TPageGeometry geometry = PageGeometry(page);
+  const TPageGeometry geometry = PageGeometry(sidePage > 0 ? sidePage : page);
   TPageRenderer(*this, geometry, surface, canvas).Body(page);
 }
 
@@ -566,7 +566,8 @@ void TPrintDocument::DrawSheet(const std::vector<int>& pages, TCanvas& canvas, Q
     const QTransform placement = PagePlacement(static_cast<int>(cell), sheetOffset);
     canvas.PushTransform(placement);
     try {
-      DrawPage(page, canvas, printer);
+      // A booklet page is on the side of the leaf its cell is, whatever its number.
+      DrawPage(page, canvas, printer, Booklet() ? BookletSidePage(static_cast<int>(cell)) : 0);
     } catch (...) {
       canvas.PopTransform();
       throw;

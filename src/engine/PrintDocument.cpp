@@ -427,9 +427,11 @@ void TPrintDocument::Layout(TPrinter& printer) {
   FGeometry.PaperOffset = QPoint(offsetX, offsetY);
   // An even page of a leaf is the odd page's mirror image: its body as wide, at the
   // same distances from the other edges of the paper, and kept within the printable
-  // area. Rows break alike on both.
+  // area. Rows break alike on both. A booklet's pages always are: the fold is the
+  // inner side of each, on the left of a right-hand page and the right of a left-hand
+  // one.
   FGeometry.EvenPageShift = 0;
-  if (o.MirrorMargins) {
+  if (o.MirrorMargins || o.Booklet) {
     const int mirroredLeft = physicalWidth - 2 * offsetX - FGeometry.BodyRight;
     int shift = mirroredLeft - FGeometry.BodyLeft;
     shift = std::min(shift, pageWidth - FGeometry.BodyRight);
@@ -474,11 +476,18 @@ void TPrintDocument::Layout(TPrinter& printer) {
     FHighlight->SetMeasured((FStyledMeasure || FStyledMeasureForms) && WrapsLines(o));
   }
   FSkippedFiles.clear();
-  // One row a file: the contents take their pages before the files are laid out,
-  // and the files' rows begin after them.
-  FContentsPages = o.PrintContents && FFileMan->Count() > 0
-                       ? (FFileMan->Count() + FGeometry.RowsPerPage - 1) / FGeometry.RowsPerPage
-                       : 0;
+  // One row a file that prints: the contents take their pages before the files are
+  // laid out, and the files' rows begin after them.
+  FContentsFiles.clear();
+  if (o.PrintContents)
+    for (int i = 0; i < FFileMan->Count(); ++i)
+      if (!(o.LineFrom > 1 && !AnyLineInRange(i))) FContentsFiles.push_back(i);
+  const int contentsRows = static_cast<int>(FContentsFiles.size());
+  FContentsPages = (contentsRows + FGeometry.RowsPerPage - 1) / FGeometry.RowsPerPage;
+  if (FContentsPages > 0) {
+    const int period = FileAlignPeriod();
+    FContentsPages = (FContentsPages + period - 1) / period * period;
+  }
   int rows = AssignRows(dc, FStyledMeasure || FStyledMeasureForms ? &*faces : nullptr);
   if (GrowPitchForInk(dc)) rows = AssignRows(dc, nullptr, false);
   FTotalPages = (rows + FGeometry.RowsPerPage - 1) / FGeometry.RowsPerPage;
@@ -577,7 +586,7 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
       // Each file begins on a page of its own, on the side of the paper the options
       // ask for; the blank pages before it are pages like any other.
       pageAlign();
-      const std::int64_t period = o.FileAlign == faOdd ? 2 : 2 * static_cast<std::int64_t>(PagesPerSheet());
+      const std::int64_t period = FileAlignPeriod();
       while (r / FGeometry.RowsPerPage % period != 0)
         r += FGeometry.RowsPerPage;
       if (PageLimit > 0 && r >= limitRows) {
@@ -824,6 +833,17 @@ QDateTime TPrintDocument::FileDate(int file) {
   return QDateTime::fromMSecsSinceEpoch(stamp.ModifiedNs / 1000000);
 }
 
+int TPrintDocument::FileAlignPeriod() const {
+  switch (FOptions->FileAlign) {
+  case faOdd:
+    return 2;
+  case faSheet:
+    return Booklet() ? 2 : 2 * PagesPerSheet();
+  default:
+    return 1;
+  }
+}
+
 TPageGeometry TPrintDocument::PageGeometry(int page) const {
   TPageGeometry g = FGeometry;
   if (page % 2 == 0 && g.EvenPageShift != 0) {
@@ -866,21 +886,23 @@ QString TPrintDocument::LineNumberText(int n) const {
 int TPrintDocument::ContentsFile(int page, int i) const {
   if (!IsContentsPage(page) || i < 0 || i >= FGeometry.RowsPerPage) return -1;
   const std::int64_t k = static_cast<std::int64_t>(page - 1) * FGeometry.RowsPerPage + i;
+  if (k >= static_cast<std::int64_t>(FContentsFiles.size())) return -1;
+  const int file = FContentsFiles[static_cast<std::size_t>(k)];
   // Files past a page limit were dropped from the layout: their rows stay empty.
-  return k < FFileMan->Count() ? static_cast<int>(k) : -1;
+  return file < FFileMan->Count() ? file : -1;
 }
 
-std::vector<TPrintDocument::TContentsLink> TPrintDocument::ContentsLinks(int page) {
+std::vector<TPrintDocument::TContentsLink> TPrintDocument::ContentsLinks(int page, int sidePage) {
   std::vector<TContentsLink> links;
   if (!FLaidOut || !IsContentsPage(page)) return links;
-  for (int i = 0; i < FGeometry.RowsPerPage; ++i) {
+  // The rows stand where the page draws them: an even page's move with its body.
+  const TPageGeometry g = PageGeometry(sidePage > 0 ? sidePage : page);
+  for (int i = 0; i < g.RowsPerPage; ++i) {
     const int file = ContentsFile(page, i);
     if (file < 0) break;
     const int target = FirstPageOfFile(file);
     if (target > FTotalPages) continue;
-    links.push_back(
-        {QRect(FGeometry.ColumnLeft(i), FGeometry.RowTop(i), FGeometry.ColumnWidth, FGeometry.LineHeight),
-         target});
+    links.push_back({QRect(g.ColumnLeft(i), g.RowTop(i), g.ColumnWidth, g.LineHeight), target});
   }
   return links;
 }

@@ -123,8 +123,9 @@ public:
   void Layout(TPrinter& printer);
   int PageCount(TPrinter& printer);
   // Draws one page of the document laid out on the printer; a page outside it draws
-  // nothing.
-  void DrawPage(int page, TCanvas& canvas, TPrinter& printer);
+  // nothing. sidePage, when given, is the page whose number says which side of a
+  // leaf the page is drawn on (odd: right-hand), for a booklet of a range of pages.
+  void DrawPage(int page, TCanvas& canvas, TPrinter& printer, int sidePage = 0);
   // The same on the current printer.
   void Layout();
   int PageCount();
@@ -181,9 +182,13 @@ public:
   // rows and columns. They are pages like any other, counted and numbered from 1,
   // so that the number a reader sees, a page range and the PDF's page index agree;
   // the first file begins on the page after them.
+  // With each file aligned, the contents take whole periods of the alignment: the
+  // blank pages after their rows are theirs, numbered with them, and the first file
+  // begins on the side of the paper every other file does.
   int ContentsPages() const { return FContentsPages; }
   bool IsContentsPage(int page) const { return page >= 1 && page <= FContentsPages; }
-  // The file a contents row names, or -1: row i of the page.
+  // The file a contents row names, or -1: row i of the page. A file the range of
+  // lines leaves out has no row.
   int ContentsFile(int page, int i) const;
   // Where the row of each file on a contents page lies, in the page's coordinates,
   // and the page its file begins on: the links of the page.
@@ -191,7 +196,11 @@ public:
     QRect Area;
     int Page = 0;
   };
-  std::vector<TContentsLink> ContentsLinks(int page);
+  std::vector<TContentsLink> ContentsLinks(int page, int sidePage = 0);
+  // Where a booklet puts the page in the cell of a side: the left cell takes a
+  // left-hand (even) page, the right one a right-hand page. A page number of that
+  // parity, for DrawPage and ContentsLinks.
+  static int BookletSidePage(int cell) { return cell == 0 ? 2 : 1; }
   // The page number of the file's first page as the contents give it: the number
   // printed there, in the page-number format.
   QString ContentsNumberText(int file);
@@ -206,7 +215,12 @@ public:
   // Whether the layout left the file out: none of its lines is in the range of
   // lines that print.
   bool FileWithoutRows(int file) const;
-  // The geometry of one page: an even page's body moves with mirrored margins.
+  // How many pages apart each file may begin: 1, or 2 for an odd page, or the pages
+  // of both sides of a sheet. A booklet's leaves are its sheets' halves, so there a
+  // fresh sheet is a fresh leaf: an odd page, the right-hand one of a spread.
+  int FileAlignPeriod() const;
+  // The geometry of one page: an even page's body moves with mirrored margins, and
+  // in a booklet, whose inner side is the fold.
   TPageGeometry PageGeometry(int page) const;
   QString LineNumberText(int n) const;
   // The width of one column: with or without its line-number column.
@@ -325,6 +339,7 @@ private:
   TPageGeometry FGeometry;
   int FTotalPages = 0;
   int FContentsPages = 0;
+  std::vector<int> FContentsFiles; // the files that have a contents row, in order
   std::vector<int> FPageHeads;     // the file that heads each page, from page 1
   std::vector<int> FFileLastPages; // the last page of each file: of its rows or headed by it
   std::vector<bool> FSkippedFiles; // by file: no line of it prints

@@ -74,9 +74,9 @@ bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, co
       printer.AddBookmark(Str::ContentsTitle(), sheetOfPage(*first));
   }
   // Each row of a contents page leads to its file's first page, when that is printed.
-  const auto addLinks = [&](int page, const QTransform& placement) {
+  const auto addLinks = [&](int page, const QTransform& placement, int sidePage = 0) {
     if (!doc.IsContentsPage(page)) return;
-    for (const TPrintDocument::TContentsLink& link : doc.ContentsLinks(page))
+    for (const TPrintDocument::TContentsLink& link : doc.ContentsLinks(page, sidePage))
       if (const int sheet = sheetOfPage(link.Page))
         printer.AddLink(placement.mapRect(QRectF(link.Area)), sheet);
   };
@@ -112,7 +112,8 @@ bool PrintPages(TPrintDocument& doc, TPrinter& printer, const QString& title, co
         }
         doc.DrawSheet(sides[i], *printer.Canvas(), sheetOffset, printer);
         for (std::size_t cell = 0; cell < sides[i].size(); ++cell)
-          addLinks(sides[i][cell], doc.PagePlacement(static_cast<int>(cell), sheetOffset));
+          addLinks(sides[i][cell], doc.PagePlacement(static_cast<int>(cell), sheetOffset),
+                   TPrintDocument::BookletSidePage(static_cast<int>(cell)));
         if (i + 1 < sides.size()) printer.NewPage();
       }
     } else {

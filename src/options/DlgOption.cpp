@@ -652,8 +652,8 @@ void TForm_Option::UpdateHighlightControls() {
 }
 
 void TForm_Option::BuildOfficePage() {
-  // A group of its own on the page of the print method, below what the page holds.
-  QWidget* page = FUi->PageDistribution;
+  // A group of its own on the paper page, beside the group of paper for binding.
+  QWidget* page = findChild<QWidget*>(QStringLiteral("PagePaper"));
   auto* group = new QGroupBox(Str::OptionOfficeGroup(), page);
   group->setObjectName(QStringLiteral("GrpOffice"));
   auto* inner = new QVBoxLayout(group);
@@ -684,21 +684,13 @@ void TForm_Option::BuildOfficePage() {
   booklet->setObjectName(QStringLiteral("ChkBooklet"));
   booklet->setToolTip(Str::OptionBookletHelp());
   booklet->setWhatsThis(Str::OptionBookletHelp());
-  auto* picture = new QLabel(group);
-  picture->setObjectName(QStringLiteral("PicOffice"));
-  picture->setAlignment(Qt::AlignCenter);
   inner->addWidget(contents);
   inner->addWidget(label);
   inner->addWidget(underlay);
   inner->addLayout(fontRow);
   inner->addWidget(booklet);
-  inner->addWidget(picture);
-  if (auto* grid = qobject_cast<QGridLayout*>(page->layout()))
-    grid->addWidget(group, grid->rowCount(), 0, 1, grid->columnCount());
-  else if (auto* box = qobject_cast<QBoxLayout*>(page->layout()))
-    box->insertWidget(box->count() > 0 && box->itemAt(box->count() - 1)->spacerItem() ? box->count() - 1
-                                                                                      : box->count(),
-                      group);
+  inner->addStretch(1);
+  page->findChild<QHBoxLayout*>(QStringLiteral("LayoutPaperGroups"))->addWidget(group, 1);
   const auto changed = [this] {
     if (FUpdating) return;
     UpdateOfficePicture();
@@ -713,62 +705,13 @@ void TForm_Option::BuildOfficePage() {
 }
 
 void TForm_Option::UpdateOfficePicture() {
-  auto* label = findChild<QLabel*>(QStringLiteral("PicOffice"));
-  if (!label) return;
-  const bool contents = findChild<QCheckBox*>(QStringLiteral("ChkPrintContents"))->isChecked();
-  const QString underlay = findChild<QLineEdit*>(QStringLiteral("EditUnderlay"))->text();
-  const bool booklet = findChild<QCheckBox*>(QStringLiteral("ChkBooklet"))->isChecked();
   // The underlay's font as the list of fonts describes the others; the body's face
   // stands in for an absent one.
   if (auto* fontLabel = findChild<QLabel*>(QStringLiteral("LblUnderlayFont"))) {
     const TFont* f = DialogFont(UnderlayFont);
     fontLabel->setText(f ? Format(Str::OptionFontDescription(), {f->Name, f->Size}) : QString());
   }
-  const qreal ratio = devicePixelRatioF();
-  QPixmap pixmap(QSize(160, 100) * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  // One page, or a booklet's side of two with the fold between them; the first page
-  // shows the contents' rows with their numbers, every page the underlay.
-  const int pages = booklet ? 2 : 1;
-  const QRectF sheet = booklet ? QRectF(20, 15, 120, 80) : QRectF(55, 5, 56, 80);
-  p.setPen(Qt::black);
-  p.setBrush(Qt::white);
-  p.drawRect(sheet);
-  for (int i = 0; i < pages; ++i) {
-    const QRectF body =
-        QRectF(sheet.left() + i * sheet.width() / pages, sheet.top(), sheet.width() / pages, sheet.height())
-            .adjusted(6, 8, -6, -8);
-    if (!underlay.isEmpty()) {
-      p.save();
-      p.translate(body.center());
-      p.rotate(-std::atan2(body.height(), body.width()) * 180 / M_PI);
-      QFont f = font();
-      f.setPixelSize(12);
-      p.setFont(f);
-      p.setPen(QColor(0xC8, 0xC8, 0xC8));
-      p.drawText(QRectF(-60, -10, 120, 20), Qt::AlignCenter, underlay);
-      p.restore();
-    }
-    const bool contentsPage = contents && i == pages - 1; // the first page is at the right
-    p.setPen(QPen(Qt::darkGray, 1));
-    for (qreal y = body.top(); y < body.bottom(); y += 6) {
-      if (contentsPage) {
-        p.drawLine(QPointF(body.left(), y), QPointF(body.left() + body.width() * 0.55, y));
-        p.drawLine(QPointF(body.right() - 5, y), QPointF(body.right(), y));
-      } else {
-        p.drawLine(QPointF(body.left(), y), QPointF(body.right() - 4, y));
-      }
-    }
-  }
-  if (booklet) {
-    p.setPen(QPen(Qt::black, 1, Qt::DashLine));
-    p.drawLine(QPointF(sheet.center().x(), sheet.top()), QPointF(sheet.center().x(), sheet.bottom()));
-  }
-  p.end();
-  label->setPixmap(pixmap);
+  UpdatePaperControls();
 }
 
 void TForm_Option::UpdatePageLayoutControls() {

@@ -66,10 +66,21 @@ QPixmap PageSamplePicture(int distribution, bool fileHeader, qreal pixelRatio);
 // the turned paper for two), each page's body in columns of grey text bars.
 QPixmap PageLayoutPicture(int columns, bool rule, int perSheet, bool frame, qreal pixelRatio);
 
-// The picture of paper for binding: an open leaf (an even page left of an odd one),
+// The picture of the paper page: the contents page when there is one, an open leaf
+// (an even page left of an odd one, a booklet's spread with its fold between them),
 // the binding margin shaded on each page's bound side, the next file's first page
-// where the alignment puts it, and the marks of wrapped rows.
-QPixmap PaperPicture(int fileAlign, bool binding, bool mirror, bool wrapMark, qreal pixelRatio);
+// where the alignment puts it, the marks of wrapped rows and the underlay.
+struct TPaperPictureChoice {
+  int FileAlign = 0;
+  bool Binding = false;
+  bool Mirror = false;
+  bool WrapMark = false;
+  bool Contents = false;
+  QString Underlay;
+  bool Booklet = false;
+};
+inline constexpr QSize PaperPictureSize{152, 80};
+QPixmap PaperPicture(const TPaperPictureChoice& choice, qreal pixelRatio);
 
 // The pages per sheet of the items of the layout list, in item order.
 inline constexpr int PagesPerSheetItems[] = {1, 2, 4};
@@ -114,8 +125,8 @@ public:
   // on a sheet; the picture of the choice.
   void UpdatePageLayoutControls();
   void UpdateFontItem(int i);
-  // The page of the office features: contents, underlay and booklet, and the
-  // picture of the choice.
+  // The group of the office features on the paper page: contents, underlay and
+  // booklet. The underlay font's description, and the page's picture anew.
   void BuildOfficePage();
   void UpdateOfficePicture();
   // Lets the user choose the role's font in the font dialog; false when cancelled.

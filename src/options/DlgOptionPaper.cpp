@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -38,21 +39,51 @@ QLabel* Label(const char* name, const QString& text, QWidget* buddy) {
 
 } // namespace
 
-QPixmap PaperPicture(int fileAlign, bool binding, bool mirror, bool wrapMark, qreal pixelRatio) {
-  const QSize size(112, 80);
+QPixmap PaperPicture(const TPaperPictureChoice& c, qreal pixelRatio) {
+  const QSize size(PaperPictureSize);
   QPixmap picture(size * pixelRatio);
   picture.setDevicePixelRatio(pixelRatio);
   picture.fill(Qt::transparent);
   QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing, false);
-  // Three pages: an even page and an odd one open side by side, and the next odd
-  // page. The first file ends on the first of them; where the next begins is the
-  // alignment's: on the odd page beside it, or one leaf on (a fresh sheet).
+  // The contents page first, when there is one; then an even page and an odd one
+  // open side by side, and the next odd page. The first file ends on the first of
+  // them; where the next begins is the alignment's: on the odd page beside it, or
+  // one leaf on (a fresh sheet). In a booklet the two open pages are its spread,
+  // folded between them, and their inner sides are the fold's.
   const QSizeF page(32, 45);
   const double top = (size.height() - page.height()) / 2;
-  const QRectF pages[] = {QRectF(QPointF(4, top), page), QRectF(QPointF(4 + page.width(), top), page),
+  const double first = 4 + page.width() + 8;
+  const QRectF pages[] = {QRectF(QPointF(first, top), page), QRectF(QPointF(first + page.width(), top), page),
                           QRectF(QPointF(size.width() - 4 - page.width(), top), page)};
-  const int nextFileOn = fileAlign == faNone ? 0 : fileAlign == faOdd ? 1 : 2;
+  const int nextFileOn = c.FileAlign == faNone ? 0 : c.FileAlign == faOdd || c.Booklet ? 1 : 2;
+  const bool mirror = c.Mirror || c.Booklet;
+  const auto underlay = [&](const QRectF& r) {
+    if (c.Underlay.trimmed().isEmpty()) return;
+    p.save();
+    p.setClipRect(r);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.translate(r.center());
+    p.rotate(-std::atan2(r.height(), r.width()) * 180 / M_PI);
+    QFont f = p.font();
+    f.setPixelSize(9);
+    p.setFont(f);
+    p.setPen(QColor(0xC8, 0xC8, 0xC8));
+    p.drawText(QRectF(-r.width(), -8, 2 * r.width(), 16), Qt::AlignCenter, c.Underlay.left(8));
+    p.restore();
+  };
+  if (c.Contents) {
+    // One row a file: its name and, at the right, its first page's number.
+    const QRectF r(QPointF(4, top), page);
+    p.setPen(QPen(Qt::black, 0));
+    p.setBrush(Qt::white);
+    p.drawRect(r);
+    underlay(r);
+    for (double y = r.top() + 5; y + 2 <= r.top() + 25; y += 4) {
+      p.fillRect(QRectF(r.left() + 4, y, 14, 2), QColor(60, 60, 60));
+      p.fillRect(QRectF(r.right() - 7, y, 3, 2), QColor(60, 60, 60));
+    }
+  }
   for (int i = 0; i < 3; ++i) {
     const QRectF r = pages[i];
     p.setPen(QPen(Qt::black, 0));
@@ -61,11 +92,12 @@ QPixmap PaperPicture(int fileAlign, bool binding, bool mirror, bool wrapMark, qr
     // The bound side: the left of an odd page, the right of an even one when mirrored.
     const bool even = i == 0;
     const bool boundRight = even && mirror;
-    const double strip = binding ? page.width() * 0.18 : 0;
-    if (binding)
+    const double strip = c.Binding ? page.width() * 0.18 : 0;
+    if (c.Binding)
       p.fillRect(boundRight ? QRectF(r.right() - strip, r.top() + 1, strip, r.height() - 1)
                             : QRectF(r.left() + 1, r.top() + 1, strip, r.height() - 1),
                  QColor(200, 200, 230));
+    underlay(r.adjusted(3, 4, -3, -4));
     const double margin = page.width() * 0.1;
     const double left = r.left() + margin + (boundRight ? 0 : strip);
     const double right = r.right() - margin - (boundRight ? strip : 0);
@@ -83,13 +115,18 @@ QPixmap PaperPicture(int fileAlign, bool binding, bool mirror, bool wrapMark, qr
       const bool wrapped = row % 4 == 1;
       const double length = wrapped ? right - left : (right - left) * (0.5 + 0.1 * (row % 4));
       p.fillRect(QRectF(left, y, length, 2), dark ? QColor(60, 60, 60) : QColor(150, 150, 150));
-      if (wrapMark && wrapped) {
+      if (c.WrapMark && wrapped) {
         p.setPen(QPen(Qt::black, 0));
         const double x = right + 1;
         p.drawLine(QPointF(x + 2, y - 1), QPointF(x + 2, y + 1));
         p.drawLine(QPointF(x + 2, y + 1), QPointF(x, y + 1));
       }
     }
+  }
+  if (c.Booklet) {
+    const double fold = pages[1].left();
+    p.setPen(QPen(Qt::black, 0, Qt::DashLine));
+    p.drawLine(QPointF(fold, top - 5), QPointF(fold, top + page.height() + 5));
   }
   return picture;
 }
@@ -98,7 +135,12 @@ void TForm_Option::BuildPaperPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("PagePaper"));
   page->setProperty("HelpContext", PaperHelpContext);
-  auto* layout = new QHBoxLayout(page);
+  // The groups side by side (the office group joins them, BuildOfficePage), one
+  // picture of all they do below them.
+  auto* layout = new QVBoxLayout(page);
+  auto* groups = new QHBoxLayout;
+  groups->setObjectName(QStringLiteral("LayoutPaperGroups"));
+  layout->addLayout(groups);
 
   auto* group = new QGroupBox(Str::OptionPaperGroup());
   group->setObjectName(QStringLiteral("GrpPaper"));
@@ -142,13 +184,12 @@ void TForm_Option::BuildPaperPage() {
 
   auto* picture = new QLabel;
   picture->setObjectName(QStringLiteral("PicPaper"));
-  picture->setFixedSize(112, 80);
-  auto* side = new QVBoxLayout;
-  side->addWidget(picture);
-  side->addStretch(1);
+  picture->setFixedSize(PaperPictureSize);
+  picture->setToolTip(Str::OptionPaperPictureHelp());
 
-  layout->addWidget(group, 1);
-  layout->addLayout(side);
+  groups->addWidget(group, 1);
+  layout->addWidget(picture, 0, Qt::AlignHCenter);
+  layout->addStretch(1);
   FUi->OptionPages->addTab(page, Str::OptionPaperPage());
 
   const auto update = [this] {
@@ -192,8 +233,14 @@ void TForm_Option::UpdatePaperControls() {
     binding = TextToLength(Named<QLineEdit>(this, "EditMarginBinding")->text()).Value > 0;
   } catch (const EConvertError&) {
   }
-  Named<QLabel>(this, "PicPaper")
-      ->setPixmap(PaperPicture(std::max(0, Named<QComboBox>(this, "LstFileAlign")->currentIndex()), binding,
-                               Named<QCheckBox>(this, "ChkMirrorMargins")->isChecked(),
-                               Named<QCheckBox>(this, "ChkWrapMark")->isChecked(), devicePixelRatioF()));
+  TPaperPictureChoice c;
+  c.FileAlign = std::max(0, Named<QComboBox>(this, "LstFileAlign")->currentIndex());
+  c.Binding = binding;
+  c.Mirror = Named<QCheckBox>(this, "ChkMirrorMargins")->isChecked();
+  c.WrapMark = Named<QCheckBox>(this, "ChkWrapMark")->isChecked();
+  // The office group's, once it is there.
+  if (auto* contents = Named<QCheckBox>(this, "ChkPrintContents")) c.Contents = contents->isChecked();
+  if (auto* underlay = Named<QLineEdit>(this, "EditUnderlay")) c.Underlay = underlay->text();
+  if (auto* booklet = Named<QCheckBox>(this, "ChkBooklet")) c.Booklet = booklet->isChecked();
+  Named<QLabel>(this, "PicPaper")->setPixmap(PaperPicture(c, devicePixelRatioF()));
 }

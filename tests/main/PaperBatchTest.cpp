@@ -1,6 +1,7 @@
-// Paper for binding through the program's batch mode, read back from the PDF it
-// writes: pages and their text (pdfinfo, pdftotext), where the words stand
-// (pdftotext -bbox), and what a wrong value of a switch says.
+// Paper for binding and for the office through the program's batch mode, read back
+// from the PDF it writes: pages and their text (pdfinfo, pdftotext), where the words
+// stand (pdftotext -bbox), links and outline (qpdf's JSON), and what a wrong value
+// of a switch says.
 
 #include "TestUtil.h"
 #include "platform/SysUtils.h"
@@ -9,12 +10,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -25,14 +32,33 @@ protected:
     FProgram = QCoreApplication::applicationDirPath() + "/Tessaline";
     if (!QFileInfo(FProgram).isExecutable()) GTEST_SKIP() << "the program is not built";
     QDir().mkpath(FConfig.filePath("Tessaline"));
-    // A4, default margins of 1 cm, 10 pt in the default face: 72 rows a page.
-    WriteBytes(FConfig.filePath("Tessaline/Tessaline.ini"), "[Format]\nPrintDate=0\n");
+    // A4, default margins of 1 cm, 10 pt in the default face: 72 rows a page. Files
+    // listed by a mask come in the order of their names.
+    WriteBytes(FConfig.filePath("Tessaline/Tessaline.ini"),
+               "[FileList]\nSortColumn=0\n[Format]\nPrintDate=0\n");
     FEnv = QProcessEnvironment::systemEnvironment();
     FEnv.insert("XDG_CONFIG_HOME", FConfig.path());
     FEnv.insert("XDG_RUNTIME_DIR", FRuntime.path());
+    FEnv.insert("QT_QPA_PLATFORM", "offscreen");
     FEnv.remove("DISPLAY");
     FEnv.remove("WAYLAND_DISPLAY");
   }
+
+  // Three files of 100 lines, "alpha.txt line 1".. (two pages each at the default
+  // font), alone in a folder; the mask that lists them.
+  QString ThreeFiles() {
+    const QString dir = FFiles.filePath("three");
+    QDir().mkpath(dir);
+    for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt"}) {
+      std::string text;
+      for (int i = 1; i <= 100; ++i)
+        text += std::string(name) + " line " + std::to_string(i) + "\n";
+      WriteBytes(dir + "/" + name, text);
+    }
+    return dir + "/*.txt";
+  }
+  static bool HaveQpdf() { return !QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty(); }
+  static QString Output(const QString& tool, const QStringList& args) { return RunTool(tool, args); }
 
   // A file of n lines "<name> line <k>".
   QString Lines(const QString& name, int n) {
@@ -81,6 +107,22 @@ protected:
       if (m.captured(2) == word || m.captured(2).endsWith(u'/' + word)) return m.captured(1).toDouble();
     }
     return -1;
+  }
+
+  // The left edges, in points and in order, of the words on the page (a sheet) that
+  // are the text or end in "/text".
+  static std::vector<double> WordLefts(const QString& pdf, int page, const QString& word) {
+    const QString html =
+        RunTool("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+    const QRegularExpression re(R"rx(<word xMin="([0-9.]+)"[^>]*>([^<]*)</word>)rx");
+    std::vector<double> lefts;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      if (m.captured(2) == word || m.captured(2).endsWith(u'/' + word))
+        lefts.push_back(m.captured(1).toDouble());
+    }
+    std::sort(lefts.begin(), lefts.end());
+    return lefts;
   }
 
   QString FProgram;
@@ -267,7 +309,8 @@ TEST_F(PaperBatchTest, TheNewKeysAtTheirDefaultsPrintTheSameBytes) {
       Print("after",
             QStringList{"--line-numbers", "--set", "Format.FileAlign=0", "--set", "Format.Margin.Binding=0mm",
                         "--set", "Format.MirrorMargins=0", "--set", "Format.WrapMark=0", "--set",
-                        "Format.DateSource=0", "--set", "Format.LineRange="} +
+                        "Format.DateSource=0", "--set", "Format.LineRange=", "--set",
+                        "Format.PrintContents=0", "--set", "Format.Underlay=", "--set", "Format.Booklet=0"} +
                 files);
   // Equal but for the moment each was made.
   const auto withoutDates = [](const QString& pdf) {
@@ -278,4 +321,183 @@ TEST_F(PaperBatchTest, TheNewKeysAtTheirDefaultsPrintTheSameBytes) {
     return QString::fromLatin1(bytes).replace(date, QString());
   };
   EXPECT_EQ(withoutDates(before), withoutDates(after));
+}
+
+// ---- Contents, underlay and booklet ----
+
+TEST_F(PaperBatchTest, ContentsNameEveryFileWithItsPageAndLinkToIt) {
+  if (!HaveQpdf()) GTEST_SKIP() << "no qpdf";
+  const QString pdf = FFiles.filePath("toc.pdf");
+  QString err;
+  ASSERT_EQ(Run({"--print-to=" + pdf, "--toc", ThreeFiles()}, err), 0) << err.toStdString();
+  EXPECT_EQ(Pages(pdf), 7); // a contents page and two pages a file
+  const QString contents = Output("pdftotext", {"-layout", "-f", "1", "-l", "1", pdf, "-"});
+  for (const char* row : {"alpha.txt +- 2 -", "beta.txt +- 4 -", "gamma.txt +- 6 -"})
+    EXPECT_TRUE(contents.contains(QRegularExpression(QString::fromLatin1(row)))) << row << "\n"
+                                                                                 << contents.toStdString();
+  EXPECT_TRUE(Output("pdftotext", {"-f", "4", "-l", "4", pdf, "-"}).contains("beta.txt line 1\n"));
+  // Where the words stand: the names at the body's left edge, one row below the
+  // other, and every number flush against the right edge (the 1 cm margin of A4:
+  // 28.35 and 566.93 points).
+  const QRegularExpression word(QStringLiteral(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+  std::map<double, std::pair<double, double>> rows; // top: the row's left and right ends
+  std::vector<double> nameTops;
+  for (auto m = word.globalMatch(Output("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"}));
+       m.hasNext();) {
+    const auto w = m.next();
+    if (w.captured(4) == QStringLiteral("目次")) continue;
+    const double top = w.captured(2).toDouble();
+    auto [at, fresh] = rows.try_emplace(top, w.captured(1).toDouble(), w.captured(3).toDouble());
+    at->second.first = std::min(at->second.first, w.captured(1).toDouble());
+    at->second.second = std::max(at->second.second, w.captured(3).toDouble());
+    if (w.captured(4).endsWith(QStringLiteral(".txt"))) nameTops.push_back(top);
+  }
+  ASSERT_EQ(nameTops.size(), 3u);
+  for (const auto& [top, ends] : rows) {
+    if (top > nameTops.back() + 1) continue; // the footer
+    EXPECT_NEAR(ends.first, 28.35, 0.1) << top;
+    EXPECT_NEAR(ends.second, 566.93, 0.3) << top;
+  }
+  EXPECT_NEAR(nameTops[1] - nameTops[0], nameTops[2] - nameTops[1], 0.01);
+
+  const QJsonObject json = QJsonDocument::fromJson(Output("qpdf", {"--json", pdf}).toUtf8()).object();
+  // The outline: the contents, then each file at its first page.
+  std::vector<std::pair<QString, int>> outline;
+  for (const QJsonValue item : json["outlines"].toArray())
+    outline.emplace_back(item["title"].toString(), item["destpageposfrom1"].toInt());
+  EXPECT_EQ(outline, (std::vector<std::pair<QString, int>>{
+                         {QStringLiteral("目次"), 1}, {"alpha.txt", 2}, {"beta.txt", 4}, {"gamma.txt", 6}}));
+  // The links of page 1, top to bottom, lead to the pages of the files.
+  const QJsonArray pages = json["pages"].toArray();
+  ASSERT_EQ(pages.size(), 7);
+  std::vector<QString> pageObjects;
+  for (const QJsonValue page : pages)
+    pageObjects.push_back(page["object"].toString());
+  std::vector<int> targets;
+  const QJsonObject objects = json["qpdf"].toArray()[1].toObject();
+  const QJsonObject first = objects["obj:" + pageObjects[0]].toObject()["value"].toObject();
+  for (const QJsonValue annot : first["/Annots"].toArray()) {
+    const QJsonObject a = objects["obj:" + annot.toString()].toObject()["value"].toObject();
+    EXPECT_EQ(a["/Subtype"].toString(), "/Link");
+    const QString dest = a["/Dest"].toArray()[0].toString();
+    targets.push_back(
+        static_cast<int>(std::find(pageObjects.begin(), pageObjects.end(), dest) - pageObjects.begin()) + 1);
+  }
+  EXPECT_EQ(targets, (std::vector<int>{2, 4, 6}));
+}
+
+TEST_F(PaperBatchTest, TheUnderlayIsDrawnButNotExtracted) {
+  const QString plain = FFiles.filePath("plain.pdf");
+  const QString stamped = FFiles.filePath("stamped.pdf");
+  QString err;
+  ASSERT_EQ(Run({"--print-to=" + plain, ThreeFiles()}, err), 0) << err.toStdString();
+  ASSERT_EQ(Run({"--print-to=" + stamped, "--underlay=社外秘 CONFIDENTIAL", ThreeFiles()}, err), 0)
+      << err.toStdString();
+  // The body's text is the same, word for word; the underlay's is left out.
+  EXPECT_EQ(PdfText(stamped), PdfText(plain));
+  EXPECT_FALSE(PdfText(stamped).contains("CONFIDENTIAL"));
+  EXPECT_EQ(Pages(stamped), Pages(plain));
+}
+
+TEST_F(PaperBatchTest, ABookletHasTwoPagesASideInFoldingOrder) {
+  const QString pdf = FFiles.filePath("booklet.pdf");
+  QString err;
+  ASSERT_EQ(Run({"--print-to=" + pdf, "--booklet", ThreeFiles()}, err), 0) << err.toStdString();
+  // Six pages make eight, on four sides: (8 1) (2 7) (6 3) (4 5), 7 and 8 blank.
+  ASSERT_EQ(Pages(pdf), 4);
+  const QStringList expected[] = {{"- 1 -"}, {"- 2 -"}, {"- 6 -", "- 3 -"}, {"- 4 -", "- 5 -"}};
+  for (int side = 1; side <= 4; ++side) {
+    SCOPED_TRACE(side);
+    QStringList numbers;
+    for (const QString& line :
+         Output("pdftotext", {"-f", QString::number(side), "-l", QString::number(side), pdf, "-"})
+             .split(u'\n'))
+      if (QRegularExpression("^- \\d+ -$").match(line.trimmed()).hasMatch()) numbers << line.trimmed();
+    EXPECT_EQ(numbers, expected[side - 1]);
+  }
+}
+
+// ---- The features together ----
+
+// With files aligned, the contents take the blank page after them, and the first file
+// begins on an odd page as the others do; a file the range of lines leaves out has no
+// contents row; a range of pages of a booklet folds what it prints.
+TEST_F(PaperBatchTest, ContentsAlignmentRangesAndBookletsReadBackTogether) {
+  const QString mask = ThreeFiles();
+  {
+    const QString pdf = Print("toc-odd", {"--toc", "--file-align=odd", mask});
+    // Contents and its blank page, then each file of two pages from an odd one.
+    ASSERT_EQ(Pages(pdf), 8);
+    const QString contents = RunTool("pdftotext", {"-layout", "-f", "1", "-l", "1", pdf, "-"});
+    for (const char* row : {"alpha.txt +- 3 -", "beta.txt +- 5 -", "gamma.txt +- 7 -"})
+      EXPECT_TRUE(contents.contains(QRegularExpression(QString::fromLatin1(row)))) << row << "\n"
+                                                                                   << contents.toStdString();
+    EXPECT_EQ(PageText(pdf, 2), Str::ContentsTitle() + "\n\n- 2 -");
+    for (int page : {3, 5, 7})
+      EXPECT_TRUE(PageText(pdf, page).contains(" line 1\n")) << page;
+  }
+  {
+    // 100 lines each, but for a short file the range leaves out.
+    const QString shortFile = QFileInfo(mask).path() + "/beta.txt";
+    WriteBytes(shortFile, "beta.txt line 1\n");
+    const QString pdf = Print("toc-lines", {"--toc", "--lines=51-", mask});
+    ASSERT_EQ(Pages(pdf), 3);
+    const QString contents = PageText(pdf, 1);
+    EXPECT_TRUE(contents.contains("alpha.txt")) << contents.toStdString();
+    EXPECT_FALSE(contents.contains("beta.txt")) << contents.toStdString();
+    EXPECT_TRUE(contents.contains("gamma.txt")) << contents.toStdString();
+    EXPECT_TRUE(PageText(pdf, 2).contains("alpha.txt line 51\n"));
+    EXPECT_TRUE(PageText(pdf, 3).contains("gamma.txt line 51\n"));
+  }
+  {
+    // Six pages and the contents' page: a booklet of eight; the first three pages
+    // alone fold into a booklet of four, two sides.
+    EXPECT_EQ(Pages(Print("toc-booklet", {"--toc", "--booklet", ThreeFiles()})), 4);
+    const QString pdf = Print("toc-booklet-range", {"--toc", "--booklet", "--pages=1-3", ThreeFiles()});
+    ASSERT_EQ(Pages(pdf), 2);
+    EXPECT_TRUE(PageText(pdf, 1).contains(Str::ContentsTitle())); // beside a blank
+    EXPECT_TRUE(PageText(pdf, 2).contains("- 2 -"));
+    EXPECT_TRUE(PageText(pdf, 2).contains("- 3 -"));
+  }
+}
+
+// A booklet's pages bind at the fold: the binding margin lies on the right of a
+// left-hand (even) page and on the left of a right-hand one, mirrored or not.
+TEST_F(PaperBatchTest, ABookletsBindingMarginLiesAtTheFold) {
+  const QString b = Lines("b", 280); // four pages: sides (4 1) and (2 3)
+  const double mm = 72 / 25.4;
+  // An A4 page on half of a turned A4 sheet, reduced to fit and centred in its half.
+  const double half = 842.0 / 2;
+  const double scale = std::min(half / 595, 595.0 / 842);
+  const double inset = (half - scale * 595) / 2;
+  for (const QStringList& extra : {QStringList{}, QStringList{"--mirror-margins"}}) {
+    SCOPED_TRACE(extra.join(' ').toStdString());
+    const QString pdf =
+        Print("booklet-binding", QStringList{"--booklet", "--binding=20mm"} + extra + QStringList{b});
+    ASSERT_EQ(Pages(pdf), 2);
+    for (int side : {1, 2}) {
+      SCOPED_TRACE(side);
+      const std::vector<double> names = WordLefts(pdf, side, "b.txt");
+      ASSERT_EQ(names.size(), 2u);
+      // The left page's body 10 mm from its outer edge, the right page's 30 mm
+      // from the fold.
+      EXPECT_NEAR(names[0], inset + 10 * mm * scale, 0.5);
+      EXPECT_NEAR(names[1], half + inset + 30 * mm * scale, 0.5);
+    }
+  }
+}
+
+// The underlay keeps out of the text of every page, with columns and pages per sheet.
+TEST_F(PaperBatchTest, TheUnderlayLeavesTheTextOfColumnsAndSheetsAlone) {
+  const QString mask = ThreeFiles();
+  for (const QStringList& layout :
+       {QStringList{"--columns=2"}, QStringList{"--pages-per-sheet=2"},
+        QStringList{"--columns=2", "--pages-per-sheet=4"}, QStringList{"--booklet"}}) {
+    SCOPED_TRACE(layout.join(' ').toStdString());
+    const QString plain = Print("plain", layout + QStringList{mask});
+    const QString stamped = Print("stamped", layout + QStringList{"--underlay=DRAFT", mask});
+    EXPECT_EQ(Pages(stamped), Pages(plain));
+    EXPECT_EQ(PdfText(stamped), PdfText(plain));
+  }
 }

@@ -570,12 +570,15 @@ TEST_F(PreviewEqualsPrintTest, ContentsUnderlayAndBookletShowAsPrinted) {
     const char* Underlay;
     bool Booklet;
     bool OwnWriter;
+    bool Bound = false; // each file on a fresh sheet, a binding margin
   } cases[] = {{"contents, own writer", true, "", false, true},
                {"contents, Qt", true, "", false, false},
                {"underlay, own writer", false, "社外秘", false, true},
                {"underlay, Qt", false, "社外秘", false, false},
                {"booklet with contents and underlay, own writer", true, "DRAFT", true, true},
-               {"booklet, Qt", false, "", true, false}};
+               {"booklet, Qt", false, "", true, false},
+               {"bound booklet with contents, own writer", true, "DRAFT", true, true, true},
+               {"bound contents, Qt", true, "", false, false, true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TScopedPrinter printer(Writer(c.OwnWriter));
@@ -583,13 +586,16 @@ TEST_F(PreviewEqualsPrintTest, ContentsUnderlayAndBookletShowAsPrinted) {
     FOptions.Underlay = QString::fromUtf8(c.Underlay);
     FOptions.Booklet = c.Booklet;
     FOptions.Distribution = dsPage;
+    FOptions.FileAlign = c.Bound ? faSheet : faNone;
+    FOptions.BindingMargin = {c.Bound ? 20.0 : 0.0, luMillimeter};
     std::unique_ptr<TPrintDocument> previewed;
     ASSERT_NO_FATAL_FAILURE(PrintAndPreview(printer.Get(), previewed));
     TPreviewBox box;
     RecordSheet(box, *previewed);
     const int dpi = c.Booklet ? 212 : ShotDpi;
-    const TShots shots = Shots(SheetShot(box, previewed->SheetSize(), dpi), dpi, 1,
-                               QString("-office-%1-%2-%3").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter));
+    const TShots shots =
+        Shots(SheetShot(box, previewed->SheetSize(), dpi), dpi, 1,
+              QString("-office-%1-%2-%3-%4").arg(c.Contents).arg(c.Booklet).arg(c.OwnWriter).arg(c.Bound));
     ASSERT_TRUE(shots.SameSheet());
     const QRect area = shots.Area;
     const TInkComparison dark = CompareAligned(shots.Screen, shots.Paper, area, area);

@@ -847,6 +847,10 @@ TEST_F(CupsPrintTest, ContentsBookletAndUnderlayReachTheQueue) {
       {{"--booklet"}, 2},          // three pages and a blank one on two sides
       {{"--toc", "--booklet"}, 2}, // four pages on two sides
       {{"--underlay=社外秘"}, 3},
+      // Contents and their blank page, each file from an odd page: seven pages.
+      {{"--toc", "--file-align=odd"}, 7},
+      {{"--toc", "--file-align=sheet", "--booklet"}, 4}, // the seven on four sides
+      {{"--toc", "--file-align=odd", "--pages=2-4"}, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Switches.join(u' ').toStdString());

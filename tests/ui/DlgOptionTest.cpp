@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -39,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -169,6 +171,12 @@ TEST_F(DlgOptionTest, ControlsHaveTheirCaptionsAndHelpNumbers) {
       {"ChkWrapMark", "折り返した行に印を付ける(&W)", 130},
       {"LblDateSource", "ヘッダの日付(&E):", 130},
       {"LblLineRange", "印刷する行(&I):", 130},
+      {"GrpOffice", "事務用の印刷", 130},
+      {"ChkPrintContents", "目次を付ける(&T)", 130},
+      {"LblUnderlay", "下敷きの文字(&U):", 130},
+      {"CmdUnderlayFont", "下敷きのフォント(&F)...", 130},
+      {"ChkBooklet", "冊子にする(&K)", 130},
+      {"PicPaper", nullptr, 130},
       {"CmdOK", "OK", 50},
       {"CmdCancel", "キャンセル", 51},
       {"CmdPrinterSetup", "プリンタの設定...", 52},
@@ -192,10 +200,35 @@ TEST_F(DlgOptionTest, ControlsHaveTheirCaptionsAndHelpNumbers) {
     EXPECT_EQ(text, QString::fromUtf8(row.Text));
   }
   // Every label's accelerator reaches the box beside it.
-  for (const char* label : {"LblMarginLeft", "LblMarginRight", "LblMarginTop", "LblMarginBottom",
-                            "LblSepHeader", "LblSepFooter", "LblTabWidth", "LblLineSpace", "LblWrapStyle",
-                            "LblFonts", "LblFileAlign", "LblMarginBinding", "LblDateSource", "LblLineRange"})
+  for (const char* label :
+       {"LblMarginLeft", "LblMarginRight", "LblMarginTop", "LblMarginBottom", "LblSepHeader", "LblSepFooter",
+        "LblTabWidth", "LblLineSpace", "LblWrapStyle", "LblFonts", "LblFileAlign", "LblMarginBinding",
+        "LblDateSource", "LblLineRange", "LblUnderlay"})
     EXPECT_NE(Get<QLabel>(label)->buddy(), nullptr) << label;
+  // No two controls of a page, nor a page's control and a button below the pages,
+  // answer the same accelerator.
+  const auto accelerator = [](QWidget* w) -> QChar {
+    QString text;
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+      text = b->text();
+    else if (auto* l = qobject_cast<QLabel*>(w))
+      text = l->text();
+    const qsizetype at = text.indexOf(u'&');
+    return at >= 0 && at + 1 < text.size() ? text[at + 1].toUpper() : QChar();
+  };
+  std::map<QChar, QString> buttons;
+  for (QAbstractButton* b : FDialog->findChildren<QAbstractButton*>())
+    if (!pages->isAncestorOf(b) && !accelerator(b).isNull()) buttons[accelerator(b)] = b->objectName();
+  for (int i = 0; i < pages->count(); ++i) {
+    std::map<QChar, QString> seen = buttons;
+    for (QWidget* w : pages->widget(i)->findChildren<QWidget*>()) {
+      const QChar key = accelerator(w);
+      if (key.isNull()) continue;
+      const auto [at, fresh] = seen.emplace(key, w->objectName());
+      EXPECT_TRUE(fresh) << pages->tabText(i).toStdString() << ": " << w->objectName().toStdString()
+                         << " and " << at->second.toStdString() << " share " << QString(key).toStdString();
+    }
+  }
   EXPECT_EQ(Get<QLabel>("LblUnitDesc")->text(),
             "以下の単位が指定できます。\nmm : ミリメートル\ncm : センチメートル\n"
             "in : インチ\npt : ポイント");
@@ -1018,24 +1051,47 @@ TEST_F(DlgOptionTest, PaperForBindingGoesThroughTheDialogAndABadRangeBlocksOk) {
   EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
-// Contents, underlay and booklet: their group on the print method's page, the values
-// in and out, and the pages-per-sheet box idle while a booklet takes two a side.
+// Contents, underlay and booklet: their group on the paper page beside paper for
+// binding, with the page's one picture following each of them, the values in and
+// out, and the pages-per-sheet box idle while a booklet takes two a side.
 TEST_F(DlgOptionTest, ContentsUnderlayAndBookletGoThroughTheDialog) {
   FOptions.PrintContents = true;
   FOptions.Underlay = QStringLiteral("社外秘");
   FOptions.Booklet = true;
   FOptions.PagesPerSheet = 4;
   Open();
-  for (const char* name : {"ChkPrintContents", "EditUnderlay", "ChkBooklet", "PicOffice"}) {
+  for (const char* name : {"GrpOffice", "ChkPrintContents", "EditUnderlay", "ChkBooklet", "PicPaper"}) {
     SCOPED_TRACE(name);
     QWidget* w = Get(name);
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(Get("PageDistribution")->isAncestorOf(w));
+    EXPECT_TRUE(Get("PagePaper")->isAncestorOf(w));
+    EXPECT_FALSE(Get("PageDistribution")->isAncestorOf(w));
   }
+  // Beside the group of paper for binding, not below it.
+  EXPECT_EQ(Get("GrpOffice")->parentWidget(), Get("GrpPaper")->parentWidget());
+  EXPECT_EQ(Get("PicPaper")->parentWidget(), Get("PagePaper"));
+  EXPECT_EQ(Get("PagePaper")->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^Pic"))).size(), 1);
   EXPECT_EQ(Get<QCheckBox>("ChkPrintContents")->text(), Str::OptionPrintContents());
   EXPECT_FALSE(Get<QCheckBox>("ChkBooklet")->toolTip().isEmpty());
-  EXPECT_FALSE(Get<QLabel>("PicOffice")->pixmap().isNull());
+  EXPECT_FALSE(Get<QLabel>("PicPaper")->pixmap().isNull());
   EXPECT_FALSE(Get("LstPagesPerSheet")->isEnabled());
+  // Each choice of the group shows in the picture.
+  const auto picture = [&] { return Get<QLabel>("PicPaper")->pixmap().toImage(); };
+  for (const char* name : {"ChkPrintContents", "ChkBooklet"}) {
+    SCOPED_TRACE(name);
+    const QImage before = picture();
+    Get<QCheckBox>(name)->toggle();
+    EXPECT_NE(picture(), before);
+    Get<QCheckBox>(name)->toggle();
+    EXPECT_EQ(picture(), before);
+  }
+  {
+    const QImage before = picture();
+    Get<QLineEdit>("EditUnderlay")->clear();
+    EXPECT_NE(picture(), before);
+    Get<QLineEdit>("EditUnderlay")->setText(QStringLiteral("社外秘"));
+    EXPECT_EQ(picture(), before);
+  }
   TPrintOptions back;
   FDialog->DialogToOptions(back);
   EXPECT_TRUE(back.PrintContents);
