@@ -17,8 +17,9 @@ struct TReaderCase {
 
 const TReaderCase ReaderCases[] = {
     {"ThaiToneMarksAndSaraAm", u"เพื่อยอมรับ คำสั่งล้มเหลว ปิดไทเมอร์ที่ไม่ใช้งาน น้ำ"},
-    {"KhmerSplitVowels", u"កំណែ​នៅ​ក្នុង​កញ្ចប់ គោល​ការណ៍ "
-                         u"ស្ត្រី"},
+    {"KhmerSplitVowels",
+     u"កំណែ​នៅ​ក្នុង​កញ្ចប់ គោល​ការណ៍ "
+     u"ស្ត្រី"},
     {"BengaliTwoPartVowels", u"কোনো বোতাম খোলা হয়েছে"},
     {"TamilTwoPartVowels", u"கோப்பு தொடர்பு பொருள்"},
     {"DevanagariConjuncts", u"क्षत्रिय नमस्ते हिन्दी द्वारा"},
@@ -66,6 +67,39 @@ TEST_P(OtherReaders, MuPdfReadsTheTextBackWithoutReplacementCharacters) {
                                  QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"), pdf});
   EXPECT_FALSE(mupdf.contains(QChar(0xFFFD))) << mupdf.toStdString();
   EXPECT_EQ(Bare(mupdf), Bare(FText));
+}
+
+// Every marked span opened in a page is closed once: a second close ends the
+// span around it (an artifact's, a bold face's second drawing) early. The header is bold in a face without a
+// bold, drawn twice.
+TEST_P(OtherReaders, MarkedSpansAreClosedOnce) {
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf is needed";
+  const QString file = Write("text.txt", (FText + u'\n' + FText + u'\n').toStdString());
+  const QString pdf = Path("text.pdf");
+  TPrintOptions options;
+  SetFullOptions(options);
+  TFont header = DefaultPrintFont();
+  header.Style = fsBold;
+  options.SetFont(HeaderFont, &header);
+  Print(pdf, {file}, options, NewWriter);
+  const QString plain = Path("plain.pdf");
+  RunTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"),
+                                   QStringLiteral("--decode-level=generalized"), pdf, plain});
+  QFile f(plain);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  int opened = 0;
+  int closed = 0;
+  int clusterSpans = 0;
+  while (!f.atEnd()) {
+    const QByteArray line = f.readLine().trimmed();
+    if (line.endsWith("BDC") || line.endsWith(" BMC")) ++opened;
+    if (line == "EMC") ++closed;
+    if (line.toLower().startsWith("/span<</actualtext<feff")) ++clusterSpans;
+  }
+  EXPECT_GT(opened, 0);
+  EXPECT_EQ(closed, opened);
+  // The shaped clusters were marked at all.
+  EXPECT_GT(clusterSpans, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, OtherReaders, testing::ValuesIn(ReaderCases),
