@@ -479,11 +479,29 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     for (std::size_t at = from; at < to; ++at)
       flags[at] |= Shared;
   };
+  // A cluster of its characters' own glyphs with a mark that takes no room is
+  // marked with its text as well. Such a mark stands where the next letter begins
+  // or a hair before or past it (its ink lies left of its origin): a reader that
+  // orders a row's characters by where they stand (poppler) puts it after the next
+  // letter, or splits the word at it.
+  const auto holdsMark = [&](std::size_t from, std::size_t to) {
+    for (std::size_t m = from + 1; m < to; ++m)
+      if (row.Glyphs[m].Advance <= PositionTolerance) return true;
+    return false;
+  };
   for (std::size_t k = 0; k < count;) {
     std::size_t end = k + 1;
     while (end < count && !row.Glyphs[end].First)
       ++end;
-    if (!row.Glyphs[k].Nominal && end > k + 1) {
+    if (row.Glyphs[k].Nominal && end > k + 1 && !FInkOnly && holdsMark(k, end)) {
+      // The glyphs give back their own characters in their order (MuPDF reads
+      // those): they stay in it, all inside the mark.
+      const std::size_t opens = order.size();
+      for (std::size_t m = k; m < end; ++m)
+        order.push_back(m);
+      flags[opens] |= OpensSpan;
+      flags[order.size() - 1] |= ClosesSpan;
+    } else if (!row.Glyphs[k].Nominal && end > k + 1) {
       const std::size_t opens = order.size();
       for (std::size_t m = k; m < end; ++m)
         if (std::abs(row.Glyphs[m].Y) <= PositionTolerance) order.push_back(m);

@@ -8,6 +8,8 @@
 
 #include <QStandardPaths>
 
+#include <string_view>
+
 namespace {
 
 struct TReaderCase {
@@ -67,6 +69,24 @@ TEST_P(OtherReaders, MuPdfReadsTheTextBackWithoutReplacementCharacters) {
                                  QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"), pdf});
   EXPECT_FALSE(mupdf.contains(QChar(0xFFFD))) << mupdf.toStdString();
   EXPECT_EQ(Bare(mupdf), Bare(FText));
+}
+
+// poppler orders a row's characters by where they stand: a mark that takes no
+// room stands where the next letter begins, so its cluster carries its text, and
+// every word reads back whole, in its order.
+TEST_P(OtherReaders, PopplerReadsEveryWordWholeAndInOrder) {
+  const QString file = Write("text.txt", (FText + u'\n').toStdString());
+  const QString pdf = Path("text.pdf");
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  options.PrintFlags = {};
+  Print(pdf, {file}, options, NewWriter);
+  const QString poppler = PdfText(pdf);
+  EXPECT_EQ(Bare(poppler), Bare(FText));
+  // A Tibetan vowel sign raised above a stack is drawn after the stack's mark and
+  // still splits the word for poppler.
+  if (std::string_view(GetParam().Name) != "TibetanStacks")
+    EXPECT_EQ(poppler.simplified(), FText.simplified());
 }
 
 // Every marked span opened in a page is closed once: a second close ends the
