@@ -425,6 +425,20 @@ double TPdfCanvas::TextRun(double x, double baseline, QStringView text) {
   return layoutX;
 }
 
+namespace {
+
+void ReverseCodePoints(std::u16string& text) {
+  std::reverse(text.begin(), text.end());
+  // A surrogate pair keeps its order.
+  for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    if (QChar::isLowSurrogate(text[i]) && QChar::isHighSurrogate(text[i + 1])) {
+      std::swap(text[i], text[i + 1]);
+      ++i;
+    }
+}
+
+} // namespace
+
 double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const TShapedRow& row) {
   TPdfFontSet& set = *FSet;
   const int size = set.PixelHeight();
@@ -530,6 +544,10 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     if ((flags[at] & OpensSpan) && !FInkOnly) {
       flush();
       textOf(g);
+      // A reader that orders a right-to-left row by position (poppler) spreads the
+      // mark's text over its glyphs from left to right and then reads the row from
+      // the right: the text of a right-to-left cluster is given from its end.
+      if (g.RightToLeft) ReverseCodePoints(clusterText);
       FOut.append("/Span<</ActualText<FEFF");
       for (const char16_t u : clusterText) {
         char hex[5];
@@ -553,10 +571,13 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     } else if (flags[at] & Shared) {
       cid = font.ClusterCid(g.Glyph, pieces[at]);
     } else {
-      if (flags[at] & CarriesText)
+      if (flags[at] & CarriesText) {
         textOf(g);
-      else
+        // A glyph for several characters (a ligature) is read as the mark is.
+        if (g.RightToLeft && !(flags[at] & OpensSpan)) ReverseCodePoints(clusterText);
+      } else {
         clusterText.clear();
+      }
       cid = font.ClusterCid(g.Glyph, clusterText);
     }
     if (std::abs(g.Y - rise) > PositionTolerance) {

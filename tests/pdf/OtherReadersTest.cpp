@@ -89,6 +89,39 @@ TEST_P(OtherReaders, PopplerReadsEveryWordWholeAndInOrder) {
     EXPECT_EQ(poppler.simplified(), FText.simplified());
 }
 
+// Right-to-left clusters of several characters read back through poppler in
+// their order: a ligature (lam-alef), a letter with its marks. poppler spreads a
+// glyph's or a mark's text over it from left to right and reads the row from the
+// right.
+struct TRightToLeftCase {
+  const char* Name;
+  const char16_t* Text;
+};
+
+const TRightToLeftCase RightToLeftCases[] = {
+    {"ArabicLamAlefAndMarks", u"لا يمكن استعادة المعلومات، عذرًا انتهى الوقت"},
+    {"PersianLamAlef", u"برای اطلاع دادن از تغییر عنوان"},
+    {"HebrewPoints", u"בְּרֵאשִׁית בָּרָא אֱלֹהִים"},
+    {"YiddishLigatures", u"ייִדיש װאָס איז דאָס"},
+};
+
+class RightToLeftReadBack : public TPdfFileTest, public testing::WithParamInterface<TRightToLeftCase> {};
+
+TEST_P(RightToLeftReadBack, PopplerReadsClustersInTheirOrder) {
+  const QString text = QString::fromUtf16(GetParam().Text);
+  if (!Covered(text)) GTEST_SKIP() << "no installed face covers " << GetParam().Name;
+  const QString file = Write("text.txt", (text + u'\n').toStdString());
+  const QString pdf = Path("text.pdf");
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  options.PrintFlags = {};
+  Print(pdf, {file}, options, NewWriter);
+  EXPECT_EQ(Bare(PdfText(pdf)), Bare(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, RightToLeftReadBack, testing::ValuesIn(RightToLeftCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Every marked span opened in a page is closed once: a second close ends the
 // span around it (an artifact's, a bold face's second drawing) early. The header is bold in a face without a
 // bold, drawn twice.
