@@ -136,8 +136,9 @@ char16_t TPdfEmbeddedFont::ClusterCid(std::uint32_t glyph, const std::u16string&
 std::string TPdfEmbeddedFont::ToUnicodeCMap() const {
   // Runs of consecutive ids for consecutive characters; a range may cross a change
   // of the first byte neither in its ids nor in its characters, and a block holds at
-  // most a hundred of them. Control characters (and the empty glyph) give nothing
-  // back.
+  // most a hundred of them. A control character drawn as a box gives itself back
+  // (a glyph without an entry reads as a replacement character or ends the
+  // reader's text); NUL and the empty glyph give nothing back.
   struct TRun {
     unsigned First, Last, Unicode;
   };
@@ -146,10 +147,9 @@ std::string TPdfEmbeddedFont::ToUnicodeCMap() const {
     if (!FUsed[cid]) continue;
     if (FTextOf.count(static_cast<char16_t>(cid))) continue;
     const unsigned u = FUnicodeOf[cid];
-    if (u < 0x20 || (FFace.Cff() && cid == 0)) continue;
+    if (u == 0 || (FFace.Cff() && cid == 0)) continue;
     if (!runs.empty() && u < 0x10000 && runs.back().Unicode < 0x10000 && runs.back().Last + 1 == cid &&
-        (cid & 0xFF) != 0 &&
-        runs.back().Unicode + (cid - runs.back().First) == u && (u & 0xFF) != 0)
+        (cid & 0xFF) != 0 && runs.back().Unicode + (cid - runs.back().First) == u && (u & 0xFF) != 0)
       runs.back().Last = cid;
     else
       runs.push_back({cid, cid, u});

@@ -122,6 +122,32 @@ TEST_P(RightToLeftReadBack, PopplerReadsClustersInTheirOrder) {
 INSTANTIATE_TEST_SUITE_P(Scripts, RightToLeftReadBack, testing::ValuesIn(RightToLeftCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A control character in a line is drawn as a box and reads back as itself in
+// both readers: without a character for it MuPDF gave a replacement character
+// and poppler lost the rest of the row.
+TEST_F(TPdfFileTest, ControlCharactersReadBackAsThemselves) {
+  if (QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty())
+    GTEST_SKIP() << "mutool (mupdf-tools) is needed";
+  const QString line = QStringLiteral("is aliased to \u2018\x1b[1m%s\x1b[0m\u2019, 1.0 is \x0bright\x7f end");
+  const QString file = Write("text.txt", (line + u'\n').toStdString());
+  const QString pdf = Path("text.pdf");
+  TPrintOptions options;
+  options.SetDefaultFonts();
+  options.PrintFlags = {};
+  Print(pdf, {file}, options, NewWriter);
+  const QString mupdf = RunTool(QStringLiteral("mutool"),
+                                {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
+                                 QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"), pdf});
+  const auto strip = [](const QString& s) {
+    QString out;
+    for (const QChar c : s)
+      if (!c.isSpace()) out.append(c);
+    return out;
+  };
+  EXPECT_EQ(strip(mupdf), strip(line));
+  EXPECT_EQ(strip(PdfText(pdf)), strip(line));
+}
+
 // Every marked span opened in a page is closed once: a second close ends the
 // span around it (an artifact's, a bold face's second drawing) early. The header is bold in a face without a
 // bold, drawn twice.
