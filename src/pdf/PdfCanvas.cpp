@@ -9,6 +9,7 @@
 #include "pdf/PdfWriter.h"
 
 #include <cmath>
+#include <unordered_map>
 #include <cstdio>
 
 using PdfSyntax::Int;
@@ -465,7 +466,7 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
   // The raised or lowered glyphs after the mark are marked as standing for no
   // text (an empty ActualText): a reader that finds no character for a glyph would
   // otherwise give it back as a replacement character.
-  enum : std::uint8_t { OpensSpan = 1, ClosesSpan = 2, CarriesText = 4, Silent = 8, Shared = 16 };
+  enum : std::uint8_t { OpensSpan = 1, ClosesSpan = 2, CarriesText = 4, Silent = 8, Shared = 16, Skip = 32 };
   const std::size_t count = row.Glyphs.size();
   std::vector<std::size_t> order;
   std::vector<std::uint8_t> flags(count, 0); // by position in order
@@ -534,16 +535,96 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
       share(opens, order.size(), row.Glyphs[k]);
     } else {
       if (!row.Glyphs[k].Nominal) flags[order.size()] |= CarriesText;
+      // A right-to-left glyph for several characters (a ligature) gives them back
+      // in their order through ToUnicode, and its mark holds them from the end for
+      // a reader that spreads them over the glyph from the left (poppler).
+      const TRowGlyph& first = row.Glyphs[k];
+      if (end == k + 1 && first.RightToLeft && !first.Nominal && !FInkOnly &&
+          first.ClusterEnd - first.Cluster >
+              1 + (QChar::isHighSurrogate(text[first.Cluster].unicode()) ? 1 : 0))
+        flags[order.size()] |= OpensSpan | ClosesSpan;
       for (std::size_t m = k; m < end; ++m)
         order.push_back(m);
     }
     k = end;
   }
+  // Where a glyph stands for more than its cluster: the text of its mark and of
+  // its id, by position in order.
+  std::unordered_map<std::size_t, std::u16string> spanText;
+  std::unordered_map<std::size_t, std::u16string> cidText;
+  // A row with right-to-left text is drawn in its reading order, cluster by
+  // cluster, each glyph where it stands: a reader that takes the text in the
+  // order it is drawn (MuPDF) then reads it as it is written, and one that orders
+  // it by position (poppler) is not affected.
+  if (std::any_of(row.Glyphs.begin(), row.Glyphs.end(), [](const TRowGlyph& g) { return g.RightToLeft; })) {
+    std::vector<std::pair<std::size_t, std::size_t>> groups; // positions [from, to) of one cluster
+    for (std::size_t at = 0; at < count;) {
+      std::size_t to = at + 1;
+      while (to < count && row.Glyphs[order[to]].Cluster == row.Glyphs[order[at]].Cluster)
+        ++to;
+      groups.emplace_back(at, to);
+      at = to;
+    }
+    std::stable_sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
+      return row.Glyphs[order[a.first]].Cluster < row.Glyphs[order[b.first]].Cluster;
+    });
+    std::vector<std::size_t> newOrder;
+    std::vector<std::uint8_t> newFlags;
+    std::vector<std::u16string> newPieces;
+    newOrder.reserve(count);
+    newFlags.reserve(count);
+    newPieces.reserve(count);
+    for (const auto& [from, to] : groups)
+      for (std::size_t at = from; at < to; ++at) {
+        newOrder.push_back(order[at]);
+        newFlags.push_back(flags[at]);
+        newPieces.push_back(std::move(pieces[at]));
+      }
+    order = std::move(newOrder);
+    flags = std::move(newFlags);
+    pieces = std::move(newPieces);
+
+    // A character that takes no room (a zero-width non-joiner) stands where the
+    // letter before it ends, on that letter's far side: poppler would split the word
+    // there. It is not drawn; the letter before, one glyph, gives back both texts,
+    // through ToUnicode and through its mark.
+    std::size_t previous = count; // the first position of the cluster before
+    for (std::size_t at = 0; at < count;) {
+      std::size_t to = at + 1;
+      while (to < count && row.Glyphs[order[to]].Cluster == row.Glyphs[order[at]].Cluster)
+        ++to;
+      const TRowGlyph& g = row.Glyphs[order[at]];
+      bool invisible = to == at + 1 && g.RightToLeft && g.Advance <= PositionTolerance &&
+                       previous + 1 == at && row.Glyphs[order[previous]].RightToLeft &&
+                       !(flags[previous] & Skip) && !FInkOnly;
+      for (qsizetype i = g.Cluster; invisible && i < g.ClusterEnd; ++i)
+        invisible = IsDefaultIgnorable(text[i].unicode());
+      if (invisible) {
+        const TRowGlyph& before = row.Glyphs[order[previous]];
+        std::u16string joined;
+        for (qsizetype i = before.Cluster; i < before.ClusterEnd; ++i)
+          joined.push_back(static_cast<char16_t>(text[i].unicode()));
+        for (qsizetype i = g.Cluster; i < g.ClusterEnd; ++i)
+          joined.push_back(static_cast<char16_t>(text[i].unicode()));
+        flags[previous] |= OpensSpan | ClosesSpan;
+        flags[at] |= Skip;
+        spanText[previous] = joined;
+        cidText[previous] = std::move(joined);
+      }
+      previous = at;
+      at = to;
+    }
+  }
   for (std::size_t at = 0; at < count; ++at) {
     const TRowGlyph& g = row.Glyphs[order[at]];
+    if (flags[at] & Skip) continue;
     if ((flags[at] & OpensSpan) && !FInkOnly) {
       flush();
-      textOf(g);
+      const auto joined = spanText.find(at);
+      if (joined != spanText.end())
+        clusterText = joined->second;
+      else
+        textOf(g);
       // A reader that orders a right-to-left row by position (poppler) spreads the
       // mark's text over its glyphs from left to right and then reads the row from
       // the right: the text of a right-to-left cluster is given from its end.
@@ -563,7 +644,9 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     TPdfEmbeddedFont& font = Embedded(static_cast<int>(set.SetFace(g.Face)));
     SelectTextFont(font, size, op);
     char16_t cid;
-    if (g.Nominal) {
+    if (const auto joined = cidText.find(at); joined != cidText.end()) {
+      cid = font.ClusterCid(g.Glyph, joined->second);
+    } else if (g.Nominal) {
       // A tab is drawn and given back as the blank it was shaped as.
       const char32_t c = g.Char == U'\t' ? U' ' : g.Char;
       cid = font.Face().Cff() ? static_cast<char16_t>(g.Glyph) : font.CharCid(c, g.Glyph);
@@ -571,13 +654,10 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     } else if (flags[at] & Shared) {
       cid = font.ClusterCid(g.Glyph, pieces[at]);
     } else {
-      if (flags[at] & CarriesText) {
+      if (flags[at] & CarriesText)
         textOf(g);
-        // A glyph for several characters (a ligature) is read as the mark is.
-        if (g.RightToLeft && !(flags[at] & OpensSpan)) ReverseCodePoints(clusterText);
-      } else {
+      else
         clusterText.clear();
-      }
       cid = font.ClusterCid(g.Glyph, clusterText);
     }
     if (std::abs(g.Y - rise) > PositionTolerance) {

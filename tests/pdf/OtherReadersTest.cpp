@@ -89,10 +89,13 @@ TEST_P(OtherReaders, PopplerReadsEveryWordWholeAndInOrder) {
     EXPECT_EQ(poppler.simplified(), FText.simplified());
 }
 
-// Right-to-left clusters of several characters read back through poppler in
-// their order: a ligature (lam-alef), a letter with its marks. poppler spreads a
-// glyph's or a mark's text over it from left to right and reads the row from the
-// right.
+// Right-to-left rows read back in their order through both readers. poppler
+// orders a row by position: it spreads a glyph's or a mark's text over it from
+// the left and reads the row from the right, so a ligature (lam-alef) or a letter
+// with its marks must come out whole. MuPDF takes the text in the order it is
+// drawn, without reordering it, so the row must be drawn in its reading order,
+// and a character that takes no room (a zero-width non-joiner) must not split a
+// word for poppler.
 struct TRightToLeftCase {
   const char* Name;
   const char16_t* Text;
@@ -100,23 +103,46 @@ struct TRightToLeftCase {
 
 const TRightToLeftCase RightToLeftCases[] = {
     {"ArabicLamAlefAndMarks", u"لا يمكن استعادة المعلومات، عذرًا انتهى الوقت"},
-    {"PersianLamAlef", u"برای اطلاع دادن از تغییر عنوان"},
+    {"ArabicWithLatinAndDigits", u"يحتاج التطبيق إلى استدعاء libpam مرة أخرى 42"},
+    {"PersianNonJoiner", u"مقدار برای دسترسی‌پذیری استفاده می‌شود"},
     {"HebrewPoints", u"בְּרֵאשִׁית בָּרָא אֱלֹהִים"},
     {"YiddishLigatures", u"ייִדיש װאָס איז דאָס"},
 };
 
-class RightToLeftReadBack : public TPdfFileTest, public testing::WithParamInterface<TRightToLeftCase> {};
+class RightToLeftReadBack : public TPdfFileTest, public testing::WithParamInterface<TRightToLeftCase> {
+protected:
+  void SetUp() override {
+    TPdfFileTest::SetUp();
+    if (IsSkipped()) return;
+    FText = QString::fromUtf16(GetParam().Text);
+    if (!Covered(FText)) GTEST_SKIP() << "no installed face covers " << GetParam().Name;
+    const QString file = Write("text.txt", (FText + u'\n').toStdString());
+    FPdf = Path("text.pdf");
+    TPrintOptions options;
+    options.SetDefaultFonts();
+    options.PrintFlags = {};
+    Print(FPdf, {file}, options, NewWriter);
+  }
+  QString FText;
+  QString FPdf;
+};
 
-TEST_P(RightToLeftReadBack, PopplerReadsClustersInTheirOrder) {
-  const QString text = QString::fromUtf16(GetParam().Text);
-  if (!Covered(text)) GTEST_SKIP() << "no installed face covers " << GetParam().Name;
-  const QString file = Write("text.txt", (text + u'\n').toStdString());
-  const QString pdf = Path("text.pdf");
-  TPrintOptions options;
-  options.SetDefaultFonts();
-  options.PrintFlags = {};
-  Print(pdf, {file}, options, NewWriter);
-  EXPECT_EQ(Bare(PdfText(pdf)), Bare(text));
+TEST_P(RightToLeftReadBack, PopplerReadsEveryWordWhole) {
+  const QString poppler = PdfText(FPdf);
+  EXPECT_EQ(Bare(poppler), Bare(FText)) << poppler.toStdString();
+}
+
+TEST_P(RightToLeftReadBack, MuPdfReadsTheRowInItsOrder) {
+  if (QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty())
+    GTEST_SKIP() << "mutool (mupdf-tools) is needed";
+  const QString mupdf = RunTool(QStringLiteral("mutool"),
+                                {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
+                                 QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"), FPdf});
+  EXPECT_EQ(Bare(mupdf), Bare(FText)) << mupdf.toStdString();
+  // The non-joiner stays with the letter before it.
+  if (FText.contains(QChar(0x200C))) {
+    EXPECT_TRUE(mupdf.contains(QStringLiteral("دسترسی‌پذیری"))) << mupdf.toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, RightToLeftReadBack, testing::ValuesIn(RightToLeftCases),
