@@ -3,9 +3,10 @@
 msgunfmt, manual pages through man -l), reads the PDF back with pdftotext (its
 layout order and -raw) and mutool, and counts the file's lines found in order in
 the text read back, white space, hyphens and format characters left out on both
-sides. One line per file: name, lines, poppler found and %, poppler -raw %,
-MuPDF found and %. TESS names the program, OUTDIR the folder for the PDFs and
-texts, TESS_ARGS the print options, JOBS the processes run side by side."""
+sides. One line per file: name, lines, % found anywhere by poppler and by MuPDF,
+then poppler found in order and %, poppler -raw %, MuPDF found in order and %.
+TESS names the program, OUTDIR the folder for the PDFs and texts, TESS_ARGS the
+print options, JOBS the processes run side by side."""
 import os, subprocess, sys, unicodedata, json
 from multiprocessing import Pool
 
@@ -49,6 +50,8 @@ def run(path):
     for key, text in (('poppler', pt), ('raw', raw), ('mupdf', mu)):
         ok, bad = count(lines, text)
         res[key] = ok
+        st = norm(text)
+        res[key + '_any'] = ok + sum(1 for i in bad if norm(lines[i]) in st)
         res[key + '_bad'] = bad[:30]
         open(f'{OUT}/{name}.{key}.txt', 'w').write(text)
     return name, res
@@ -63,4 +66,4 @@ if __name__ == '__main__':
         if r is None:
             print(f'{name}: print failed'); continue
         n = r['lines']
-        print(f"{name}\t{n}\t{r['poppler']}\t{100*r['poppler']/max(n,1):.2f}\t{100*r['raw']/max(n,1):.2f}\t{r['mupdf']}\t{100*r['mupdf']/max(n,1):.2f}")
+        print(f"{name}\t{n}\t{100*r['poppler_any']/max(n,1):.2f}\t{100*r['mupdf_any']/max(n,1):.2f}\t{r['poppler']}\t{100*r['poppler']/max(n,1):.2f}\t{100*r['raw']/max(n,1):.2f}\t{r['mupdf']}\t{100*r['mupdf']/max(n,1):.2f}")
