@@ -22,6 +22,9 @@ namespace {
 constexpr double ObliqueShear = SyntheticObliqueShear;
 // Below this a glyph is where the layout put it (a hundredth of a device pixel).
 constexpr double PositionTolerance = 0.01;
+// How far short of its cluster's end, in pixels, a mark's text may stop before a
+// reader takes the gap for a space.
+constexpr double MarkReach = 0.5;
 
 void AppendColor(std::string& out, const QColor& c) {
   Num(out, c.redF());
@@ -470,6 +473,7 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
   const std::size_t count = row.Glyphs.size();
   std::vector<std::size_t> order;
   std::vector<std::uint8_t> flags(count, 0); // by position in order
+  std::vector<double> widthOf(count, -1);    // a width of its own for the id, by position in order
   order.reserve(count);
   // What each glyph of a marked cluster gives back through ToUnicode, by position
   // in order: a reader that ignores the mark (MuPDF) then still reads the cluster's
@@ -520,6 +524,21 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
       const std::size_t opens = order.size();
       for (std::size_t m = k; m < end; ++m)
         if (std::abs(row.Glyphs[m].Y) <= PositionTolerance) order.push_back(m);
+      // A reader places the mark's text from where its first glyph starts to where
+      // its last ends by the width the file gives it. When the last is a vowel sign
+      // drawn back over a stack, that falls short of the cluster's end and the word
+      // splits there: that glyph's id is then given the width that reaches it.
+      if (order.size() > opens + 1) {
+        const auto fileWidth = [&](const TRowGlyph& g) {
+          return Embedded(static_cast<int>(set.SetFace(g.Face))).Face().PdfWidth(g.Glyph) * size / 1000.0;
+        };
+        double clusterEnd = 0;
+        for (std::size_t m = k; m < end; ++m)
+          clusterEnd = std::max(clusterEnd, row.Glyphs[m].X + fileWidth(row.Glyphs[m]));
+        const TRowGlyph& last = row.Glyphs[order.back()];
+        if (last.X + fileWidth(last) < clusterEnd - MarkReach)
+          widthOf[order.size() - 1] = (clusterEnd - last.X) * 1000.0 / size;
+      }
       const bool baseline = order.size() > opens;
       if (!baseline)
         for (std::size_t m = k; m < end; ++m)
@@ -571,6 +590,8 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     std::vector<std::size_t> newOrder;
     std::vector<std::uint8_t> newFlags;
     std::vector<std::u16string> newPieces;
+    std::vector<double> newWidths;
+    newWidths.reserve(count);
     newOrder.reserve(count);
     newFlags.reserve(count);
     newPieces.reserve(count);
@@ -578,11 +599,13 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
       for (std::size_t at = from; at < to; ++at) {
         newOrder.push_back(order[at]);
         newFlags.push_back(flags[at]);
+        newWidths.push_back(widthOf[at]);
         newPieces.push_back(std::move(pieces[at]));
       }
     order = std::move(newOrder);
     flags = std::move(newFlags);
     pieces = std::move(newPieces);
+    widthOf = std::move(newWidths);
 
     // A character that takes no room (a zero-width non-joiner) stands where the
     // letter before it ends, on that letter's far side: poppler would split the word
@@ -652,7 +675,7 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
       cid = font.Face().Cff() ? static_cast<char16_t>(g.Glyph) : font.CharCid(c, g.Glyph);
       font.Use(cid, g.Glyph, c);
     } else if (flags[at] & Shared) {
-      cid = font.ClusterCid(g.Glyph, pieces[at]);
+      cid = font.ClusterCid(g.Glyph, pieces[at], widthOf[at]);
     } else {
       if (flags[at] & CarriesText)
         textOf(g);
@@ -667,7 +690,7 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
       FOut.append(" Ts\n");
     }
     op.MoveTo(g.X, size);
-    op.Append(cid, font.Face().PdfWidth(g.Glyph) * size / 1000.0);
+    op.Append(cid, font.CidWidth(cid) * size / 1000.0);
     if ((flags[at] & ClosesSpan) && !FInkOnly) {
       flush();
       FOut.append("EMC\n");

@@ -48,6 +48,11 @@ double TPdfEmbeddedFont::Width(std::uint32_t glyph) const {
   return FFace.PdfWidth(glyph);
 }
 
+double TPdfEmbeddedFont::CidWidth(char16_t cid) const {
+  const auto it = FWidthOf.find(cid);
+  return it != FWidthOf.end() ? it->second : Width(FGlyphOf[cid]);
+}
+
 QByteArray TPdfEmbeddedFont::SubsetTag() const {
   std::uint64_t h = 1469598103934665603ull;
   for (std::size_t cid = 0; cid < CidCount; ++cid) {
@@ -79,7 +84,7 @@ std::string TPdfEmbeddedFont::WidthsArray() const {
     for (; cid < CidCount && FUsed[cid]; ++cid) {
       if (!first) out.push_back(' ');
       first = false;
-      PdfSyntax::Num(out, Width(FGlyphOf[cid]));
+      PdfSyntax::Num(out, CidWidth(static_cast<char16_t>(cid)));
     }
     out.push_back(']');
   }
@@ -110,7 +115,7 @@ char16_t TPdfEmbeddedFont::BeyondBmpCid(char32_t unicode) {
   return cid;
 }
 
-char16_t TPdfEmbeddedFont::ClusterCid(std::uint32_t glyph, const std::u16string& text) {
+char16_t TPdfEmbeddedFont::ClusterCid(std::uint32_t glyph, const std::u16string& text, double width) {
   if (FFace.Cff()) {
     const auto cid = static_cast<char16_t>(glyph);
     if (!FUsed[cid]) {
@@ -123,11 +128,16 @@ char16_t TPdfEmbeddedFont::ClusterCid(std::uint32_t glyph, const std::u16string&
   key.reserve(text.size() + 2);
   key.push_back(static_cast<char16_t>(glyph >> 16));
   key.push_back(static_cast<char16_t>(glyph & 0xFFFF));
+  // The width as the file writes it, to a thousandth of its unit.
+  const long long thousandths = width < 0 ? -1 : std::llround(width * 1000);
+  for (int shift = 48; shift >= 0; shift -= 16)
+    key.push_back(static_cast<char16_t>((static_cast<unsigned long long>(thousandths) >> shift) & 0xFFFF));
   key.append(text);
   const auto it = FClusterCids.find(key);
   if (it != FClusterCids.end()) return it->second;
   const char16_t cid = FreeCid();
   Use(cid, glyph, 0);
+  if (width >= 0) FWidthOf.emplace(cid, static_cast<double>(thousandths) / 1000.0);
   FTextOf.emplace(cid, text);
   FClusterCids.emplace(std::move(key), cid);
   return cid;

@@ -8,8 +8,6 @@
 
 #include <QStandardPaths>
 
-#include <string_view>
-
 namespace {
 
 struct TReaderCase {
@@ -72,8 +70,10 @@ TEST_P(OtherReaders, MuPdfReadsTheTextBackWithoutReplacementCharacters) {
 }
 
 // poppler orders a row's characters by where they stand: a mark that takes no
-// room stands where the next letter begins, so its cluster carries its text, and
-// every word reads back whole, in its order.
+// room stands where the next letter begins, so its cluster carries its text; a
+// cluster's text spans from its first glyph to the pen after its last, so a
+// vowel sign drawn back over a Tibetan stack comes first. Every word reads back
+// whole, in its order.
 TEST_P(OtherReaders, PopplerReadsEveryWordWholeAndInOrder) {
   const QString file = Write("text.txt", (FText + u'\n').toStdString());
   const QString pdf = Path("text.pdf");
@@ -83,10 +83,7 @@ TEST_P(OtherReaders, PopplerReadsEveryWordWholeAndInOrder) {
   Print(pdf, {file}, options, NewWriter);
   const QString poppler = PdfText(pdf);
   EXPECT_EQ(Bare(poppler), Bare(FText));
-  // A Tibetan vowel sign raised above a stack is drawn after the stack's mark and
-  // still splits the word for poppler.
-  if (std::string_view(GetParam().Name) != "TibetanStacks")
-    EXPECT_EQ(poppler.simplified(), FText.simplified());
+  EXPECT_EQ(poppler.simplified(), FText.simplified());
 }
 
 // Right-to-left rows read back in their order through both readers. poppler
