@@ -9,6 +9,7 @@
 #include "pdf/PdfWriter.h"
 
 #include <cmath>
+#include <unordered_map>
 #include <cstdio>
 
 using PdfSyntax::Int;
@@ -21,6 +22,9 @@ namespace {
 constexpr double ObliqueShear = SyntheticObliqueShear;
 // Below this a glyph is where the layout put it (a hundredth of a device pixel).
 constexpr double PositionTolerance = 0.01;
+// How far short of its cluster's end, in pixels, a mark's text may stop before a
+// reader takes the gap for a space.
+constexpr double MarkReach = 0.5;
 
 void AppendColor(std::string& out, const QColor& c) {
   Num(out, c.redF());
@@ -350,7 +354,7 @@ void TPdfCanvas::TextOut(int x, int y, QStringView text) {
     FInkOnly = true;
     draw();
     FInkOnly = false;
-    FOut.append("EMC\nEMC\n");
+    FOut.append("EMC\n");
   };
   double width = 0;
   if (RightToLeft() || NeedsShaping(text) || NeedsBidi(text)) {
@@ -444,6 +448,20 @@ double TPdfCanvas::TextRun(double x, double baseline, QStringView text) {
   return layoutX;
 }
 
+namespace {
+
+void ReverseCodePoints(std::u16string& text) {
+  std::reverse(text.begin(), text.end());
+  // A surrogate pair keeps its order.
+  for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    if (QChar::isLowSurrogate(text[i]) && QChar::isHighSurrogate(text[i + 1])) {
+      std::swap(text[i], text[i + 1]);
+      ++i;
+    }
+}
+
+} // namespace
+
 double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const TShapedRow& row) {
   TPdfFontSet& set = *FSet;
   const int size = set.PixelHeight();
@@ -470,10 +488,11 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
   // The raised or lowered glyphs after the mark are marked as standing for no
   // text (an empty ActualText): a reader that finds no character for a glyph would
   // otherwise give it back as a replacement character.
-  enum : std::uint8_t { OpensSpan = 1, ClosesSpan = 2, CarriesText = 4, Silent = 8, Shared = 16 };
+  enum : std::uint8_t { OpensSpan = 1, ClosesSpan = 2, CarriesText = 4, Silent = 8, Shared = 16, Skip = 32 };
   const std::size_t count = row.Glyphs.size();
   std::vector<std::size_t> order;
   std::vector<std::uint8_t> flags(count, 0); // by position in order
+  std::vector<double> widthOf(count, -1);    // a width of its own for the id, by position in order
   order.reserve(count);
   // What each glyph of a marked cluster gives back through ToUnicode, by position
   // in order: a reader that ignores the mark (MuPDF) then still reads the cluster's
@@ -498,14 +517,47 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     for (std::size_t at = from; at < to; ++at)
       flags[at] |= Shared;
   };
+  // A cluster of its characters' own glyphs with a mark that takes no room is
+  // marked with its text as well. Such a mark stands where the next letter begins
+  // or a hair before or past it (its ink lies left of its origin): a reader that
+  // orders a row's characters by where they stand (poppler) puts it after the next
+  // letter, or splits the word at it.
+  const auto holdsMark = [&](std::size_t from, std::size_t to) {
+    for (std::size_t m = from + 1; m < to; ++m)
+      if (row.Glyphs[m].Advance <= PositionTolerance) return true;
+    return false;
+  };
   for (std::size_t k = 0; k < count;) {
     std::size_t end = k + 1;
     while (end < count && !row.Glyphs[end].First)
       ++end;
-    if (!row.Glyphs[k].Nominal && end > k + 1) {
+    if (row.Glyphs[k].Nominal && end > k + 1 && !FInkOnly && holdsMark(k, end)) {
+      // The glyphs give back their own characters in their order (MuPDF reads
+      // those): they stay in it, all inside the mark.
+      const std::size_t opens = order.size();
+      for (std::size_t m = k; m < end; ++m)
+        order.push_back(m);
+      flags[opens] |= OpensSpan;
+      flags[order.size() - 1] |= ClosesSpan;
+    } else if (!row.Glyphs[k].Nominal && end > k + 1) {
       const std::size_t opens = order.size();
       for (std::size_t m = k; m < end; ++m)
         if (std::abs(row.Glyphs[m].Y) <= PositionTolerance) order.push_back(m);
+      // A reader places the mark's text from where its first glyph starts to where
+      // its last ends by the width the file gives it. When the last is a vowel sign
+      // drawn back over a stack, that falls short of the cluster's end and the word
+      // splits there: that glyph's id is then given the width that reaches it.
+      if (order.size() > opens + 1) {
+        const auto fileWidth = [&](const TRowGlyph& g) {
+          return Embedded(static_cast<int>(set.SetFace(g.Face))).Face().PdfWidth(g.Glyph) * size / 1000.0;
+        };
+        double clusterEnd = 0;
+        for (std::size_t m = k; m < end; ++m)
+          clusterEnd = std::max(clusterEnd, row.Glyphs[m].X + fileWidth(row.Glyphs[m]));
+        const TRowGlyph& last = row.Glyphs[order.back()];
+        if (last.X + fileWidth(last) < clusterEnd - MarkReach)
+          widthOf[order.size() - 1] = (clusterEnd - last.X) * 1000.0 / size;
+      }
       const bool baseline = order.size() > opens;
       if (!baseline)
         for (std::size_t m = k; m < end; ++m)
@@ -521,16 +573,104 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
       share(opens, order.size(), row.Glyphs[k]);
     } else {
       if (!row.Glyphs[k].Nominal) flags[order.size()] |= CarriesText;
+      // A right-to-left glyph for several characters (a ligature) gives them back
+      // in their order through ToUnicode, and its mark holds them from the end for
+      // a reader that spreads them over the glyph from the left (poppler).
+      const TRowGlyph& first = row.Glyphs[k];
+      if (end == k + 1 && first.RightToLeft && !first.Nominal && !FInkOnly &&
+          first.ClusterEnd - first.Cluster >
+              1 + (QChar::isHighSurrogate(text[first.Cluster].unicode()) ? 1 : 0))
+        flags[order.size()] |= OpensSpan | ClosesSpan;
       for (std::size_t m = k; m < end; ++m)
         order.push_back(m);
     }
     k = end;
   }
+  // Where a glyph stands for more than its cluster: the text of its mark and of
+  // its id, by position in order.
+  std::unordered_map<std::size_t, std::u16string> spanText;
+  std::unordered_map<std::size_t, std::u16string> cidText;
+  // A row with right-to-left text is drawn in its reading order, cluster by
+  // cluster, each glyph where it stands: a reader that takes the text in the
+  // order it is drawn (MuPDF) then reads it as it is written, and one that orders
+  // it by position (poppler) is not affected.
+  if (std::any_of(row.Glyphs.begin(), row.Glyphs.end(), [](const TRowGlyph& g) { return g.RightToLeft; })) {
+    std::vector<std::pair<std::size_t, std::size_t>> groups; // positions [from, to) of one cluster
+    for (std::size_t at = 0; at < count;) {
+      std::size_t to = at + 1;
+      while (to < count && row.Glyphs[order[to]].Cluster == row.Glyphs[order[at]].Cluster)
+        ++to;
+      groups.emplace_back(at, to);
+      at = to;
+    }
+    std::stable_sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
+      return row.Glyphs[order[a.first]].Cluster < row.Glyphs[order[b.first]].Cluster;
+    });
+    std::vector<std::size_t> newOrder;
+    std::vector<std::uint8_t> newFlags;
+    std::vector<std::u16string> newPieces;
+    std::vector<double> newWidths;
+    newWidths.reserve(count);
+    newOrder.reserve(count);
+    newFlags.reserve(count);
+    newPieces.reserve(count);
+    for (const auto& [from, to] : groups)
+      for (std::size_t at = from; at < to; ++at) {
+        newOrder.push_back(order[at]);
+        newFlags.push_back(flags[at]);
+        newWidths.push_back(widthOf[at]);
+        newPieces.push_back(std::move(pieces[at]));
+      }
+    order = std::move(newOrder);
+    flags = std::move(newFlags);
+    pieces = std::move(newPieces);
+    widthOf = std::move(newWidths);
+
+    // A character that takes no room (a zero-width non-joiner) stands where the
+    // letter before it ends, on that letter's far side: poppler would split the word
+    // there. It is not drawn; the letter before, one glyph, gives back both texts,
+    // through ToUnicode and through its mark.
+    std::size_t previous = count; // the first position of the cluster before
+    for (std::size_t at = 0; at < count;) {
+      std::size_t to = at + 1;
+      while (to < count && row.Glyphs[order[to]].Cluster == row.Glyphs[order[at]].Cluster)
+        ++to;
+      const TRowGlyph& g = row.Glyphs[order[at]];
+      bool invisible = to == at + 1 && g.RightToLeft && g.Advance <= PositionTolerance &&
+                       previous + 1 == at && row.Glyphs[order[previous]].RightToLeft &&
+                       !(flags[previous] & Skip) && !FInkOnly;
+      for (qsizetype i = g.Cluster; invisible && i < g.ClusterEnd; ++i)
+        invisible = IsDefaultIgnorable(text[i].unicode());
+      if (invisible) {
+        const TRowGlyph& before = row.Glyphs[order[previous]];
+        std::u16string joined;
+        for (qsizetype i = before.Cluster; i < before.ClusterEnd; ++i)
+          joined.push_back(static_cast<char16_t>(text[i].unicode()));
+        for (qsizetype i = g.Cluster; i < g.ClusterEnd; ++i)
+          joined.push_back(static_cast<char16_t>(text[i].unicode()));
+        flags[previous] |= OpensSpan | ClosesSpan;
+        flags[at] |= Skip;
+        spanText[previous] = joined;
+        cidText[previous] = std::move(joined);
+      }
+      previous = at;
+      at = to;
+    }
+  }
   for (std::size_t at = 0; at < count; ++at) {
     const TRowGlyph& g = row.Glyphs[order[at]];
+    if (flags[at] & Skip) continue;
     if ((flags[at] & OpensSpan) && !FInkOnly) {
       flush();
-      textOf(g);
+      const auto joined = spanText.find(at);
+      if (joined != spanText.end())
+        clusterText = joined->second;
+      else
+        textOf(g);
+      // A reader that orders a right-to-left row by position (poppler) spreads the
+      // mark's text over its glyphs from left to right and then reads the row from
+      // the right: the text of a right-to-left cluster is given from its end.
+      if (g.RightToLeft) ReverseCodePoints(clusterText);
       FOut.append("/Span<</ActualText<FEFF");
       for (const char16_t u : clusterText) {
         char hex[5];
@@ -546,13 +686,15 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     TPdfEmbeddedFont& font = Embedded(static_cast<int>(set.SetFace(g.Face)));
     SelectTextFont(font, size, op);
     char16_t cid;
-    if (g.Nominal) {
+    if (const auto joined = cidText.find(at); joined != cidText.end()) {
+      cid = font.ClusterCid(g.Glyph, joined->second);
+    } else if (g.Nominal) {
       // A tab is drawn and given back as the blank it was shaped as.
       const char32_t c = g.Char == U'\t' ? U' ' : g.Char;
       cid = font.Face().Cff() ? static_cast<char16_t>(g.Glyph) : font.CharCid(c, g.Glyph);
       font.Use(cid, g.Glyph, c);
     } else if (flags[at] & Shared) {
-      cid = font.ClusterCid(g.Glyph, pieces[at]);
+      cid = font.ClusterCid(g.Glyph, pieces[at], widthOf[at]);
     } else {
       if (flags[at] & CarriesText)
         textOf(g);
@@ -567,10 +709,10 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
       FOut.append(" Ts\n");
     }
     op.MoveTo(g.X, size);
-    op.Append(cid, font.Face().PdfWidth(g.Glyph) * size / 1000.0);
+    op.Append(cid, font.CidWidth(cid) * size / 1000.0);
     if ((flags[at] & ClosesSpan) && !FInkOnly) {
       flush();
-      FOut.append("EMC\nEMC\n");
+      FOut.append("EMC\n");
     }
     if ((flags[at] & Silent) && (at + 1 == count || !(flags[at + 1] & Silent)) && !FInkOnly) {
       flush();

@@ -48,6 +48,11 @@ double TPdfEmbeddedFont::Width(std::uint32_t glyph) const {
   return FFace.PdfWidth(glyph);
 }
 
+double TPdfEmbeddedFont::CidWidth(char16_t cid) const {
+  const auto it = FWidthOf.find(cid);
+  return it != FWidthOf.end() ? it->second : Width(FGlyphOf[cid]);
+}
+
 QByteArray TPdfEmbeddedFont::SubsetTag() const {
   std::uint64_t h = 1469598103934665603ull;
   for (std::size_t cid = 0; cid < CidCount; ++cid) {
@@ -79,7 +84,7 @@ std::string TPdfEmbeddedFont::WidthsArray() const {
     for (; cid < CidCount && FUsed[cid]; ++cid) {
       if (!first) out.push_back(' ');
       first = false;
-      PdfSyntax::Num(out, Width(FGlyphOf[cid]));
+      PdfSyntax::Num(out, CidWidth(static_cast<char16_t>(cid)));
     }
     out.push_back(']');
   }
@@ -110,7 +115,7 @@ char16_t TPdfEmbeddedFont::BeyondBmpCid(char32_t unicode) {
   return cid;
 }
 
-char16_t TPdfEmbeddedFont::ClusterCid(std::uint32_t glyph, const std::u16string& text) {
+char16_t TPdfEmbeddedFont::ClusterCid(std::uint32_t glyph, const std::u16string& text, double width) {
   if (FFace.Cff()) {
     const auto cid = static_cast<char16_t>(glyph);
     if (!FUsed[cid]) {
@@ -123,11 +128,16 @@ char16_t TPdfEmbeddedFont::ClusterCid(std::uint32_t glyph, const std::u16string&
   key.reserve(text.size() + 2);
   key.push_back(static_cast<char16_t>(glyph >> 16));
   key.push_back(static_cast<char16_t>(glyph & 0xFFFF));
+  // The width as the file writes it, to a thousandth of its unit.
+  const long long thousandths = width < 0 ? -1 : std::llround(width * 1000);
+  for (int shift = 48; shift >= 0; shift -= 16)
+    key.push_back(static_cast<char16_t>((static_cast<unsigned long long>(thousandths) >> shift) & 0xFFFF));
   key.append(text);
   const auto it = FClusterCids.find(key);
   if (it != FClusterCids.end()) return it->second;
   const char16_t cid = FreeCid();
   Use(cid, glyph, 0);
+  if (width >= 0) FWidthOf.emplace(cid, static_cast<double>(thousandths) / 1000.0);
   FTextOf.emplace(cid, text);
   FClusterCids.emplace(std::move(key), cid);
   return cid;
@@ -136,8 +146,9 @@ char16_t TPdfEmbeddedFont::ClusterCid(std::uint32_t glyph, const std::u16string&
 std::string TPdfEmbeddedFont::ToUnicodeCMap() const {
   // Runs of consecutive ids for consecutive characters; a range may cross a change
   // of the first byte neither in its ids nor in its characters, and a block holds at
-  // most a hundred of them. Control characters (and the empty glyph) give nothing
-  // back.
+  // most a hundred of them. A control character drawn as a box gives itself back
+  // (a glyph without an entry reads as a replacement character or ends the
+  // reader's text); NUL and the empty glyph give nothing back.
   struct TRun {
     unsigned First, Last, Unicode;
   };
@@ -146,10 +157,9 @@ std::string TPdfEmbeddedFont::ToUnicodeCMap() const {
     if (!FUsed[cid]) continue;
     if (FTextOf.count(static_cast<char16_t>(cid))) continue;
     const unsigned u = FUnicodeOf[cid];
-    if (u < 0x20 || (FFace.Cff() && cid == 0)) continue;
+    if (u == 0 || (FFace.Cff() && cid == 0)) continue;
     if (!runs.empty() && u < 0x10000 && runs.back().Unicode < 0x10000 && runs.back().Last + 1 == cid &&
-        (cid & 0xFF) != 0 &&
-        runs.back().Unicode + (cid - runs.back().First) == u && (u & 0xFF) != 0)
+        (cid & 0xFF) != 0 && runs.back().Unicode + (cid - runs.back().First) == u && (u & 0xFF) != 0)
       runs.back().Last = cid;
     else
       runs.push_back({cid, cid, u});

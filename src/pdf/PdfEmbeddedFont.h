@@ -58,7 +58,11 @@ public:
   // sign put before its consonant): one id for each glyph and text, which ToUnicode
   // gives back as the text (nothing, for the further glyphs of a cluster). A CFF
   // face has one id per glyph, its number, and keeps the first text it was drawn for.
-  char16_t ClusterCid(std::uint32_t glyph, const std::u16string& text);
+  // A width of 0 or more gives the id a width of its own (in thousandths of the
+  // font size) in place of the glyph's, for a reader that places text by widths.
+  char16_t ClusterCid(std::uint32_t glyph, const std::u16string& text, double width = -1);
+  // The width of an id in the W array, in thousandths of the font size.
+  double CidWidth(char16_t cid) const;
   // Ids have been given out among the code points: a character must ask CharCid.
   bool PastSurrogates() const { return FPastSurrogates; }
   // The width the W array gives the character, in thousandths of the font size:
@@ -87,6 +91,7 @@ private:
   std::unordered_map<char32_t, char16_t> FBeyondBmp;
   std::unordered_map<std::u16string, char16_t> FClusterCids; // by glyph (two units) and text
   std::unordered_map<char16_t, std::u16string> FTextOf;      // the ids of shaped clusters
+  std::unordered_map<char16_t, double> FWidthOf;             // ids with a width of their own
   char16_t FreeCid();
   std::size_t FNextFree = 0xD800;
   // Ids have been given out beyond the surrogate range, among code points.

@@ -344,6 +344,7 @@ TShapedRow ShapeAnew(TFontFaces& rule, int pixelHeight, QStringView row, bool ri
         r.Advance = advance;
         r.Cluster = g.Cluster;
         r.ClusterEnd = endOf(g.Cluster);
+        r.RightToLeft = shaped.RightToLeft;
         pen += advance;
         result.Glyphs.push_back(r);
       }

@@ -41,6 +41,7 @@ struct TRowGlyph {
   bool Nominal = false;
   bool First = false;
   char32_t Char = 0;
+  bool RightToLeft = false; // the glyph belongs to a right-to-left run
 };
 
 struct TShapedRow {
