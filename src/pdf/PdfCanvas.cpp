@@ -513,7 +513,7 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     for (std::size_t c = 0; c < chars.size(); ++c)
       pieces[std::min(from + c, to - 1)] += chars[c];
     for (std::size_t at = from + chars.size(); at < to; ++at)
-      pieces[at] = u"\u200B";
+      pieces[at].assign(1, u'\u200B');
     for (std::size_t at = from; at < to; ++at)
       flags[at] |= Shared;
   };
