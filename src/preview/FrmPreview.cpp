@@ -233,8 +233,13 @@ void TForm_Preview::CreateActions() {
   zoom("CmdFitWidth", [this] { FPreviewBox->SetZoomType(ztFitWidth); });
   zoom("CmdFitHeight", [this] { FPreviewBox->SetZoomType(ztFitHeight); });
   zoom("CmdFitBoth", [this] { FPreviewBox->SetZoomType(ztFitBoth); });
-  bind("CmdZoomIn", [this] { ApplyZoomRate(FPreviewBox->CurrentZoomRate() + 10); });
-  bind("CmdZoomOut", [this] { ApplyZoomRate(FPreviewBox->CurrentZoomRate() - 10); });
+  QAction* zoomIn = bind("CmdZoomIn", [this] { ApplyZoomRate(FPreviewBox->CurrentZoomRate() + 10); });
+  QAction* zoomOut = bind("CmdZoomOut", [this] { ApplyZoomRate(FPreviewBox->CurrentZoomRate() - 10); });
+  // Beside the menus' own keys, those every viewer zooms with: Ctrl and plus (or the
+  // equals key that carries it) and Ctrl and minus.
+  zoomIn->setShortcuts(
+      {zoomIn->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  zoomOut->setShortcuts({zoomOut->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus)});
   bind("CmdZoomCustom", [this] { CmdZoomCustomExecute(); });
   bind("CmdClose", [this] { close(); });
 

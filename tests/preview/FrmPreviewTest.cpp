@@ -630,6 +630,33 @@ TEST_F(FrmPreviewTest, CtrlAndTheWheelZoom) {
   EXPECT_GT(form.PreviewBox()->verticalScrollBar()->value(), 0); // the last one scrolled
 }
 
+// The menus' Ctrl+I and Ctrl+O, and the keys of other viewers: Ctrl with plus,
+// equals or minus, also on the keypad. The menus name the menus' own keys.
+TEST_F(FrmPreviewTest, ZoomKeysOfTheMenusAndOfOtherViewers) {
+  TForm_Preview& form = Open({2});
+  const struct {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Mods;
+    int Change;
+  } cases[] = {
+      {Qt::Key_I, Qt::ControlModifier, 10},
+      {Qt::Key_O, Qt::ControlModifier, -10},
+      {Qt::Key_Plus, Qt::ControlModifier, 10},
+      {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 10},
+      {Qt::Key_Equal, Qt::ControlModifier, 10},
+      {Qt::Key_Minus, Qt::ControlModifier, -10},
+      {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, -10},
+      {Qt::Key_Plus, Qt::NoModifier, 0},
+  };
+  for (const auto& c : cases) {
+    form.ApplyZoomRate(100);
+    QTest::keyClick(form.PreviewBox(), c.Key, c.Mods);
+    EXPECT_EQ(form.PreviewBox()->ZoomRate(), 100 + c.Change) << c.Key << " " << c.Mods;
+  }
+  EXPECT_EQ(form.Action("CmdZoomIn")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+  EXPECT_EQ(form.Action("CmdZoomOut")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+}
+
 // After Ctrl+G, a number and Enter the page has the keys again: Ctrl+A fits the
 // page. Clicked into, the page box keeps the focus, its text selected.
 TEST_F(FrmPreviewTest, EnterAfterCtrlGGivesThePageItsKeysBack) {
