@@ -730,8 +730,11 @@ void TForm_Main::LoadWindowSettings() {
     const QRect area = AvailableAreaFor(frame.value_or(QRect(QPoint(0, 0), QSize(s.Width, s.Height))));
     const QRect limited = LimitSizeToArea(QRect(0, 0, s.Width, s.Height), area);
     resize(limited.size());
-    // A place that is off every screen now (a screen taken away) is not used.
-    if (frame && IsOnSomeScreen(*frame)) move(s.Left, s.Top);
+    // A place that is off every screen now (a screen taken away) is not used. A
+    // place kept moves as far as the whole window needs to show on its screen: one
+    // saved on a larger screen, or at a smaller scale, would run off this one.
+    if (frame && IsOnSomeScreen(*frame))
+      move(MoveIntoArea(QRect(frame->topLeft(), limited.size()), area).topLeft());
   } else if (const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen()) {
     // The first time: a good share of the screen, in the middle of it, as wide as
     // the columns need where the screen has the room, and never beyond the screen:

@@ -547,8 +547,10 @@ void TForm_Preview::LoadPreviewSettings() {
   // No larger than the screen it shows on: a window of a stored 100000 pixels would
   // take all the memory its backing store can get.
   if (io.ReadRect(QStringLiteral("WindowPlacement"), r) && IsRectOnScreen(r)) {
+    // Wholly on it, too: a place saved on a larger screen would run off this one.
     const QRect stored = *r.ToQRect();
-    setGeometry(LimitSizeToArea(stored, AvailableAreaFor(stored)));
+    const QRect area = AvailableAreaFor(stored);
+    setGeometry(MoveIntoArea(LimitSizeToArea(stored, area), area));
   } else {
     FitFirstSize();
   }
@@ -561,9 +563,13 @@ void TForm_Preview::LoadPreviewSettings() {
   TRect bar;
   if (state == tsDockedBottom)
     DockToolBar(FDockSiteBottom);
-  else if (state == tsFloating && io.ReadRect(QStringLiteral("ToolBarPlacement"), bar) && IsRectOnScreen(bar))
-    FloatToolBar(LimitSizeToArea(*bar.ToQRect(), AvailableAreaFor(*bar.ToQRect())));
-  else
+  else if (state == tsFloating && io.ReadRect(QStringLiteral("ToolBarPlacement"), bar) &&
+           IsRectOnScreen(bar)) {
+    const QRect area = AvailableAreaFor(*bar.ToQRect());
+    FloatToolBar(LimitSizeToArea(*bar.ToQRect(), area));
+    // At the size it takes, which may be another than the one saved.
+    FFloatingForm->move(MoveIntoArea(FFloatingForm->geometry(), area).topLeft());
+  } else
     DockToolBar(FDockSiteTop);
 }
 

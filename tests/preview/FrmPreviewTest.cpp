@@ -372,6 +372,27 @@ TEST_F(FrmPreviewTest, StoredPlacementsLargerThanTheScreenShrink) {
   EXPECT_EQ(saved, TRect::FromQRect(QRect(QPoint(0, 0), area.size())));
 }
 
+// A placement kept from a larger screen moves as far as the whole window, or the
+// floating toolbar, needs to show on this one.
+TEST_F(FrmPreviewTest, AStoredPlacementKeepsTheWholeWindowOnTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect off(area.center(), area.size());
+  {
+    TIniFile ini(FIni.filePath("Tessaline.ini"));
+    const auto side = [](const QRect& r) {
+      return QStringLiteral("%1,%2,%3,%4").arg(r.left()).arg(r.top()).arg(r.right() + 1).arg(r.bottom() + 1);
+    };
+    ini.WriteString("Preview", "WindowPlacement", side(off));
+    ini.WriteString("Preview", "ToolBarState", "2");
+    ini.WriteString("Preview", "ToolBarPlacement", side(QRect(area.right() - 20, area.top() + 10, 300, 40)));
+  }
+  TForm_Preview form;
+  EXPECT_EQ(form.geometry(), area);
+  ASSERT_EQ(form.ToolBarState(), tsFloating);
+  EXPECT_TRUE(area.contains(form.FloatingForm()->geometry()))
+      << form.FloatingForm()->x() << "," << form.FloatingForm()->y();
+}
+
 // The single window: made on first use, hidden on close, the layout error passed on
 // with the window left hidden.
 TEST_F(FrmPreviewTest, ShowPreviewKeepsOneWindow) {

@@ -803,6 +803,33 @@ TEST_F(FrmMainTest, StoredSizesBeyondTheScreenOrTheCoordinates) {
   }
 }
 
+// A place kept from a larger screen, or from a smaller scale, moves as far as the
+// whole window needs to show on this screen; a window that fits stays where it was.
+TEST_F(FrmMainTest, AStoredPlaceKeepsTheWholeWindowOnTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    QRect stored, shown;
+  } cases[] = {
+      {QRect(area.left() + 10, area.top() + 20, 400, 300),
+       QRect(area.left() + 10, area.top() + 20, 400, 300)},
+      {QRect(area.center(), area.size()), area},
+      {QRect(area.right() - 100, area.top() + 20, 400, 300),
+       QRect(area.right() - 399, area.top() + 20, 400, 300)},
+      {QRect(area.left() + 10, area.bottom() - 10, 400, 300),
+       QRect(area.left() + 10, area.bottom() - 299, 400, 300)},
+  };
+  for (const auto& c : cases) {
+    WriteIni(QStringLiteral("[MainWindow]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\n")
+                 .arg(c.stored.left())
+                 .arg(c.stored.top())
+                 .arg(c.stored.width())
+                 .arg(c.stored.height()));
+    FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
+    EXPECT_EQ(FForm->geometry(), c.shown) << c.stored.x() << "," << c.stored.y();
+    FForm.reset();
+  }
+}
+
 // The network button shows whole at the first size, at 1200 pixels and with the
 // tree pane at its narrowest, however long the mount points' names are.
 TEST_F(FrmMainTest, TheNetworkButtonShowsWhole) {
