@@ -552,7 +552,7 @@ void TForm_Main::BindActions() {
                                                        {u.ActPrintPreview, "document-print-preview"},
                                                        {u.ActPrintPreviewSel, "document-print-preview"}};
   for (const auto& [action, name] : pictures)
-    action->setIcon(QIcon::fromTheme(QLatin1String(name)));
+    action->setIcon(CommandIcon(QLatin1String(name)));
   connect(u.ActConfig, &QAction::triggered, this, &TForm_Main::ActConfigExecute);
   // Alt+Enter with either Enter key, the main one or the keypad's.
   u.ActFileProperty->setShortcuts(
@@ -571,8 +571,8 @@ void TForm_Main::BindActions() {
   u.LstDrive->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   u.LstDrive->setMinimumContentsLength(4);
   u.PanelLeft->setMinimumWidth(std::max(100, u.PanelDrive->minimumSizeHint().width()));
-  u.ActPrintSetup->setIcon(QIcon::fromTheme(QStringLiteral("document-page-setup"),
-                                            QIcon::fromTheme(QStringLiteral("document-properties"))));
+  u.ActPrintSetup->setIcon(
+      CommandIcon(QStringLiteral("document-page-setup"), CommandIcon(QStringLiteral("document-properties"))));
   connect(u.ActPrintSetup, &QAction::triggered, this, &TForm_Main::ActPrintSetupExecute);
   for (QAction* a : {u.ActPrintExecute, u.ActPrintExecuteSel})
     connect(a, &QAction::triggered, this, &TForm_Main::ActPrintExecuteExecute);

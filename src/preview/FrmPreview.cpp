@@ -10,6 +10,7 @@
 #include "preview/DlgFileList.h"
 #include "preview/DlgZoomRate.h"
 #include "preview/PreviewBox.h"
+#include "ui/Application.h"
 #include "res/Strings.h"
 
 #include <QActionGroup>
@@ -247,7 +248,7 @@ void TForm_Preview::CreateActions() {
   auto* print = new QAction(Str::CmdPrintExecuteCaption(), this);
   print->setObjectName(QStringLiteral("CmdPrint"));
   print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  print->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+  print->setIcon(CommandIcon(QStringLiteral("document-print")));
   print->setEnabled(false);
   bind("CmdPrint", [this] {
     // The command closes this window; the call must not run on a moved-from copy.
@@ -340,7 +341,7 @@ void TForm_Preview::CreateToolBar() {
   close->setObjectName(QStringLiteral("tbClose"));
   close->setDefaultAction(Action(QStringLiteral("CmdClose")));
   // Beside the print button, alike: an icon and the caption.
-  Action(QStringLiteral("CmdClose"))->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+  Action(QStringLiteral("CmdClose"))->setIcon(CommandIcon(QStringLiteral("window-close")));
   close->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   close->setMinimumSize(65, 20);
   close->setFocusPolicy(Qt::NoFocus);

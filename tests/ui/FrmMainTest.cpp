@@ -907,6 +907,31 @@ TEST_F(FrmMainTest, FileIconsByType) {
   EXPECT_FALSE(text.name().isEmpty()); // from the theme
 }
 
+// The commands' icons are sharp at scale 2: a 16 pixel icon is drawn from 32
+// pixels of the theme's picture, never a smaller picture blown up, in the main
+// window and in the preview alike.
+TEST_F(FrmMainTest, CommandIconsAreSharpAtEveryScale) {
+  ChooseIconTheme();
+  ASSERT_NE(QIcon::themeName(), "hicolor") << "no full icon theme installed";
+  Start({FTree.Path()});
+  TForm_Preview preview;
+  const std::pair<const char*, QIcon> icons[] = {
+      {"ActPrintExecute", Get<QAction>("ActPrintExecute")->icon()},
+      {"ActPrintPreview", Get<QAction>("ActPrintPreview")->icon()},
+      {"ActPrintSetup", Get<QAction>("ActPrintSetup")->icon()},
+      {"CmdPrint", preview.Action("CmdPrint")->icon()},
+      {"CmdClose", preview.Action("CmdClose")->icon()},
+  };
+  for (const auto& [name, icon] : icons) {
+    if (icon.isNull()) continue; // the theme has none
+    for (const qreal scale : {1.0, 1.5, 2.0}) {
+      const QPixmap drawn = icon.pixmap(QSize(16, 16), scale);
+      const int device = qRound(16 * scale);
+      EXPECT_EQ(drawn.size(), QSize(device, device)) << name << " at " << scale;
+    }
+  }
+}
+
 // The interface is drawn in a proportional face with Japanese letters.
 TEST_F(FrmMainTest, InterfaceFontIsProportionalJapanese) {
   const QFont before = QApplication::font();
