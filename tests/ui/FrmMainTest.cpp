@@ -499,6 +499,45 @@ TEST_F(FrmMainTest, TheHelpContentsLinkEveryTopicAndTheWindowClosesByKey) {
   }
 }
 
+// The help window opens the first time over the window that asked, wholly on the
+// screen; where it was moved to afterwards, it opens again.
+TEST_F(FrmMainTest, TheHelpWindowOpensOverTheWindowThatAsked) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const auto open = [](QWidget& owner) {
+    ShowHelp(&owner, 0);
+    return owner.findChild<TForm_Help*>();
+  };
+  const auto closeHelp = [](TForm_Help* help) {
+    help->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  {
+    QWidget owner;
+    owner.setGeometry(QRect(QPoint(0, 0), area.size() / 2)
+                          .translated(area.center() - QPoint(area.width() / 4, area.height() / 4)));
+    owner.show();
+    TForm_Help* help = open(owner);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(area.contains(help->frameGeometry()));
+    EXPECT_LE((help->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
+    help->move(area.topLeft() + QPoint(5, 7));
+    EXPECT_EQ(open(owner), help);
+    EXPECT_EQ(help->pos(), area.topLeft() + QPoint(5, 7));
+    closeHelp(help);
+  }
+  {
+    // An owner in the screen's far corner: the help moves in as far as it must.
+    QWidget owner;
+    owner.setGeometry(area.right() - 199, area.bottom() - 149, 200, 150);
+    owner.show();
+    TForm_Help* help = open(owner);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(area.contains(help->frameGeometry()))
+        << help->frameGeometry().x() << "," << help->frameGeometry().y();
+    closeHelp(help);
+  }
+}
+
 // A directory whose name is not UTF-8 is in the tree; choosing it lists its files,
 // shown readably, and it is stored as the last directory.
 TEST_F(FrmMainTest, TheTreeShowsAndListsDirectoriesOfAnyBytes) {
