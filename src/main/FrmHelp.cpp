@@ -1,6 +1,7 @@
 #include "main/FrmHelp.h"
 
 #include "res/Strings.h"
+#include "settings/ConfigMan.h"
 #include "ui/Application.h"
 
 #include <QApplication>
@@ -172,6 +173,21 @@ void LendToModal(TForm_Help* help, QDialog* dialog) {
       Qt::SingleShotConnection);
 }
 
+// Opened the first time over the window that asked, as its dialogs are, and wholly
+// on that window's screen: else it shows wherever the platform puts a new window,
+// at the screen's corner over the menus where no window manager places it.
+void PlaceOver(TForm_Help* help, const QWidget* owner) {
+  if (!owner || !owner->isVisible()) return;
+  // A window not yet shown has no frame: it will get the one its owner has.
+  const QSize decoration = owner->frameGeometry().size() - owner->size();
+  const QRect area = AvailableAreaFor(owner->frameGeometry());
+  QRect frame = LimitSizeToArea(QRect(QPoint(0, 0), help->size() + decoration), area);
+  frame.moveCenter(owner->frameGeometry().center());
+  frame = MoveIntoArea(frame, area);
+  help->resize(frame.size() - decoration);
+  help->move(frame.topLeft());
+}
+
 } // namespace
 
 void ShowHelp(QWidget* owner, int context) {
@@ -180,6 +196,7 @@ void ShowHelp(QWidget* owner, int context) {
   if (!window) {
     window = new TForm_Help(top);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    PlaceOver(window, top);
   }
   auto* modal = qobject_cast<QDialog*>(top);
   if (modal && modal->isModal()) LendToModal(window, modal);

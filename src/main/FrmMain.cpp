@@ -552,7 +552,7 @@ void TForm_Main::BindActions() {
                                                        {u.ActPrintPreview, "document-print-preview"},
                                                        {u.ActPrintPreviewSel, "document-print-preview"}};
   for (const auto& [action, name] : pictures)
-    action->setIcon(QIcon::fromTheme(QLatin1String(name)));
+    action->setIcon(CommandIcon(QLatin1String(name)));
   connect(u.ActConfig, &QAction::triggered, this, &TForm_Main::ActConfigExecute);
   // Alt+Enter with either Enter key, the main one or the keypad's.
   u.ActFileProperty->setShortcuts(
@@ -571,8 +571,8 @@ void TForm_Main::BindActions() {
   u.LstDrive->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   u.LstDrive->setMinimumContentsLength(4);
   u.PanelLeft->setMinimumWidth(std::max(100, u.PanelDrive->minimumSizeHint().width()));
-  u.ActPrintSetup->setIcon(QIcon::fromTheme(QStringLiteral("document-page-setup"),
-                                            QIcon::fromTheme(QStringLiteral("document-properties"))));
+  u.ActPrintSetup->setIcon(
+      CommandIcon(QStringLiteral("document-page-setup"), CommandIcon(QStringLiteral("document-properties"))));
   connect(u.ActPrintSetup, &QAction::triggered, this, &TForm_Main::ActPrintSetupExecute);
   for (QAction* a : {u.ActPrintExecute, u.ActPrintExecuteSel})
     connect(a, &QAction::triggered, this, &TForm_Main::ActPrintExecuteExecute);
@@ -730,8 +730,11 @@ void TForm_Main::LoadWindowSettings() {
     const QRect area = AvailableAreaFor(frame.value_or(QRect(QPoint(0, 0), QSize(s.Width, s.Height))));
     const QRect limited = LimitSizeToArea(QRect(0, 0, s.Width, s.Height), area);
     resize(limited.size());
-    // A place that is off every screen now (a screen taken away) is not used.
-    if (frame && IsOnSomeScreen(*frame)) move(s.Left, s.Top);
+    // A place that is off every screen now (a screen taken away) is not used. A
+    // place kept moves as far as the whole window needs to show on its screen: one
+    // saved on a larger screen, or at a smaller scale, would run off this one.
+    if (frame && IsOnSomeScreen(*frame))
+      move(MoveIntoArea(QRect(frame->topLeft(), limited.size()), area).topLeft());
   } else if (const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen()) {
     // The first time: a good share of the screen, in the middle of it, as wide as
     // the columns need where the screen has the room, and never beyond the screen:

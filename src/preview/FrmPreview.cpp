@@ -10,6 +10,7 @@
 #include "preview/DlgFileList.h"
 #include "preview/DlgZoomRate.h"
 #include "preview/PreviewBox.h"
+#include "ui/Application.h"
 #include "res/Strings.h"
 
 #include <QActionGroup>
@@ -233,8 +234,13 @@ void TForm_Preview::CreateActions() {
   zoom("CmdFitWidth", [this] { FPreviewBox->SetZoomType(ztFitWidth); });
   zoom("CmdFitHeight", [this] { FPreviewBox->SetZoomType(ztFitHeight); });
   zoom("CmdFitBoth", [this] { FPreviewBox->SetZoomType(ztFitBoth); });
-  bind("CmdZoomIn", [this] { ApplyZoomRate(FPreviewBox->CurrentZoomRate() + 10); });
-  bind("CmdZoomOut", [this] { ApplyZoomRate(FPreviewBox->CurrentZoomRate() - 10); });
+  QAction* zoomIn = bind("CmdZoomIn", [this] { ApplyZoomRate(FPreviewBox->CurrentZoomRate() + 10); });
+  QAction* zoomOut = bind("CmdZoomOut", [this] { ApplyZoomRate(FPreviewBox->CurrentZoomRate() - 10); });
+  // Beside the menus' own keys, those every viewer zooms with: Ctrl and plus (or the
+  // equals key that carries it) and Ctrl and minus.
+  zoomIn->setShortcuts(
+      {zoomIn->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  zoomOut->setShortcuts({zoomOut->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus)});
   bind("CmdZoomCustom", [this] { CmdZoomCustomExecute(); });
   bind("CmdClose", [this] { close(); });
 
@@ -242,7 +248,7 @@ void TForm_Preview::CreateActions() {
   auto* print = new QAction(Str::CmdPrintExecuteCaption(), this);
   print->setObjectName(QStringLiteral("CmdPrint"));
   print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  print->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+  print->setIcon(CommandIcon(QStringLiteral("document-print")));
   print->setEnabled(false);
   bind("CmdPrint", [this] {
     // The command closes this window; the call must not run on a moved-from copy.
@@ -335,7 +341,7 @@ void TForm_Preview::CreateToolBar() {
   close->setObjectName(QStringLiteral("tbClose"));
   close->setDefaultAction(Action(QStringLiteral("CmdClose")));
   // Beside the print button, alike: an icon and the caption.
-  Action(QStringLiteral("CmdClose"))->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+  Action(QStringLiteral("CmdClose"))->setIcon(CommandIcon(QStringLiteral("window-close")));
   close->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   close->setMinimumSize(65, 20);
   close->setFocusPolicy(Qt::NoFocus);
@@ -542,8 +548,10 @@ void TForm_Preview::LoadPreviewSettings() {
   // No larger than the screen it shows on: a window of a stored 100000 pixels would
   // take all the memory its backing store can get.
   if (io.ReadRect(QStringLiteral("WindowPlacement"), r) && IsRectOnScreen(r)) {
+    // Wholly on it, too: a place saved on a larger screen would run off this one.
     const QRect stored = *r.ToQRect();
-    setGeometry(LimitSizeToArea(stored, AvailableAreaFor(stored)));
+    const QRect area = AvailableAreaFor(stored);
+    setGeometry(MoveIntoArea(LimitSizeToArea(stored, area), area));
   } else {
     FitFirstSize();
   }
@@ -556,9 +564,13 @@ void TForm_Preview::LoadPreviewSettings() {
   TRect bar;
   if (state == tsDockedBottom)
     DockToolBar(FDockSiteBottom);
-  else if (state == tsFloating && io.ReadRect(QStringLiteral("ToolBarPlacement"), bar) && IsRectOnScreen(bar))
-    FloatToolBar(LimitSizeToArea(*bar.ToQRect(), AvailableAreaFor(*bar.ToQRect())));
-  else
+  else if (state == tsFloating && io.ReadRect(QStringLiteral("ToolBarPlacement"), bar) &&
+           IsRectOnScreen(bar)) {
+    const QRect area = AvailableAreaFor(*bar.ToQRect());
+    FloatToolBar(LimitSizeToArea(*bar.ToQRect(), area));
+    // At the size it takes, which may be another than the one saved.
+    FFloatingForm->move(MoveIntoArea(FFloatingForm->geometry(), area).topLeft());
+  } else
     DockToolBar(FDockSiteTop);
 }
 

@@ -220,6 +220,17 @@ QRect LimitSizeToArea(const QRect& rect, const QRect& area) {
                QSize(std::min(rect.width(), area.width()), std::min(rect.height(), area.height())));
 }
 
+QRect MoveIntoArea(const QRect& rect, const QRect& area) {
+  if (area.isEmpty()) return rect;
+  QRect moved = rect;
+  // Far edges first, so that the near ones win where the rect does not fit.
+  if (moved.right() > area.right()) moved.moveRight(area.right());
+  if (moved.bottom() > area.bottom()) moved.moveBottom(area.bottom());
+  if (moved.left() < area.left()) moved.moveLeft(area.left());
+  if (moved.top() < area.top()) moved.moveTop(area.top());
+  return moved;
+}
+
 void TConfigIo::WriteRect(const QString& key, const TRect& rect) {
   WriteString(key,
               QStringLiteral("%1,%2,%3,%4").arg(rect.Left).arg(rect.Top).arg(rect.Right).arg(rect.Bottom));

@@ -74,6 +74,9 @@ struct TRect {
 QRect AvailableAreaFor(const QRect& rect);
 // rect with its width and height limited to area's; its place is left alone.
 QRect LimitSizeToArea(const QRect& rect, const QRect& area);
+// rect moved, at its size, as little as makes it lie within area; a rect wider or
+// taller than area keeps its left or top edge on area's. Empty area: rect as it is.
+QRect MoveIntoArea(const QRect& rect, const QRect& area);
 
 // The comma text of a string list, both ways (used for string lists and rectangles).
 QString ListToCommaText(const QStringList& list);

@@ -57,6 +57,17 @@ void ChooseInterfaceFont() {
   QApplication::setFont(font);
 }
 
+QIcon CommandIcon(const QString& name, const QIcon& fallback) {
+  const QIcon themed = QIcon::fromTheme(name, fallback);
+  const QList<QSize> sizes = themed.availableSizes();
+  // Scalable pictures alone (no sizes listed) are sharp at every size as they are.
+  if (sizes.isEmpty()) return themed;
+  QIcon icon;
+  for (const QSize& size : sizes)
+    icon.addPixmap(themed.pixmap(size, 1.0));
+  return icon;
+}
+
 QIcon ApplicationIcon() {
   InitProgramResources();
   QIcon icon;

@@ -32,3 +32,10 @@ QIcon ApplicationIcon();
 // application object exists and before the first window.
 void ChooseIconTheme();
 void ChooseInterfaceFont();
+
+// The theme's icon of a command, sharp at every scale: Qt picks a theme's picture by
+// the size asked for before the screen's scale, so a 16 pixel icon at scale 2 is
+// the 24 pixel picture blown up where the theme has no 16 and 32 ones. Made of the
+// theme's pictures, the icon takes the nearest larger one and shrinks it. The
+// fallback is used where the theme has no such icon.
+QIcon CommandIcon(const QString& name, const QIcon& fallback = QIcon());

@@ -372,6 +372,27 @@ TEST_F(FrmPreviewTest, StoredPlacementsLargerThanTheScreenShrink) {
   EXPECT_EQ(saved, TRect::FromQRect(QRect(QPoint(0, 0), area.size())));
 }
 
+// A placement kept from a larger screen moves as far as the whole window, or the
+// floating toolbar, needs to show on this one.
+TEST_F(FrmPreviewTest, AStoredPlacementKeepsTheWholeWindowOnTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect off(area.center(), area.size());
+  {
+    TIniFile ini(FIni.filePath("Tessaline.ini"));
+    const auto side = [](const QRect& r) {
+      return QStringLiteral("%1,%2,%3,%4").arg(r.left()).arg(r.top()).arg(r.right() + 1).arg(r.bottom() + 1);
+    };
+    ini.WriteString("Preview", "WindowPlacement", side(off));
+    ini.WriteString("Preview", "ToolBarState", "2");
+    ini.WriteString("Preview", "ToolBarPlacement", side(QRect(area.right() - 20, area.top() + 10, 300, 40)));
+  }
+  TForm_Preview form;
+  EXPECT_EQ(form.geometry(), area);
+  ASSERT_EQ(form.ToolBarState(), tsFloating);
+  EXPECT_TRUE(area.contains(form.FloatingForm()->geometry()))
+      << form.FloatingForm()->x() << "," << form.FloatingForm()->y();
+}
+
 // The single window: made on first use, hidden on close, the layout error passed on
 // with the window left hidden.
 TEST_F(FrmPreviewTest, ShowPreviewKeepsOneWindow) {
@@ -628,6 +649,33 @@ TEST_F(FrmPreviewTest, CtrlAndTheWheelZoom) {
     EXPECT_EQ(form.PreviewBox()->ZoomRate(), c.Rate) << c.Delta;
   }
   EXPECT_GT(form.PreviewBox()->verticalScrollBar()->value(), 0); // the last one scrolled
+}
+
+// The menus' Ctrl+I and Ctrl+O, and the keys of other viewers: Ctrl with plus,
+// equals or minus, also on the keypad. The menus name the menus' own keys.
+TEST_F(FrmPreviewTest, ZoomKeysOfTheMenusAndOfOtherViewers) {
+  TForm_Preview& form = Open({2});
+  const struct {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Mods;
+    int Change;
+  } cases[] = {
+      {Qt::Key_I, Qt::ControlModifier, 10},
+      {Qt::Key_O, Qt::ControlModifier, -10},
+      {Qt::Key_Plus, Qt::ControlModifier, 10},
+      {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 10},
+      {Qt::Key_Equal, Qt::ControlModifier, 10},
+      {Qt::Key_Minus, Qt::ControlModifier, -10},
+      {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, -10},
+      {Qt::Key_Plus, Qt::NoModifier, 0},
+  };
+  for (const auto& c : cases) {
+    form.ApplyZoomRate(100);
+    QTest::keyClick(form.PreviewBox(), c.Key, c.Mods);
+    EXPECT_EQ(form.PreviewBox()->ZoomRate(), 100 + c.Change) << c.Key << " " << c.Mods;
+  }
+  EXPECT_EQ(form.Action("CmdZoomIn")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+  EXPECT_EQ(form.Action("CmdZoomOut")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
 }
 
 // After Ctrl+G, a number and Enter the page has the keys again: Ctrl+A fits the

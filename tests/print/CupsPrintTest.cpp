@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QUrl>
 #include <QTest>
 #include <QThread>
@@ -557,7 +558,19 @@ struct TPageSetupSeen {
   bool Margins = false;
   bool PagesPerSheet = false;
   bool Paper = false;
+  bool JobOptions = false; // a queue's scheduling, priority and banner pages
 };
+
+// Whether the tab that holds a control is one the user can choose.
+bool TabShown(QWidget* dialog, const char* control) {
+  for (QWidget* page = dialog->findChild<QWidget*>(QLatin1String(control)); page && page != dialog;
+       page = page->parentWidget()) {
+    QWidget* stack = page->parentWidget();
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+    if (tabs && tabs->indexOf(page) >= 0) return tabs->isTabVisible(tabs->indexOf(page));
+  }
+  return false;
+}
 
 bool GroupShown(QWidget* dialog, const char* control) {
   auto* w = dialog->findChild<QWidget*>(QLatin1String(control));
@@ -583,6 +596,7 @@ void SeeNextPageSetup(TPageSetupSeen& seen) {
     seen.Margins = GroupShown(dialog, "topMargin");
     seen.PagesPerSheet = GroupShown(dialog, "pagesPerSheetCombo");
     seen.Paper = GroupShown(dialog, "pageSizeCombo");
+    seen.JobOptions = TabShown(dialog, "jobHoldComboBox");
     dialog->reject();
   });
   timer->start();
@@ -619,6 +633,7 @@ TEST_F(CupsPrintTest, ThePrintersPropertiesOfferNeitherMarginsNorPagesPerSheet) 
         SeeNextPageSetup(again);
         properties->click();
         EXPECT_TRUE(again.Opened && !again.Margins && !again.PagesPerSheet);
+        EXPECT_EQ(again.JobOptions, seen.JobOptions);
         dialog.reject();
       };
       TForm_Main form({FTree.Path(), "*.txt"});
@@ -631,6 +646,8 @@ TEST_F(CupsPrintTest, ThePrintersPropertiesOfferNeitherMarginsNorPagesPerSheet) 
     EXPECT_TRUE(seen.Paper);
     EXPECT_FALSE(seen.Margins);
     EXPECT_FALSE(seen.PagesPerSheet);
+    // A file written by the program has no job options to ask for.
+    EXPECT_EQ(seen.JobOptions, where == woQueue);
   }
 }
 

@@ -221,6 +221,24 @@ TEST(TRectTest, LimitSizeToAreaKeepsThePlace) {
   EXPECT_EQ(LimitSizeToArea(QRect(0, 0, 5000, 5000), QRect()), QRect(0, 0, 5000, 5000)); // no screen
 }
 
+TEST(TRectTest, MoveIntoAreaKeepsTheSizeAndMovesTheLeast) {
+  const QRect area(0, 30, 1280, 994); // bottom 1023
+  const struct {
+    QRect rect, expected;
+  } cases[] = {
+      {QRect(10, 40, 800, 600), QRect(10, 40, 800, 600)},
+      {QRect(640, 500, 1280, 994), QRect(0, 30, 1280, 994)},  // saved on a larger screen
+      {QRect(1200, 40, 800, 600), QRect(480, 40, 800, 600)},  // off the right
+      {QRect(10, 900, 800, 600), QRect(10, 424, 800, 600)},   // off the bottom
+      {QRect(-300, -20, 800, 600), QRect(0, 30, 800, 600)},   // off the left and top
+      {QRect(-300, 40, 2000, 300), QRect(0, 40, 2000, 300)},  // wider: the left edge wins
+      {QRect(10, 2000, 300, 1200), QRect(10, 30, 300, 1200)}, // taller: the top edge wins
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MoveIntoArea(c.rect, area), c.expected) << c.rect.x() << "," << c.rect.y();
+  EXPECT_EQ(MoveIntoArea(QRect(5000, 5000, 10, 10), QRect()), QRect(5000, 5000, 10, 10)); // no screen
+}
+
 TEST_F(ConfigIoTest, FontsLiveInSubSections) {
   TFont font;
   font.Name = QStringLiteral("ＭＳ 明朝");

@@ -499,6 +499,45 @@ TEST_F(FrmMainTest, TheHelpContentsLinkEveryTopicAndTheWindowClosesByKey) {
   }
 }
 
+// The help window opens the first time over the window that asked, wholly on the
+// screen; where it was moved to afterwards, it opens again.
+TEST_F(FrmMainTest, TheHelpWindowOpensOverTheWindowThatAsked) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const auto open = [](QWidget& owner) {
+    ShowHelp(&owner, 0);
+    return owner.findChild<TForm_Help*>();
+  };
+  const auto closeHelp = [](TForm_Help* help) {
+    help->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  {
+    QWidget owner;
+    owner.setGeometry(QRect(QPoint(0, 0), area.size() / 2)
+                          .translated(area.center() - QPoint(area.width() / 4, area.height() / 4)));
+    owner.show();
+    TForm_Help* help = open(owner);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(area.contains(help->frameGeometry()));
+    EXPECT_LE((help->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
+    help->move(area.topLeft() + QPoint(5, 7));
+    EXPECT_EQ(open(owner), help);
+    EXPECT_EQ(help->pos(), area.topLeft() + QPoint(5, 7));
+    closeHelp(help);
+  }
+  {
+    // An owner in the screen's far corner: the help moves in as far as it must.
+    QWidget owner;
+    owner.setGeometry(area.right() - 199, area.bottom() - 149, 200, 150);
+    owner.show();
+    TForm_Help* help = open(owner);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(area.contains(help->frameGeometry()))
+        << help->frameGeometry().x() << "," << help->frameGeometry().y();
+    closeHelp(help);
+  }
+}
+
 // A directory whose name is not UTF-8 is in the tree; choosing it lists its files,
 // shown readably, and it is stored as the last directory.
 TEST_F(FrmMainTest, TheTreeShowsAndListsDirectoriesOfAnyBytes) {
@@ -803,6 +842,33 @@ TEST_F(FrmMainTest, StoredSizesBeyondTheScreenOrTheCoordinates) {
   }
 }
 
+// A place kept from a larger screen, or from a smaller scale, moves as far as the
+// whole window needs to show on this screen; a window that fits stays where it was.
+TEST_F(FrmMainTest, AStoredPlaceKeepsTheWholeWindowOnTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    QRect stored, shown;
+  } cases[] = {
+      {QRect(area.left() + 10, area.top() + 20, 400, 300),
+       QRect(area.left() + 10, area.top() + 20, 400, 300)},
+      {QRect(area.center(), area.size()), area},
+      {QRect(area.right() - 100, area.top() + 20, 400, 300),
+       QRect(area.right() - 399, area.top() + 20, 400, 300)},
+      {QRect(area.left() + 10, area.bottom() - 10, 400, 300),
+       QRect(area.left() + 10, area.bottom() - 299, 400, 300)},
+  };
+  for (const auto& c : cases) {
+    WriteIni(QStringLiteral("[MainWindow]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\n")
+                 .arg(c.stored.left())
+                 .arg(c.stored.top())
+                 .arg(c.stored.width())
+                 .arg(c.stored.height()));
+    FForm = std::make_unique<TForm_Main>(QStringList{FTree.Path()});
+    EXPECT_EQ(FForm->geometry(), c.shown) << c.stored.x() << "," << c.stored.y();
+    FForm.reset();
+  }
+}
+
 // The network button shows whole at the first size, at 1200 pixels and with the
 // tree pane at its narrowest, however long the mount points' names are.
 TEST_F(FrmMainTest, TheNetworkButtonShowsWhole) {
@@ -878,6 +944,31 @@ TEST_F(FrmMainTest, FileIconsByType) {
   EXPECT_NE(text.pixmap(16, 16).toImage(), page);
   EXPECT_NE(source.pixmap(16, 16).toImage(), page);
   EXPECT_FALSE(text.name().isEmpty()); // from the theme
+}
+
+// The commands' icons are sharp at scale 2: a 16 pixel icon is drawn from 32
+// pixels of the theme's picture, never a smaller picture blown up, in the main
+// window and in the preview alike.
+TEST_F(FrmMainTest, CommandIconsAreSharpAtEveryScale) {
+  ChooseIconTheme();
+  ASSERT_NE(QIcon::themeName(), "hicolor") << "no full icon theme installed";
+  Start({FTree.Path()});
+  TForm_Preview preview;
+  const std::pair<const char*, QIcon> icons[] = {
+      {"ActPrintExecute", Get<QAction>("ActPrintExecute")->icon()},
+      {"ActPrintPreview", Get<QAction>("ActPrintPreview")->icon()},
+      {"ActPrintSetup", Get<QAction>("ActPrintSetup")->icon()},
+      {"CmdPrint", preview.Action("CmdPrint")->icon()},
+      {"CmdClose", preview.Action("CmdClose")->icon()},
+  };
+  for (const auto& [name, icon] : icons) {
+    if (icon.isNull()) continue; // the theme has none
+    for (const qreal scale : {1.0, 1.5, 2.0}) {
+      const QPixmap drawn = icon.pixmap(QSize(16, 16), scale);
+      const int device = qRound(16 * scale);
+      EXPECT_EQ(drawn.size(), QSize(device, device)) << name << " at " << scale;
+    }
+  }
 }
 
 // The interface is drawn in a proportional face with Japanese letters.
