@@ -83,6 +83,21 @@ void BM_PreviewFirstPageOf10000Files(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewFirstPageOf10000Files)->Arg(1000)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The first page shows before the rest of the document is laid out: this is the
+// whole of it, from the command to the page count complete beside the page box.
+void BM_PreviewPageCountOf10000Files(benchmark::State& state) {
+  TFixture f;
+  f.Config.MaxPreviewPages = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    ShowPreview(f.List.BuildDocument(true, false));
+    Form_Preview()->PreviewBox()->viewport()->repaint();
+    benchmark::DoNotOptimize(Form_Preview()->PageCount());
+  }
+  state.counters["files"] = f.List.Count();
+  state.counters["pages"] = Form_Preview()->PageCount();
+}
+BENCHMARK(BM_PreviewPageCountOf10000Files)->Arg(1000)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // One page change at 100 %: the next page recorded through the document and the
 // picture replayed on the screen.
 void BM_PreviewPageChange(benchmark::State& state) {

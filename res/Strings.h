@@ -171,6 +171,8 @@ inline QString PreviewToolBarCaption() { return QStringLiteral("プレビュー�
 inline QString PreviewPageButton() { return QStringLiteral("ページ(&P)"); }
 inline QString PreviewZoomButton() { return QStringLiteral("ズーム(&Z)"); }
 inline QString PreviewPageSeparator() { return QStringLiteral(" / "); }
+// The preview's page count while the pages after the first are still being laid out.
+inline QString PreviewPagesCounting() { return QStringLiteral("%d…"); }
 // Beside the page count when the preview's page limit cut the document.
 inline QString PreviewPagesCut() { return QStringLiteral("（上限 %dページで打ち切り）"); }
 inline QString PreviewPagesCutHint() {

@@ -8,6 +8,8 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -236,6 +238,23 @@ TUnitPattern DetectUnitPattern(std::string_view head) {
     if (valid && controls * BinaryControlShare <= units) return big ? upUtf16BE : upUtf16LE;
   }
   return upNone;
+}
+
+std::vector<TInputHead> ReadInputHeads(const QStringList& paths, std::int64_t size, int threads) {
+  std::vector<TInputHead> heads(static_cast<std::size_t>(paths.size()));
+  std::atomic<qsizetype> next{0};
+  const auto work = [&] {
+    for (qsizetype i = next++; i < paths.size(); i = next++)
+      heads[static_cast<std::size_t>(i)] = ReadInputHead(paths[i], size);
+  };
+  std::vector<std::thread> helpers;
+  const qsizetype more = std::min<qsizetype>(std::max(threads, 1), paths.size()) - 1;
+  for (qsizetype t = 0; t < more; ++t)
+    helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers)
+    helper.join();
+  return heads;
 }
 
 TInputHead ReadInputHead(const QString& path, std::int64_t size) {

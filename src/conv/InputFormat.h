@@ -7,9 +7,11 @@
 #include "platform/FileName.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 // The compressed formats read as the text they hold, told by their magic bytes.
@@ -81,3 +83,7 @@ struct TInputHead {
   bool Whole = false;
 };
 TInputHead ReadInputHead(const QString& path, std::int64_t size = InputHeadSize);
+// The heads of many files, in their order, read on up to threads threads at once:
+// small files cost an open, a read and a close each, which wait on the system more
+// than on one another.
+std::vector<TInputHead> ReadInputHeads(const QStringList& paths, std::int64_t size, int threads);

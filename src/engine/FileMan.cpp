@@ -15,6 +15,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <span>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -424,7 +426,8 @@ TFileMan::~TFileMan() = default;
 
 void TFileMan::AddFile(const QString& path, const QString& encoding) {
   FList.push_back({path, encoding, nullptr});
-  FFilesWithLinesKnown = false;
+  FFilesWithLines.clear();
+  FFilesWithLinesKnown = 0;
 }
 
 void TFileMan::CheckIndex(int index) const {
@@ -1110,19 +1113,15 @@ void TFileMan::GetLayout(int index, int lineNo, int& startRow, int& rowCount, bo
   whole = rec->Whole;
 }
 
-const std::vector<int>& TFileMan::FilesWithLines() {
-  if (!FFilesWithLinesKnown) {
-    std::vector<int> files;
-    for (int i = 0; i < Count(); ++i)
-      if (GetLineCount(i) > 0) files.push_back(i);
-    FFilesWithLines = std::move(files);
-    FFilesWithLinesKnown = true;
-  }
+const std::vector<int>& TFileMan::FilesWithLines(int files) {
+  for (const int n = std::min(files, Count()); FFilesWithLinesKnown < n; ++FFilesWithLinesKnown)
+    if (GetLineCount(FFilesWithLinesKnown) > 0) FFilesWithLines.push_back(FFilesWithLinesKnown);
   return FFilesWithLines;
 }
 
-bool TFileMan::FindRow(int row, int& fileIndex, int& lineNo) {
-  const std::vector<int>& files = FilesWithLines();
+bool TFileMan::FindRow(int row, int& fileIndex, int& lineNo, int limit) {
+  const std::vector<int>& known = FilesWithLines(limit);
+  const std::span<const int> files(known.begin(), std::lower_bound(known.begin(), known.end(), limit));
   if (files.empty()) {
     fileIndex = 0;
     lineNo = 0;
@@ -1205,7 +1204,8 @@ void TFileMan::DeleteFrom(int index) {
       FKeptBytes -= static_cast<std::int64_t>(bytes->size()) + KeptFileOverhead;
     FList.pop_back();
   }
-  FFilesWithLinesKnown = false;
+  FFilesWithLines.clear();
+  FFilesWithLinesKnown = 0;
 }
 
 void TFileMan::OpenFile(int index) {

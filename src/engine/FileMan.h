@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -225,8 +226,9 @@ public:
   void GetLayout(int index, int lineNo, int& startRow, int& rowCount);
   void GetLayout(int index, int lineNo, int& startRow, int& rowCount, bool& whole);
   // The line that holds the row or, when the row is a blank one before it, follows
-  // it. False, with (0, 0), when no file has a line.
-  bool FindRow(int row, int& fileIndex, int& lineNo);
+  // it. False, with (0, 0), when no file has a line. Only the first files up to
+  // files are looked at (and scanned): those a layout under way has laid out.
+  bool FindRow(int row, int& fileIndex, int& lineNo, int files = INT_MAX);
   bool NextLine(int& fileIndex, int& lineNo);
   void GetFileRows(int index, int& firstRow, int& lastRow);
   void DeleteFrom(int index);
@@ -281,13 +283,15 @@ private:
   // lines are then taken from the window.
   std::string_view ScanChunk(std::int64_t pos);
   void FillWindow(std::int64_t offset);
-  // The indexes of the files that have lines, in order; scans every file once.
-  const std::vector<int>& FilesWithLines();
+  // The indexes of the files that have lines, in order, among the first files at
+  // least (it may hold later ones); scans each of those files once.
+  const std::vector<int>& FilesWithLines(int files);
 
   std::vector<TEntry> FList;
   // Kept until a file is added or removed: a file's lines never change once scanned.
+  // Of the first FFilesWithLinesKnown files.
   std::vector<int> FFilesWithLines;
-  bool FFilesWithLinesKnown = false;
+  int FFilesWithLinesKnown = 0;
   std::unique_ptr<TStream> FStream;
   int FOpenIndex = -1;
   std::vector<std::pair<int, std::unique_ptr<TStream>>> FKept;

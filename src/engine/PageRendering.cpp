@@ -236,7 +236,7 @@ private:
 };
 
 void TPrintDocument::DrawPage(int page, TCanvas& canvas, TPrinter& printer, int sidePage) {
-  Layout(printer);
+  LayoutThrough(printer, page);
   if (page < 1 || page > FTotalPages) return;
   TPrinterSurface surface(printer);
   canvas.Pen.Width = FGeometry.RuleWidth;
@@ -251,7 +251,7 @@ void TPageRenderer::Body(int page) {
   const int firstRow = (page - 1) * FGeo.RowsPerPage;
   int file = 0;
   int line = 0;
-  const bool found = files.FindRow(firstRow, file, line);
+  const bool found = files.FindRow(firstRow, file, line, d.FilesLaidOut());
 
   // Header and footer name and count the file that heads the page, which need not
   // be the file of the first line drawn.
@@ -553,7 +553,7 @@ int TPageRenderer::RowWidth(QStringView shown, std::int64_t at, const THighlight
 
 void TPrintDocument::DrawSheet(const std::vector<int>& pages, TCanvas& canvas, QPoint sheetOffset,
                                TPrinter& printer) {
-  Layout(printer);
+  LayoutThrough(printer, pages.empty() ? 1 : *std::max_element(pages.begin(), pages.end()));
   const int n = PagesPerSheet();
   if (n == 1) {
     for (const int page : pages)

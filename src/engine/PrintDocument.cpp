@@ -229,7 +229,6 @@ int TPrintDocument::PageCount(TPrinter& printer) {
 }
 
 void TPrintDocument::DrawPage(int page, TCanvas& canvas) {
-  Layout();
   DrawPage(page, canvas, CurrentPrinter());
 }
 
@@ -239,7 +238,6 @@ void TPrintDocument::DrawSheet(const std::vector<int>& pages, TCanvas& canvas, Q
 }
 
 void TPrintDocument::DrawSheetOfPage(int page, TCanvas& canvas) {
-  Layout();
   DrawSheetOfPage(page, canvas, CurrentPrinter());
 }
 
@@ -295,12 +293,13 @@ std::vector<int> TPrintDocument::BookletSideOf(int page) const {
 }
 
 QSize TPrintDocument::SheetSize() {
-  Layout();
+  // A layout under way knows its geometry.
+  if (!FRun) Layout();
   return SheetTurned() ? FGeometry.Paper.transposed() : FGeometry.Paper;
 }
 
 QPoint TPrintDocument::SheetOffset() {
-  Layout();
+  if (!FRun) Layout();
   return SheetTurned() ? QPoint(FGeometry.PaperOffset.y(), FGeometry.PaperOffset.x()) : FGeometry.PaperOffset;
 }
 
@@ -326,9 +325,10 @@ QTransform TPrintDocument::PagePlacement(int cell, QPoint sheetOffset) {
 }
 
 void TPrintDocument::DrawSheetOfPage(int page, TCanvas& canvas, TPrinter& printer) {
-  Layout(printer);
-  if (page < 1 || page > FTotalPages) return;
   const int n = PagesPerSheet();
+  // Every page of the sheet must be laid out, or it would be left blank.
+  LayoutThrough(printer, Booklet() ? INT_MAX : FirstPageOfSheet(SheetOfPage(page)) + n - 1);
+  if (page < 1 || page > FTotalPages) return;
   if (n == 1) {
     DrawPage(page, canvas, printer);
     return;
@@ -351,15 +351,13 @@ const TFont& TPrintDocument::RoleFont(TFontIndex role) const {
   return fallback;
 }
 
-void TPrintDocument::Layout(TPrinter& printer) {
-  if (FLaidOut) return;
+void TPrintDocument::BeginLayout(TPrinterSurface& surface, std::optional<TStyleFaces>& faces) {
   FWalkedLine->Clear(); // its rows belong to the layout before
   // The rows shaped for the layout before are no longer drawn; those of this one are
   // kept for the drawing of its pages.
   ShapedText::ForgetLaidOutRows();
   FReadLines.Clear();
-  TWaitCursor wait;
-  TPrinterSurface surface(printer);
+  FInk = {};
   std::optional<TFontIndex> lastRole;
   auto selectRole = [&](TFontIndex role) {
     if (role == lastRole) return;
@@ -465,7 +463,6 @@ void TPrintDocument::Layout(TPrinter& printer) {
   FHighlight.reset();
   FStyledMeasure = false;
   FStyledMeasureForms = false;
-  std::optional<TStyleFaces> faces;
   if (o.Highlight != hmOff) {
     // A print job draws every page in order: the next file is highlighted ahead.
     FHighlight = std::make_unique<TDocumentHighlight>(
@@ -488,12 +485,113 @@ void TPrintDocument::Layout(TPrinter& printer) {
     const int period = FileAlignPeriod();
     FContentsPages = (FContentsPages + period - 1) / period * period;
   }
-  int rows = AssignRows(dc, FStyledMeasure || FStyledMeasureForms ? &*faces : nullptr);
-  if (GrowPitchForInk(dc)) rows = AssignRows(dc, nullptr, false);
-  FTotalPages = (rows + FGeometry.RowsPerPage - 1) / FGeometry.RowsPerPage;
+  selectRole(BodyFont);
+}
+
+void TPrintDocument::Invalidate() {
+  FLaidOut = false;
+  FRun.reset();
+}
+
+void TPrintDocument::Layout(TPrinter& printer) {
+  if (!FLaidOut) RunLayout(printer, nullptr);
+}
+
+bool TPrintDocument::LaysOutInParts() const {
+  const TPrintFlags flags = FOptions->PrintFlags;
+  return !flags.Contains(PrintTotalPages) && !flags.Contains(PrintLineNumber) && FContentsPages == 0 &&
+         !Booklet() && !FStyledMeasure && !FStyledMeasureForms;
+}
+
+void TPrintDocument::RunLayout(TPrinter& printer, const TLayoutStop* stop, bool quiet) {
+  // Laid out in part on another printer, the rows are that printer's.
+  if (FRun && FRun->Printer != &printer) FRun.reset();
+  std::optional<TWaitCursor> wait;
+  if (!quiet) wait.emplace();
+  TPrinterSurface surface(printer);
+  const TDeviceContext& dc = surface.Handle();
+  std::optional<TStyleFaces> faces;
+  try {
+    bool parts = true;
+    if (!FRun) {
+      BeginLayout(surface, faces);
+      parts = LaysOutInParts();
+      FRun = std::make_unique<TLayoutRun>();
+      FRun->Printer = &printer;
+      FRun->Cursor.Row = static_cast<std::int64_t>(FContentsPages) * FGeometry.RowsPerPage;
+    } else {
+      // A layout is resumed only where it could pause, without the styles' faces.
+      surface.SelectFont(RoleFont(BodyFont));
+    }
+    if (!AssignRows(FRun->Cursor, dc, FStyledMeasure || FStyledMeasureForms ? &*faces : nullptr, true,
+                    parts ? stop : nullptr)) {
+      // The pages before the last file laid out are complete.
+      const std::int64_t lined = std::max<std::int64_t>(0, FRun->Cursor.LinedStart);
+      FTotalPages = static_cast<int>(lined / FGeometry.RowsPerPage);
+      if (PageLimit > 0 && PageLimit < FTotalPages) FTotalPages = PageLimit;
+      AssignPageHeads(FRun->Cursor.File);
+      return;
+    }
+    EndLayout(dc);
+  } catch (...) {
+    // Tried again, the layout starts afresh, as one that failed in one go would.
+    FRun.reset();
+    throw;
+  }
+}
+
+void TPrintDocument::EndLayout(const TDeviceContext& dc) {
+  std::int64_t rows = FRun->Cursor.Row;
+  FRun.reset();
+  if (GrowPitchForInk(dc)) {
+    TLayoutCursor again;
+    again.Row = static_cast<std::int64_t>(FContentsPages) * FGeometry.RowsPerPage;
+    AssignRows(again, dc, nullptr, false);
+    rows = again.Row;
+    // A page drawn while the layout went on holds rows of the pitch before.
+    FWalkedLine->Clear();
+  }
+  FTotalPages = static_cast<int>((rows + FGeometry.RowsPerPage - 1) / FGeometry.RowsPerPage);
   if (PageLimit > 0 && PageLimit < FTotalPages) FTotalPages = PageLimit;
-  AssignPageHeads();
+  AssignPageHeads(FFileMan->Count());
   FLaidOut = true;
+}
+
+bool TPrintDocument::LayoutFirstPages(TPrinter& printer, int pages) {
+  if (FLaidOut) return true;
+  if (FRun && FRun->Printer == &printer && pages <= FTotalPages) return false;
+  TLayoutStop stop;
+  stop.Pages = std::max(1, pages);
+  stop.Files = 1;
+  RunLayout(printer, &stop);
+  return FLaidOut;
+}
+
+bool TPrintDocument::ContinueLayout(TPrinter& printer, int files, TMoment until) {
+  if (FLaidOut) return true;
+  TLayoutStop stop;
+  stop.Files = std::max(1, files);
+  stop.Until = until;
+  RunLayout(printer, &stop, true);
+  return FLaidOut;
+}
+
+bool TPrintDocument::LayoutFirstPages(int pages) {
+  return LayoutFirstPages(CurrentPrinter(), pages);
+}
+
+bool TPrintDocument::ContinueLayout(int files, TMoment until) {
+  return ContinueLayout(CurrentPrinter(), files, until);
+}
+
+int TPrintDocument::FilesLaidOut() const {
+  return FRun && !FLaidOut ? FRun->Cursor.File : FFileMan->Count();
+}
+
+void TPrintDocument::LayoutThrough(TPrinter& printer, int page) {
+  if (FLaidOut) return;
+  if (FRun && FRun->Printer == &printer && page >= 1 && page <= FTotalPages) return;
+  Layout(printer);
 }
 
 void TPrintDocument::CheckFontSizes(int pixelsPerInch, int bodyHeight) {
@@ -549,9 +647,9 @@ bool TPrintDocument::GrowPitchForInk(const TDeviceContext& dc) {
   return true;
 }
 
-int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* faces, bool measure) {
+bool TPrintDocument::AssignRows(TLayoutCursor& c, const TDeviceContext& dc, const TStyleFaces* faces,
+                                bool measure, const TLayoutStop* stop) {
   const TPrintOptions& o = *FOptions;
-  if (measure) FInk = {};
   // Each line is measured in the forms it prints in; whatever measures after the
   // layout, in the fonts' own.
   struct TOwnForms {
@@ -561,7 +659,7 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
   const bool headers = o.PrintFlags.Contains(PrintFileHeader);
   // Counted in 64 bits: rows are numbered in 32, and a document that needs more rows
   // than that is refused rather than wrapped around.
-  std::int64_t r = static_cast<std::int64_t>(FContentsPages) * FGeometry.RowsPerPage;
+  std::int64_t& r = c.Row;
   const std::int64_t limitRows = static_cast<std::int64_t>(PageLimit) * FGeometry.RowsPerPage;
   const std::int64_t mostRows =
       std::numeric_limits<int>::max() - 2 * static_cast<std::int64_t>(FGeometry.RowsPerPage);
@@ -574,14 +672,20 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
   auto checkRows = [&] {
     if (r > mostRows) throw Exception(Str::DocumentTooLong());
   };
-  int placed = 0; // files given rows so far
-  for (int i = 0; i < FFileMan->Count(); ++i) {
+  const std::int64_t stopRow = stop ? static_cast<std::int64_t>(stop->Pages) * FGeometry.RowsPerPage : 0;
+  int done = 0; // files laid out by this call
+  for (; c.File < FFileMan->Count(); ++c.File, ++done) {
+    const int i = c.File;
+    if (stop && done > 0 && c.LinedStart >= stopRow &&
+        (done >= stop->Files || std::chrono::steady_clock::now() >= stop->Until))
+      return false;
     // A file none of whose lines print takes no rows at all: no separation, no box.
     if (o.LineFrom > 1 && !AnyLineInRange(i)) {
       SkipFile(i, r);
+      if (FFileMan->GetLineCount(i) > 0) c.LinedStart = r;
       continue;
     }
-    const bool after = placed++ > 0; // a file is printed before this one
+    const bool after = c.Placed++ > 0; // a file is printed before this one
     if (after && o.FileAlign != faNone) {
       // Each file begins on a page of its own, on the side of the paper the options
       // ask for; the blank pages before it are pages like any other.
@@ -611,6 +715,7 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
     }
     checkRows();
     FFileMan->SetStartRow(i, static_cast<int>(r));
+    if (FFileMan->GetLineCount(i) > 0) c.LinedStart = r;
     if (headers) r += 2;
     int n = 1;
     // Lines read before the file's input code was settled may read otherwise once it
@@ -683,7 +788,7 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
       break;
     }
   }
-  return static_cast<int>(r);
+  return true;
 }
 
 // A page is headed by the last file with lines that starts at or before its first
@@ -693,9 +798,9 @@ int TPrintDocument::AssignRows(const TDeviceContext& dc, const TStyleFaces* face
 // headed by the first file that starts on it (the box rows of empty files), or else
 // by the file whose rows it continues. Every page headed by a file counts into that
 // file's pages, so a per-file page number stays within 1 and the file's total.
-void TPrintDocument::AssignPageHeads() {
+void TPrintDocument::AssignPageHeads(int laidOut) {
   TFileMan& files = *FFileMan;
-  const int n = files.Count();
+  const int n = std::min(laidOut, files.Count());
   struct TRows {
     int Start;
     int FirstLine; // the first line's start row; only for a file with lines
@@ -775,7 +880,7 @@ void TPrintDocument::GetFileInfo(int index, TPrintFileInfo& info) {
 }
 
 int TPrintDocument::FileOfPage(int page) {
-  if (FLaidOut && page >= 1 && page <= static_cast<int>(FPageHeads.size()))
+  if ((FLaidOut || FRun) && page >= 1 && page <= static_cast<int>(FPageHeads.size()))
     return FPageHeads[static_cast<std::size_t>(page - 1)];
   int file = 0;
   int line = 0;

@@ -18,7 +18,10 @@
 
 #include <algorithm>
 #include <bitset>
+#include <chrono>
+#include <climits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,7 +121,7 @@ public:
   int FileCount() const;
   void SetOptions(const TPrintOptions& options);
   const TPrintOptions& Options() const { return *FOptions; }
-  void Invalidate() { FLaidOut = false; }
+  void Invalidate();
   // Lays the document out on the printer it will be drawn on, unless it is already.
   void Layout(TPrinter& printer);
   int PageCount(TPrinter& printer);
@@ -130,6 +133,27 @@ public:
   void Layout();
   int PageCount();
   void DrawPage(int page, TCanvas& canvas);
+
+  // Layout in parts, for a window that shows the first pages while the rest is
+  // counted: files are laid out in order, and a page can be drawn as soon as the
+  // file after its last row is laid out. Where a page shows what only the whole
+  // layout knows (the total of pages, the width of the largest line number, the
+  // contents, a booklet's last page beside its first, rows measured in the
+  // highlighting's faces), the first call lays out everything. Every other call
+  // (Layout, PageCount, a page not laid out yet) finishes what is left.
+  // Lays out what pages 1..pages need; true when the whole document is laid out.
+  bool LayoutFirstPages(TPrinter& printer, int pages);
+  // Lays out at least one more file, then more up to files or until the moment;
+  // true when the whole document is laid out.
+  using TMoment = std::chrono::steady_clock::time_point;
+  bool ContinueLayout(TPrinter& printer, int files = INT_MAX, TMoment until = TMoment::max());
+  bool LayoutFirstPages(int pages);
+  bool ContinueLayout(int files = INT_MAX, TMoment until = TMoment::max());
+  bool LaidOut() const { return FLaidOut; }
+  // The pages that can be drawn: all of them once the document is laid out.
+  int PagesLaidOut() const { return FLaidOut || FRun ? FTotalPages : 0; }
+  // The files whose rows are known, from the first: all of them once laid out.
+  int FilesLaidOut() const;
 
   // Sheets: the pages reduced onto one sheet of paper, in reading order. Two pages
   // go side by side on the paper turned to its other orientation, four in two rows
@@ -285,6 +309,27 @@ public:
   std::int64_t LinesRead() const { return FLinesRead; }
 
 private:
+  // Where a layout in parts goes on: the next file, the row it would start at, the
+  // files given rows so far, and where the last file with lines laid out starts
+  // (-1 before there is one). The pages before that file's are complete.
+  struct TLayoutCursor {
+    int File = 0;
+    std::int64_t Row = 0;
+    int Placed = 0;
+    std::int64_t LinedStart = -1;
+  };
+  // When a layout in parts pauses: once pages 1..Pages can be drawn, and then
+  // after Files files or at the moment Until, whichever comes first.
+  struct TLayoutStop {
+    int Pages = 0;
+    int Files = INT_MAX;
+    TMoment Until = TMoment::max();
+  };
+  struct TLayoutRun {
+    TPrinter* Printer = nullptr;
+    TLayoutCursor Cursor;
+  };
+
   // The lines the layout read, kept for the drawing of their pages: a document is
   // laid out whole before its first page is drawn, so a job would otherwise read and
   // decode every line twice. Bounded by its bytes; past them a line is read again
@@ -317,15 +362,29 @@ private:
   void OptionsChanged();
   // Raises an error when a font in use is taller than the body.
   void CheckFontSizes(int pixelsPerInch, int bodyHeight);
+  // Lays out from the cursor on, to the end (true) or until the stop says to pause.
   // measure false: the rows of every line are those counted before, and only
   // where they start is assigned anew.
-  int AssignRows(const TDeviceContext& dc, const TStyleFaces* faces, bool measure = true);
+  bool AssignRows(TLayoutCursor& c, const TDeviceContext& dc, const TStyleFaces* faces, bool measure = true,
+                  const TLayoutStop* stop = nullptr);
+  // Lays out on the printer, from where a layout in parts paused, or from the start.
+  // A stop lets a layout that may go in parts pause; quiet shows no wait cursor.
+  void RunLayout(TPrinter& printer, const TLayoutStop* stop, bool quiet = false);
+  // The page geometry, the fonts' checks, the highlighting: what comes before the
+  // first file's rows.
+  void BeginLayout(TPrinterSurface& surface, std::optional<TStyleFaces>& faces);
+  void EndLayout(const TDeviceContext& dc);
+  // Whether every page laid out in part draws as it will once all is laid out.
+  bool LaysOutInParts() const;
+  // Lays out as far as the page needs, so that it can be drawn.
+  void LayoutThrough(TPrinter& printer, int page);
   // Counts the rows of a line of a Unicode file, noting how far their ink reaches.
   int CountRowsNotingInk(TRowBreaker& rows, const TDeviceContext& dc, const TLineText& text, bool& whole);
   // Grows the pitch so that no row's ink runs into its neighbours; true when it did.
   bool GrowPitchForInk(const TDeviceContext& dc);
-  // Which file heads each page, and the last page of each file.
-  void AssignPageHeads();
+  // Which file heads each page, and the last page of each file, over the first
+  // files (those laid out).
+  void AssignPageHeads(int files);
   // A file none of whose lines is in the range of lines that print takes no rows.
   bool AnyLineInRange(int file);
   void SkipFile(int file, std::int64_t r);
@@ -336,6 +395,7 @@ private:
   std::unique_ptr<TPrintOptions> FOptions;
   QHash<QString, QString> FShownNames;
   bool FLaidOut = false;
+  std::unique_ptr<TLayoutRun> FRun; // a layout in parts under way
   TPageGeometry FGeometry;
   int FTotalPages = 0;
   int FContentsPages = 0;

@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <thread>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -599,26 +600,47 @@ void TBatchPrint::List(TJob& job, const TBatchRequest& request, const QString& p
       ++job.Result.UnreadableDirs;
       ReportLine(Format(Str::BatchCannotOpenDir(), {unreadable, SystemErrorText(code)}), rkError);
     }
-    // What cannot be read is left out and reported, and the rest is printed.
-    for (int i = 0; i < list.Count(); ++i) {
-      if (!list.Item(i).Checked) continue;
-      const QString path = list.ItemPath(i);
-      bool binary = false;
-      if (const int code = CheckInput(job, path, binary); code != 0) {
-        ++job.Result.UnreadableFiles;
-        ReportLine(Format(Str::BatchUnreadableFile(), {path, SystemErrorText(code)}), rkError);
-        continue;
+    // What cannot be read is left out and reported, and the rest is printed. The
+    // files' heads are read a batch at a time on a few threads, and taken in the
+    // list's order.
+    QStringList paths;
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.Item(i).Checked) paths.append(list.ItemPath(i));
+    for (qsizetype from = 0; from < paths.size(); from += HeadBatch) {
+      const QStringList batch = paths.mid(from, HeadBatch);
+      std::vector<TInputHead> heads = ReadInputHeads(batch, HeadSize(job), HeadThreads());
+      for (qsizetype k = 0; k < batch.size(); ++k) {
+        const QString& path = batch[k];
+        bool binary = false;
+        if (const int code = CheckHead(job, path, std::move(heads[static_cast<std::size_t>(k)]), binary);
+            code != 0) {
+          ++job.Result.UnreadableFiles;
+          ReportLine(Format(Str::BatchUnreadableFile(), {path, SystemErrorText(code)}), rkError);
+          continue;
+        }
+        if (!binary) add(path);
       }
-      if (!binary) add(path);
     }
   }
   if (job.Paths.isEmpty()) throw Exception(Str::BatchNothingToPrint());
 }
 
 int TBatchPrint::CheckInput(TJob& job, const QString& path, bool& binary, const QString& shown) {
-  binary = false;
   // One open tells whether the file can be read, is a regular file and is text.
-  const TInputHead head = ReadInputHead(path, job.Config.PrintBinary ? 0 : InputHeadSize);
+  return CheckHead(job, path, ReadInputHead(path, HeadSize(job)), binary, shown);
+}
+
+int TBatchPrint::HeadThreads() {
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+}
+
+std::int64_t TBatchPrint::HeadSize(const TJob& job) {
+  return job.Config.PrintBinary ? 0 : InputHeadSize;
+}
+
+int TBatchPrint::CheckHead(TJob& job, const QString& path, TInputHead head, bool& binary,
+                           const QString& shown) {
+  binary = false;
   if (head.Error != 0) return head.Error;
   if (job.Config.PrintBinary || !LooksBinary(head.Bytes)) {
     const std::int64_t cost = static_cast<std::int64_t>(head.Bytes.size()) + TFileMan::KeptFileOverhead;

@@ -4,6 +4,7 @@
 // command line, filter, exclusion masks, sort order), prints the ticked files
 // without a page limit and ends, without a window and without a display.
 
+#include "conv/InputFormat.h"
 #include "engine/PrintJob.h"
 #include "main/FileListSettings.h"
 #include "platform/SysUtils.h"
@@ -176,6 +177,13 @@ private:
   // for); what is left out is reported and counted. A file that cannot be read at all
   // gives its errno.
   int CheckInput(TJob& job, const QString& path, bool& binary, const QString& shown = {});
+  // The same on a head already read.
+  int CheckHead(TJob& job, const QString& path, TInputHead head, bool& binary, const QString& shown = {});
+  static std::int64_t HeadSize(const TJob& job);
+  // The heads of a listing's files are read this many at a time, on so many threads:
+  // a few, on a machine that others share too.
+  static constexpr qsizetype HeadBatch = 512;
+  static int HeadThreads();
   std::unique_ptr<TPrintDocument> BuildDocument(TJob& job, TPrinter& printer, const TBatchRequest& request);
   void Print(TJob& job, TPrinter& printer, const TBatchRequest& request);
   // Leaves out a file that could not be read again, reporting it with its reason.

@@ -1445,20 +1445,22 @@ void TForm_Main::ActPrintPreviewExecute() {
   FFileList->WaitForContentCheck();
   // The preview's print command prints the same rows, without the page limit.
   QAction* print = selectedOnly ? FUi->ActPrintExecuteSel : FUi->ActPrintExecute;
-  ShowPreview(FFileList->BuildDocument(true, selectedOnly), [this, print] {
-    UpdateActions();
-    if (print->isEnabled()) print->trigger();
-  });
   // Characters of UTF-8 and UTF-16 files that Shift_JIS lacks show as marks, and a
-  // font may print in another face; say so.
-  if (TForm_Preview* preview = Form_Preview(); preview && preview->Document()) {
-    QStringList notes = FontSubstitutions(preview->Document()->Options());
-    if (const QString replaced = ReplacedCharsSummary(preview->Document()->FileMan()); !replaced.isEmpty())
-      notes.prepend(replaced);
-    if (const QString gaveUp = HighlightGaveUpNote(*preview->Document()); !gaveUp.isEmpty()) notes << gaveUp;
-    if (!notes.isEmpty()) FPanels[0]->setText(notes.join(QStringLiteral("  ")));
-    ReportInputFaults(*preview->Document());
-  }
+  // font may print in another face; say so once every file has been read.
+  ShowPreview(
+      FFileList->BuildDocument(true, selectedOnly),
+      [this, print] {
+        UpdateActions();
+        if (print->isEnabled()) print->trigger();
+      },
+      [this](TPrintDocument& doc) {
+        QStringList notes = FontSubstitutions(doc.Options());
+        if (const QString replaced = ReplacedCharsSummary(doc.FileMan()); !replaced.isEmpty())
+          notes.prepend(replaced);
+        if (const QString gaveUp = HighlightGaveUpNote(doc); !gaveUp.isEmpty()) notes << gaveUp;
+        if (!notes.isEmpty()) FPanels[0]->setText(notes.join(QStringLiteral("  ")));
+        ReportInputFaults(doc);
+      });
 }
 
 void TForm_Main::ActPrintSetupExecute() {

@@ -4,7 +4,12 @@
 
 #include <libdeflate.h>
 
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <cstring>
 #include <cmath>
 #include <cstdio>
@@ -95,12 +100,121 @@ TPdfDeflater::~TPdfDeflater() {
 }
 
 void TPdfDeflater::Compress(std::string_view in, std::string& out) {
-  out.resize(libdeflate_zlib_compress_bound(FCompressor, in.size()));
-  const std::size_t n = libdeflate_zlib_compress(FCompressor, in.data(), in.size(), out.data(), out.size());
-  out.resize(n);
+  out.resize(Bound(in.size()));
+  out.resize(CompressInto(in, out.data(), out.size()));
 }
 
-TPdfWriter::TPdfWriter(TOutputFile& file, int level) : FFile(file), FDeflater(level), FOffsets(1, 0) {}
+std::size_t TPdfDeflater::Bound(std::size_t in) const {
+  return libdeflate_zlib_compress_bound(FCompressor, in);
+}
+
+std::size_t TPdfDeflater::CompressInto(std::string_view in, char* out, std::size_t room) {
+  return libdeflate_zlib_compress(FCompressor, in.data(), in.size(), out, room);
+}
+
+// One stream to deflate: its bytes, and room for what they become. Both are made and
+// freed by the writer's thread, so that the threads never free each other's memory
+// (which would have them wait on each other's allocator).
+struct TDeflateJob {
+  std::string In;
+  std::string Out;
+  std::size_t OutSize = 0;
+  bool Handed = false; // to the threads
+  std::atomic<bool> Done{false};
+};
+
+// Threads with a compressor each, deflating the streams handed to them a batch at a
+// time (a page's stream takes microseconds, waking a thread for each would cost
+// more); the writer waits for each one in its turn.
+class TPdfWriter::TDeflatePool {
+public:
+  using TBatch = std::vector<TDeflateJob*>;
+
+  TDeflatePool(int threads, int level) {
+    for (int i = 0; i < threads; ++i)
+      FThreads.emplace_back([this, level] { Run(level); });
+  }
+  ~TDeflatePool() {
+    {
+      const std::lock_guard lock(FMutex);
+      FStop = true;
+    }
+    FWake.notify_all();
+    for (std::thread& t : FThreads)
+      t.join();
+  }
+  void Add(TBatch batch) {
+    {
+      const std::lock_guard lock(FMutex);
+      FBatches.push_back(std::move(batch));
+    }
+    FWake.notify_one();
+  }
+  void Wait(const TDeflateJob& job) {
+    if (job.Done.load(std::memory_order_acquire)) return;
+    std::unique_lock lock(FMutex);
+    FDone.wait(lock, [&] { return job.Done.load(std::memory_order_acquire); });
+  }
+
+private:
+  void Run(int level) {
+    TPdfDeflater deflater(level);
+    std::unique_lock lock(FMutex);
+    for (;;) {
+      FWake.wait(lock, [&] { return FStop || !FBatches.empty(); });
+      if (FStop) return;
+      const TBatch batch = std::move(FBatches.front());
+      FBatches.pop_front();
+      lock.unlock();
+      for (TDeflateJob* job : batch) {
+        job->OutSize = deflater.CompressInto(job->In, job->Out.data(), job->Out.size());
+        job->Done.store(true, std::memory_order_release);
+      }
+      lock.lock();
+      FDone.notify_all();
+    }
+  }
+
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  std::condition_variable FDone;
+  std::deque<TBatch> FBatches;
+  std::vector<std::thread> FThreads;
+  bool FStop = false;
+};
+
+namespace {
+
+// The streams handed to a thread at once, and the objects on their way at most: a
+// few pages' worth, so that memory stays small.
+constexpr std::size_t BatchSize = 16;
+constexpr std::size_t MaxWaiting = 4 * BatchSize;
+
+} // namespace
+
+int TPdfWriter::DeflateThreads() {
+  // On a machine that others share, two threads keep the deflating off the pages'
+  // way; one core alone deflates in turn.
+  return std::thread::hardware_concurrency() > 2 ? 2 : 0;
+}
+
+TPdfWriter::TPdfWriter(TOutputFile& file, int level, int threads)
+    : FFile(file), FDeflater(level), FLevel(level), FOffsets(1, 0) {
+  if (threads > 0) FPool = std::make_unique<TDeflatePool>(threads, level);
+}
+
+TPdfWriter::~TPdfWriter() {
+  // Streams still on their way belong to a file that is given up; those handed to
+  // the threads are waited for, as their memory is the writer's.
+  for (const TItem& item : FWaiting)
+    if (item.Job && item.Job->Handed) FPool->Wait(*item.Job);
+}
+
+void TPdfWriter::HandBatch() {
+  for (TDeflateJob* job : FBatch)
+    job->Handed = true;
+  FPool->Add(std::exchange(FBatch, {}));
+}
 
 void TPdfWriter::Write(std::string_view bytes) {
   FFile.write(bytes.data(), static_cast<qint64>(bytes.size()));
@@ -131,30 +245,80 @@ void TPdfWriter::Mark(int number) {
 }
 
 void TPdfWriter::Object(int number, std::string_view body) {
+  if (!FWaiting.empty()) {
+    TItem item;
+    item.Number = number;
+    item.Entries.assign(body);
+    FWaiting.push_back(std::move(item));
+    return;
+  }
   Mark(number);
   Write(body);
   Write("\nendobj\n");
 }
 
 void TPdfWriter::Stream(int number, std::string_view entries, std::string_view data, bool compress) {
-  std::string packed;
-  if (compress) {
-    FDeflater.Compress(data, packed);
-    data = packed;
+  TItem item;
+  item.Number = number;
+  item.Entries.assign(entries);
+  item.IsStream = true;
+  item.Compressed = compress;
+  if (compress && FPool) {
+    item.Job = std::make_unique<TDeflateJob>();
+    item.Job->In.assign(data);
+    item.Job->Out.resize(FDeflater.Bound(data.size()));
+    FBatch.push_back(item.Job.get());
+    if (FBatch.size() >= BatchSize) HandBatch();
+    FWaiting.push_back(std::move(item));
+    Flush(MaxWaiting);
+    return;
   }
-  Mark(number);
+  if (compress)
+    FDeflater.Compress(data, item.Data);
+  else
+    item.Data.assign(data);
+  if (!FWaiting.empty()) {
+    FWaiting.push_back(std::move(item));
+    return;
+  }
+  WriteItem(item);
+}
+
+void TPdfWriter::WriteItem(TItem& item) {
+  if (!item.IsStream) {
+    Mark(item.Number);
+    Write(item.Entries);
+    Write("\nendobj\n");
+    return;
+  }
+  if (item.Job) {
+    // A stream of the batch not handed over yet goes with it now.
+    if (!item.Job->Handed) HandBatch();
+    FPool->Wait(*item.Job);
+    item.Data = std::move(item.Job->Out);
+    item.Data.resize(item.Job->OutSize);
+  }
+  Mark(item.Number);
   FScratch.assign("<<");
-  FScratch.append(entries);
-  if (compress) FScratch.append("/Filter/FlateDecode");
+  FScratch.append(item.Entries);
+  if (item.Compressed) FScratch.append("/Filter/FlateDecode");
   FScratch.append("/Length ");
-  PdfSyntax::Int(FScratch, static_cast<long long>(data.size()));
+  PdfSyntax::Int(FScratch, static_cast<long long>(item.Data.size()));
   FScratch.append(">>\nstream\n");
   Write(FScratch);
-  Write(data);
+  Write(item.Data);
   Write("\nendstream\nendobj\n");
 }
 
+void TPdfWriter::Flush(std::size_t keep) {
+  while (FWaiting.size() > keep) {
+    WriteItem(FWaiting.front());
+    FWaiting.pop_front();
+  }
+}
+
 bool TPdfWriter::Finish(int root, int info) {
+  Flush();
   const std::int64_t xref = FOffset;
   std::string out = "xref\n0 ";
   PdfSyntax::Int(out, static_cast<long long>(FOffsets.size()));

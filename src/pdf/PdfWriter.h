@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,9 @@ public:
   TPdfDeflater(const TPdfDeflater&) = delete;
   TPdfDeflater& operator=(const TPdfDeflater&) = delete;
   void Compress(std::string_view in, std::string& out);
+  // The most bytes that in can take deflated, and the deflating into that room.
+  std::size_t Bound(std::size_t in) const;
+  std::size_t CompressInto(std::string_view in, char* out, std::size_t room);
 
 private:
   libdeflate_compressor* FCompressor;
@@ -49,7 +54,8 @@ public:
   // twice the time for 7 %.
   static constexpr int DefaultLevel = 1;
 
-  explicit TPdfWriter(TOutputFile& file, int level = DefaultLevel);
+  // threads: those that deflate streams, 0 for none (DeflateThreads below).
+  explicit TPdfWriter(TOutputFile& file, int level = DefaultLevel, int threads = DeflateThreads());
 
   // Writes the header. False when the file takes nothing.
   bool Start();
@@ -62,16 +68,43 @@ public:
   void Stream(int number, std::string_view entries, std::string_view data, bool compress = true);
   // The cross-reference table and the trailer. False when any write failed.
   bool Finish(int root, int info);
+  // Whether a write failed; one of the last objects may still be on its way.
   bool Failed() const;
-  std::int64_t Written() const { return FOffset; }
+  ~TPdfWriter();
+  TPdfWriter(const TPdfWriter&) = delete;
+  TPdfWriter& operator=(const TPdfWriter&) = delete;
+
+  // Streams are deflated on this many threads while the caller makes the next
+  // pages, and written in their order; the file's bytes are those of one thread.
+  static int DeflateThreads();
 
 private:
+  // An object on its way to the file: after a stream still being deflated, every
+  // object waits its turn, so that the file holds them in the order given.
+  struct TItem {
+    int Number = 0;
+    std::string Entries; // a stream's dictionary entries, or an object's body
+    bool IsStream = false;
+    bool Compressed = false;
+    std::string Data;
+    std::unique_ptr<struct TDeflateJob> Job; // the stream being deflated
+  };
+  class TDeflatePool;
+
   void Write(std::string_view bytes);
   void Mark(int number);
+  void WriteItem(TItem& item);
+  // Writes the objects waiting, all of them or down to keep.
+  void Flush(std::size_t keep = 0);
+  void HandBatch();
 
   TOutputFile& FFile;
   TPdfDeflater FDeflater;
+  int FLevel;
   std::int64_t FOffset = 0;
   std::vector<std::int64_t> FOffsets; // by object number; 0 at index 0
   std::string FScratch;
+  std::unique_ptr<TDeflatePool> FPool;
+  std::deque<TItem> FWaiting;
+  std::vector<struct TDeflateJob*> FBatch; // not handed to the threads yet
 };

@@ -12,6 +12,7 @@
 #include "preview/PreviewBox.h"
 #include "ui/Application.h"
 #include "res/Strings.h"
+#include "ui/Application.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -30,10 +31,12 @@
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QStyleOption>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -88,7 +91,8 @@ TPageUpDown::TPageUpDown(QWidget* parent)
 void TPageUpDown::SetRange(int min, int max) {
   FMin = min;
   FMax = std::max(min, max);
-  SetPosition(FPosition);
+  // What is being typed into the box stays while the position does.
+  if (const int position = std::clamp(FPosition, FMin, FMax); position != FPosition) SetPosition(position);
 }
 
 void TPageUpDown::SetPosition(int position) {
@@ -188,6 +192,13 @@ TForm_Preview::TForm_Preview(QWidget* parent) : QWidget(parent, Qt::Window) {
   DockToolBar(FDockSiteTop);
   setTabOrder(FPreviewBox, FEditPage);
 
+  // The layout of the pages after the first goes on in slices while the window
+  // waits for input.
+  FLayoutTimer = new QTimer(this);
+  FLayoutTimer->setSingleShot(true);
+  FLayoutTimer->setInterval(0);
+  connect(FLayoutTimer, &QTimer::timeout, this, &TForm_Preview::ContinueLayout);
+
   FDragOutline = new QRubberBand(QRubberBand::Rectangle);
   InstallContextHelp(this);
   LoadPreviewSettings();
@@ -215,7 +226,9 @@ void TForm_Preview::CreateActions() {
   bind("CmdPagePrev", [this] { GoToPage(SheetStep(-1)); });
   bind("CmdPageNext", [this] { GoToPage(SheetStep(1)); });
   bind("CmdPageFirst", [this] { GoToPage(1); });
-  bind("CmdPageLast", [this] { GoToPage(FPageCount); });
+  bind("CmdPageLast", [this] {
+    if (FinishLayout()) GoToPage(FPageCount);
+  });
   bind("CmdGotoPage", [this] { CmdGotoPageExecute(); });
   bind("CmdChooseFile", [this] { CmdChooseFileExecute(); });
 
@@ -352,6 +365,8 @@ void TForm_Preview::CreateToolBar() {
 // Pages
 
 void TForm_Preview::SetDocument(std::unique_ptr<TPrintDocument> doc) {
+  FLayoutTimer->stop();
+  FLaidOutTold = false;
   FDocument = std::move(doc);
   // Counted before the layout, which drops the files that start past the page limit.
   FFilesGiven = FDocument ? FDocument->FileCount() : 0;
@@ -361,22 +376,104 @@ void TForm_Preview::SetDocument(std::unique_ptr<TPrintDocument> doc) {
 
 void TForm_Preview::RefreshPages() {
   if (!FDocument) return;
-  FPageCount = FDocument->PageCount();
+  FLayoutTimer->stop();
+  // The first sheet waits for its own rows and those of the file after them, not for
+  // every file of the document.
+  const bool done = FDocument->LayoutFirstPages(FDocument->PagesPerSheet());
   FCurrentPage = 1;
   FPreviewBox->SetSheetTurned(FDocument->SheetTurned());
-  FLblTotalPages->setText(QString::number(FPageCount));
+  ShowPageCount();
+  FScrollPage->SetRange(1, FPageCount);
+  FScrollPage->SetPosition(1);
+  RedrawPage();
+  if (!done) FLayoutTimer->start();
+}
+
+void TForm_Preview::ShowPageCount() {
+  const bool done = FDocument && FDocument->LaidOut();
+  FPageCount = FDocument ? FDocument->PagesLaidOut() : 0;
+  FLblTotalPages->setText(done ? QString::number(FPageCount)
+                               : Format(Str::PreviewPagesCounting(), {FPageCount}));
   // Beside the page count, so that nobody takes it for the length of the document.
   const bool cut = PageLimitCut();
   FLblPageLimit->setText(cut ? Format(Str::PreviewPagesCut(), {FPageCount}) : QString());
   FLblPageLimit->setToolTip(cut ? Str::PreviewPagesCutHint() : QString());
   FLblPageLimitAction->setVisible(cut);
-  FScrollPage->SetRange(1, FPageCount);
-  FScrollPage->SetPosition(1);
-  RedrawPage();
+  // The page box keeps its range while the count grows: what is typed into it stays.
+  if (done) FScrollPage->SetRange(1, FPageCount);
+}
+
+void TForm_Preview::ContinueLayout() {
+  if (!FDocument || FDocument->LaidOut()) return;
+  const TPageGeometry before = FDocument->Geometry();
+  // A slice short enough that typing and scrolling keep up.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+  try {
+    FDocument->ContinueLayout(INT_MAX, until);
+  } catch (const Exception& e) {
+    close();
+    TApplication::ShowException(e.Message());
+    return;
+  } catch (const std::exception& e) {
+    close();
+    TApplication::ShowException(QString::fromLocal8Bit(e.what()));
+    return;
+  }
+  ShowPageCount();
+  if (FDocument->LaidOut())
+    LayoutEnded(before);
+  else
+    FLayoutTimer->start();
+}
+
+bool TForm_Preview::FinishLayout() {
+  if (!FDocument || FDocument->LaidOut()) return static_cast<bool>(FDocument);
+  FLayoutTimer->stop();
+  const TPageGeometry before = FDocument->Geometry();
+  try {
+    TWaitCursor wait;
+    FDocument->Layout();
+  } catch (const Exception& e) {
+    close();
+    TApplication::ShowException(e.Message());
+    return false;
+  } catch (const std::exception& e) {
+    close();
+    TApplication::ShowException(QString::fromLocal8Bit(e.what()));
+    return false;
+  }
+  ShowPageCount();
+  LayoutEnded(before);
+  return true;
+}
+
+void TForm_Preview::LayoutEnded(const TPageGeometry& before) {
+  // Ink that reaches into the next row, found in a later file, makes every row taller.
+  const TPageGeometry& after = FDocument->Geometry();
+  if (after.LinePitch != before.LinePitch || after.TextOffset != before.TextOffset ||
+      after.RowsPerPage != before.RowsPerPage)
+    RedrawPage();
+  TellLaidOut();
+}
+
+int TForm_Preview::PageCount() {
+  FinishLayout();
+  return FPageCount;
+}
+
+void TForm_Preview::SetLaidOutCommand(std::function<void(TPrintDocument&)> laidOut) {
+  FLaidOut = std::move(laidOut);
+}
+
+void TForm_Preview::TellLaidOut() {
+  if (FLaidOutTold || !FLaidOut || !FDocument || !FDocument->LaidOut() || !isVisible()) return;
+  FLaidOutTold = true;
+  FLaidOut(*FDocument);
 }
 
 bool TForm_Preview::PageLimitCut() const {
-  if (!FDocument || FDocument->PageLimit <= 0 || FPageCount < FDocument->PageLimit) return false;
+  if (!FDocument || !FDocument->LaidOut()) return false;
+  if (FDocument->PageLimit <= 0 || FPageCount < FDocument->PageLimit) return false;
   const int files = FDocument->FileCount();
   if (files < FFilesGiven) return true;
   if (files == 0) return false;
@@ -386,6 +483,8 @@ bool TForm_Preview::PageLimitCut() const {
 }
 
 void TForm_Preview::GoToPage(int n) {
+  // A page past those laid out may still be in the document.
+  if (n > FPageCount && !FinishLayout()) return;
   if (n < 1 || n > FPageCount) n = FCurrentPage;
   FScrollPage->SetPosition(n);
   FEditPage->setText(QString::number(n));
@@ -430,6 +529,7 @@ bool TForm_Preview::PreviewNavigate(int scrollCode) {
     target = 1;
     break;
   case SbBottom:
+    if (!FinishLayout()) return false;
     target = FPageCount;
     break;
   default:
@@ -448,6 +548,8 @@ void TForm_Preview::CmdGotoPageExecute() {
 }
 
 void TForm_Preview::CmdChooseFileExecute() {
+  // The list names every file with its pages.
+  if (!FinishLayout()) return;
   TForm_FileList dialog(this);
   dialog.LoadFiles(FDocument.get());
   if (FDocument) dialog.SelectIndex(FDocument->FileOfPage(FCurrentPage));
@@ -693,6 +795,7 @@ void TForm_Preview::hideEvent(QHideEvent* event) {
 
 void TForm_Preview::closeEvent(QCloseEvent* event) {
   // Closing only hides the window; the document goes at once.
+  FLayoutTimer->stop();
   FDocument.reset();
   event->accept();
 }
@@ -749,11 +852,13 @@ TForm_Preview* Form_Preview() {
   return GPreview;
 }
 
-void ShowPreview(std::unique_ptr<TPrintDocument> doc, std::function<void()> print) {
+void ShowPreview(std::unique_ptr<TPrintDocument> doc, std::function<void()> print,
+                 std::function<void(TPrintDocument&)> laidOut) {
   {
     TWaitCursor wait;
     if (!GPreview) GPreview = new TForm_Preview();
     GPreview->SetPrintCommand(std::move(print));
+    GPreview->SetLaidOutCommand(std::move(laidOut));
     // The layout's error passes on from here; the window is not shown.
     GPreview->SetDocument(std::move(doc));
   }
@@ -761,6 +866,7 @@ void ShowPreview(std::unique_ptr<TPrintDocument> doc, std::function<void()> prin
   GPreview->setWindowState(GPreview->windowState() & ~Qt::WindowMinimized);
   GPreview->raise();
   GPreview->activateWindow();
+  GPreview->TellLaidOut();
 }
 
 void ClosePreview() {

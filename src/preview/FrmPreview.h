@@ -20,9 +20,11 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QRubberBand;
+class QTimer;
 class QToolButton;
 class TPreviewBox;
 class TPrintDocument;
+struct TPageGeometry;
 class QWheelEvent;
 
 // The floating window of the preview's toolbar: a tool window without a close box
@@ -103,9 +105,20 @@ public:
   ~TForm_Preview() override;
 
   // Takes the document, frees the one shown before and shows page 1. An error of
-  // the layout passes on; the window keeps the document.
+  // the layout passes on; the window keeps the document. The first sheet is shown
+  // as soon as its rows are known; the rest of the document is laid out while the
+  // window waits for input, and the page count beside the page box grows until it
+  // is complete.
   void SetDocument(std::unique_ptr<TPrintDocument> doc);
   void RefreshPages();
+  // Lays out at once what is left of the document, for what needs all its pages.
+  // False when that failed: the window is then closed and the error shown.
+  bool FinishLayout();
+  // What is done once the whole document is laid out, with it: at once when it is
+  // laid out by the time the window shows, later otherwise.
+  void SetLaidOutCommand(std::function<void(TPrintDocument&)> laidOut);
+  // Runs the command above if the document is laid out and it has not run yet.
+  void TellLaidOut();
   // A page outside 1..PageCount stays on the current page; the page box shows the
   // number either way. The box's scroll position is left alone.
   // The first page of the sheet delta sheets from the one shown.
@@ -122,7 +135,10 @@ public:
 
   TPrintDocument* Document() const { return FDocument.get(); }
   int CurrentPage() const { return FCurrentPage; }
-  int PageCount() const { return FPageCount; }
+  // The document's pages, the layout finished first.
+  int PageCount();
+  // The pages known so far.
+  int PagesShown() const { return FPageCount; }
   TPreviewBox* PreviewBox() const { return FPreviewBox; }
   QToolBar* PreviewToolBar() const { return FToolBar; }
   QLineEdit* EditPage() const { return FEditPage; }
@@ -175,6 +191,12 @@ private:
   void ToolBarDragMoved(QPoint globalPos, QPoint offset);
   void ToolBarDragEnded(QPoint globalPos, QPoint offset);
   void ShowToolBar(bool shown);
+  // The count beside the page box, and the page box's range once it is complete.
+  void ShowPageCount();
+  // A slice of the layout, while the window waits for input.
+  void ContinueLayout();
+  // Where the layout's end changed the rows of the page shown, the page is drawn again.
+  void LayoutEnded(const TPageGeometry& before);
 
   TPreviewBox* FPreviewBox = nullptr;
   std::unique_ptr<TPrintDocument> FDocument;
@@ -196,6 +218,9 @@ private:
   QMenu* FPopupPage = nullptr;
   QMenu* FPopupZoom = nullptr;
   std::function<void()> FPrint;
+  std::function<void(TPrintDocument&)> FLaidOut;
+  bool FLaidOutTold = false;
+  QTimer* FLayoutTimer = nullptr;
   QActionGroup* FZoomGroup = nullptr;
   QPointer<TPreviewToolBarDockForm> FFloatingForm;
   QRubberBand* FDragOutline = nullptr;
@@ -208,7 +233,9 @@ bool IsRectOnScreen(const TRect& r);
 TForm_Preview* Form_Preview();
 // Shows doc in the preview window, which takes it over. An error of the layout
 // passes on and leaves the window hidden.
-void ShowPreview(std::unique_ptr<TPrintDocument> doc, std::function<void()> print = {});
+// laidOut runs once the whole document is laid out (SetLaidOutCommand).
+void ShowPreview(std::unique_ptr<TPrintDocument> doc, std::function<void()> print = {},
+                 std::function<void(TPrintDocument&)> laidOut = {});
 // Closes the preview window if there is one.
 void ClosePreview();
 // Destroys the preview window, if any; a window on screen is closed first, so that

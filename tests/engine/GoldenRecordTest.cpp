@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <functional>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -142,63 +143,109 @@ protected:
     }
     return paths;
   }
-};
 
-TEST_P(GoldenRecordTest, PagesDrawExactlyAsRecorded) {
-  const TGoldenCase& c = GetParam();
-  FOptions.SetDefaultFonts();
-  FOptions.PrintFlags = TPrintOptions().PrintFlags;
-  auto doc = std::make_unique<TPrintDocument>();
-  doc->BaseDir = FDir.path() + "/";
-  doc->CreatedAt = QDateTime(QDate(2024, 3, 9), QTime(13, 5, 7), Qt::UTC);
-  c.Setup(FOptions, *doc);
-  doc->SetOptions(FOptions);
-  for (const QString& path : Tree())
-    doc->AddFile(path);
-
-  std::ostringstream record;
-  const int pages = doc->PageCount();
-  record << "pages " << pages << " rows/page " << doc->RowsPerPage() << " body " << doc->BodyLeft() << ' '
-         << doc->BodyTop() << ' ' << doc->BodyRight() << ' ' << doc->BodyBottom() << " numbers "
-         << doc->LineNumberWidth() << '\n';
-  for (int i = 0; i < doc->FileCount(); ++i) {
-    TPrintFileInfo info;
-    doc->GetFileInfo(i, info);
-    record << "file " << doc->GetFileName(i).toStdString() << " pages " << info.FirstPage << '-'
-           << info.LastPage << " lines " << info.LineCount << '\n';
+  std::unique_ptr<TPrintDocument> Document() {
+    const TGoldenCase& c = GetParam();
+    FOptions.SetDefaultFonts();
+    FOptions.PrintFlags = TPrintOptions().PrintFlags;
+    auto doc = std::make_unique<TPrintDocument>();
+    doc->BaseDir = FDir.path() + "/";
+    doc->CreatedAt = QDateTime(QDate(2024, 3, 9), QTime(13, 5, 7), Qt::UTC);
+    c.Setup(FOptions, *doc);
+    doc->SetOptions(FOptions);
+    for (const QString& path : Tree())
+      doc->AddFile(path);
+    return doc;
   }
-  for (int page = 1; page <= pages; ++page) {
+
+  static std::string PageRecord(TPrintDocument& doc, int page) {
     TRecordingCanvas canvas;
-    doc->DrawPage(page, canvas);
+    doc.DrawPage(page, canvas);
+    std::ostringstream record;
     record << "== page " << page << '\n';
     for (const TCanvasOp& op : canvas.Ops)
       record << Describe(op) << '\n';
+    return record.str();
   }
 
-  const QString golden = FixturePath(QStringLiteral("golden/%1.rec").arg(QString::fromLatin1(c.Name)));
-  const std::string actual = record.str();
-  if (qEnvironmentVariableIsSet("TESS_REGENERATE_GOLDEN")) {
-    WriteBytes(golden, actual);
-    GTEST_SKIP() << "written " << golden.toStdString();
-  }
-  ASSERT_TRUE(QFile::exists(golden)) << golden.toStdString();
-  const std::string expected = ReadBytes(golden);
-  if (actual == expected) return;
-  // The first line that differs says more than two pages of text.
-  std::istringstream a(actual);
-  std::istringstream e(expected);
-  std::string la;
-  std::string le;
-  for (int n = 1;; ++n) {
-    const bool ga = static_cast<bool>(std::getline(a, la));
-    const bool ge = static_cast<bool>(std::getline(e, le));
-    if (!ga && !ge) break;
-    if (la != le || ga != ge) {
-      ADD_FAILURE() << "line " << n << " differs:\n  recorded: " << le << "\n  drawn now: " << la;
-      break;
+  // The whole record of a laid-out document; the pages in drawn are taken as they
+  // were drawn, the others are drawn now.
+  static std::string Record(TPrintDocument& doc, const std::map<int, std::string>& drawn = {}) {
+    std::ostringstream record;
+    const int pages = doc.PageCount();
+    record << "pages " << pages << " rows/page " << doc.RowsPerPage() << " body " << doc.BodyLeft() << ' '
+           << doc.BodyTop() << ' ' << doc.BodyRight() << ' ' << doc.BodyBottom() << " numbers "
+           << doc.LineNumberWidth() << '\n';
+    for (int i = 0; i < doc.FileCount(); ++i) {
+      TPrintFileInfo info;
+      doc.GetFileInfo(i, info);
+      record << "file " << doc.GetFileName(i).toStdString() << " pages " << info.FirstPage << '-'
+             << info.LastPage << " lines " << info.LineCount << '\n';
     }
+    for (int page = 1; page <= pages; ++page) {
+      const auto early = drawn.find(page);
+      record << (early != drawn.end() ? early->second : PageRecord(doc, page));
+    }
+    return record.str();
   }
-  FAIL() << "the drawing differs from " << golden.toStdString();
+
+  static QString GoldenPath() {
+    return FixturePath(QStringLiteral("golden/%1.rec").arg(QString::fromLatin1(GetParam().Name)));
+  }
+
+  static void ExpectGolden(const std::string& actual) {
+    const QString golden = GoldenPath();
+    ASSERT_TRUE(QFile::exists(golden)) << golden.toStdString();
+    const std::string expected = ReadBytes(golden);
+    if (actual == expected) return;
+    // The first line that differs says more than two pages of text.
+    std::istringstream a(actual);
+    std::istringstream e(expected);
+    std::string la;
+    std::string le;
+    for (int n = 1;; ++n) {
+      const bool ga = static_cast<bool>(std::getline(a, la));
+      const bool ge = static_cast<bool>(std::getline(e, le));
+      if (!ga && !ge) break;
+      if (la != le || ga != ge) {
+        ADD_FAILURE() << "line " << n << " differs:\n  recorded: " << le << "\n  drawn now: " << la;
+        break;
+      }
+    }
+    FAIL() << "the drawing differs from " << golden.toStdString();
+  }
+};
+
+TEST_P(GoldenRecordTest, PagesDrawExactlyAsRecorded) {
+  auto doc = Document();
+  const std::string actual = Record(*doc);
+  if (qEnvironmentVariableIsSet("TESS_REGENERATE_GOLDEN")) {
+    WriteBytes(GoldenPath(), actual);
+    GTEST_SKIP() << "written " << GoldenPath().toStdString();
+  }
+  ExpectGolden(actual);
+}
+
+// The preview lays out the first pages, draws them, and lays out the rest a file at
+// a time while it waits: every page drawn as soon as it is laid out, between the
+// slices, must be the page the whole layout draws.
+TEST_P(GoldenRecordTest, PagesDrawnWhileTheLayoutGoesOnDrawAsRecorded) {
+  auto doc = Document();
+  const TPrintFlags flags = doc->Options().PrintFlags;
+  const bool inParts = !flags.Contains(PrintTotalPages) && !flags.Contains(PrintLineNumber);
+  std::map<int, std::string> drawn;
+  bool done = doc->LayoutFirstPages(1);
+  EXPECT_EQ(done, !inParts);
+  if (!done) EXPECT_LT(doc->FilesLaidOut(), doc->FileCount());
+  for (int slices = 0;; ++slices) {
+    ASSERT_GE(doc->PagesLaidOut(), 1);
+    for (int page = static_cast<int>(drawn.size()) + 1; page <= doc->PagesLaidOut(); ++page)
+      drawn[page] = PageRecord(*doc, page);
+    if (done) break;
+    ASSERT_LT(slices, doc->FileCount());
+    done = doc->ContinueLayout(1);
+  }
+  ExpectGolden(Record(*doc, drawn));
 }
 
 INSTANTIATE_TEST_SUITE_P(OptionSets, GoldenRecordTest, ::testing::ValuesIn(GoldenCases),

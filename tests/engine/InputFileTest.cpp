@@ -209,6 +209,40 @@ TEST_F(InputFileTest, TheHeadIsTheFirstBytesUpToItsSize) {
   EXPECT_EQ(status.Bytes.substr(0, 5), "Name:");
 }
 
+// The heads of many files read on several threads come back in the files' order,
+// each as reading it alone gives it: the missing file, the folder and the gzip
+// file among them at their places.
+TEST_F(InputFileTest, HeadsReadTogetherAreEachFilesOwnInOrder) {
+  QTemporaryDir dir;
+  QStringList paths;
+  for (int i = 0; i < 60; ++i) {
+    const QString path = dir.filePath(QStringLiteral("f%1").arg(i));
+    WriteBytes(path, std::string(static_cast<std::size_t>(i * 7), static_cast<char>('a' + i % 26)));
+    paths.append(path);
+  }
+  paths.insert(10, dir.filePath("missing"));
+  QDir(dir.path()).mkdir("folder");
+  paths.insert(20, dir.filePath("folder"));
+  const QString gz = dir.filePath("text.gz");
+  WriteBytes(gz, ReadBytes(FixturePath("input/text.gz")));
+  paths.insert(30, gz);
+  for (const int threads : {1, 3, 8, 100}) {
+    const std::vector<TInputHead> heads = ReadInputHeads(paths, 64, threads);
+    ASSERT_EQ(heads.size(), static_cast<std::size_t>(paths.size())) << threads;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+      const TInputHead alone = ReadInputHead(paths[i], 64);
+      const TInputHead& h = heads[static_cast<std::size_t>(i)];
+      EXPECT_EQ(std::tie(h.Bytes, h.Error, h.Whole, h.Compression),
+                std::tie(alone.Bytes, alone.Error, alone.Whole, alone.Compression))
+          << threads << " " << paths[i].toStdString();
+    }
+    EXPECT_NE(heads[10].Error, 0);
+    EXPECT_NE(heads[20].Error, 0);
+    EXPECT_EQ(heads[30].Compression, czGzip);
+  }
+  EXPECT_TRUE(ReadInputHeads({}, 64, 4).empty());
+}
+
 TEST_F(InputFileTest, UnicodeWithoutAByteOrderMarkIsFoundByItsZeroBytes) {
   const QString text = QStringLiteral("UTF-16 text, ünïcode\nsecond line");
   struct TCase {

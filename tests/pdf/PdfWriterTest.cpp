@@ -10,6 +10,7 @@
 #include "pdf/PdfDeviceContext.h"
 #include "pdf/PdfEmbeddedFont.h"
 #include "pdf/PdfWriter.h"
+#include "platform/OutputFile.h"
 #include "printer/QtCanvas.h"
 
 #include <QPainter>
@@ -71,6 +72,52 @@ std::vector<std::pair<std::string, QChar>> Cp932Characters() {
 // The PDF printer's device context measures every character as the QPrinter-backed
 // one does, in the fonts of the four roles and the sizes a user picks, so that the
 // layout does not depend on which of the two writes the file.
+// Streams deflated on other threads reach the file in the order given, between the
+// objects written meanwhile, with the offsets and bytes of a writer that deflates
+// each in turn: the file is the same byte for byte, and qpdf reads it.
+TEST(PdfWriterThreadsTest, StreamsDeflatedAsidePutTheFileTogetherInOrder) {
+  QTemporaryDir dir;
+  std::string expected;
+  for (const int threads : {0, 1, 2, 7}) {
+    const QString path = dir.filePath(QStringLiteral("t%1.pdf").arg(threads));
+    {
+      TOutputFile file(path);
+      ASSERT_TRUE(file.Create());
+      TPdfWriter writer(file, TPdfWriter::DefaultLevel, threads);
+      ASSERT_TRUE(writer.Start());
+      const int catalog = writer.Reserve();
+      const int pages = writer.Reserve();
+      std::string kids;
+      for (int i = 0; i < 300; ++i) {
+        const int contents = writer.Reserve();
+        const int page = writer.Reserve();
+        // Streams of every size, one left as it is now and then.
+        std::string content;
+        for (int k = 0; k < (i * 37) % 400; ++k)
+          content +=
+              "BT /F1 10 Tf 10 " + std::to_string(k) + " Td (line " + std::to_string(i + k) + ") Tj ET\n";
+        writer.Stream(contents, "", content, i % 17 != 0);
+        writer.Object(page, "<</Type/Page/Parent " + std::to_string(pages) +
+                                " 0 R/MediaBox[0 0 200 200]/Contents " + std::to_string(contents) + " 0 R>>");
+        kids += std::to_string(page) + " 0 R ";
+      }
+      writer.Object(pages, "<</Type/Pages/Kids[" + kids + "]/Count 300>>");
+      writer.Object(catalog, "<</Type/Catalog/Pages " + std::to_string(pages) + " 0 R>>");
+      const int info = writer.Reserve();
+      writer.Object(info, "<<>>");
+      ASSERT_TRUE(writer.Finish(catalog, info));
+      ASSERT_TRUE(file.Finish());
+    }
+    const std::string bytes = ReadBytes(path);
+    if (threads == 0) {
+      expected = bytes;
+      if (HaveQpdf()) EXPECT_TRUE(QpdfCheck(path));
+    } else {
+      EXPECT_TRUE(bytes == expected) << threads << " threads";
+    }
+  }
+}
+
 TEST_F(PdfWriterTest, MeasuresEveryCharacterAsQtDoes) {
   auto ours = CreatePdfFilePrinter(Path("a.pdf"));
   auto qt = TQtPrinter::CreatePdfPrinter(Path("b.pdf"));

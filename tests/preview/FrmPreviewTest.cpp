@@ -738,3 +738,102 @@ TEST_F(FrmPreviewTest, TheFileListStopsAtThePageLimit) {
     EXPECT_EQ(rows->topLevelItem(1)->text(1), c.Last) << c.Limit;
   }
 }
+
+namespace {
+
+// Lets the window wait for input until the document is laid out; false when it is
+// not after many rounds.
+bool WaitForTheLayout(TForm_Preview& form) {
+  for (int round = 0; round < 10000; ++round) {
+    if (!form.Document() || form.Document()->LaidOut()) return form.Document() != nullptr;
+    QCoreApplication::processEvents();
+  }
+  return false;
+}
+
+// The first page shows before the files after it are laid out; the count beside the
+// page box says it is still growing, and is complete once the window has waited.
+TEST_F(FrmPreviewTest, TheFirstPageShowsWhileTheRestIsCounted) {
+  FForm = std::make_unique<TForm_Preview>();
+  FForm->resize(500, 400);
+  FForm->SetDocument(Document(std::vector<int>(30, 1)));
+  TForm_Preview& form = *FForm;
+  ASSERT_FALSE(form.Document()->LaidOut());
+  EXPECT_EQ(form.CurrentPage(), 1);
+  EXPECT_FALSE(form.PreviewBox()->Page().isNull());
+  EXPECT_GE(form.PagesShown(), 1);
+  EXPECT_LT(form.PagesShown(), 30);
+  EXPECT_EQ(form.LblTotalPages()->text(), Format(Str::PreviewPagesCounting(), {form.PagesShown()}));
+  const QByteArray first = form.PreviewBox()->PageData();
+
+  ASSERT_TRUE(WaitForTheLayout(form));
+  EXPECT_EQ(form.PagesShown(), 30);
+  EXPECT_EQ(form.LblTotalPages()->text(), "30");
+  EXPECT_EQ(form.ScrollPage()->Max(), 30);
+  EXPECT_EQ(form.CurrentPage(), 1);
+  EXPECT_EQ(form.PreviewBox()->PageData(), first);
+}
+
+// What needs pages not laid out yet lays out the rest at once: the last page, a page
+// typed, the page after the last one counted, the file jump's list of every file.
+TEST_F(FrmPreviewTest, GoingPastThePagesCountedLaysOutTheRest) {
+  const struct {
+    const char* Name;
+    std::function<void(TForm_Preview&)> Act;
+    int Page;
+  } cases[] = {
+      {"last page", [this](TForm_Preview&) { Trigger("CmdPageLast"); }, 30},
+      {"typed", [this](TForm_Preview&) { TypePage("25"); }, 25},
+      {"next", [](TForm_Preview& f) { f.GoToPage(f.PagesShown() + 1); }, 0},
+      {"Ctrl+End",
+       [](TForm_Preview& f) { QTest::keyClick(f.PreviewBox(), Qt::Key_End, Qt::ControlModifier); }, 30},
+      {"file jump",
+       [](TForm_Preview& f) {
+         int rows = 0;
+         OnDialog<TForm_FileList>([&](TForm_FileList& d) {
+           rows = d.findChild<QTreeWidget*>("LstFiles")->topLevelItemCount();
+           d.SelectIndex(27);
+           d.accept();
+         });
+         f.Action("CmdChooseFile")->trigger();
+         EXPECT_EQ(rows, 30);
+       },
+       28},
+  };
+  for (const auto& c : cases) {
+    FForm = std::make_unique<TForm_Preview>();
+    FForm->resize(500, 400);
+    FForm->SetDocument(Document(std::vector<int>(30, 1)));
+    TForm_Preview& form = *FForm;
+    ASSERT_FALSE(form.Document()->LaidOut()) << c.Name;
+    const int page = c.Page > 0 ? c.Page : form.PagesShown() + 1;
+    c.Act(form);
+    EXPECT_TRUE(form.Document()->LaidOut()) << c.Name;
+    EXPECT_EQ(form.CurrentPage(), page) << c.Name;
+    EXPECT_EQ(form.LblTotalPages()->text(), "30") << c.Name;
+    EXPECT_EQ(form.ScrollPage()->Max(), 30) << c.Name;
+  }
+}
+
+// The command given for a laid-out document runs once, when every file has been
+// laid out: at once for a short document, after the wait for a longer one.
+TEST_F(FrmPreviewTest, TheLaidOutCommandRunsOnceTheDocumentIsLaidOut) {
+  for (const int files : {1, 30}) {
+    int told = 0;
+    int pages = 0;
+    ShowPreview(Document(std::vector<int>(static_cast<std::size_t>(files), 1)), {}, [&](TPrintDocument& doc) {
+      ++told;
+      pages = doc.PagesLaidOut();
+    });
+    TForm_Preview& form = *Form_Preview();
+    EXPECT_EQ(told, files == 1 ? 1 : 0) << files;
+    ASSERT_TRUE(WaitForTheLayout(form)) << files;
+    for (int round = 0; round < 10; ++round)
+      QCoreApplication::processEvents();
+    EXPECT_EQ(told, 1) << files;
+    EXPECT_EQ(pages, files) << files;
+  }
+  FreePreview();
+}
+
+} // namespace

@@ -1078,6 +1078,23 @@ TEST_F(FrmMainTest, TheStatusBarNamesAFileWhoseLineCouldNotBeHighlighted) {
       << Panel(0).toStdString();
 }
 
+// The preview shows its first page before the later files are read; the status bar
+// names the marks of a later file once they are.
+TEST_F(FrmMainTest, TheStatusBarNamesMarksOfAFileAfterTheFirstPages) {
+  TScopedPrinter printer(std::make_unique<TFakePrinter>(600));
+  for (int i = 0; i < 30; ++i)
+    FTree.Bytes(QStringLiteral("many/a%1.txt").arg(i, 2, 10, QLatin1Char('0')), "one line\n");
+  FTree.Bytes("many/z.txt", std::string("a zero \0 byte\n", 14));
+  Start({FTree.Abs("many"), "*.txt"});
+  ASSERT_EQ(Names().size(), 31);
+  Get("ActPrintPreview")->trigger();
+  TForm_Preview* preview = Form_Preview();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_EQ(preview->PageCount(), 31);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Panel(0).contains(Format(Str::StatusReplacedChars(), {1, "z.txt"}))) << Panel(0).toStdString();
+}
+
 TEST_F(FrmMainTest, PreviewWithoutAPrinterOnlySaysSo) {
   TScopedPrinter none(nullptr);
   TForm_Main& form = Start({FTree.Path()});
