@@ -80,7 +80,8 @@ int TPrintDocument::CountRowsNotingInk(TRowBreaker& rows, const TDeviceContext& 
   for (; !rows.Done() && count < MaxLineRows; ++count) {
     const TRow row = rows.Next();
     if (count == 0) whole = rows.Done() && row.Draw == text.Length();
-    const TRowInk ink = dc.GetRowInk(text.View(row.Offset, row.Draw));
+    // The view runs on to the line's end: the ink is the row's own.
+    const TRowInk ink = dc.GetRowInk(text.View(row.Offset, row.Draw).left(row.Draw));
     FInk.Above = std::max(FInk.Above, ink.Above);
     FInk.Below = std::max(FInk.Below, ink.Below);
   }
