@@ -331,7 +331,7 @@ void TPdfCanvas::TextOut(int x, int y, QStringView text) {
     FInkOnly = true;
     draw();
     FInkOnly = false;
-    FOut.append("EMC\nEMC\n");
+    FOut.append("EMC\n");
   };
   double width = 0;
   if (RightToLeft() || NeedsShaping(text) || NeedsBidi(text)) {
@@ -551,7 +551,7 @@ double TPdfCanvas::ShapedRun(double x, double baseline, QStringView text, const 
     op.Append(cid, font.Face().PdfWidth(g.Glyph) * size / 1000.0);
     if ((flags[at] & ClosesSpan) && !FInkOnly) {
       flush();
-      FOut.append("EMC\nEMC\n");
+      FOut.append("EMC\n");
     }
     if ((flags[at] & Silent) && (at + 1 == count || !(flags[at + 1] & Silent)) && !FInkOnly) {
       flush();
