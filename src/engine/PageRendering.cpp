@@ -375,7 +375,10 @@ void TPageRenderer::Contents(int page) {
     const int file = d.ContentsFile(page, i);
     if (file < 0) break;
     SelectRoleOrBody(BodyFont);
-    const QString number = d.ContentsNumberText(file);
+    // A file with no page of its own (empty, or left out by the range of lines) is
+    // named without a number: the page after it belongs to another file.
+    const bool paged = !d.FileWithoutRows(file) && d.FileMan().GetLineCount(file) > 0;
+    const QString number = paged ? d.ContentsNumberText(file) : QString();
     const int numberWidth = FSurface.TextWidth(number);
     const int y = RowTop(i);
     FCanvas.TextOut(ColumnRight(i) - numberWidth, y, number);

@@ -877,6 +877,7 @@ std::vector<TPrintDocument::TContentsLink> TPrintDocument::ContentsLinks(int pag
   for (int i = 0; i < FGeometry.RowsPerPage; ++i) {
     const int file = ContentsFile(page, i);
     if (file < 0) break;
+    if (FileWithoutRows(file) || FFileMan->GetLineCount(file) == 0) continue;
     const int target = FirstPageOfFile(file);
     if (target > FTotalPages) continue;
     links.push_back(
