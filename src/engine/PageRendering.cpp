@@ -449,8 +449,16 @@ int TPageRenderer::LineRows(int file, int line, int i) {
 
 void TPageRenderer::WrapMark(int i) {
   const int h = FGeo.LineHeight;
-  const int w = std::max(2, h / 2);
-  const int left = ColumnRight(i) + std::max(1, h / 8);
+  // The mark stands in the room right of its column, the gap before the next column
+  // or the paper beyond the last: made smaller where that is narrow, and left out
+  // where there is none, so that it never lands on the next column's text or off
+  // the paper.
+  const bool last = i / FGeo.RowsPerColumn + 1 >= FGeo.Columns;
+  const int room = last ? FGeo.Paper.width() - FGeo.PaperOffset.x() - ColumnRight(i) : FGeo.ColumnGap;
+  const int pad = std::min(std::max(1, h / 8), room / 4);
+  const int w = std::min(std::max(2, h / 2), room - 2 * pad);
+  if (pad < 1 || w < 2) return;
+  const int left = ColumnRight(i) + pad;
   const int right = left + w;
   const int y = RowTop(i);
   const int level = y + h * 3 / 4;
