@@ -361,7 +361,7 @@ TEST_F(PaperTest, AWrapMarkKeepsToTheRoomRightOfItsColumn) {
     bool Full; // the room holds the mark at its size: every continuing row has one
   } cases[] = {
       {2, 0, 100, false}, {2, 3, 100, false}, {2, 6, 100, false}, {2, 7, 100, true},
-      {1, 0, 0, false},   {1, 0, 2, false},   {1, 0, 7, true},   {3, 1, 0, false},
+      {1, 0, 0, false},   {1, 0, 2, false},   {1, 0, 7, true},    {3, 1, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Columns << " columns, gap " << c.Gap << ", right " << c.Right);
