@@ -307,6 +307,11 @@ inline QString BatchOnlyEmptyFiles() {
   return Cli(QStringLiteral("印刷するものがありません: ファイルはどれも空です"),
              QStringLiteral("nothing to print: every file is empty"));
 }
+// A range of lines that no file reaches.
+inline QString BatchNoLineInRange() {
+  return Cli(QStringLiteral("印刷するものがありません: 行の範囲 (--lines) に入る行がどのファイルにもありません"),
+             QStringLiteral("nothing to print: no file has a line in the range of lines (--lines)"));
+}
 inline QString BatchEmptyInput() { return Cli(QStringLiteral("標準入力が空なので、印刷するものがありません"), QStringLiteral("standard input is empty: nothing to print")); }
 inline QString BatchStdoutIsTerminal() { return Cli(QStringLiteral("標準出力が端末なので PDF を書きません。リダイレクトするかファイル名を指定してください"), QStringLiteral("standard output is a terminal: no PDF is written there; redirect it or name a file")); }
 inline QString StandardOutputName() { return Cli(QStringLiteral("標準出力"), QStringLiteral("standard output")); }
@@ -546,6 +551,7 @@ inline QString KeyTakesFormatTotal() { return Cli(QStringLiteral("ページ番�
 inline QString KeyTakesFormatName() { return Cli(QStringLiteral("ファイル名 (%s) を一つ含む書式"), QStringLiteral("a format with the file name (one %s)")); }
 inline QString KeyTakesPagesPerSheet() { return Cli(QStringLiteral("1、2 か 4"), QStringLiteral("1, 2 or 4")); }
 inline QString KeyTakesLanguage() { return Cli(QStringLiteral("色分けする言語 (空ならファイル名から判定)"), QStringLiteral("a highlighting language (empty: by the file's name)")); }
+inline QString KeyTakesLineRange() { return Cli(QStringLiteral("FROM-TO、FROM- か -TO の行の範囲 (1 から数える。空ならすべての行)"), QStringLiteral("a range of lines FROM-TO, FROM- or -TO, counted from 1 (empty: every line)")); }
 inline QString KeyTakesEncoding() { return Cli(QStringLiteral("auto (自動判別) か文字コードの名前 (UTF-8、latin1 など)"), QStringLiteral("auto (detect) or the name of an encoding (UTF-8, latin1, ...)")); }
 // One line of --list-keys: the key with its value as --set takes it, and what it takes.
 inline QString KeyListLine() { return QStringLiteral("%s.%s=%s\t%s"); }

@@ -375,7 +375,10 @@ void TPageRenderer::Contents(int page) {
     const int file = d.ContentsFile(page, i);
     if (file < 0) break;
     SelectRoleOrBody(BodyFont);
-    const QString number = d.ContentsNumberText(file);
+    // A file with no page of its own (empty, or left out by the range of lines) is
+    // named without a number: the page after it belongs to another file.
+    const bool paged = !d.FileWithoutRows(file) && d.FileMan().GetLineCount(file) > 0;
+    const QString number = paged ? d.ContentsNumberText(file) : QString();
     const int numberWidth = FSurface.TextWidth(number);
     const int y = RowTop(i);
     FCanvas.TextOut(ColumnRight(i) - numberWidth, y, number);
@@ -452,8 +455,16 @@ int TPageRenderer::LineRows(int file, int line, int i) {
 
 void TPageRenderer::WrapMark(int i) {
   const int h = FGeo.LineHeight;
-  const int w = std::max(2, h / 2);
-  const int left = ColumnRight(i) + std::max(1, h / 8);
+  // The mark stands in the room right of its column, the gap before the next column
+  // or the paper beyond the last: made smaller where that is narrow, and left out
+  // where there is none, so that it never lands on the next column's text or off
+  // the paper.
+  const bool last = i / FGeo.RowsPerColumn + 1 >= FGeo.Columns;
+  const int room = last ? FGeo.Paper.width() - FGeo.PaperOffset.x() - ColumnRight(i) : FGeo.ColumnGap;
+  const int pad = std::min(std::max(1, h / 8), room / 4);
+  const int w = std::min(std::max(2, h / 2), room - 2 * pad);
+  if (pad < 1 || w < 2) return;
+  const int left = ColumnRight(i) + pad;
   const int right = left + w;
   const int y = RowTop(i);
   const int level = y + h * 3 / 4;

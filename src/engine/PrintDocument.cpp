@@ -80,7 +80,8 @@ int TPrintDocument::CountRowsNotingInk(TRowBreaker& rows, const TDeviceContext& 
   for (; !rows.Done() && count < MaxLineRows; ++count) {
     const TRow row = rows.Next();
     if (count == 0) whole = rows.Done() && row.Draw == text.Length();
-    const TRowInk ink = dc.GetRowInk(text.View(row.Offset, row.Draw));
+    // The view runs on to the line's end: the ink is the row's own.
+    const TRowInk ink = dc.GetRowInk(text.View(row.Offset, row.Draw).left(row.Draw));
     FInk.Above = std::max(FInk.Above, ink.Above);
     FInk.Below = std::max(FInk.Below, ink.Below);
   }
@@ -1005,6 +1006,7 @@ std::vector<TPrintDocument::TContentsLink> TPrintDocument::ContentsLinks(int pag
   for (int i = 0; i < g.RowsPerPage; ++i) {
     const int file = ContentsFile(page, i);
     if (file < 0) break;
+    if (FileWithoutRows(file) || FFileMan->GetLineCount(file) == 0) continue;
     const int target = FirstPageOfFile(file);
     if (target > FTotalPages) continue;
     links.push_back({QRect(g.ColumnLeft(i), g.RowTop(i), g.ColumnWidth, g.LineHeight), target});

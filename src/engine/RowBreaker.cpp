@@ -16,6 +16,10 @@ namespace {
 // many as long as they all fit: a row never holds more than its width allows, so a
 // line of any length costs each row a bounded piece of it.
 constexpr std::int64_t FirstWindow = 4096;
+// A row that ends this near its piece's end is measured again on a larger piece:
+// where a line may break depends on the characters after the place, which the
+// piece must still hold.
+constexpr int WindowSlack = 512;
 
 } // namespace
 
@@ -363,7 +367,8 @@ TRow TRowBreaker::Next() {
   QStringView piece;
   int n = 0;
   for (;;) {
-    piece = FText->View(FOffset, window);
+    // The view runs on to the line's end: the row is measured on the window alone.
+    piece = FText->View(FOffset, window).left(static_cast<qsizetype>(window));
     n = static_cast<int>(std::min<qsizetype>(piece.size(), std::numeric_limits<int>::max() / 2));
     int draw = 0;
     int advance = 0;
@@ -371,8 +376,8 @@ TRow TRowBreaker::Next() {
            &FLineBreaks);
     row.Draw = draw;
     row.Advance = advance;
-    // All of the piece fits, but the line goes on: the row may hold more.
-    if (draw == n && n < rest) {
+    // All of the piece fits, or nearly, but the line goes on: the row may hold more.
+    if (n < rest && draw + WindowSlack > n) {
       window = static_cast<std::int64_t>(n) * 4;
       continue;
     }

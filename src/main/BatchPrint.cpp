@@ -811,6 +811,18 @@ void TBatchPrint::VerifyFiles(TPrintDocument& doc) {
     files.Verify(i);
 }
 
+// Contents pages alone are no document: they would list only files that print
+// nothing. The message names why nothing prints.
+void TBatchPrint::CheckSomeFileHasPages(TPrintDocument& doc) {
+  bool lines = false;
+  for (int i = 0; i < doc.FileCount(); ++i) {
+    if (doc.FileMan().GetLineCount(i) == 0) continue;
+    lines = true;
+    if (!doc.FileWithoutRows(i)) return;
+  }
+  throw Exception(lines ? Str::BatchNoLineInRange() : Str::BatchOnlyEmptyFiles());
+}
+
 void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& request) {
   job.PagesBegun = false;
   const std::unique_ptr<TPrintDocument> doc = BuildDocument(job, printer, request);
@@ -836,6 +848,7 @@ void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& reque
   // Only empty files make a document without a page. A PDF needs one, and a queue
   // would print a blank sheet: neither is what the report could call 0 pages, so
   // nothing is written.
+  CheckSomeFileHasPages(*doc);
   if (pageCount == 0) throw Exception(Str::BatchOnlyEmptyFiles());
   if (Progress) {
     progress.Pages = static_cast<int>(request.Pages.Pages(pageCount).size());

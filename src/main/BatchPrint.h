@@ -189,6 +189,7 @@ private:
   // Leaves out a file that could not be read again, reporting it with its reason.
   void DropLostFile(TJob& job, const EInputFileLost& lost);
   static void VerifyFiles(TPrintDocument& doc);
+  static void CheckSomeFileHasPages(TPrintDocument& doc);
   void ReportLine(const QString& line, TReportKind kind = rkInfo) const;
   void ReportDone(const TJob& job) const;
 };

@@ -212,6 +212,8 @@ QString KindText(const TKnown& key) {
     return Str::KeyTakesLanguage();
   case vkEncoding:
     return Str::KeyTakesEncoding();
+  case vkLineRange:
+    return Str::KeyTakesLineRange();
   case vkFont:
     break;
   }

@@ -118,6 +118,7 @@ std::size_t BytesOf(const TRowKey& key, const TShapedRow& row) {
 
 thread_local TLaidOutRows LaidOut;
 thread_local std::uint64_t ShapedCount = 0;
+thread_local std::uint64_t ShapedUnitCount = 0;
 
 } // namespace
 
@@ -139,6 +140,7 @@ TShapedRow Shape(TFontFaces& rule, int pixelHeight, QStringView row, bool rightT
   }
   e.Row = ShapeAnew(rule, pixelHeight, row, rightToLeft);
   ++ShapedCount;
+  ShapedUnitCount += static_cast<std::uint64_t>(row.size());
   const std::size_t bytes = BytesOf(key, e.Row);
   if (LaidOut.Bytes + bytes <= LaidOutBudget) {
     LaidOut.Rows.insert(std::move(key), e.Row);
@@ -179,6 +181,10 @@ void ForgetLaidOutRows() {
 
 std::uint64_t ShapedRows() {
   return ShapedCount;
+}
+
+std::uint64_t ShapedUnits() {
+  return ShapedUnitCount;
 }
 
 namespace {

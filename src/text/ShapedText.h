@@ -66,6 +66,8 @@ void ForgetLaidOutRows();
 
 // How many rows this thread has shaped with HarfBuzz, rows found kept not counted.
 std::uint64_t ShapedRows();
+// And how many UTF-16 units those rows held.
+std::uint64_t ShapedUnits();
 
 // The longest prefix of s that ends between clusters (those of HarfBuzz and the
 // grapheme clusters) and that fits maxExtent, measured both inside s and alone (as

@@ -349,6 +349,60 @@ TEST_F(PaperTest, EveryRowThatGoesOnGetsItsMarkInTheMarginAndNoBreakMoves) {
       }
 }
 
+// Where the gap between the columns, or the paper right of the last one, is too
+// narrow for the mark, the mark is made smaller or left out: it never lands on the
+// next column's text or beyond the paper, and rows break where they broke.
+TEST_F(PaperTest, AWrapMarkKeepsToTheRoomRightOfItsColumn) {
+  const QString path = File("m", std::string(400, 'x') + "\n");
+  const struct {
+    int Columns;
+    int Gap;   // points between columns
+    int Right; // points of paper right of the last column
+    bool Full; // the room holds the mark at its size: every continuing row has one
+  } cases[] = {
+      {2, 0, 100, false}, {2, 3, 100, false}, {2, 6, 100, false}, {2, 7, 100, true},
+      {1, 0, 0, false},   {1, 0, 2, false},   {1, 0, 7, true},    {3, 1, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Columns << " columns, gap " << c.Gap << ", right " << c.Right);
+    FOptions.WrapStyle = wsLeft;
+    FOptions.Columns = c.Columns;
+    FOptions.ColumnGap = {static_cast<double>(c.Gap), luPoint};
+    FOptions.PrintFlags = TPrintFlags{};
+    FOptions.RuleWidth = {1, luPoint};
+    const int columnWidth = 50;
+    SetBody(PaperWidth - c.Right, 6);
+    const int width = (PaperWidth - c.Right - (c.Columns - 1) * c.Gap) / c.Columns;
+    ASSERT_GE(width, columnWidth);
+    FOptions.WrapMark = false;
+    auto plainDoc = Doc({path});
+    const std::vector<TPage> plain = Draw(*plainDoc);
+    FOptions.WrapMark = true;
+    auto doc = Doc({path});
+    const std::vector<TPage> marked = Draw(*doc);
+    ASSERT_EQ(marked.size(), plain.size());
+    const auto [start, rows] = Layout(*doc, 0, 1);
+    ASSERT_GT(rows, 1);
+    std::size_t lines = 0;
+    for (std::size_t p = 0; p < marked.size(); ++p) {
+      EXPECT_EQ(marked[p].Rows, plain[p].Rows) << p;
+      lines += marked[p].Lines.size();
+      for (const TCanvasOp& op : marked[p].Lines) {
+        // The column the mark belongs to: the last whose right edge is left of it.
+        const int x = std::min(op.X1, op.X2);
+        const int column = std::min(c.Columns - 1, x / (width + c.Gap));
+        const int right = column * (width + c.Gap) + width;
+        const int end = column + 1 < c.Columns ? right + c.Gap : PaperWidth;
+        EXPECT_GT(std::min(op.X1, op.X2), right) << p;
+        EXPECT_LT(std::max(op.X1, op.X2), end) << p;
+      }
+    }
+    // Four strokes a mark.
+    EXPECT_EQ(lines % 4, 0u);
+    if (c.Full) EXPECT_EQ(lines, 4u * static_cast<std::size_t>(rows - 1));
+  }
+}
+
 // ---- The file's own date ----
 
 TEST_F(PaperTest, TheHeaderShowsTheDateOfTheFileThatHeadsThePage) {

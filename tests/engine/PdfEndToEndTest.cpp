@@ -164,6 +164,44 @@ TEST(PdfEndToEnd, ShapedRowsAreShapedOncePerJob) {
   }
 }
 
+// A long line of decomposed text is shaped row by row, each row once or twice and on
+// a bounded piece of what follows it: reading the ink of every row on the rest of
+// its line made a line of conjoining jamo cost the square of its length.
+TEST(PdfEndToEnd, ALongDecomposedLineIsShapedInBoundedPieces) {
+  const struct {
+    const char* What;
+    QString Word;
+  } cases[] = {
+      {"conjoining jamo", QString::fromUtf8("\u1100\u1161\u11a8\u1102\u1165\u1105\u1169\u11ab")},
+      {"letters and their marks", QString::fromUtf8("e\u0301a\u0308o\u0302u\u0300")},
+      {"marks on blanks", QString::fromUtf8(" \u0301\u0308\u0327\u0302")},
+  };
+  for (const auto& c : cases) {
+    // Numbered, so that no row is found shaped merely because one like it came before.
+    QString line;
+    for (int k = 0; line.size() < 24000; ++k)
+      line += c.Word + QString::number(k) + u' ';
+    QTemporaryDir tmp;
+    WriteBytes(tmp.filePath("nfd.txt"), line.toUtf8().toStdString() + "\n");
+    TPrintOptions options;
+    options.SetDefaultFonts();
+    TPrintDocument doc;
+    doc.SetOptions(options);
+    doc.AddFile(tmp.filePath("nfd.txt"));
+    const auto printer = CreatePdfFilePrinter(tmp.filePath("nfd.pdf"), 600);
+    const std::uint64_t before = ShapedText::ShapedUnits();
+    doc.Layout(*printer);
+    const std::uint64_t shaped = ShapedText::ShapedUnits() - before;
+    int start = 0;
+    int rows = 0;
+    doc.FileMan().GetLayout(0, 1, start, rows);
+    EXPECT_GT(rows, 20) << c.What;
+    EXPECT_LE(shaped, 16u * static_cast<std::uint64_t>(line.size()))
+        << c.What << ": " << shaped << " units shaped for a line of " << line.size() << " in " << rows
+        << " rows";
+  }
+}
+
 // The drawing takes each line as the layout read it, so a job reads and decodes a
 // line once.
 TEST(PdfEndToEnd, EachLineIsReadOncePerJob) {

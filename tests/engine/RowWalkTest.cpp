@@ -127,6 +127,35 @@ TEST_F(RowWalkTest, APageInsideALongLineMeasuresOnlyItsOwnRows) {
   EXPECT_LE(most, 12);
 }
 
+// A row of a long line is measured on a bounded piece of it, not on all that follows
+// it: the text measured a row hardly grows for a line four or sixteen times as long,
+// in the layout and in the drawing, for text that breaks anywhere and for words.
+TEST_F(RowWalkTest, ARowOfALongLineMeasuresABoundedPieceOfIt) {
+  TFakeDeviceContext& dc = FPrinter->Dc();
+  for (const char* word : {"q", "word "}) {
+    SCOPED_TRACE(word);
+    std::vector<double> perRow;
+    for (const std::size_t length : {10000u, 40000u, 160000u}) {
+      std::string line;
+      while (line.size() < length)
+        line += word;
+      auto doc = Doc({File("long", line + "\n")});
+      const long long before = dc.MeasuredUnits;
+      const int pages = doc->PageCount();
+      for (int page = 1; page <= pages; ++page) {
+        TRecordingCanvas canvas;
+        doc->DrawPage(page, canvas);
+      }
+      const auto [start, rows] = Layout(*doc, 0, 1);
+      ASSERT_GT(rows, 400);
+      perRow.push_back(static_cast<double>(dc.MeasuredUnits - before) / rows);
+    }
+    // The last rows of a line have less after them: a short line's rows cost a little less.
+    EXPECT_LE(perRow[1], 1.5 * perRow[0]) << perRow[0] << " units a row, then " << perRow[1];
+    EXPECT_LE(perRow[2], 1.5 * perRow[0]) << perRow[0] << " units a row, then " << perRow[2];
+  }
+}
+
 // Rows of a line whose tabs are expanded on demand are the rows of the same line
 // expanded at once, for every wrap rule: pieces measured and blanks swallowed at a
 // break do not depend on how much of the line was expanded.

@@ -1103,9 +1103,13 @@ TEST_F(BatchCommandLineTest, ListKeysShowsEachKeyWithItsValueAndWhatItTakes) {
       {"JConvert.ConvType", "0\t" + Str::KeyTakesConvType()},
       {"JConvert.Encoding", "auto\t" + Str::KeyTakesEncoding()},
       {"FileList.SortGrouped", "1\t" + Str::KeyTakesBool()},
+      {"Format.LineRange", "\t" + Str::KeyTakesLineRange()},
   };
   for (const auto& c : cases)
     EXPECT_EQ(lines.value(c.Key), c.Value) << c.Key;
+  // Every key says what it takes.
+  for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+    EXPECT_FALSE(it.value().section(u'\t', 1).isEmpty()) << it.key().toStdString();
   // A value the key cannot take is refused as in a run.
   const TRun bad = Run({"--list-keys", "--set", "Format.Columns=9"});
   EXPECT_EQ(bad.Code, 2);
@@ -1494,6 +1498,7 @@ TEST(CommandLineTexts, EachHasAnEnglishFormTakingTheSameArguments) {
       {"BatchListWithTarget", Str::BatchListWithTarget},
       {"BatchNoInput", Str::BatchNoInput},
       {"BatchOnlyEmptyFiles", Str::BatchOnlyEmptyFiles},
+      {"BatchNoLineInRange", Str::BatchNoLineInRange},
       {"BatchEmptyInput", Str::BatchEmptyInput},
       {"BatchStdoutIsTerminal", Str::BatchStdoutIsTerminal},
       {"StandardOutputName", Str::StandardOutputName},
@@ -1557,6 +1562,7 @@ TEST(CommandLineTexts, EachHasAnEnglishFormTakingTheSameArguments) {
       {"KeyTakesPagesPerSheet", Str::KeyTakesPagesPerSheet},
       {"KeyTakesLanguage", Str::KeyTakesLanguage},
       {"KeyTakesEncoding", Str::KeyTakesEncoding},
+      {"KeyTakesLineRange", Str::KeyTakesLineRange},
   };
   const QRegularExpression specifier(QStringLiteral("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?[a-z%]"));
   const auto specifiers = [&](const QString& text) {

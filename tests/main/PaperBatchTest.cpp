@@ -271,6 +271,44 @@ TEST_F(PaperBatchTest, ARangeOfLinesPrintsThemUnderTheirOwnNumbers) {
   EXPECT_EQ(PdfText(Print("head", {"--lines=-3", a})).count(" line "), 3);
 }
 
+// A file without a page (an empty one, or one the range of lines leaves out) has no
+// page number on the contents, and contents alone are no document: they would list
+// files that print nothing, with the numbers of pages that are not there.
+TEST_F(PaperBatchTest, ContentsNumberOnlyFilesThatHavePages) {
+  const QString a = Lines("a", 3);
+  const QString empty = FFiles.filePath("empty.txt");
+  WriteBytes(empty, "");
+  const QString b = Lines("b", 3);
+  const QString pdf = Print("contents", {"--toc", a, empty, b});
+  ASSERT_EQ(Pages(pdf), 3);
+  const QString contents = RunTool("pdftotext", {"-layout", "-enc", "UTF-8", "-f", "1", "-l", "1", pdf, "-"});
+  QStringList rows;
+  for (const QString& line : contents.split(u'\n'))
+    if (line.contains(".txt")) rows << line.simplified();
+  ASSERT_EQ(rows.size(), 3) << contents.toStdString();
+  EXPECT_TRUE(rows[0].endsWith("a.txt - 2 -")) << rows[0].toStdString();
+  EXPECT_TRUE(rows[1].endsWith("empty.txt")) << rows[1].toStdString();
+  EXPECT_TRUE(rows[2].endsWith("b.txt - 3 -")) << rows[2].toStdString();
+
+  const QString none = FFiles.filePath("none.pdf");
+  const struct {
+    QStringList Args;
+    QString Message;
+  } cases[] = {
+      {{"--toc", empty}, Str::BatchOnlyEmptyFiles()},
+      {{"--toc", "--booklet", empty}, Str::BatchOnlyEmptyFiles()},
+      {{"--lines=100-", a, b}, Str::BatchNoLineInRange()},
+      {{"--toc", "--lines=100-", a, empty, b}, Str::BatchNoLineInRange()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    QString err;
+    EXPECT_EQ(Run(QStringList{"--print-to=" + none} + c.Args, err), 1);
+    EXPECT_EQ(err, "Tessaline: " + c.Message + u'\n');
+    EXPECT_FALSE(QFile::exists(none));
+  }
+}
+
 TEST_F(PaperBatchTest, AWrongValueIsAUsageError) {
   const QString a = Lines("a", 3);
   const QString pdf = FFiles.filePath("bad.pdf");

@@ -484,6 +484,61 @@ TEST_F(PdfWriterTest, StyledFontsLandWhereQPrinterPutsThem) {
   EXPECT_TRUE(SameInk(a, b, 1));
 }
 
+// Every marked stretch of a page's content is closed once: an end too many closes
+// what the page opened around it (an artifact, a span of text), and readers then
+// warn and take the text after it for something else. Bold drawn twice, clusters
+// given their text, the underlay and the contents each open and close their own.
+TEST_F(PdfWriterTest, MarkedContentOpensAndClosesInPairs) {
+  TPrintOptions options;
+  SetFullOptions(options);
+  TFont body = DefaultPrintFont();
+  body.Style = fsBold;
+  options.SetFont(BodyFont, &body);
+  options.Underlay = QStringLiteral("DRAFT");
+  options.PrintContents = true;
+  const QString file = Write(
+      "marked.txt",
+      "bold line\n"
+      "e\u0301 a\u0308 \u1100\u1161\u11a8 \xe0\xa4\x95\xe0\xa5\x8d\xe0\xa4\xb7 "
+      "\xe0\xb8\x99\xe0\xb9\x89\xe0\xb8\xb3 \xe0\xbd\x96\xe0\xbd\xa6\xe0\xbe\x92\xe0\xbe\xb2\xe0\xbd\xb4\n"
+      "\xe0\xa4\xbf\xe0\xa5\x87 marks without a base\n");
+  const QString pdf = Path("marked.pdf");
+  Print(pdf, {file}, options, NewWriter);
+  ASSERT_TRUE(QpdfCheck(pdf));
+  const QString plain = Path("plain.pdf");
+  RunTool(QStringLiteral("qpdf"),
+          {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, plain});
+  const QList<QByteArray> lines = QByteArray::fromStdString(ReadBytes(plain)).split('\n');
+  int streams = 0;
+  int depth = 0;
+  int opened = 0;
+  bool inStream = false;
+  for (const QByteArray& raw : lines) {
+    const QByteArray line = raw.trimmed();
+    if (line == "stream") {
+      inStream = true;
+      depth = 0;
+      continue;
+    }
+    if (!inStream) continue;
+    if (line == "endstream") {
+      inStream = false;
+      ++streams;
+      EXPECT_EQ(depth, 0) << "stream " << streams << " leaves marked content open";
+      continue;
+    }
+    if (line.endsWith("BDC") || line.endsWith("BMC")) {
+      ++depth;
+      ++opened;
+    } else if (line == "EMC") {
+      --depth;
+      ASSERT_GE(depth, 0) << "stream " << streams + 1 << " closes marked content it never opened";
+    }
+  }
+  EXPECT_GT(streams, 0);
+  EXPECT_GT(opened, 0);
+}
+
 // A line of rows on several pages, line numbers, headers and Japanese text: the
 // same rows and page breaks through both printers, and pages whose ink lies within
 // a pixel of each other.

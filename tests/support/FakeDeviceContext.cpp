@@ -89,6 +89,7 @@ QSize TFakeDeviceContext::GetTextExtent(QStringView s) const {
 
 bool TFakeDeviceContext::GetTextFit(QStringView s, int maxExtent, int& fit) const {
   ++MeasureCalls;
+  MeasuredUnits += s.size();
   fit = 0;
   if (!FFont && FixedHeight <= 0) return false;
   LeadingWidth(*this, s, maxExtent, fit);

@@ -24,6 +24,8 @@ public:
   int ExternalLeading = 0;
   // Counts measuring calls, so benchmarks and tests can see the work done.
   mutable long MeasureCalls = 0;
+  // And the units of text those calls were given to measure.
+  mutable long long MeasuredUnits = 0;
 
   int GetDeviceCaps(int index) const override;
   std::optional<TFont> SelectFont(const TFont& font) override;
