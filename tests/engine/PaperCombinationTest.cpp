@@ -152,6 +152,11 @@ TEST_F(PaperCombinationTest, EveryRowLandsWhereTheRulesTogetherPutIt) {
       return bodyLeft(page) + i / RowsPerColumn * (ColumnWidth + Gap);
     };
     const auto rowTop = [](int i) { return i % RowsPerColumn * Pitch; };
+    // A mark needs room right of its column: the gap, or the paper beyond the last
+    // column, which a mirrored page of no left margin leaves none of.
+    const auto markRoom = [&](int page, int i) {
+      return i / RowsPerColumn + 1 < c.Columns ? Gap : PaperWidth - columnLeft(page, i) - ColumnWidth;
+    };
 
     std::vector<int> printed; // the files a line of which is in the range
     for (int f = 0; f < Files; ++f)
@@ -183,7 +188,7 @@ TEST_F(PaperCombinationTest, EveryRowLandsWhereTheRulesTogetherPutIt) {
         if (n == LongLine) {
           const std::string text = line + Tail;
           expected[page].push_back({columnLeft(page, i), rowTop(i), text.substr(0, 19)});
-          marks[page].push_back(i);
+          if (markRoom(page, i) >= 4) marks[page].push_back(i);
           ++r;
           const int next = r / perPage + 1;
           expected[next].push_back({columnLeft(next, r % perPage), rowTop(r % perPage), text.substr(19)});
