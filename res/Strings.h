@@ -288,7 +288,7 @@ inline QString HelpTopicAbout() { return QStringLiteral("バージョン情報")
 
 // Batch mode.
 inline QString PrintJobTitle() {
-  return Cli(QStringLiteral("%s - %d個のファイル"), QStringLiteral("%s - %d files"));
+  return Cli(QStringLiteral("%s - %d個のファイル"), QStringLiteral("%s - files: %d"));
 }
 inline QString BatchPage() { return Cli(QStringLiteral("ページ %d / %d"), QStringLiteral("page %d of %d")); }
 inline QString BatchDone() { return Cli(QStringLiteral("印刷が終了しました (%d個のファイル、%dページ)"), QStringLiteral("printing finished (files: %d, pages: %d)")); }
@@ -301,7 +301,8 @@ inline QString ToolkitSwitchInBatch() { return Cli(QStringLiteral("%s はウィ�
 inline QString BatchOptionWithoutQueue() { return Cli(QStringLiteral("-o %s は CUPS のオプションです。-P、-d または --printer でプリンタを指定してください (この名前のファイルへ書くなら --output=./%s)"), QStringLiteral("-o %s is a CUPS option: name a queue with -P, -d or --printer (to write a file of that name, use --output=./%s)")); }
 inline QString BatchTargetTwice() { return Cli(QStringLiteral("%s は一度だけ指定できます"), QStringLiteral("%s can be given only once")); }
 inline QString BatchNotPdf() { return Cli(QStringLiteral("%s: Tessaline が書くのは PDF だけです。.pdf の名前を指定してください (PostScript は pdftops で作れます)"), QStringLiteral("%s: Tessaline writes PDF only; name a .pdf file (pdftops makes PostScript of it)")); }
-inline QString BatchListWithTarget() { return Cli(QStringLiteral("--list は何も書きません。%s と同時には指定できません"), QStringLiteral("--list writes nothing and cannot go with %s")); }
+// Also what --list-keys is told: it lists through the same reading of the switches.
+inline QString BatchListWithTarget() { return Cli(QStringLiteral("--list と --list-keys は何も書きません。%s と同時には指定できません"), QStringLiteral("--list and --list-keys write nothing and cannot go with %s")); }
 inline QString BatchNoInput() { return Cli(QStringLiteral("印刷するファイルかディレクトリを指定するか、標準入力へテキストを送ってください (. は作業ディレクトリ。Tessaline --help で使い方を表示します)"), QStringLiteral("name files or directories to print, or send text to standard input (. is the working directory; Tessaline --help shows the usage)")); }
 inline QString BatchOnlyEmptyFiles() {
   return Cli(QStringLiteral("印刷するものがありません: ファイルはどれも空です"),
@@ -522,7 +523,7 @@ inline QString BatchBrokenCompression() { return Cli(QStringLiteral("ファイ�
 // Why a compressed file's text was left out from some point on.
 inline QString DecompressedTextTooLong() { return Cli(QStringLiteral("展開したテキストが上限の %s を超えました"), QStringLiteral("its text is longer than %s")); }
 inline QString ListBinary() { return QStringLiteral("binary"); }
-inline QString BatchUnreadableCount() { return Cli(QStringLiteral("開けなかった%d個のファイルは印刷していません"), QStringLiteral("%d files that could not be opened were not printed")); }
+inline QString BatchUnreadableCount() { return Cli(QStringLiteral("開けなかった%d個のファイルは印刷していません"), QStringLiteral("files that could not be opened, not printed: %d")); }
 inline QString BatchSwitchNeedsArgument() { return Cli(QStringLiteral("%s の後に値を指定してください"), QStringLiteral("%s needs a value")); }
 inline QString BatchBadSwitchValue() { return Cli(QStringLiteral("%s に %s は指定できません"), QStringLiteral("%s cannot take %s")); }
 inline QString BatchSwitchNeedsTarget() { return Cli(QStringLiteral("%s は --print-to、--printer または --list と共に指定してください"), QStringLiteral("%s goes with --print-to, --printer or --list")); }
@@ -637,7 +638,7 @@ inline QString PrintProgress() { return QStringLiteral("ページ %d / %d"); }
 // The pages chosen name none of the document's.
 inline QString PrintNoPages() {
   return Cli(QStringLiteral("選んだページはこの文書にありません。この文書は%dページです"),
-             QStringLiteral("the pages chosen are not in this document, which has %d pages"));
+             QStringLiteral("the pages chosen are not in this document (pages: %d)"));
 }
 // The printer or paper chosen in the print dialog laid the document out again.
 inline QString PrintPageCountChanged() {

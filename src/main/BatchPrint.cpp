@@ -274,7 +274,8 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
     case swSpelling: {
       QString spelled = value.value_or(QString());
       if (s->Words) {
-        const qsizetype n = QString::fromLatin1(s->Words).split(u' ').indexOf(spelled);
+        // A word is a word in any case, as a reader types it ("RTL", "Odd").
+        const qsizetype n = QString::fromLatin1(s->Words).split(u' ').indexOf(spelled.toLower());
         if (n < 0) throw EBatchUsage(Format(Str::BatchBadSwitchValue(), {name, spelled}));
         spelled = QString::number(n);
       }
@@ -296,19 +297,6 @@ TBatchRequest TBatchRequest::Parse(const QStringList& arguments) {
       r.Portrait = true;
       r.Landscape = false;
       break;
-    case swDirection: {
-      // By name, as a reader says it; the settings file keeps the number.
-      static constexpr const char* directions[] = {"auto", "ltr", "rtl"};
-      static_assert(pdAuto == 0 && pdLeftToRight == 1 && pdRightToLeft == 2);
-      const auto* found = std::find_if(std::begin(directions), std::end(directions), [&](const char* d) {
-        return value->compare(QLatin1String(d), Qt::CaseInsensitive) == 0;
-      });
-      if (found == std::end(directions))
-        throw EBatchUsage(Format(Str::BatchBadSwitchValue(), {name, *value}));
-      r.Overrides.push_back(ParseSettingOverride(
-          QStringLiteral("Format.ParagraphDirection=%1").arg(found - std::begin(directions))));
-      break;
-    }
     case swPaper: {
       bool found = false;
       for (const TPaperName& paper : Papers) {
@@ -592,7 +580,8 @@ void TBatchPrint::List(TJob& job, const TBatchRequest& request, const QString& p
     if (target) list.SetExcludedFile(target->first, target->second);
     list.RefreshFileList(oneListing ? dir : AbsolutePath(dir), start.Recursive);
     // Printing the output into itself would truncate the input before it is read.
-    if (NamedExactly(list.ExcludedFileName(), masks)) throw Exception(Format(Str::BatchTargetIsInput(), {pdfFile}));
+    if (NamedExactly(list.ExcludedFileName(), masks))
+      throw Exception(Format(Str::BatchTargetIsInput(), {pdfFile}));
     const QString counts = list.FileCountText() + QStringLiteral("  ") + list.CheckedCountText();
     ReportLine(oneListing ? counts : DisplayFileName(source.Path) + QStringLiteral(": ") + counts);
     if (oneListing) job.BaseDir = list.BaseDir();

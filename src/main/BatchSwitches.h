@@ -22,7 +22,6 @@ enum TSwitch {
   swPortrait,
   swFilesFrom,  // names one a line
   swFiles0From, // names each ended by a NUL
-  swDirection,  // the paragraph direction by its name
 };
 
 struct TSwitchName {
@@ -79,5 +78,5 @@ inline constexpr TSwitchName BatchSwitches[] = {
     {"--verbose", swVerbose, false},
     {"--files-from", swFilesFrom, true},
     {"--files0-from", swFiles0From, true},
-    {"--direction", swDirection, true},
+    {"--direction", swSpelling, true, "Format.ParagraphDirection=%s", "auto ltr rtl"},
 };

@@ -898,6 +898,8 @@ TEST_F(BatchCommandLineTest, EachNamedSwitchPrintsAsItsSettings) {
       // Latin lines of a right-to-left paragraph stand against the right edge.
       {{"--direction=rtl"}, {"--set", "Format.ParagraphDirection=2"}},
       {{"--direction", "RTL"}, {"--set", "Format.ParagraphDirection=2"}},
+      {{"--file-align=Odd", "--set", "Format.Distribution=0"},
+       {"--set", "Format.FileAlign=1", "--set", "Format.Distribution=0"}},
       {{"--no-header"}, {"--set", "Format.PrintFileName=0", "--set", "Format.PrintDate=0"}},
   };
   const QString plain = FOut.filePath("plain.pdf");
