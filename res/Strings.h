@@ -83,6 +83,11 @@ inline QString BodyTooSmallForColumnGap() {
              QStringLiteral("the body cannot be printed: the gap between the columns is too wide; adjust the "
                             "columns or their gap"));
 }
+inline QString BodyTooSmallForBinding() {
+  return Cli(QStringLiteral("本文を印刷できません。綴じしろが広すぎます。綴じしろか余白を調整してください"),
+             QStringLiteral("the body cannot be printed: the binding margin is too wide; adjust the binding "
+                            "margin or the margins"));
+}
 inline QString BodyTooSmallForLineNumbers() {
   return Cli(
       QStringLiteral(

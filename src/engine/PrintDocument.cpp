@@ -447,9 +447,12 @@ void TPrintDocument::BeginLayout(TPrinterSurface& surface, std::optional<TStyleF
     FGeometry.RowsPerPage = FGeometry.RowsPerColumn = 1; // keeps the lookups harmless until a layout succeeds
     // A font taller than the printable page is to blame: no margins could help it.
     CheckFontSizes(dc.GetDeviceCaps(LOGPIXELSY), pageHeight);
-    // The message names what took the room: the gaps between the columns, the line
-    // numbers, or else the margins.
+    // The message names what took the room: the binding margin, the gaps between the
+    // columns, the line numbers, or else the margins.
     const int bodyWidth = FGeometry.BodyRight - FGeometry.BodyLeft;
+    if (FGeometry.RowsPerColumn >= 1 && binding > 0 && bodyWidth <= 0 &&
+        FGeometry.BodyRight > std::max(0, leftMargin - offsetX))
+      throw Exception(Str::BodyTooSmallForBinding());
     if (FGeometry.RowsPerColumn >= 1 && FGeometry.Columns > 1 && bodyWidth > 0 && FGeometry.ColumnWidth <= 0)
       throw Exception(Str::BodyTooSmallForColumnGap());
     if (FGeometry.RowsPerColumn >= 1 && FGeometry.ColumnWidth > 0 && FGeometry.LineNumberWidth > 0)

@@ -159,6 +159,17 @@ TEST_F(HostileOptionsTest, ABodyTooSmallNamesTheCause) {
          FOptions.ColumnGap = {500, luPoint};
        },
        Str::BodyTooSmallForColumnGap()},
+      {"binding margin",
+       [&] {
+         FOptions.BindingMargin = {300, luMillimeter};
+       },
+       Str::BodyTooSmallForBinding()},
+      {"binding margin, mirrored",
+       [&] {
+         FOptions.BindingMargin = {300, luMillimeter};
+         FOptions.MirrorMargins = true;
+       },
+       Str::BodyTooSmallForBinding()},
       {"line-number format",
        [&] {
          FOptions.PrintFlags = TPrintFlags{PrintLineNumber};

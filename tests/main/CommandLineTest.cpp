@@ -1475,6 +1475,7 @@ TEST(CommandLineTexts, EachHasAnEnglishFormTakingTheSameArguments) {
       {"NoPrinter", Str::NoPrinter},
       {"BodyTooSmall", Str::BodyTooSmall},
       {"BodyTooSmallForColumnGap", Str::BodyTooSmallForColumnGap},
+      {"BodyTooSmallForBinding", Str::BodyTooSmallForBinding},
       {"BodyTooSmallForLineNumbers", Str::BodyTooSmallForLineNumbers},
       {"FontTooLarge", Str::FontTooLarge},
       {"DocumentTooLong", Str::DocumentTooLong},
