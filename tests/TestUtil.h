@@ -33,6 +33,8 @@ QString FixturePath(const QString& name);
 // Writes bytes to a file, creating it; fails the test when it cannot.
 void WriteBytes(const QString& path, const std::string& bytes);
 std::string ReadBytes(const QString& path);
+// Gives a file that modification time; fails the test when it cannot.
+void SetModified(const QString& path, const QDateTime& time);
 // Shift_JIS bytes of a UTF-8 literal, for readable test tables.
 std::string Sjis(const char* utf8);
 

@@ -410,11 +410,8 @@ TEST_F(PaperTest, TheHeaderShowsTheDateOfTheFileThatHeadsThePage) {
   const QString b = Lines("b", 3);
   const QDateTime aTime(QDate(2020, 5, 6), QTime(7, 8, 9));
   const QDateTime bTime(QDate(2023, 11, 12), QTime(13, 14, 15));
-  for (const auto& [path, time] : {std::pair{a, aTime}, std::pair{b, bTime}}) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
-  }
+  for (const auto& [path, time] : {std::pair{a, aTime}, std::pair{b, bTime}})
+    SetModified(path, time);
   FOptions.PrintFlags = TPrintFlags{PrintDate};
   FOptions.Distribution = dsSingle;
   FOptions.SetFormat(FormatDate, QStringLiteral("yyyy-mm-dd hh:nn:ss"));

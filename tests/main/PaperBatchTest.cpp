@@ -230,11 +230,8 @@ TEST_F(PaperBatchTest, TheHeaderShowsEachFilesOwnDate) {
   const QString a = Lines("a", 3);
   const QString b = Lines("b", 3);
   for (const auto& [path, time] : {std::pair{a, QDateTime(QDate(2019, 3, 4), QTime(5, 6))},
-                                   std::pair{b, QDateTime(QDate(2024, 7, 8), QTime(9, 10))}}) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
-  }
+                                   std::pair{b, QDateTime(QDate(2024, 7, 8), QTime(9, 10))}})
+    SetModified(path, time);
   const QStringList date{"--set", "Format.PrintDate=1", "--set", "Format.Format.Date=yyyy-mm-dd hh:nn"};
   const QString pdf = Print("dates", date + QStringList{"--file-date", a, b});
   ASSERT_EQ(Pages(pdf), 2);

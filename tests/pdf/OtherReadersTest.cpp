@@ -8,6 +8,13 @@
 
 #include <QStandardPaths>
 
+// The text MuPDF reads from a PDF, as its own text output gives it.
+static QString MuPdfText(const QString& pdf) {
+  return RunTool(QStringLiteral("mutool"),
+                 {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("txt"),
+                  QStringLiteral("-o"), QStringLiteral("-"), pdf});
+}
+
 namespace {
 
 struct TReaderCase {
@@ -55,9 +62,7 @@ TEST_P(OtherReaders, MuPdfReadsTheTextBackWithoutReplacementCharacters) {
   options.SetDefaultFonts();
   options.PrintFlags = {};
   Print(pdf, {file}, options, NewWriter);
-  const QString mupdf = RunTool(QStringLiteral("mutool"),
-                                {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
-                                 QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"), pdf});
+  const QString mupdf = MuPdfText(pdf);
   EXPECT_FALSE(mupdf.contains(QChar(0xFFFD))) << mupdf.toStdString();
   EXPECT_EQ(Bare(mupdf), Bare(FText));
 }
@@ -125,9 +130,7 @@ TEST_P(RightToLeftReadBack, PopplerReadsEveryWordWhole) {
 TEST_P(RightToLeftReadBack, MuPdfReadsTheRowInItsOrder) {
   if (QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty())
     GTEST_SKIP() << "mutool (mupdf-tools) is needed";
-  const QString mupdf = RunTool(QStringLiteral("mutool"),
-                                {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
-                                 QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"), FPdf});
+  const QString mupdf = MuPdfText(FPdf);
   EXPECT_EQ(Bare(mupdf), Bare(FText)) << mupdf.toStdString();
   // The non-joiner stays with the letter before it.
   if (FText.contains(QChar(0x200C))) {
@@ -151,9 +154,7 @@ TEST_F(TPdfFileTest, ControlCharactersReadBackAsThemselves) {
   options.SetDefaultFonts();
   options.PrintFlags = {};
   Print(pdf, {file}, options, NewWriter);
-  const QString mupdf = RunTool(QStringLiteral("mutool"),
-                                {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
-                                 QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"), pdf});
+  const QString mupdf = MuPdfText(pdf);
   const auto strip = [](const QString& s) {
     QString out;
     for (const QChar c : s)
