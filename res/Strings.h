@@ -252,9 +252,12 @@ inline QString OptionHighlightAuto() { return QStringLiteral("ファイル名か
 // The page "用紙" of the print settings dialog.
 inline QString OptionPaperPage() { return QStringLiteral("用紙"); }
 inline QString OptionPaperGroup() { return QStringLiteral("両面印刷と綴じ"); }
+// The paper page's group of what goes on the paper: the lines, the header's date, the marks.
+inline QString OptionPrintedGroup() { return QStringLiteral("印刷する内容"); }
 inline QString OptionPaperPictureHelp() {
   return QStringLiteral("目次のページ、見開き（冊子では折り目を挟んだ 2 ページ）と次のページに、綴じしろ（青）、"
-                        "次のファイルの始まる位置（濃い灰色）、折り返しの印、下敷きの文字を示します");
+                        "次のファイルの始まる位置（濃い灰色）、折り返しの印、下敷きの文字を示します。"
+                        "次のファイルを新しい用紙から始めるために白紙で残るページには斜線を引きます");
 }
 inline QString OptionFileAlignLabel() { return QStringLiteral("ファイルの開始(&A):"); }
 inline QString OptionFileAlignItems() { return QStringLiteral("続けて印刷する,奇数ページから,新しい用紙から"); }

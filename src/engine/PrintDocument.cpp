@@ -334,15 +334,30 @@ void TPrintDocument::DrawSheetOfPage(int page, TCanvas& canvas, TPrinter& printe
     DrawPage(page, canvas, printer);
     return;
   }
-  if (Booklet()) {
-    DrawSheet(BookletSideOf(page), canvas, SheetOffset(), printer);
-    return;
-  }
+  DrawSheet(PagesOnSheetOf(page), canvas, SheetOffset(), printer);
+}
+
+std::vector<int> TPrintDocument::PagesOnSheetOf(int page) const {
+  if (Booklet()) return BookletSideOf(page);
+  const int n = PagesPerSheet();
   const int first = FirstPageOfSheet(SheetOfPage(page));
   std::vector<int> pages;
   for (int p = first; p < first + n && p <= FTotalPages; ++p)
     pages.push_back(p);
-  DrawSheet(pages, canvas, SheetOffset(), printer);
+  return pages;
+}
+
+QRect TPrintDocument::PageRectOnSheet(int page) {
+  // As far as the drawing of the page's sheet lays out, and no further.
+  const int n = PagesPerSheet();
+  LayoutThrough(CurrentPrinter(), Booklet() ? INT_MAX : FirstPageOfSheet(SheetOfPage(page)) + n - 1);
+  if (page < 1 || page > FTotalPages) return {};
+  if (n == 1) return QRect(QPoint(0, 0), SheetSize());
+  const std::vector<int> pages = PagesOnSheetOf(page);
+  const auto cell = static_cast<int>(std::find(pages.begin(), pages.end(), page) - pages.begin());
+  const QPoint offset = SheetOffset();
+  const QRectF paper(-QPointF(FGeometry.PaperOffset), QSizeF(FGeometry.Paper));
+  return PagePlacement(cell, offset).mapRect(paper).translated(offset).toAlignedRect();
 }
 
 const TFont& TPrintDocument::RoleFont(TFontIndex role) const {

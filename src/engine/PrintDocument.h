@@ -188,6 +188,10 @@ public:
   // The sheet of the document that holds the page, drawn as the preview shows it.
   void DrawSheetOfPage(int page, TCanvas& canvas, TPrinter& printer);
   void DrawSheetOfPage(int page, TCanvas& canvas);
+  // Where the page's paper lies on the sheet that holds it, in printer pixels from
+  // the sheet's corner: its cell as DrawSheetOfPage places it, the whole sheet with
+  // one page a sheet, empty for a page outside the document.
+  QRect PageRectOnSheet(int page);
 
   // The name the file goes by in headers, file boxes, bookmarks and lists.
   QString GetFileName(int index) const;
@@ -300,6 +304,8 @@ public:
   }
   // The font a role prints in: its own, else the body's.
   const TFont& RoleFont(TFontIndex role) const;
+  // The pages drawn on the sheet that holds the page, in reading order of its cells.
+  std::vector<int> PagesOnSheetOf(int page) const;
   // The line the last page drawn ended in, for the page after it.
   TWalkedLine& WalkedLine() { return *FWalkedLine; }
   // A line's text with the tabs of the options expanded: as the layout read it when

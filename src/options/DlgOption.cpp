@@ -652,7 +652,8 @@ void TForm_Option::UpdateHighlightControls() {
 }
 
 void TForm_Option::BuildOfficePage() {
-  // A group of its own on the paper page, beside the group of paper for binding.
+  // A group of its own on the paper page, beside the groups of binding and of what
+  // is printed.
   QWidget* page = findChild<QWidget*>(QStringLiteral("PagePaper"));
   auto* group = new QGroupBox(Str::OptionOfficeGroup(), page);
   group->setObjectName(QStringLiteral("GrpOffice"));

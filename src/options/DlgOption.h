@@ -69,7 +69,8 @@ QPixmap PageLayoutPicture(int columns, bool rule, int perSheet, bool frame, qrea
 // The picture of the paper page: the contents page when there is one, an open leaf
 // (an even page left of an odd one, a booklet's spread with its fold between them),
 // the binding margin shaded on each page's bound side, the next file's first page
-// where the alignment puts it, the marks of wrapped rows and the underlay.
+// where the alignment puts it (a page left out for it hatched), the marks of wrapped
+// rows and the underlay.
 struct TPaperPictureChoice {
   int FileAlign = 0;
   bool Binding = false;
@@ -79,7 +80,7 @@ struct TPaperPictureChoice {
   QString Underlay;
   bool Booklet = false;
 };
-inline constexpr QSize PaperPictureSize{152, 80};
+inline constexpr QSize PaperPictureSize{228, 120};
 QPixmap PaperPicture(const TPaperPictureChoice& choice, qreal pixelRatio);
 
 // The pages per sheet of the items of the layout list, in item order.

@@ -40,12 +40,15 @@ QLabel* Label(const char* name, const QString& text, QWidget* buddy) {
 } // namespace
 
 QPixmap PaperPicture(const TPaperPictureChoice& c, qreal pixelRatio) {
-  const QSize size(PaperPictureSize);
-  QPixmap picture(size * pixelRatio);
+  // Drawn on a plan of 152 by 80 and enlarged to the picture's size.
+  const QSize size(152, 80);
+  QPixmap picture(PaperPictureSize * pixelRatio);
   picture.setDevicePixelRatio(pixelRatio);
   picture.fill(Qt::transparent);
   QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing, false);
+  p.scale(static_cast<qreal>(PaperPictureSize.width()) / size.width(),
+          static_cast<qreal>(PaperPictureSize.height()) / size.height());
   // The contents page first, when there is one; then an even page and an odd one
   // open side by side, and the next odd page. The first file ends on the first of
   // them; where the next begins is the alignment's: on the odd page beside it, or
@@ -101,10 +104,18 @@ QPixmap PaperPicture(const TPaperPictureChoice& c, qreal pixelRatio) {
     const double margin = page.width() * 0.1;
     const double left = r.left() + margin + (boundRight ? 0 : strip);
     const double right = r.right() - margin - (boundRight ? strip : 0);
-    // Bars of text: the first file's on the even page, the next file's where it begins.
+    // Bars of text: the first file's on the even page, the next file's from where it
+    // begins on. A page left out so that the next file starts on a fresh sheet stays
+    // white, hatched so that it reads as left blank on purpose.
     const bool firstFile = i == 0;
-    const bool nextFile = nextFileOn == 0 ? i == 0 : i == nextFileOn;
-    if (!firstFile && !nextFile) continue;
+    if (i > 0 && i < nextFileOn) {
+      p.save();
+      p.setPen(Qt::NoPen);
+      p.setBrush(QBrush(QColor(170, 170, 170), Qt::BDiagPattern));
+      p.drawRect(r.adjusted(2, 2, -1, -1));
+      p.restore();
+      continue;
+    }
     int row = 0;
     for (double y = r.top() + 5; y + 2 <= r.bottom() - 4; y += 4, ++row) {
       if (nextFileOn == 0 && i == 0 && row == 5) {
@@ -135,12 +146,15 @@ void TForm_Option::BuildPaperPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("PagePaper"));
   page->setProperty("HelpContext", PaperHelpContext);
-  // The groups side by side (the office group joins them, BuildOfficePage), one
-  // picture of all they do below them.
+  // Binding over what is printed on the left, the office group beside them
+  // (BuildOfficePage), one picture of all they do below them.
   auto* layout = new QVBoxLayout(page);
   auto* groups = new QHBoxLayout;
   groups->setObjectName(QStringLiteral("LayoutPaperGroups"));
   layout->addLayout(groups);
+  auto* column = new QVBoxLayout;
+  column->setObjectName(QStringLiteral("LayoutPaperColumn"));
+  groups->addLayout(column, 2);
 
   auto* group = new QGroupBox(Str::OptionPaperGroup());
   group->setObjectName(QStringLiteral("GrpPaper"));
@@ -162,32 +176,48 @@ void TForm_Option::BuildPaperPage() {
   auto* mirror = new QCheckBox(Str::OptionMirrorMargins());
   mirror->setObjectName(QStringLiteral("ChkMirrorMargins"));
   grid->addWidget(mirror, 2, 0, 1, 2);
+  grid->setColumnStretch(1, 1);
 
-  auto* mark = new QCheckBox(Str::OptionWrapMark());
-  mark->setObjectName(QStringLiteral("ChkWrapMark"));
-  grid->addWidget(mark, 3, 0, 1, 2);
-
-  auto* date = new QComboBox;
-  date->setObjectName(QStringLiteral("LstDateSource"));
-  date->addItems(Str::OptionDateSourceItems().split(u','));
-  grid->addWidget(Label("LblDateSource", Str::OptionDateSourceLabel(), date), 4, 0);
-  grid->addWidget(date, 4, 1);
+  auto* printed = new QGroupBox(Str::OptionPrintedGroup());
+  printed->setObjectName(QStringLiteral("GrpPrinted"));
+  auto* printedGrid = new QGridLayout(printed);
 
   auto* lines = new QLineEdit;
   lines->setObjectName(QStringLiteral("EditLineRange"));
   lines->setMaxLength(32);
   lines->setPlaceholderText(Str::OptionLineRangeHint());
   lines->setAttribute(Qt::WA_InputMethodEnabled, false);
-  grid->addWidget(Label("LblLineRange", Str::OptionLineRangeLabel(), lines), 5, 0);
-  grid->addWidget(lines, 5, 1);
-  grid->setRowStretch(6, 1);
+  printedGrid->addWidget(Label("LblLineRange", Str::OptionLineRangeLabel(), lines), 0, 0);
+  printedGrid->addWidget(lines, 0, 1);
+
+  auto* date = new QComboBox;
+  date->setObjectName(QStringLiteral("LstDateSource"));
+  date->addItems(Str::OptionDateSourceItems().split(u','));
+  printedGrid->addWidget(Label("LblDateSource", Str::OptionDateSourceLabel(), date), 1, 0);
+  printedGrid->addWidget(date, 1, 1);
+
+  auto* mark = new QCheckBox(Str::OptionWrapMark());
+  mark->setObjectName(QStringLiteral("ChkWrapMark"));
+  printedGrid->addWidget(mark, 2, 0, 1, 2);
+  printedGrid->setColumnStretch(1, 1);
+
+  column->addWidget(group);
+  column->addWidget(printed);
+  column->addStretch(1);
+  // The boxes of both groups begin at one line.
+  int labels = 0;
+  for (QGridLayout* g : {grid, printedGrid})
+    for (int row = 0; row < 2; ++row)
+      labels = std::max(labels, g->itemAtPosition(row, 0)->widget()->sizeHint().width());
+  grid->setColumnMinimumWidth(0, labels);
+  printedGrid->setColumnMinimumWidth(0, labels);
 
   auto* picture = new QLabel;
   picture->setObjectName(QStringLiteral("PicPaper"));
   picture->setFixedSize(PaperPictureSize);
   picture->setToolTip(Str::OptionPaperPictureHelp());
 
-  groups->addWidget(group, 1);
+  layout->addSpacing(8);
   layout->addWidget(picture, 0, Qt::AlignHCenter);
   layout->addStretch(1);
   FUi->OptionPages->addTab(page, Str::OptionPaperPage());

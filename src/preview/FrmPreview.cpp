@@ -386,6 +386,7 @@ void TForm_Preview::RefreshPages() {
   FScrollPage->SetRange(1, FPageCount);
   FScrollPage->SetPosition(1);
   RedrawPage();
+  RevealCurrentPage();
   if (!done) FLayoutTimer->start();
 }
 
@@ -494,6 +495,14 @@ void TForm_Preview::GoToPage(int n) {
     FCurrentPage = n;
     if (!sameSheet) RedrawPage();
   }
+  RevealCurrentPage();
+}
+
+void TForm_Preview::RevealCurrentPage() {
+  // A booklet's first page is the right half of its sheet: at a rate that shows
+  // less than the sheet, the view would open on the blank half beside it.
+  if (!FDocument || FDocument->PagesPerSheet() == 1 || FPageCount <= 0) return;
+  FPreviewBox->RevealSheetRect(FDocument->PageRectOnSheet(FCurrentPage));
 }
 
 int TForm_Preview::SheetStep(int delta) const {
@@ -568,6 +577,7 @@ void TForm_Preview::GoToFile(int index) {
   const QSize page = FPreviewBox->GetPageSize();
   if (FDocument->PagesPerSheet() != 1 || ph <= 0 || page.isEmpty() || FDocument->RowsPerPage() <= 0) {
     bar->setValue(bar->minimum());
+    RevealCurrentPage();
     return;
   }
   const int rowInPage = FDocument->FirstRowOfFile(index) % FDocument->RowsPerPage();
@@ -782,6 +792,7 @@ void TForm_Preview::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return; // a window coming back from the taskbar
   FPreviewBox->setFocus(Qt::ActiveWindowFocusReason);
   FPreviewBox->ResetScrollPos();
+  RevealCurrentPage();
   ShowToolBar(true);
 }
 

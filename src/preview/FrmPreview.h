@@ -125,6 +125,8 @@ public:
   int SheetStep(int delta) const;
   void GoToPage(int n);
   void GoToTypedPage();
+  // Scrolls the page shown into view where its sheet holds several.
+  void RevealCurrentPage();
   void RedrawPage();
   // The rate clamped to 1..1000 under ztNormal.
   void ApplyZoomRate(int rate);

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 TPreviewBox::TPreviewBox(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -173,6 +174,47 @@ void TPreviewBox::PaintSheet(QPainter& painter) const {
     painter.restore();
   }
   painter.restore();
+}
+
+qreal TPreviewBox::SheetScale() const {
+  const int pw = PrinterCaps(PHYSICALWIDTH);
+  const int ph = PrinterCaps(PHYSICALHEIGHT);
+  const QSize page = GetPageSize();
+  if (pw <= 0 || ph <= 0 || page.isEmpty()) return 0;
+  // The sheet keeps its aspect ratio: equal scale on both axes, the smaller one.
+  return std::min(static_cast<qreal>(page.width()) / pw, static_cast<qreal>(page.height()) / ph);
+}
+
+void TPreviewBox::RevealSheetRect(const QRect& sheetRect) {
+  const qreal scale = SheetScale();
+  if (scale <= 0 || sheetRect.isEmpty()) return;
+  const auto reveal = [](QScrollBar* bar, qreal start, qreal end, int client) {
+    const int from = static_cast<int>(std::floor(start));
+    const int to = static_cast<int>(std::ceil(end));
+    const int pos = bar->value();
+    int target = pos;
+    if (to - from <= client) {
+      if (from < pos)
+        target = from;
+      else if (to > pos + client)
+        target = to - client;
+    } else if (pos < from || pos + client > to) {
+      target = from;
+    }
+    target = std::clamp(target, bar->minimum(), std::max(bar->minimum(), bar->maximum()));
+    if (target != pos) bar->setValue(target);
+  };
+  const QSize client = viewport()->size();
+  reveal(horizontalScrollBar(), sheetRect.left() * scale, (sheetRect.right() + 1) * scale, client.width());
+  reveal(verticalScrollBar(), sheetRect.top() * scale, (sheetRect.bottom() + 1) * scale, client.height());
+}
+
+QRectF TPreviewBox::VisibleSheetRect() const {
+  const qreal scale = SheetScale();
+  if (scale <= 0) return {};
+  const QRectF sheet(0, 0, PrinterCaps(PHYSICALWIDTH), PrinterCaps(PHYSICALHEIGHT));
+  const QRectF client(-QPointF(PageOrigin()) / scale, QSizeF(viewport()->size()) / scale);
+  return client.intersected(sheet);
 }
 
 void TPreviewBox::ResetScrollPos() {

@@ -73,6 +73,13 @@ public:
   // from the sheet's corner).
   void PaintSheet(QPainter& painter) const;
 
+  // Scrolls the least that brings the part of the sheet (printer pixels from its
+  // corner) into view; along an axis where it is larger than the client area, its
+  // start comes into view unless the view already lies inside it.
+  void RevealSheetRect(const QRect& sheetRect);
+  // The part of the sheet in view, in the same coordinates.
+  QRectF VisibleSheetRect() const;
+
   // One scroll step on a bar (0 horizontal, 1 vertical) with a scroll-bar code;
   // returns true when the page was turned.
   bool DoScroll(int bar, int code, int thumbPos = 0);
@@ -94,6 +101,8 @@ private:
   bool DoNavigate(int code);
   void BarAction(int bar, int action);
   int LineStep() const;
+  // Screen pixels per printer pixel of the sheet at the current zoom; 0 without one.
+  qreal SheetScale() const;
 
   // The recording in parts: what is drawn without a placement, and each page placed
   // on the sheet with its transformation, in drawing order. A picture never holds a

@@ -529,22 +529,6 @@ TEST_F(FrmPreviewTest, SheetsOfSeveralPagesCountPagesAndTurnBySheet) {
   EXPECT_EQ(form.CurrentPage(), 3);
   EXPECT_EQ(form.PreviewBox()->PageData(), first);
 
-  {
-    if (qEnvironmentVariableIsSet("FIT"))
-      form.Action("CmdFitBoth")->trigger();
-    else
-      form.PreviewBox()->SetNormalZoom(std::atoi(qgetenv("ZOOM").constData()));
-    QApplication::processEvents();
-    const QImage shot =
-        form.PreviewBox()->viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
-    int dark = 0;
-    for (int y = 0; y < shot.height(); ++y)
-      for (int x = 0; x < shot.width(); ++x)
-        dark += shot.constScanLine(y)[x] < 160;
-    shot.save("/tmp/colshots/frm.png");
-    std::cerr << "DARK " << dark << "\n";
-    shot.save("/tmp/colshots/app.png");
-  }
   // Two to a sheet: the sheet is the paper turned.
   FOptions.PagesPerSheet = 2;
   form.SetDocument(Document({3}));
@@ -557,12 +541,89 @@ TEST_F(FrmPreviewTest, SheetsOfSeveralPagesCountPagesAndTurnBySheet) {
   EXPECT_EQ(form.CurrentPage(), 1);
 }
 
+// A sheet of several pages larger than the window: opening the preview, a page
+// typed, a page turned and a file jumped to each bring the page's cell on the
+// sheet into view, also where the sheet stays the same. Along each axis the view
+// holds the whole cell or lies inside it.
+TEST_F(FrmPreviewTest, GoingToAPageBringsItsCellOnTheSheetIntoView) {
+  struct TStep {
+    const char* Do; // a page typed, an action or "file" for the second file
+    int Page;
+  };
+  struct TCase {
+    const char* Name;
+    bool Booklet;
+    int PerSheet;
+    std::vector<TStep> Steps;
+  };
+  // Two files of five and three pages; as a booklet the sides are {8,1} {2,7} {6,3}
+  // {4,5}, the second file beginning on page 6.
+  const TCase cases[] = {
+      {"booklet",
+       true,
+       1,
+       {{"", 1},
+        {"2", 2},
+        {"7", 7},
+        {"file", 6},
+        {"CmdPageLast", 8},
+        {"CmdPageFirst", 1},
+        {"CmdPageNext", 2}}},
+      {"four a sheet",
+       false,
+       4,
+       {{"", 1}, {"4", 4}, {"2", 2}, {"3", 3}, {"file", 6}, {"CmdPageLast", 8}, {"CmdPagePrev", 1}}},
+  };
+  // Within a screen pixel, in printer pixels of the sheet.
+  qreal pixel = 1;
+  const auto holds = [&](qreal viewFrom, qreal viewTo, qreal cellFrom, qreal cellTo) {
+    return (viewFrom <= cellFrom + pixel && viewTo >= cellTo - pixel) ||
+           (viewFrom >= cellFrom - pixel && viewTo <= cellTo + pixel);
+  };
+  FOptions.SetDefaultFonts();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FOptions.Booklet = c.Booklet;
+    FOptions.PagesPerSheet = c.PerSheet;
+    FForm = std::make_unique<TForm_Preview>();
+    FForm->resize(500, 400);
+    FForm->PreviewBox()->SetNormalZoom(100);
+    FForm->SetDocument(Document({5, 3}));
+    FForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    TForm_Preview& form = *FForm;
+    for (const TStep& step : c.Steps) {
+      SCOPED_TRACE(step.Do);
+      const QString what = QLatin1String(step.Do);
+      if (what == "file") {
+        OnDialog<TForm_FileList>([](TForm_FileList& d) {
+          d.SelectIndex(1);
+          d.accept();
+        });
+        form.Action("CmdChooseFile")->trigger();
+      } else if (what.startsWith("Cmd")) {
+        Trigger(step.Do);
+      } else if (!what.isEmpty()) {
+        TypePage(what);
+      }
+      ASSERT_EQ(form.CurrentPage(), step.Page);
+      const QRect cell = form.Document()->PageRectOnSheet(step.Page);
+      const QRectF view = form.PreviewBox()->VisibleSheetRect();
+      ASSERT_FALSE(cell.isEmpty());
+      pixel = 1.5 * form.PreviewBox()->Metrics().PhysicalWidth / form.PreviewBox()->GetPageSize().width();
+      // The window shows less than the sheet, so that a wrong place is seen.
+      ASSERT_LT(view.width(), form.Document()->SheetSize().width() * 0.9);
+      EXPECT_TRUE(holds(view.left(), view.right(), cell.left(), cell.right() + 1))
+          << view.left() << "-" << view.right() << " " << cell.left() << "-" << cell.right();
+      EXPECT_TRUE(holds(view.top(), view.bottom(), cell.top(), cell.bottom() + 1))
+          << view.top() << "-" << view.bottom() << " " << cell.top() << "-" << cell.bottom();
+    }
+  }
+}
+
 TEST_F(FrmPreviewTest, CustomZoomOpensAtTheRateShownAndClearsTheMarks) {
   TForm_Preview& form = Open({1});
-  if (qEnvironmentVariableIsSet("FIT"))
-    form.Action("CmdFitBoth")->trigger();
-  else
-    form.PreviewBox()->SetNormalZoom(std::atoi(qgetenv("ZOOM").constData()));
+  form.Action("CmdFitBoth")->trigger();
   const int shown = form.PreviewBox()->CurrentZoomRate();
   int offered = 0;
   OnDialog<TForm_ZoomRate>([&](TForm_ZoomRate& d) {

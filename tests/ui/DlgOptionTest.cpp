@@ -168,6 +168,7 @@ TEST_F(DlgOptionTest, ControlsHaveTheirCaptionsAndHelpNumbers) {
       {"LblFileAlign", "ファイルの開始(&A):", 130},
       {"LblMarginBinding", "綴じしろ(&G):", 130},
       {"ChkMirrorMargins", "偶数ページは左右の余白を入れ替える(&M)", 130},
+      {"GrpPrinted", "印刷する内容", 130},
       {"ChkWrapMark", "折り返した行に印を付ける(&W)", 130},
       {"LblDateSource", "ヘッダの日付(&E):", 130},
       {"LblLineRange", "印刷する行(&I):", 130},
@@ -1049,6 +1050,83 @@ TEST_F(DlgOptionTest, PaperForBindingGoesThroughTheDialogAndABadRangeBlocksOk) {
   Edit("EditLineRange")->setText("");
   QTest::mouseClick(Get<QPushButton>("CmdOK"), Qt::LeftButton);
   EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+// The paper page's groups each hold what their titles name, and the dialog with
+// that page shown still fits a screen of 1024 by 768.
+TEST_F(DlgOptionTest, ThePaperPagesGroupsHoldWhatTheirTitlesName) {
+  TForm_Option& d = Open();
+  const struct {
+    const char* Group;
+    std::vector<const char*> Controls;
+  } groups[] = {
+      {"GrpPaper", {"LstFileAlign", "EditMarginBinding", "ChkMirrorMargins"}},
+      {"GrpPrinted", {"EditLineRange", "LstDateSource", "ChkWrapMark"}},
+      {"GrpOffice", {"ChkPrintContents", "EditUnderlay", "CmdUnderlayFont", "ChkBooklet"}},
+  };
+  for (const auto& g : groups) {
+    SCOPED_TRACE(g.Group);
+    QWidget* group = Get(g.Group);
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(Get("PagePaper")->isAncestorOf(group));
+    for (const char* name : g.Controls) {
+      SCOPED_TRACE(name);
+      ASSERT_NE(Get(name), nullptr);
+      EXPECT_TRUE(group->isAncestorOf(Get(name)));
+    }
+    // Nothing of the others' strays into it.
+    for (const auto& other : groups)
+      if (&other != &g)
+        for (const char* name : other.Controls)
+          EXPECT_FALSE(group->isAncestorOf(Get(name))) << name;
+  }
+  ShowPage("PagePaper");
+  QApplication::processEvents();
+  const QSize needed = d.minimumSizeHint().expandedTo(d.minimumSize());
+  EXPECT_LE(needed.width(), 1024);
+  EXPECT_LE(needed.height(), 768 - 40); // a panel or a title bar
+  // The picture stands below the groups, not over them.
+  const QRect picture = Get("PicPaper")->geometry();
+  for (const char* name : {"GrpPaper", "GrpPrinted", "GrpOffice"})
+    EXPECT_GE(picture.top(), Get(name)->geometry().bottom()) << name;
+}
+
+// Every page the paper picture draws holds something: text bars, or the hatching of
+// a page left blank on purpose. A page is a run of columns inside black frames.
+TEST(PaperPictureTest, EveryPageDrawnShowsSomething) {
+  for (int align = 0; align < 3; ++align)
+    for (bool booklet : {false, true})
+      for (bool contents : {false, true}) {
+        SCOPED_TRACE(
+            QString("align %1 booklet %2 contents %3").arg(align).arg(booklet).arg(contents).toStdString());
+        TPaperPictureChoice c;
+        c.FileAlign = align;
+        c.Booklet = booklet;
+        c.Contents = contents;
+        const QImage image = PaperPicture(c, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+        const auto inside = [](QRgb px) {
+          return qAlpha(px) == 255 && (qRed(px) | qGreen(px) | qBlue(px)) != 0;
+        };
+        const auto marked = [&](QRgb px) { return inside(px) && px != qRgb(255, 255, 255); };
+        const int mid = image.height() / 2;
+        int pages = 0;
+        for (int x = 0; x < image.width();) {
+          if (!inside(image.pixel(x, mid))) {
+            ++x;
+            continue;
+          }
+          const int from = x;
+          while (x < image.width() && inside(image.pixel(x, mid)))
+            ++x;
+          ++pages;
+          bool something = false;
+          for (int cx = from; cx < x && !something; ++cx)
+            for (int y = 0; y < image.height() && !something; ++y)
+              something = marked(image.pixel(cx, y));
+          EXPECT_TRUE(something) << "the page at " << from << "-" << x;
+        }
+        EXPECT_EQ(pages, contents ? 4 : 3);
+      }
 }
 
 // Contents, underlay and booklet: their group on the paper page beside paper for
