@@ -56,12 +56,7 @@ protected:
 };
 
 TEST_P(OtherReaders, MuPdfReadsTheTextBackWithoutReplacementCharacters) {
-  const QString file = Write("text.txt", (FText + u'\n').toStdString());
-  const QString pdf = Path("text.pdf");
-  TPrintOptions options;
-  options.SetDefaultFonts();
-  options.PrintFlags = {};
-  Print(pdf, {file}, options, NewWriter);
+  const QString pdf = PrintLine(FText);
   const QString mupdf = MuPdfText(pdf);
   EXPECT_FALSE(mupdf.contains(QChar(0xFFFD))) << mupdf.toStdString();
   EXPECT_EQ(Bare(mupdf), Bare(FText));
@@ -73,12 +68,7 @@ TEST_P(OtherReaders, MuPdfReadsTheTextBackWithoutReplacementCharacters) {
 // vowel sign drawn back over a Tibetan stack comes first. Every word reads back
 // whole, in its order.
 TEST_P(OtherReaders, PopplerReadsEveryWordWholeAndInOrder) {
-  const QString file = Write("text.txt", (FText + u'\n').toStdString());
-  const QString pdf = Path("text.pdf");
-  TPrintOptions options;
-  options.SetDefaultFonts();
-  options.PrintFlags = {};
-  Print(pdf, {file}, options, NewWriter);
+  const QString pdf = PrintLine(FText);
   const QString poppler = PdfText(pdf);
   EXPECT_EQ(Bare(poppler), Bare(FText));
   EXPECT_EQ(poppler.simplified(), FText.simplified());
@@ -111,12 +101,7 @@ protected:
     if (IsSkipped()) return;
     FText = QString::fromUtf16(GetParam().Text);
     if (!Covered(FText)) GTEST_SKIP() << "no installed face covers " << GetParam().Name;
-    const QString file = Write("text.txt", (FText + u'\n').toStdString());
-    FPdf = Path("text.pdf");
-    TPrintOptions options;
-    options.SetDefaultFonts();
-    options.PrintFlags = {};
-    Print(FPdf, {file}, options, NewWriter);
+    FPdf = PrintLine(FText);
   }
   QString FText;
   QString FPdf;
@@ -148,12 +133,7 @@ TEST_F(TPdfFileTest, ControlCharactersReadBackAsThemselves) {
   if (QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty())
     GTEST_SKIP() << "mutool (mupdf-tools) is needed";
   const QString line = QStringLiteral("is aliased to \u2018\x1b[1m%s\x1b[0m\u2019, 1.0 is \x0bright\x7f end");
-  const QString file = Write("text.txt", (line + u'\n').toStdString());
-  const QString pdf = Path("text.pdf");
-  TPrintOptions options;
-  options.SetDefaultFonts();
-  options.PrintFlags = {};
-  Print(pdf, {file}, options, NewWriter);
+  const QString pdf = PrintLine(line);
   const QString mupdf = MuPdfText(pdf);
   const auto strip = [](const QString& s) {
     QString out;

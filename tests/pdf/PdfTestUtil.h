@@ -230,4 +230,15 @@ protected:
     if (!HavePdfTools() || !HaveQpdf()) GTEST_SKIP() << "poppler-utils and qpdf are needed";
     TFileFixture::SetUp();
   }
+  // One line in a file of its own, printed by our writer with no header or footer,
+  // so that what a reader gives back is the line alone; the PDF's path.
+  QString PrintLine(const QString& line) {
+    const QString file = Write("text.txt", (line + u'\n').toStdString());
+    const QString pdf = Path("text.pdf");
+    TPrintOptions options;
+    options.SetDefaultFonts();
+    options.PrintFlags = {};
+    Print(pdf, {file}, options, NewWriter);
+    return pdf;
+  }
 };
