@@ -325,10 +325,15 @@ QTransform TPrintDocument::PagePlacement(int cell, QPoint sheetOffset) {
                     top + scale * FGeometry.PaperOffset.y() - sheetOffset.y());
 }
 
+void TPrintDocument::LayoutSheetOf(TPrinter& printer, int page) {
+  // Every page of the sheet must be laid out, or it would be left blank; a booklet's
+  // side pairs a page with one from the other end.
+  LayoutThrough(printer, Booklet() ? INT_MAX : FirstPageOfSheet(SheetOfPage(page)) + PagesPerSheet() - 1);
+}
+
 void TPrintDocument::DrawSheetOfPage(int page, TCanvas& canvas, TPrinter& printer) {
   const int n = PagesPerSheet();
-  // Every page of the sheet must be laid out, or it would be left blank.
-  LayoutThrough(printer, Booklet() ? INT_MAX : FirstPageOfSheet(SheetOfPage(page)) + n - 1);
+  LayoutSheetOf(printer, page);
   if (page < 1 || page > FTotalPages) return;
   if (n == 1) {
     DrawPage(page, canvas, printer);
@@ -349,10 +354,9 @@ std::vector<int> TPrintDocument::PagesOnSheetOf(int page) const {
 
 QRect TPrintDocument::PageRectOnSheet(int page) {
   // As far as the drawing of the page's sheet lays out, and no further.
-  const int n = PagesPerSheet();
-  LayoutThrough(CurrentPrinter(), Booklet() ? INT_MAX : FirstPageOfSheet(SheetOfPage(page)) + n - 1);
+  LayoutSheetOf(CurrentPrinter(), page);
   if (page < 1 || page > FTotalPages) return {};
-  if (n == 1) return QRect(QPoint(0, 0), SheetSize());
+  if (PagesPerSheet() == 1) return QRect(QPoint(0, 0), SheetSize());
   const std::vector<int> pages = PagesOnSheetOf(page);
   const auto cell = static_cast<int>(std::find(pages.begin(), pages.end(), page) - pages.begin());
   const QPoint offset = SheetOffset();

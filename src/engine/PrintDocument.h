@@ -384,6 +384,8 @@ private:
   bool LaysOutInParts() const;
   // Lays out as far as the page needs, so that it can be drawn.
   void LayoutThrough(TPrinter& printer, int page);
+  // Lays out as far as the sheet that holds the page needs.
+  void LayoutSheetOf(TPrinter& printer, int page);
   // Counts the rows of a line of a Unicode file, noting how far their ink reaches.
   int CountRowsNotingInk(TRowBreaker& rows, const TDeviceContext& dc, const TLineText& text, bool& whole);
   // Grows the pitch so that no row's ink runs into its neighbours; true when it did.
