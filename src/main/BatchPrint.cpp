@@ -834,11 +834,10 @@ void TBatchPrint::Print(TJob& job, TPrinter& printer, const TBatchRequest& reque
   progress.FilesScanned = progress.Files;
   const int pageCount = doc->PageCount(printer);
   VerifyFiles(*doc);
-  // Only empty files make a document without a page. A PDF needs one, and a queue
-  // would print a blank sheet: neither is what the report could call 0 pages, so
-  // nothing is written.
+  // A document without a page of a file (only empty files, or no line in the range)
+  // writes nothing: a PDF needs a page, and a queue would print a blank sheet or
+  // contents alone.
   CheckSomeFileHasPages(*doc);
-  if (pageCount == 0) throw Exception(Str::BatchOnlyEmptyFiles());
   if (Progress) {
     progress.Pages = static_cast<int>(request.Pages.Pages(pageCount).size());
     progress.File.clear();
